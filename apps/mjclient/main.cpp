@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("mjclient: not yet built"); return 0; }

@@ -1,0 +1,24 @@
+# Third-party libraries, all from Debian packages (scripts/install-deps.sh).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(Protobuf REQUIRED)
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+if(MJ_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(MJ_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# stb is header-only; its headers live in /usr/include/stb.
+add_library(mj_stb INTERFACE)
+target_include_directories(mj_stb SYSTEM INTERFACE /usr/include/stb)
+
+# cpp-httplib is header-only too; used by loopback test servers.
+add_library(mj_httplib INTERFACE)
+target_link_libraries(mj_httplib INTERFACE Threads::Threads OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)

@@ -1,0 +1,1 @@
+// The shared test fixture library; see PlayerFixture.h.
