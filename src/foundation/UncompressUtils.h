@@ -1,0 +1,53 @@
+#pragma once
+// Zip extraction into folders for the first-run install and the patch packages. Both
+// routines return false on any failure and never throw. Entry names are UTF-8; an entry that
+// is absolute, has a ".." part or would land outside the folder (also through a symbolic link)
+// is refused: nothing is written for it and the routine returns false.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace KivUtils {
+
+class UncompressUtils {
+ public:
+  using ProgressHandler = std::function<void(float)>;
+
+  // Progress of the running UnZipFiles (0 to 1): bytes extracted over the uncompressed size of
+  // all entries. Written by the worker, read by the main thread.
+  static std::atomic<float> rate;
+
+  // Extracts in chunks of 10240 bytes with a 1 ms pause after each; progress goes to `rate`
+  // (`processHandler` is accepted and not called).
+  static bool UnZipFiles(const std::string& FileToUpZip, const std::string& ZipedFolder,
+                         const ProgressHandler& processHandler = {});
+  // Counts the named entries first, then extracts in chunks of 2048 bytes, calling
+  // `processHandler` with entries done / entries counted as each entry starts.
+  static bool UnZip(const std::string& FileToUpZip, const std::string& ZipedFolder,
+                    const ProgressHandler& processHandler = {});
+};
+
+// Runs UnZipFiles on a background thread; the main thread polls Progress() and IsDone().
+class UnzipWorker {
+ public:
+  UnzipWorker() = default;
+  ~UnzipWorker();
+  UnzipWorker(const UnzipWorker&) = delete;
+  UnzipWorker& operator=(const UnzipWorker&) = delete;
+
+  // Starts the unpack; false when one is already running.
+  bool Start(const std::string& zipFile, const std::string& folder);
+  bool IsDone() const { return done_.load(); }
+  bool Result() const { return result_.load(); }
+  float Progress() const { return UncompressUtils::rate.load(); }
+  // Waits for the worker to finish.
+  void Join();
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> result_{false};
+};
+
+}  // namespace KivUtils
