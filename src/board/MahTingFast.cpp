@@ -1,0 +1,414 @@
+// The fast engine of the ting searches: the rules of MDeck::ting and MDeck::xting walked over
+// tile counts, with every solved position remembered for the rest of the call.
+//
+// Why remembering is exact:
+// - A position of the completion search is fully described by its tile counts and whether the
+//   wildcard is still free: the deeper levels only ever see sorted decks, the wildcard itself is
+//   never among their tiles, and the result is the union of what the ways find, which does not
+//   depend on the order of the ways.
+// - The discard search also reads and grows the set of tiles that the wildcard would pair; that
+//   set changes which candidates later extractions try and which codes later results drop. A
+//   position is therefore described by its counts, the wildcard flag and that set on entry, and
+//   its outcome is the result together with the set on exit. The ways are still walked in the
+//   rules' order (kezi, then shunzi, then duizi; candidates ascending; each extraction reading
+//   the set as it stands when the extraction starts), so the set grows exactly as in MDeck.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "board/MDeck.h"
+#include "board/MahTingSearch.h"
+
+namespace MahTingSearch {
+namespace {
+
+using u128 = unsigned __int128;
+
+// Search codes 11-19, 21-29, 31-39, 41-49 are tiles; they and their neighbours fit in 64 bits.
+constexpr bool isTileCode(int32_t code) { return code >= 11 && code <= 49 && code % 10 != 0; }
+constexpr int32_t kMaxCount = 7;  // three bits per code in the packed counts
+
+constexpr uint64_t bit(int32_t code) { return uint64_t{1} << code; }
+
+constexpr int32_t slot(int32_t code) { return (code / 10 - 1) * 9 + (code % 10 - 1); }
+
+// Shift of each code's three count bits in the packed key; codes that are not tiles never
+// get a count, so their entry is unused.
+constexpr std::array<uint8_t, 64> makeShifts() {
+  std::array<uint8_t, 64> s{};
+  for (int32_t c = 0; c < 64; ++c) s[c] = isTileCode(c) ? static_cast<uint8_t>(3 * slot(c)) : 0;
+  return s;
+}
+constexpr std::array<uint8_t, 64> kShift = makeShifts();
+
+// Bit 127 of a key holds the wildcard flag; the counts use bits 0-107.
+constexpr u128 kFreeLaiBit = u128{1} << 127;
+
+struct Position {
+  std::array<uint8_t, 64> cnt{};
+  uint64_t present = 0;
+  u128 key = 0;
+  int32_t n = 0;
+
+  void take(int32_t code, int32_t k) {
+    cnt[code] = static_cast<uint8_t>(cnt[code] - k);
+    if (cnt[code] == 0) present &= ~bit(code);
+    key -= u128(static_cast<uint32_t>(k)) << kShift[code];
+    n -= k;
+  }
+  void give(int32_t code, int32_t k) {
+    cnt[code] = static_cast<uint8_t>(cnt[code] + k);
+    present |= bit(code);
+    key += u128(static_cast<uint32_t>(k)) << kShift[code];
+    n += k;
+  }
+  int32_t lowest() const { return std::countr_zero(present); }
+};
+
+// Remembered positions of one call. Entries are stamped with the call's generation, so a new
+// call starts empty without clearing the table. One table per thread keeps calls on different
+// threads apart; a full table simply stops remembering.
+struct Memo {
+  static constexpr size_t kSize = size_t{1} << 14;
+  static constexpr size_t kMaxUsed = kSize * 3 / 4;
+  struct Entry {
+    u128 key;
+    uint64_t jzhIn;
+    uint64_t result;
+    uint64_t jzhOut;
+    uint32_t stamp;
+  };
+  std::array<Entry, kSize> entries{};
+  uint32_t stamp = 0;
+  size_t used = 0;
+
+  void begin() {
+    if (++stamp == 0) {  // generation counter wrapped: clear once
+      for (Entry& e : entries) e.stamp = 0;
+      stamp = 1;
+    }
+    used = 0;
+  }
+  static size_t hash(u128 key, uint64_t jzh) {
+    uint64_t h = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(key >> 64) * 0xC2B2AE3D27D4EB4Full;
+    h ^= jzh * 0x165667B19E3779F9ull;
+    h ^= h >> 29;
+    return static_cast<size_t>(h) & (kSize - 1);
+  }
+  const Entry* find(u128 key, uint64_t jzh) const {
+    for (size_t i = hash(key, jzh);; i = (i + 1) & (kSize - 1)) {
+      const Entry& e = entries[i];
+      if (e.stamp != stamp) return nullptr;
+      if (e.key == key && e.jzhIn == jzh) return &e;
+    }
+  }
+  void store(u128 key, uint64_t jzhIn, uint64_t result, uint64_t jzhOut) {
+    if (used >= kMaxUsed) return;
+    for (size_t i = hash(key, jzhIn);; i = (i + 1) & (kSize - 1)) {
+      Entry& e = entries[i];
+      if (e.stamp != stamp) {
+        e = Entry{key, jzhIn, result, jzhOut, stamp};
+        ++used;
+        return;
+      }
+      if (e.key == key && e.jzhIn == jzhIn) return;
+    }
+  }
+};
+
+Memo& memo() {
+  thread_local Memo m;
+  return m;
+}
+
+// ---- completion search -------------------------------------------------------------------
+
+uint64_t tingLeafOne(int32_t t, bool freeLai) {
+  uint64_t r = bit(t);
+  if (freeLai) {
+    if (t % 10 == 1) {
+      r |= bit(t + 1) | bit(t + 2);
+    } else if (t % 10 == 9) {
+      r |= bit(t - 1) | bit(t - 2);
+    } else {
+      r |= bit(t - 1) | bit(t + 1);
+      if ((t - 2) % 10 != 0) r |= bit(t - 2);
+      if ((t + 2) % 10 != 0) r |= bit(t + 2);
+    }
+  }
+  return r;
+}
+
+uint64_t tingLeafTwo(int32_t a, int32_t b) {  // a <= b
+  uint64_t r = 0;
+  if (a == b) r |= bit(a);
+  if (b == a + 1) {
+    if ((a - 1) % 10 != 0) r |= bit(a - 1);
+    if ((a + 2) % 10 != 0) r |= bit(a + 2);
+  }
+  if (b == a + 2) r |= bit(a + 1);
+  return r;
+}
+
+class TingSearch {
+ public:
+  TingSearch(Position& p, Memo& m) : p_(p), memo_(m) {}
+
+  uint64_t run(bool freeLai) {
+    const int32_t n = p_.n;
+    if (n == 0) return 0;
+    if (n == 1) return tingLeafOne(p_.lowest(), freeLai);
+    if (n == 2) {
+      const int32_t a = p_.lowest();
+      const int32_t b = p_.cnt[a] == 2 ? a : std::countr_zero(p_.present & ~bit(a));
+      return tingLeafTwo(a, b);
+    }
+    const u128 key = p_.key | (freeLai ? kFreeLaiBit : 0);
+    const bool remember = n >= 5;
+    if (remember) {
+      if (const Memo::Entry* e = memo_.find(key, 0)) return e->result;
+    }
+    uint64_t acc = 0;
+    for (uint64_t m = p_.present; m != 0; m &= m - 1) {
+      const int32_t v = std::countr_zero(m);
+      const bool next = p_.cnt[v + 1] > 0;
+      const bool next2 = p_.cnt[v + 2] > 0;
+      const int32_t c = p_.cnt[v];
+      // runs
+      if (next && next2) acc |= run3(v, freeLai);
+      if (freeLai) {
+        if ((v + 1) % 10 != 0 && next2) {
+          acc |= run2(v, v + 2);
+        } else if (next) {
+          acc |= run2(v, v + 1);
+        }
+      }
+      // triplets and fours
+      if (!freeLai) {
+        if (c >= 3) acc |= same(v, c == 4 ? 4 : 3, false);
+      } else {
+        if (c >= 2) acc |= same(v, c == 3 ? 3 : 2, false);
+        if (c >= 3) acc |= same(v, c == 4 ? 4 : 3, true);
+      }
+      // pairs, only in the last small positions
+      if (n <= 4) {
+        if (c >= 2) acc |= same(v, 2, freeLai);
+        if (freeLai && c == 1) acc |= same(v, 1, false);
+      }
+    }
+    if (remember) memo_.store(key, 0, acc, 0);
+    return acc;
+  }
+
+ private:
+  uint64_t run3(int32_t v, bool freeLai) {
+    p_.take(v, 1), p_.take(v + 1, 1), p_.take(v + 2, 1);
+    const uint64_t r = run(freeLai);
+    p_.give(v, 1), p_.give(v + 1, 1), p_.give(v + 2, 1);
+    return r;
+  }
+  uint64_t run2(int32_t a, int32_t b) {
+    p_.take(a, 1), p_.take(b, 1);
+    const uint64_t r = run(false);
+    p_.give(a, 1), p_.give(b, 1);
+    return r;
+  }
+  uint64_t same(int32_t v, int32_t k, bool freeLai) {
+    p_.take(v, k);
+    const uint64_t r = run(freeLai);
+    p_.give(v, k);
+    return r;
+  }
+
+  Position& p_;
+  Memo& memo_;
+};
+
+// ---- discard search ----------------------------------------------------------------------
+
+class XtingSearch {
+ public:
+  XtingSearch(Position& p, Memo& m, int32_t lai) : p_(p), memo_(m), lai_(lai) {}
+
+  // The result of one level; jzh is the set of codes that the wildcard would pair, read and
+  // grown as the rules do.
+  uint64_t run(bool freeLai, uint64_t& jzh) {
+    const int32_t n = p_.n;
+    if (n == 0) return 0;
+    if (n == 1) {
+      if (!freeLai) return 0;
+      jzh |= bit(p_.lowest());
+      return bit(lai_);
+    }
+    if (n == 2) return p_.present & ~jzh;
+    const u128 key = p_.key | (freeLai ? kFreeLaiBit : 0);
+    if (const Memo::Entry* e = memo_.find(key, jzh)) {
+      jzh = e->jzhOut;
+      return e->result;
+    }
+    const uint64_t jzhIn = jzh;
+    uint64_t acc = 0;
+    if (n == 3) {
+      const bool anyWay = pairs(freeLai, jzh, acc);
+      if (!anyWay) {
+        int32_t t[3];
+        int32_t k = 0;
+        for (uint64_t m = p_.present; m != 0; m &= m - 1) {
+          const int32_t v = std::countr_zero(m);
+          for (int32_t i = 0; i < p_.cnt[v]; ++i) t[k++] = v;
+        }
+        if (near(t[0], t[1])) acc |= bit(t[2]);
+        if (near(t[0], t[2])) acc |= bit(t[1]);
+        if (near(t[1], t[2])) acc |= bit(t[0]);
+      }
+    } else {
+      triplets(freeLai, jzh, acc);
+      runs(freeLai, jzh, acc);
+      if (n <= 5) pairs(freeLai, jzh, acc);
+    }
+    acc &= ~jzh;
+    memo_.store(key, jzhIn, acc, jzh);
+    return acc;
+  }
+
+ private:
+  static bool near(int32_t a, int32_t b) { return a - b <= 2 && b - a <= 2 && a / 10 == b / 10; }
+
+  void triplets(bool freeLai, uint64_t& jzh, uint64_t& acc) {
+    for (uint64_t m = p_.present & ~jzh; m != 0; m &= m - 1) {
+      const int32_t v = std::countr_zero(m);
+      const int32_t c = p_.cnt[v];
+      if (!freeLai) {
+        if (c >= 3) acc |= same(v, c == 4 ? 4 : 3, false, jzh);
+      } else {
+        if (c >= 2) acc |= same(v, c == 3 ? 3 : 2, false, jzh);
+        if (c >= 3) acc |= same(v, c == 4 ? 4 : 3, true, jzh);
+      }
+    }
+  }
+
+  void runs(bool freeLai, uint64_t& jzh, uint64_t& acc) {
+    // The ways are fixed before any of them is searched, from the counts as they stand.
+    struct Way {
+      int32_t a, b, c;  // c < 0: a partial run that spends the wildcard
+    };
+    Way ways[2 * 36];
+    int32_t k = 0;
+    for (uint64_t m = p_.present & ~jzh; m != 0; m &= m - 1) {
+      const int32_t v = std::countr_zero(m);
+      const bool next = p_.cnt[v + 1] > 0;
+      const bool next2 = p_.cnt[v + 2] > 0;
+      if (next && next2) ways[k++] = {v, v + 1, v + 2};
+      if (freeLai) {
+        if ((v + 1) % 10 != 0 && next2) {
+          ways[k++] = {v, v + 2, -1};
+        } else if (next) {
+          ways[k++] = {v, v + 1, -1};
+        }
+      }
+    }
+    for (int32_t i = 0; i < k; ++i) {
+      const Way& w = ways[i];
+      p_.take(w.a, 1), p_.take(w.b, 1);
+      if (w.c >= 0) p_.take(w.c, 1);
+      acc |= run(w.c >= 0 ? freeLai : false, jzh);
+      p_.give(w.a, 1), p_.give(w.b, 1);
+      if (w.c >= 0) p_.give(w.c, 1);
+    }
+  }
+
+  // Returns whether any way was found.
+  bool pairs(bool freeLai, uint64_t& jzh, uint64_t& acc) {
+    struct Way {
+      int32_t v, k;
+    };
+    Way ways[2 * 36];
+    int32_t k = 0;
+    for (uint64_t m = p_.present & ~jzh; m != 0; m &= m - 1) {
+      const int32_t v = std::countr_zero(m);
+      const int32_t c = p_.cnt[v];
+      if (c >= 2) ways[k++] = {v, 2};
+      if (freeLai && c == 1) ways[k++] = {v, 1};
+    }
+    for (int32_t i = 0; i < k; ++i) acc |= same(ways[i].v, ways[i].k, ways[i].k == 2 ? freeLai : false, jzh);
+    return k > 0;
+  }
+
+  uint64_t same(int32_t v, int32_t k, bool freeLai, uint64_t& jzh) {
+    p_.take(v, k);
+    const uint64_t r = run(freeLai, jzh);
+    p_.give(v, k);
+    return r;
+  }
+
+  Position& p_;
+  Memo& memo_;
+  int32_t lai_;
+};
+
+std::vector<int32_t> codesOf(uint64_t mask) {
+  std::vector<int32_t> out;
+  out.reserve(static_cast<size_t>(std::popcount(mask)));
+  for (; mask != 0; mask &= mask - 1) out.push_back(std::countr_zero(mask));
+  return out;
+}
+
+// Loads the tiles into a position; false when they are not all tile codes or a code repeats
+// more often than the packed counts hold.
+bool load(std::span<const int32_t> tiles, Position& p) {
+  for (int32_t t : tiles) {
+    if (!isTileCode(t) || p.cnt[t] >= kMaxCount) return false;
+    p.give(t, 1);
+  }
+  return true;
+}
+
+std::vector<int32_t> plainTing(std::span<const int32_t> tiles, int32_t lai) {
+  MDeck d;
+  d.tile.assign(tiles.begin(), tiles.end());
+  d.length = static_cast<int32_t>(d.tile.size());
+  d.lai(lai);
+  return d.ting(true).tile;
+}
+
+std::vector<int32_t> plainXting(std::span<const int32_t> tiles, int32_t lai) {
+  MDeck d;
+  d.tile.assign(tiles.begin(), tiles.end());
+  d.length = static_cast<int32_t>(d.tile.size());
+  d.lai(lai);
+  return d.xting(true).tile;
+}
+
+}  // namespace
+
+std::optional<std::vector<int32_t>> fastDeckTing(std::span<const int32_t> tiles, int32_t lai) {
+  if (lai != -1 && !isTileCode(lai)) return std::nullopt;
+  Position p;
+  if (!load(tiles, p)) return std::nullopt;
+  const bool freeLai = lai != -1 && p.cnt[lai] > 0;
+  if (freeLai) p.take(lai, 1);
+  // Small decks keep the order of their tiles in the result; the exhaustive walk is cheap there.
+  if (p.n < 3 || (lai != -1 && p.cnt[lai] > 0)) return plainTing(tiles, lai);
+  Memo& m = memo();
+  m.begin();
+  return codesOf(TingSearch(p, m).run(freeLai));
+}
+
+std::optional<std::vector<int32_t>> fastDeckXting(std::span<const int32_t> tiles, int32_t lai) {
+  if (lai != -1 && !isTileCode(lai)) return std::nullopt;
+  Position p;
+  if (!load(tiles, p)) return std::nullopt;
+  // Two or more wildcards are answered at once by the plain walk.
+  if (lai != -1 && p.cnt[lai] > 1) return plainXting(tiles, lai);
+  const bool freeLai = lai != -1 && p.cnt[lai] > 0;
+  if (freeLai) p.take(lai, 1);
+  if (p.n <= 3) return plainXting(tiles, lai);
+  Memo& m = memo();
+  m.begin();
+  uint64_t jzh = 0;
+  return codesOf(XtingSearch(p, m, lai).run(freeLai, jzh));
+}
+
+}  // namespace MahTingSearch
