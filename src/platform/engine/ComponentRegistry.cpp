@@ -1,0 +1,62 @@
+#include "platform/engine/ComponentRegistry.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "platform/engine/Transform.h"
+
+namespace engine {
+namespace {
+std::map<std::string, const ComponentType*, std::less<>>& Types() {
+  static auto* types = new std::map<std::string, const ComponentType*, std::less<>>();
+  return *types;
+}
+}  // namespace
+
+namespace detail {
+std::string ShortTypeName(const std::type_info& info) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(info.name(), nullptr, nullptr, &status);
+  std::string name = (status == 0 && demangled != nullptr) ? demangled : info.name();
+  std::free(demangled);
+  // Drop namespaces (but not inside template arguments).
+  size_t cut = std::string::npos;
+  int depth = 0;
+  for (size_t i = 0; i + 1 < name.size(); ++i) {
+    if (name[i] == '<') ++depth;
+    else if (name[i] == '>') --depth;
+    else if (depth == 0 && name[i] == ':' && name[i + 1] == ':') cut = i + 2;
+  }
+  return cut == std::string::npos ? name : name.substr(cut);
+}
+}  // namespace detail
+
+bool ComponentRegistry::Add(std::string name, const ComponentType* type) {
+  Types()[std::move(name)] = type;
+  return true;
+}
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) {
+  auto& types = Types();
+  auto it = types.find(name);
+  if (it != types.end()) return it->second;
+  if (name == "Transform") return &detail::TypeOf<Transform>();
+  return nullptr;
+}
+
+std::vector<std::string> ComponentRegistry::Names() {
+  std::vector<std::string> out;
+  for (auto& [name, type] : Types()) out.push_back(name);
+  return out;
+}
+
+std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) {
+  const ComponentType* type = Find(name);
+  if (type == nullptr || type->create == nullptr) return nullptr;
+  auto c = type->create();
+  return c;
+}
+
+}  // namespace engine

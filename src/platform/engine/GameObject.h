@@ -1,0 +1,212 @@
+#pragma once
+// A game object: a name, a tag, a layer, an active flag, its Transform (always its first
+// component) and its other components. Game objects belong to a scene (Scene.h); create them
+// with GameObject::Create and end them with Object::Destroy.
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/Transform.h"
+
+namespace engine {
+
+class Scene;
+
+class GameObject final : public Object {
+ public:
+  // A new active root object in the active scene.
+  static GameObject* Create(std::string name = "New Game Object");
+
+  ~GameObject() override;
+
+  Transform* transform() const { return destroyed() ? nullptr : transform_; }
+  const std::string& tag() const { return tag_; }
+  void tag(std::string value);
+  bool CompareTag(std::string_view value) const { return !destroyed() && tag_ == value; }
+  int32_t layer() const { return layer_; }
+  void layer(int32_t value);
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool value);
+
+  // The scene of its root object; null once destroyed.
+  Scene* scene() const;
+
+  // The first active object with that name in any loaded scene; a name with "/" is a path
+  // ("a/b" under any active "a"; "/a/b" from a root). Null when none.
+  static GameObject* Find(std::string_view name);
+  static GameObject* FindWithTag(std::string_view tag);
+  static GameObject* FindGameObjectWithTag(std::string_view tag) { return FindWithTag(tag); }
+  static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+
+  // Adds a component (constructor arguments optional). On an active object its Awake and
+  // OnEnable run before this returns. Null on a destroyed object.
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>, "AddComponent takes a component type");
+    static_assert(!std::is_same_v<T, Transform>, "every game object already has its Transform");
+    if (destroyed()) return nullptr;
+    return static_cast<T*>(Attach(std::make_unique<T>(std::forward<Args>(args)...), &detail::TypeOf<T>()));
+  }
+  // By registered type name (ENGINE_COMPONENT); null with an error when the name is unknown.
+  Component* AddComponent(std::string_view typeName);
+
+  // Components by type, base classes and interfaces included.
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_) {
+      if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->destroyed()) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_) {
+      if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->destroyed()) out.push_back(t);
+    }
+    return out;
+  }
+  // This object first, then its descendants depth-first; inactive ones only when asked.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    T* found = nullptr;
+    VisitTree(includeInactive, [&](const GameObject* go) {
+      found = go->GetComponent<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    VisitTree(includeInactive, [&](const GameObject* go) {
+      for (T* t : go->GetComponents<T>()) out.push_back(t);
+      return true;
+    });
+    return out;
+  }
+  // This object first, then its ancestors.
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const {
+    for (const GameObject* go = this; go != nullptr; go = go->parentObject()) {
+      if (!includeInactive && !go->activeInHierarchy()) continue;
+      if (T* t = go->GetComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInParent(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (const GameObject* go = this; go != nullptr; go = go->parentObject()) {
+      if (!includeInactive && !go->activeInHierarchy()) continue;
+      for (T* t : go->GetComponents<T>()) out.push_back(t);
+    }
+    return out;
+  }
+  // By type name (registered or class name), exact type only.
+  Component* GetComponent(std::string_view typeName) const;
+  // Every live component, Transform first.
+  std::vector<Component*> GetAllComponents() const;
+  int32_t componentCount() const;
+
+  // Calls the handler named `methodName` on every component of this object (even disabled
+  // ones; none when the object is inactive). RequireReceiver logs an error when nobody has it.
+  void SendMessage(std::string_view methodName, const std::any& arg = {},
+                   SendMessageOptions options = SendMessageOptions::RequireReceiver) const;
+  // The same on this object and every descendant.
+  void BroadcastMessage(std::string_view methodName, const std::any& arg = {},
+                        SendMessageOptions options = SendMessageOptions::RequireReceiver) const;
+  // The same on this object and every ancestor.
+  void SendMessageUpwards(std::string_view methodName, const std::any& arg = {},
+                          SendMessageOptions options = SendMessageOptions::RequireReceiver) const;
+
+  // Internal.
+  struct Key {
+   private:
+    friend class World;
+    Key() = default;
+  };
+  GameObject(Key, std::string name);
+  GameObject* parentObject() const;
+  template <class F>
+  bool VisitTree(bool includeInactive, F&& f) const;  // f returns false to stop; false if stopped
+
+ private:
+  friend class World;
+  friend class Transform;
+  Component* Attach(std::unique_ptr<Component> component, const ComponentType* type);
+  bool MessageTo(std::string_view name, const std::any& arg) const;
+
+  Transform* transform_ = nullptr;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::string tag_ = "Untagged";
+  int32_t layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;
+  bool persistent_ = false;     // lives in the DontDestroyOnLoad scene
+  bool destroyQueued_ = false;  // Destroy was called; takes effect at the end of the frame
+  bool dying_ = false;          // its destruction hooks are running
+  Scene* scene_ = nullptr;      // for root objects; children read their root's
+  int32_t worldIndex_ = -1;
+};
+
+template <class F>
+bool GameObject::VisitTree(bool includeInactive, F&& f) const {
+  if (destroyed()) return true;
+  if (!includeInactive && !activeInHierarchy_) return true;
+  if (!f(this)) return false;
+  for (int32_t i = 0, n = transform_->childCount(); i < n; ++i) {
+    Transform* child = transform_->GetChild(i);
+    if (child != nullptr && !child->gameObject()->VisitTree(includeInactive, f)) return false;
+  }
+  return true;
+}
+
+template <class T> T* Component::GetComponent() const {
+  auto* go = gameObject();
+  return go ? go->GetComponent<T>() : nullptr;
+}
+template <class T> std::vector<T*> Component::GetComponents() const {
+  auto* go = gameObject();
+  return go ? go->GetComponents<T>() : std::vector<T*>{};
+}
+template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
+  auto* go = gameObject();
+  return go ? go->GetComponentInChildren<T>(includeInactive) : nullptr;
+}
+template <class T> T* Component::GetComponentInParent(bool includeInactive) const {
+  auto* go = gameObject();
+  return go ? go->GetComponentInParent<T>(includeInactive) : nullptr;
+}
+template <class T> std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+  auto* go = gameObject();
+  return go ? go->GetComponentsInChildren<T>(includeInactive) : std::vector<T*>{};
+}
+
+template <class T>
+T* Object::Instantiate(const T* component, Transform* parent, bool worldPositionStays) {
+  if (!IsAlive(component) || component->gameObject() == nullptr) return nullptr;
+  const GameObject* original = component->gameObject();
+  int32_t index = 0;
+  for (Component* c : original->GetAllComponents()) {
+    if (c == component) break;
+    ++index;
+  }
+  GameObject* copy = Instantiate(original, parent, worldPositionStays);
+  if (copy == nullptr) return nullptr;
+  auto all = copy->GetAllComponents();
+  return index < static_cast<int32_t>(all.size()) ? dynamic_cast<T*>(all[index]) : nullptr;
+}
+
+}  // namespace engine
