@@ -1,0 +1,122 @@
+#include "launcher/HttpLoadMgr.h"
+
+#include "launcher/HttpPathUtils.h"
+#include "platform/engine/Debug.h"
+
+namespace KivDownload {
+
+namespace {
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A download that cannot start still reports, once, through its finish callback.
+class RefusedTask final : public IAsyncTask {
+ public:
+  RefusedTask(std::string id, std::string why) : id_(std::move(id)), error_(std::move(why)) {}
+  const std::string& CustomID() const override { return id_; }
+  void CustomID(std::string v) override { id_ = std::move(v); }
+  const std::string& LastError() const override { return error_; }
+  void LastError(std::string v) override { error_ = std::move(v); }
+  HttpLoadCode StateCode() const override { return code_; }
+  void StateCode(HttpLoadCode v) override { code_ = v; }
+
+ private:
+  std::string id_, error_;
+  HttpLoadCode code_ = HttpLoadCode::eError;
+};
+
+void Refuse(const std::string& customID, const std::string& why, const OnFinishCallback& finish) {
+  engine::Debug::LogError(why);
+  RefusedTask task(customID, why);
+  if (finish) finish(task, HttpLoadCode::eError);
+}
+
+}  // namespace
+
+HttpLoadMgrBase::HttpLoadMgrBase(bool logUnzipFailures) {
+  UncompressMgr = std::make_unique<UncompressManager>(
+      [logUnzipFailures](const std::string& zip, const std::string& folder, const std::function<void(float)>& progress,
+                         const std::atomic<bool>* cancel) {
+        return UnZipInto(zip, folder, progress, cancel, logUnzipFailures);
+      });
+  UncompressMgr->Start();
+}
+
+HttpLoadMgrBase::~HttpLoadMgrBase() {
+  if (UncompressMgr) UncompressMgr->End();
+}
+
+void HttpLoadMgrBase::Initialize(const std::string& storagePath, const std::string& baseURL) {
+  StoragePath = storagePath;
+  BaseURL = baseURL;
+  if (!EnsureFolder(StoragePath)) engine::Debug::LogError("HttpLoadMgr: cannot create the storage folder " + StoragePath);
+  UncompressMgr->Start();
+}
+
+bool HttpLoadMgrBase::IsZipFile(const std::string& fileName, const std::string& extension) {
+  const auto dot = fileName.rfind('.');
+  const std::string ext = dot == std::string::npos ? fileName : fileName.substr(dot + 1);
+  return ext == extension;
+}
+
+void HttpLoadMgrBase::Download(const std::string& midURL, const std::string& resourceName, const std::string& customID,
+                               OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+                               const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC,
+                               int32_t streamFragmentSize, bool needResume) {
+  // A complete address is used as given, with either scheme.
+  const std::string url = (StartsWith(midURL, "http://") || StartsWith(midURL, "https://")) ? midURL : BaseURL + midURL;
+  Start(url, resourceName, customID, std::move(finish), std::move(progress), std::move(saveSize), unzipPath, fileLen,
+        fileCRC, streamFragmentSize, needResume);
+}
+
+void HttpLoadMgrBase::DownloadWithUrl(const std::string& url, const std::string& resourceName,
+                                      const std::string& customID, OnFinishCallback finish,
+                                      OnProgressCallback progress, OnSaveFileCallback saveSize, bool needResume,
+                                      const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC) {
+  Start(url, resourceName, customID, std::move(finish), std::move(progress), std::move(saveSize), unzipPath, fileLen,
+        fileCRC, STREAM_FRAGMENT, needResume);
+}
+
+void HttpLoadMgrBase::Start(const std::string& url, const std::string& resourceName, const std::string& customID,
+                            OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+                            const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC,
+                            int32_t streamFragmentSize, bool needResume) {
+  auto target = JoinInside(StoragePath, resourceName);
+  if (!target) {
+    Refuse(customID, "Download name leaves the storage folder: " + resourceName, finish);
+    return;
+  }
+  if (!EnsureFileFolder(*target)) {
+    Refuse(customID, "Cannot create the folder of " + *target, finish);
+    return;
+  }
+  std::string unpackTo;
+  if (IsZipFile(resourceName, "zip")) {
+    unpackTo = unzipPath.empty() ? StoragePath : unzipPath;
+  } else {
+    fileLen = 0;  // only zip packages get length and digest checks
+  }
+  const std::string crc = unpackTo.empty() ? std::string() : fileCRC;
+  auto task = HttpLoadTask::Create(url, *target, std::move(finish), fileLen, crc, UncompressMgr.get());
+  task->Download(customID, streamFragmentSize, needResume, unpackTo, std::move(progress), std::move(saveSize));
+}
+
+void HttpLoadMgrBase::OnUpdate() { UncompressMgr->OnUpdate(); }
+
+void HttpLoadMgrBase::OnQuit() { UncompressMgr->End(); }
+
+}  // namespace KivDownload
+
+namespace KivCommon::HTTP {
+HttpLoadMgr& HttpLoadMgr::Instance() {
+  static HttpLoadMgr* instance = new HttpLoadMgr();  // lives for the process
+  return *instance;
+}
+}  // namespace KivCommon::HTTP
+
+namespace KivNet {
+HttpLoadMgr& HttpLoadMgr::Instance() {
+  static HttpLoadMgr* instance = new HttpLoadMgr();
+  return *instance;
+}
+}  // namespace KivNet

@@ -1,0 +1,92 @@
+#pragma once
+// The download manager of a downloader copy: its storage folder, base URL and unzip worker,
+// and the start of each download. KivCommon::HTTP::HttpLoadMgr serves the launcher and
+// KivNet::HttpLoadMgr the game; they share this code and nothing at run time.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "launcher/HttpLoadTask.h"
+#include "launcher/UncompressManager.h"
+
+namespace KivDownload {
+
+class HttpLoadMgrBase {
+ public:
+  static constexpr int32_t STREAM_FRAGMENT = 262144;  // bytes per streamed fragment of a large download
+
+  std::unique_ptr<UncompressManager> UncompressMgr;
+  std::string StoragePath;
+  std::string BaseURL;
+
+  // Sets the folder and base URL and creates the folder when missing; starts the worker
+  // again when an earlier loader object stopped it.
+  void Initialize(const std::string& storagePath, const std::string& baseURL);
+
+  // Starts a download: `midURL` is used as given when it is a complete http:// or https://
+  // address, else appended to BaseURL. The target is StoragePath joined with resourceName.
+  // Every outcome reaches `finish` once, on the main thread.
+  void Download(const std::string& midURL, const std::string& resourceName, const std::string& customID,
+                OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+                const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC, int32_t streamFragmentSize,
+                bool needResume);
+  void DownloadLarge(const std::string& midURL, const std::string& resourceName, const std::string& customID,
+                     OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+                     const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC) {
+    Download(midURL, resourceName, customID, std::move(finish), std::move(progress), std::move(saveSize), unzipPath,
+             fileLen, fileCRC, STREAM_FRAGMENT, true);
+  }
+  void DownloadSmall(const std::string& midURL, const std::string& resourceName, const std::string& customID,
+                     OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+                     const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC) {
+    Download(midURL, resourceName, customID, std::move(finish), std::move(progress), std::move(saveSize), unzipPath,
+             fileLen, fileCRC, 0, false);
+  }
+  // A streamed download of a complete URL; resumes only when needResume is true.
+  void DownloadWithUrl(const std::string& url, const std::string& resourceName, const std::string& customID,
+                       OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+                       bool needResume, const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC);
+
+  // True when the text after the last "." of fileName (all of it without a ".") equals
+  // extension exactly.
+  static bool IsZipFile(const std::string& fileName, const std::string& extension);
+
+  // Per frame: delivers the worker's results and unpack progress.
+  void OnUpdate();
+  // The loader object is gone: stops the worker.
+  void OnQuit();
+
+ protected:
+  explicit HttpLoadMgrBase(bool logUnzipFailures);
+  virtual ~HttpLoadMgrBase();
+
+ private:
+  void Start(const std::string& url, const std::string& resourceName, const std::string& customID,
+             OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+             const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC, int32_t streamFragmentSize,
+             bool needResume);
+};
+
+}  // namespace KivDownload
+
+namespace KivCommon::HTTP {
+// The launcher's download manager.
+class HttpLoadMgr final : public KivDownload::HttpLoadMgrBase {
+ public:
+  static HttpLoadMgr& Instance();
+
+ private:
+  HttpLoadMgr() : HttpLoadMgrBase(true) {}
+};
+}  // namespace KivCommon::HTTP
+
+namespace KivNet {
+// The game's download manager; its unpack logs nothing on failure.
+class HttpLoadMgr final : public KivDownload::HttpLoadMgrBase {
+ public:
+  static HttpLoadMgr& Instance();
+
+ private:
+  HttpLoadMgr() : HttpLoadMgrBase(false) {}
+};
+}  // namespace KivNet

@@ -1,0 +1,424 @@
+#include "launcher/HttpLoadTask.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "launcher/UncompressManager.h"
+#include "platform/engine/Debug.h"
+
+namespace fs = std::filesystem;
+
+namespace KivDownload {
+
+namespace {
+
+int64_t FileSize(const std::string& path, bool* exists) {
+  std::error_code ec;
+  const auto st = fs::status(path, ec);
+  *exists = !ec && fs::is_regular_file(st);
+  if (!*exists) return 0;
+  const auto size = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<int64_t>(size);
+}
+
+}  // namespace
+
+// ---- HttpRequestBase ----
+
+void HttpRequestBase::OnDownloadProgress(engine::WebRequest&, int64_t downloaded, int64_t length) {
+  _mStateCode = HttpLoadCode::eHttpProcessing;
+  const float fraction = length > 0 ? static_cast<float>(static_cast<double>(downloaded) / static_cast<double>(length)) : 0.0f;
+  if (_mOnProgress) _mOnProgress(static_cast<int32_t>(HttpLoadCode::eHttpProcessing), HttpTipsCode::Download, fraction);
+}
+
+void HttpRequestBase::OnReceived(engine::WebRequest& request) {
+  auto keep = shared_from_this();
+  request.SetUserData(nullptr);  // the request no longer keeps this task alive; `keep` does
+  const std::string why = request.exception().empty() ? "No Exception" : request.exception();
+  HttpLoadCode state;
+  switch (request.state()) {
+    case engine::WebRequestState::Finished:
+      state = OnReceiveFinish(request);
+      break;
+    case engine::WebRequestState::Error:
+      _mLastError = "Request Finished with Error! " + why;
+      state = HttpLoadCode::eError;
+      break;
+    case engine::WebRequestState::Aborted:
+      _mLastError = "Request Aborted!";
+      state = HttpLoadCode::eAborted;
+      break;
+    case engine::WebRequestState::ConnectionTimedOut:
+      _mLastError = "Connection Timed Out!";
+      state = HttpLoadCode::eConnectionTimedOut;
+      break;
+    case engine::WebRequestState::TimedOut:
+      _mLastError = "Connection Timed Out!";
+      state = HttpLoadCode::eTimedOut;
+      break;
+    default:
+      // Not a final state: the client only calls back at the end, so there was no reply.
+      if (request.response()) return;
+      _mLastError = "Host Unreachable with Error! " + why;
+      state = HttpLoadCode::eUnreachable;
+      break;
+  }
+  OnResponseFinish(state, request);
+}
+
+// ---- HttpFileDownloader ----
+
+HttpFileDownloader::~HttpFileDownloader() { CloseFile(); }
+
+bool HttpFileDownloader::Init(const std::string& url, const std::string& downloadAs, OnFinishCallback finish) {
+  if (CurrentRequest) {
+    engine::Debug::LogError("HttpFileDownloader.Init: this download already has a request (" + url + ")");
+    return false;
+  }
+  RetryCount = 0;
+  Filename = downloadAs;
+  _mOnFinishCallback = std::move(finish);
+  _mTempDownloadingFilename = Filename + TMP_FILE_EX;
+  CurrentRequest = engine::WebRequest::Create(url, engine::WebMethod::Get);
+  Bind(*CurrentRequest);
+  return true;
+}
+
+void HttpFileDownloader::Bind(engine::WebRequest& request) {
+  std::weak_ptr<HttpRequestBase> weak = shared_from_this();
+  request.SetOnFinished([weak](engine::WebRequest& r) {
+    if (auto self = weak.lock()) self->OnReceived(r);
+  });
+  request.SetOnHeaders([weak](engine::WebRequest&, const engine::WebResponse& resp) {
+    if (auto self = weak.lock()) static_cast<HttpFileDownloader*>(self.get())->OnHeaders(resp);
+  });
+  request.SetOnFragment([weak](engine::WebRequest& r, std::string_view f) {
+    if (auto self = weak.lock()) self->OnResponseStream(r, f);
+  });
+  if (_mOnProgress) {
+    request.SetOnProgress([weak](engine::WebRequest& r, int64_t d, int64_t l) {
+      if (auto self = weak.lock()) self->OnDownloadProgress(r, d, l);
+    });
+  }
+}
+
+void HttpFileDownloader::SetFileCRC(int64_t fileLength, std::string fileCRC) {
+  FileLength = fileLength;
+  FileCRC = std::move(fileCRC);
+}
+
+bool HttpFileDownloader::RequestDownload(int32_t streamFragmentSize, bool needResume) {
+  if (_mFileStream) {
+    engine::Debug::LogError("HttpFileDownloader.RequestDownload: the partial file is already open: " +
+                            _mTempDownloadingFilename);
+    return false;
+  }
+  if (!CurrentRequest) return false;
+  SupportResume = false;
+  FileOffset = 0;
+  StreamFragmentSize = streamFragmentSize;
+  CurrentRequest->SetDisableCache(true);
+  CurrentRequest->RemoveHeader("Range");
+  const char* mode = "wb";
+  if (streamFragmentSize > 0) {
+    CurrentRequest->SetUseStreaming(true);
+    CurrentRequest->SetStreamFragmentSize(streamFragmentSize);
+    if (needResume) {
+      bool exists = false;
+      const int64_t len = FileSize(_mTempDownloadingFilename, &exists);
+      if (exists) {
+        if (FileLength > 0 && len == FileLength) {
+          OnDownloadFinish(HttpLoadCode::eFileExists);
+          return true;
+        }
+        if (len > 0) {
+          FileOffset = len;
+          CurrentRequest->SetHeader("Range", "bytes=" + std::to_string(len) + "-");
+          SupportResume = true;
+        }
+      }
+      mode = "ab";
+    }
+  } else {
+    CurrentRequest->SetUseStreaming(false);
+  }
+  _mFileStream = std::fopen(_mTempDownloadingFilename.c_str(), mode);
+  if (!_mFileStream) {
+    _mLastError = "Cannot open " + _mTempDownloadingFilename + ": " + std::strerror(errno);
+    engine::Debug::LogError(_mLastError);
+    IsRequestInProgress = false;
+    OnDownloadFinish(HttpLoadCode::eError);
+    return false;
+  }
+  return Send();
+}
+
+bool HttpFileDownloader::Send() {
+  if (IsRequestInProgress || !CurrentRequest) return false;
+  IsRequestInProgress = true;
+  acceptBody_ = false;
+  writeFailed_ = false;
+  _mSaveSize = 0;
+  if (CurrentRequest->state() != engine::WebRequestState::Initial) {
+    // A request runs once: a retry sends a fresh copy with the same settings.
+    auto old = CurrentRequest;
+    auto fresh = engine::WebRequest::Create(old->url(), old->method());
+    for (const char* h : {"Range"}) {
+      if (old->HasHeader(h)) fresh->SetHeader(h, old->GetHeader(h));
+    }
+    fresh->SetDisableCache(old->disableCache());
+    fresh->SetUseStreaming(old->useStreaming());
+    fresh->SetStreamFragmentSize(old->streamFragmentSize());
+    Bind(*fresh);
+    CurrentRequest = fresh;
+  }
+  CurrentRequest->SetUserData(shared_from_this());  // kept alive while the request runs
+  CurrentRequest->Send();
+  return true;
+}
+
+void HttpFileDownloader::OnHeaders(const engine::WebResponse& response) {
+  const int32_t status = response.statusCode();
+  acceptBody_ = status == 206 || (status == 200 && !SupportResume);
+  if (!_isInitSize) {
+    const std::string cl = response.GetFirstHeaderValue("content-length");
+    if (!cl.empty()) {
+      int64_t v = 0;
+      auto [p, ec] = std::from_chars(cl.data(), cl.data() + cl.size(), v);
+      if (ec == std::errc() && p == cl.data() + cl.size()) {
+        _mAllSize = v;
+        _isInitSize = true;
+      }
+    }
+  }
+}
+
+void HttpFileDownloader::WriteBody(std::string_view bytes) {
+  if (!_mFileStream || !acceptBody_ || writeFailed_ || bytes.empty()) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), _mFileStream) != bytes.size()) {
+    writeFailed_ = true;
+    _mLastError = "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno);
+    if (CurrentRequest) CurrentRequest->Abort();
+    return;
+  }
+  _mSaveSize += static_cast<int64_t>(bytes.size());
+  onSaveFile();
+}
+
+void HttpFileDownloader::OnResponseStream(engine::WebRequest&, std::string_view fragment) { WriteBody(fragment); }
+
+void HttpFileDownloader::OnResponseWrite(engine::WebRequest& request) {
+  if (request.response()) WriteBody(request.response()->data());
+}
+
+void HttpFileDownloader::onSaveFile() {
+  if (!_mOnSaveFile || _mAllSize <= 0) return;
+  try {
+    _mOnSaveFile(_mSaveSize, _mAllSize);
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("NoticeSize error:") + e.what());
+  } catch (...) {
+    engine::Debug::LogError("NoticeSize error:unknown exception");
+  }
+}
+
+HttpLoadCode HttpFileDownloader::OnReceiveFinish(engine::WebRequest& request) {
+  const engine::WebResponse* resp = request.response();
+  const int32_t status = resp ? resp->statusCode() : 0;
+  const bool streaming = request.useStreaming();
+  if (status == 200) {
+    if (!streaming) {
+      OnResponseWrite(request);
+      return HttpLoadCode::eDownloadOK;
+    }
+    if (SupportResume) {
+      _mLastError = "Partial content doesn't supported by the server, content can be downloaded as a whole.";
+      return HttpLoadCode::eDontSupportResume;
+    }
+    return HttpLoadCode::eDownloadOK;  // the fragments are already written
+  }
+  if (status == 416) {
+    _mLastError = "Requested range not satisfiable";
+    return HttpLoadCode::eDontSupportResume;
+  }
+  if (resp && resp->HasHeaderWithValue("accept-ranges", "none")) {
+    _mLastError = "Server doesn't supports the 'Range' header! The file can't be downloaded in parts.";
+    return HttpLoadCode::eDontSupportResume;
+  }
+  if (status == 206) {
+    if (!streaming) OnResponseWrite(request);
+    return HttpLoadCode::eDownloadOK;
+  }
+  _mLastError = "response.StatusCode Code:" + std::to_string(status);
+  return HttpLoadCode::eError;
+}
+
+void HttpFileDownloader::OnResponseFinish(HttpLoadCode state, engine::WebRequest&) {
+  CloseFile();
+  if (writeFailed_) state = HttpLoadCode::eError;  // LastError names the failed write
+  if (state == HttpLoadCode::eDontSupportResume) {
+    SupportResume = false;
+    if (CurrentRequest) CurrentRequest->RemoveHeader("Range");
+    DeleteTempFile();
+  }
+  IsRequestInProgress = false;
+  OnDownloadFinish(state);
+}
+
+void HttpFileDownloader::DeleteTempFile() {
+  std::error_code ec;
+  if (fs::exists(_mTempDownloadingFilename, ec)) {
+    fs::remove(_mTempDownloadingFilename, ec);
+    engine::Debug::Log("Deleted partial file " + _mTempDownloadingFilename);
+  }
+}
+
+bool HttpFileDownloader::RenameFile() {
+  std::error_code ec;
+  // rename() replaces an existing target in one step, so the old file stays until the new one is in place.
+  fs::rename(_mTempDownloadingFilename, Filename, ec);
+  if (ec) {
+    _mLastError = "Cannot move " + _mTempDownloadingFilename + " to " + Filename + ": " + ec.message();
+    engine::Debug::LogError(_mLastError);
+    return false;
+  }
+  return true;
+}
+
+void HttpFileDownloader::Report(HttpLoadCode code) {
+  _mStateCode = code;
+  if (CurrentRequest) {
+    // The download is over: let go of the callbacks that point back here.
+    CurrentRequest->SetOnHeaders({});
+    CurrentRequest->SetOnFragment({});
+    CurrentRequest->SetOnProgress({});
+  }
+  auto cb = _mOnFinishCallback;
+  if (cb) cb(*this, code);
+}
+
+void HttpFileDownloader::OnDownloadFinish(HttpLoadCode state) {
+  if (state == HttpLoadCode::eDownloadOK) {
+    bool exists = false;
+    const int64_t len = FileSize(_mTempDownloadingFilename, &exists);
+    if (FileLength > 0 && exists && len != FileLength) {
+      DeleteTempFile();
+      state = HttpLoadCode::eFileLengthError;
+    } else if (!RenameFile()) {
+      state = HttpLoadCode::eError;
+    }
+  } else if (state == HttpLoadCode::eFileExists) {
+    if (!RenameFile()) state = HttpLoadCode::eError;
+  }
+  Report(state);
+}
+
+void HttpFileDownloader::CloseFile() {
+  if (_mFileStream) {
+    if (std::fclose(_mFileStream) != 0 && !writeFailed_) {
+      writeFailed_ = true;
+      _mLastError = "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno);
+    }
+    _mFileStream = nullptr;
+  }
+}
+
+void HttpFileDownloader::Close() {
+  if (CurrentRequest) CurrentRequest->Abort();
+  CurrentRequest.reset();
+  CloseFile();
+}
+
+bool HttpFileDownloader::Retry(int32_t maxRetry) {
+  if (RetryCount < maxRetry) {
+    ++RetryCount;
+    return RequestDownload(StreamFragmentSize, SupportResume);
+  }
+  Close();
+  return false;
+}
+
+// ---- HttpLoadTask ----
+
+std::shared_ptr<HttpLoadTask> HttpLoadTask::Create(const std::string& url, const std::string& path,
+                                                   OnFinishCallback finish, int64_t fileLength, std::string fileCRC,
+                                                   UncompressManager* worker) {
+  auto task = std::make_shared<HttpLoadTask>(worker);
+  task->Init(url, path, std::move(finish));
+  task->SetFileCRC(fileLength, std::move(fileCRC));
+  return task;
+}
+
+void HttpLoadTask::SetUnZipPath(const std::string& path) {
+  if (path.empty()) return;
+  _mUnZipPath = path;
+  _mIsDecompression = true;
+}
+
+void HttpLoadTask::Download(std::string customID, int32_t streamFragment, bool needResume, const std::string& unzipPath,
+                            OnProgressCallback progress, OnSaveFileCallback saveSize) {
+  SetUnZipPath(unzipPath);
+  _mCustomID = std::move(customID);
+  _mOnProgress = std::move(progress);
+  if (_mOnProgress && CurrentRequest) Bind(*CurrentRequest);
+  SetSaveFileProcess(std::move(saveSize));
+  RequestDownload(streamFragment, needResume);
+}
+
+void HttpLoadTask::OnDownloadProgress(engine::WebRequest& request, int64_t downloaded, int64_t length) {
+  if (!_mIsDecompression) {
+    HttpRequestBase::OnDownloadProgress(request, downloaded, length);
+    return;
+  }
+  _mStateCode = HttpLoadCode::eHttpProcessing;
+  const float fraction =
+      length > 0 ? static_cast<float>(0.5 * static_cast<double>(downloaded) / static_cast<double>(length)) : 0.0f;
+  if (_mOnProgress) _mOnProgress(static_cast<int32_t>(HttpLoadCode::eHttpProcessing), HttpTipsCode::Download, fraction);
+}
+
+void HttpLoadTask::OnUnZipProcess(float process) {
+  if (_mOnProgress) {
+    _mOnProgress(static_cast<int32_t>(HttpLoadCode::eHttpProcessing), HttpTipsCode::UnZip, 0.5f + 0.5f * process);
+  }
+}
+
+void HttpLoadTask::OnDownloadFinish(HttpLoadCode state) {
+  if (state == HttpLoadCode::eDownloadOK) {
+    bool exists = false;
+    const int64_t len = FileSize(_mTempDownloadingFilename, &exists);
+    if (FileLength > 0 && exists && len != FileLength) {
+      DeleteTempFile();
+      OnUpdateFinish(HttpLoadCode::eFileLengthError);
+      return;
+    }
+  } else if (state != HttpLoadCode::eFileExists) {
+    OnUpdateFinish(state);
+    return;
+  }
+  if (!FileCRC.empty() || _mIsDecompression) {
+    _mUnzipProcess.store(0.0f);
+    auto self = std::dynamic_pointer_cast<HttpLoadTask>(shared_from_this());
+    worker_->SendTask(self);
+    return;
+  }
+  OnUpdateFinish(HttpLoadCode::eOK);
+}
+
+void HttpLoadTask::OnUpdateFinish(HttpLoadCode code) {
+  if (code == HttpLoadCode::eOK) {
+    if (_mIsDecompression) {
+      std::error_code ec;
+      fs::remove(_mTempDownloadingFilename, ec);
+    } else if (!RenameFile()) {
+      code = HttpLoadCode::eError;
+    }
+  } else if (code == HttpLoadCode::eCRCError) {
+    DeleteTempFile();
+  }
+  Report(code);
+}
+
+}  // namespace KivDownload

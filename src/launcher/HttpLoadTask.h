@@ -1,0 +1,162 @@
+#pragma once
+// One download of the resumable downloader: the request, the partial file (the target name
+// plus ".tmp"), its length and digest checks, and the hand-over to the unzip worker.
+//
+// The body is written to the partial file only when the reply is the one asked for (206 to a
+// ranged request, 200 to a plain one), so an error page never lands in it. The target file is
+// replaced only once every check has passed.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "launcher/HttpLoadTypes.h"
+#include "platform/engine/WebRequest.h"
+
+namespace KivDownload {
+
+class UncompressManager;
+
+class HttpRequestBase : public IAsyncTask, public std::enable_shared_from_this<HttpRequestBase> {
+ public:
+  ~HttpRequestBase() override = default;
+
+  std::shared_ptr<engine::WebRequest> CurrentRequest;
+  // The request carries a Range header taken from a partial file.
+  bool SupportResume = false;
+
+  const std::string& CustomID() const override { return _mCustomID; }
+  void CustomID(std::string value) override { _mCustomID = std::move(value); }
+  const std::string& LastError() const override { return _mLastError; }
+  void LastError(std::string value) override { _mLastError = std::move(value); }
+  HttpLoadCode StateCode() const override { return _mStateCode; }
+  void StateCode(HttpLoadCode value) override { _mStateCode = value; }
+
+  virtual void OnResponseFinish(HttpLoadCode state, engine::WebRequest& request) = 0;
+  virtual void OnResponseStream(engine::WebRequest& request, std::string_view fragment) = 0;
+  virtual void OnResponseWrite(engine::WebRequest& request) = 0;
+  virtual void OnDownloadProgress(engine::WebRequest& request, int64_t downloaded, int64_t length);
+  // The request's completion handler: maps the final state to a code (OnReceiveFinish for a
+  // finished reply) and hands it to OnResponseFinish.
+  virtual void OnReceived(engine::WebRequest& request);
+
+ protected:
+  // The code of a finished reply, by its status.
+  virtual HttpLoadCode OnReceiveFinish(engine::WebRequest& request) = 0;
+
+  OnProgressCallback _mOnProgress;
+  std::string _mCustomID;
+  std::string _mLastError;
+  HttpLoadCode _mStateCode = HttpLoadCode::eNull;
+};
+
+class HttpFileDownloader : public HttpRequestBase {
+ public:
+  static constexpr const char* TMP_FILE_EX = ".tmp";
+
+  HttpFileDownloader() = default;
+  ~HttpFileDownloader() override;
+
+  std::string Filename;      // full path of the target file
+  int64_t FileLength = 0;    // expected length; 0 or less: none
+  int64_t FileOffset = 0;    // resume offset of the current request
+  std::string FileCRC;       // expected digest; "" for none
+  int32_t StreamFragmentSize = 0;
+  int32_t RetryCount = 0;
+  bool IsRequestInProgress = false;
+
+  // Creates the GET request for `url` into `downloadAs`. False (and an error line) when this
+  // object already holds a request.
+  bool Init(const std::string& url, const std::string& downloadAs, OnFinishCallback finish);
+  // Opens the partial file and sends the request; with `needResume` an existing partial file
+  // is resumed, or taken as complete when it has the expected length.
+  bool RequestDownload(int32_t streamFragmentSize, bool needResume);
+  bool Send();
+  // Replaces the target file with the partial file. False when the move failed.
+  bool RenameFile();
+  void SetSaveFileProcess(OnSaveFileCallback onSaveFile) { _mOnSaveFile = std::move(onSaveFile); }
+  void SetFileCRC(int64_t fileLength, std::string fileCRC);
+  void CloseFile();
+  // Aborts and drops the request and closes the partial file.
+  void Close();
+  bool Retry(int32_t maxRetry);
+
+  const std::string& TempDownloadingFilename() const { return _mTempDownloadingFilename; }
+
+  void OnResponseFinish(HttpLoadCode state, engine::WebRequest& request) override;
+  void OnResponseStream(engine::WebRequest& request, std::string_view fragment) override;
+  void OnResponseWrite(engine::WebRequest& request) override;
+
+  virtual void onSaveFile();
+  virtual void OnDownloadFinish(HttpLoadCode state);
+
+ protected:
+  HttpLoadCode OnReceiveFinish(engine::WebRequest& request) override;
+  // Points the request's callbacks at this download (weakly; Send keeps it alive).
+  void Bind(engine::WebRequest& request);
+  void OnHeaders(const engine::WebResponse& response);
+  void WriteBody(std::string_view bytes);
+  // Finishes with `code`: StateCode, then the finish callback.
+  void Report(HttpLoadCode code);
+  void DeleteTempFile();
+
+  std::string _mTempDownloadingFilename;
+  OnFinishCallback _mOnFinishCallback;
+  OnSaveFileCallback _mOnSaveFile;
+  FILE* _mFileStream = nullptr;
+  bool _isInitSize = false;
+  int64_t _mAllSize = 0;   // the reply's content length
+  int64_t _mSaveSize = 0;  // bytes this request has written
+  bool acceptBody_ = false;
+  bool writeFailed_ = false;
+};
+
+class HttpLoadTask : public HttpFileDownloader, public IUnCompressTask {
+ public:
+  static constexpr int32_t STREAM_FRAGMENT = 262144;
+
+  // A task for `url` into `path`; `worker` checks and unpacks it (its manager outlives it).
+  static std::shared_ptr<HttpLoadTask> Create(const std::string& url, const std::string& path, OnFinishCallback finish,
+                                              int64_t fileLength, std::string fileCRC, UncompressManager* worker);
+  HttpLoadTask(UncompressManager* worker) : worker_(worker) {}
+
+  void Download(std::string customID, int32_t streamFragment, bool needResume, const std::string& unzipPath,
+                OnProgressCallback progress, OnSaveFileCallback saveSize);
+  void SetUnZipPath(const std::string& path);
+
+  void OnDownloadProgress(engine::WebRequest& request, int64_t downloaded, int64_t length) override;
+  void OnDownloadFinish(HttpLoadCode state) override;
+
+  std::string getZipFileName() const override { return _mTempDownloadingFilename; }
+  std::string getDestFoldName() const override { return _mUnZipPath; }
+  std::string getFileCRC() const override { return FileCRC; }
+  bool IsZip() const override { return _mIsDecompression; }
+  void OnFinishUnCompress(HttpLoadCode code) override { OnUpdateFinish(code); }
+  float Process() const override { return _mUnzipProcess.load(std::memory_order_relaxed); }
+  void Process(float value) override { _mUnzipProcess.store(value, std::memory_order_relaxed); }
+  void OnUnZipProcess(float process) override;
+
+ private:
+  void OnUpdateFinish(HttpLoadCode code);
+
+  UncompressManager* worker_;
+  bool _mIsDecompression = false;
+  std::string _mUnZipPath;
+  std::atomic<float> _mUnzipProcess{0.0f};
+};
+
+}  // namespace KivDownload
+
+namespace KivCommon::HTTP {
+using KivDownload::HttpFileDownloader;
+using KivDownload::HttpLoadTask;
+using KivDownload::HttpRequestBase;
+}  // namespace KivCommon::HTTP
+
+namespace KivNet {
+using KivDownload::HttpFileDownloader;
+using KivDownload::HttpLoadTask;
+using KivDownload::HttpRequestBase;
+}  // namespace KivNet

@@ -1,0 +1,54 @@
+#pragma once
+// Folder preparation and zip extraction of the downloader.
+//
+// A name handed to the downloader or read from a zip is only ever placed inside its folder:
+// absolute names and names that climb out through ".." are refused. A file that stands where
+// a folder is needed is left alone and the operation fails, so nothing stored is deleted to
+// make room.
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace KivDownload {
+
+// `root` joined with the relative `name` (backslashes read as "/"), or nullopt when `name` is
+// empty, absolute, or would lead outside `root`.
+std::optional<std::string> JoinInside(const std::string& root, const std::string& name);
+
+// Makes sure a folder exists at `path`, creating every missing level. False when something
+// that is not a folder is in the way or the folder cannot be created.
+bool EnsureFolder(const std::string& path);
+// Makes sure the folder part of the file path `path` exists.
+bool EnsureFileFolder(const std::string& path);
+
+// Extracts `zipFile` into `folder`. Progress counts entries (folders included): after each
+// entry starts, done / total. Stops with false when `cancel` becomes true. `logErrors` writes
+// the reason of a failure to the error log.
+bool UnZipInto(const std::string& zipFile, const std::string& folder, const std::function<void(float)>& progress,
+               const std::atomic<bool>* cancel, bool logErrors);
+
+}  // namespace KivDownload
+
+namespace KivCommon::HTTP::Utils {
+
+class HttpUtils {
+ public:
+  // A folder at `path` with every missing level above it; backslashes read as "/". Nothing
+  // happens when the folder exists. False when a file stands in the way (it is kept).
+  static bool RecursionCreateFolder(const std::string& path);
+  // The folder part of a file path (the text before the last "/" once backslashes are read as
+  // "/"; the whole path when there is no "/"), made with RecursionCreateFolder.
+  static bool CheckFileSavePath(const std::string& path);
+};
+
+class UncompressUtils {
+ public:
+  // Extracts a zip into a folder; false when the zip is missing or unreadable, an entry would
+  // leave the folder, or a write fails (the reason goes to the error log). Entries written
+  // before a failure stay.
+  static bool UnZip(const std::string& FileToUpZip, const std::string& ZipedFolder,
+                    const std::function<void(float)>& processHandler);
+};
+
+}  // namespace KivCommon::HTTP::Utils

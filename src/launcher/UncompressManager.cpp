@@ -1,0 +1,142 @@
+#include "launcher/UncompressManager.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/engine/Debug.h"
+
+namespace KivDownload {
+
+CrcVerify& CrcVerify::Instance() {
+  static CrcVerify instance;
+  return instance;
+}
+
+std::string CrcVerify::GenHash(const std::string& file) const {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) throw std::runtime_error("cannot open " + file);
+  // One digest context per call: the two copies' workers may hash at the same time.
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr) == 1;
+  std::vector<unsigned char> buf(64 * 1024);
+  while (ok) {
+    const size_t n = std::fread(buf.data(), 1, buf.size(), f);
+    if (n > 0) ok = EVP_DigestUpdate(ctx, buf.data(), n) == 1;
+    if (n < buf.size()) {
+      if (std::ferror(f)) ok = false;
+      break;
+    }
+  }
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int mdLen = 0;
+  if (ok) ok = EVP_DigestFinal_ex(ctx, md, &mdLen) == 1;
+  EVP_MD_CTX_free(ctx);
+  std::fclose(f);
+  if (!ok) throw std::runtime_error("cannot read " + file);
+  unsigned char b64[64];
+  const int len = EVP_EncodeBlock(b64, md, static_cast<int>(mdLen));
+  return std::string(reinterpret_cast<char*>(b64), static_cast<size_t>(len));
+}
+
+UncompressManager::UncompressManager(UnzipFunction unzip) : unzip_(std::move(unzip)) {}
+
+UncompressManager::~UncompressManager() { End(); }
+
+void UncompressManager::Start() {
+  if (thread_.joinable()) return;
+  stop_ = false;
+  thread_ = std::thread([this] { TheadFunc(); });
+}
+
+void UncompressManager::SendTask(std::shared_ptr<IUnCompressTask> task) {
+  {
+    std::lock_guard<std::mutex> l(waitLock_);
+    _mWaitTaskList.push_back(std::move(task));
+  }
+  waitCv_.notify_one();
+}
+
+bool UncompressManager::CrcVerifyOp(IUnCompressTask& task) const {
+  const std::string expected = task.getFileCRC();
+  if (expected.empty()) return true;
+  try {
+    return expected == CrcVerify::Instance().GenHash(task.getZipFileName());
+  } catch (const std::exception& e) {
+    // An unreadable file cannot match its digest.
+    engine::Debug::LogError(std::string("CrcVerify: ") + e.what());
+    return false;
+  }
+}
+
+bool UncompressManager::unpack(IUnCompressTask& task) const {
+  IUnCompressTask* t = &task;
+  return unzip_(task.getZipFileName(), task.getDestFoldName(), [t](float p) { t->Process(p); }, &stop_);
+}
+
+void UncompressManager::TheadFunc() {
+  const uint64_t gen = generation_.load();
+  while (!stop_.load()) {
+    std::shared_ptr<IUnCompressTask> task;
+    {
+      std::unique_lock<std::mutex> l(waitLock_);
+      waitCv_.wait(l, [&] { return stop_.load() || !_mWaitTaskList.empty(); });
+      if (stop_.load()) return;
+      task = _mWaitTaskList.front();
+      _mWaitTaskList.pop_front();
+    }
+    if (!task) continue;
+    {
+      std::lock_guard<std::mutex> fl(finishLock_);
+      task_ = task;
+    }
+    HttpLoadCode result;
+    if (!CrcVerifyOp(*task)) {
+      result = HttpLoadCode::eCRCError;
+    } else if (!task->IsZip()) {
+      result = HttpLoadCode::eOK;
+    } else {
+      result = unpack(*task) ? HttpLoadCode::eOK : HttpLoadCode::eUncompressError;
+    }
+    std::lock_guard<std::mutex> fl(finishLock_);
+    task_.reset();
+    if (stop_.load() || generation_.load() != gen) return;  // stopped meanwhile: no result
+    _mFinishTaskList.push_back(FinishTask{std::move(task), result});
+  }
+}
+
+void UncompressManager::OnUpdate() {
+  const uint64_t gen = generation_.load();
+  std::vector<FinishTask> finished;
+  std::shared_ptr<IUnCompressTask> current;
+  {
+    std::lock_guard<std::mutex> l(finishLock_);
+    finished.swap(_mFinishTaskList);
+    current = task_;
+  }
+  // Outside the lock: a callback may queue a new download or end this manager.
+  for (auto& f : finished) {
+    if (generation_.load() != gen) return;
+    f.mTask->OnFinishUnCompress(f.mResultCode);
+  }
+  if (current && generation_.load() == gen) current->OnUnZipProcess(current->Process());
+}
+
+void UncompressManager::End() {
+  stop_ = true;
+  generation_.fetch_add(1);
+  waitCv_.notify_all();
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+  {
+    std::lock_guard<std::mutex> wl(waitLock_);
+    _mWaitTaskList.clear();
+  }
+  std::lock_guard<std::mutex> fl(finishLock_);
+  _mFinishTaskList.clear();
+  task_.reset();
+}
+
+}  // namespace KivDownload

@@ -1,0 +1,86 @@
+#pragma once
+// The unzip worker of a downloader copy: one thread that checks the digest of finished
+// downloads and unpacks zip packages, so that hashing and unpacking never stall the main
+// thread. Tasks go in through a wait list (SendTask, main thread) and results come back
+// through a finish list that the main thread drains each frame (OnUpdate). Each list has its
+// own lock; no code holds both, and no callback runs under either.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher/HttpLoadTypes.h"
+
+namespace KivDownload {
+
+// SHA-1 of a file as standard Base64 (RFC 4648, 28 characters), the downloads' digest.
+class CrcVerify {
+ public:
+  static CrcVerify& Instance();
+  // Streams the file through the digest. Throws std::runtime_error when the file cannot be
+  // opened or read.
+  std::string GenHash(const std::string& file) const;
+};
+
+class UncompressManager {
+ public:
+  // Extracts a zip into a folder with progress; stops early (false) once `cancel` is true.
+  using UnzipFunction = std::function<bool(const std::string& zip, const std::string& folder,
+                                           const std::function<void(float)>& progress, const std::atomic<bool>* cancel)>;
+
+  struct FinishTask {
+    std::shared_ptr<IUnCompressTask> mTask;
+    HttpLoadCode mResultCode;
+  };
+
+  explicit UncompressManager(UnzipFunction unzip);
+  ~UncompressManager();
+  UncompressManager(const UncompressManager&) = delete;
+  UncompressManager& operator=(const UncompressManager&) = delete;
+
+  // Starts the worker thread (again after End).
+  void Start();
+  bool running() const { return thread_.joinable(); }
+
+  // Queues a task (main thread).
+  void SendTask(std::shared_ptr<IUnCompressTask> task);
+  // Delivers finished results in order, then the current task's unpack progress (main thread).
+  void OnUpdate();
+  // Stops the worker for good: the task in hand is dropped without a result, queued tasks and
+  // undelivered results too. The worker stops between entries and blocks of an unpack.
+  void End();
+
+  bool CrcVerifyOp(IUnCompressTask& task) const;
+  bool unpack(IUnCompressTask& task) const;
+
+ private:
+  void TheadFunc();
+
+  UnzipFunction unzip_;
+  std::mutex finishLock_;
+  std::vector<FinishTask> _mFinishTaskList;
+  std::mutex waitLock_;
+  std::condition_variable waitCv_;
+  std::deque<std::shared_ptr<IUnCompressTask>> _mWaitTaskList;
+  std::shared_ptr<IUnCompressTask> task_;  // the task in hand; guarded by finishLock_
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> generation_{0};    // bumped by End, so late results of a stopped run are dropped
+  std::thread thread_;
+};
+
+}  // namespace KivDownload
+
+namespace KivCommon::HTTP {
+using KivDownload::CrcVerify;
+using KivDownload::UncompressManager;
+}  // namespace KivCommon::HTTP
+
+namespace KivNet {
+using KivDownload::CrcVerify;
+using KivDownload::UncompressManager;
+}  // namespace KivNet

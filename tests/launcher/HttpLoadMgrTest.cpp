@@ -1,0 +1,402 @@
+#include "launcher/HttpLoadMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "launcher/DownloadTestSupport.h"
+#include "platform/engine/Debug.h"
+
+using KivCommon::HTTP::HttpLoadCode;
+using KivCommon::HTTP::HttpLoadMgr;
+using KivCommon::HTTP::IAsyncTask;
+using mjtest::FileServer;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  std::vector<HttpLoadCode> codes;
+  std::vector<std::string> ids;
+  std::vector<std::string> errors;
+  std::vector<std::tuple<int, int, float>> progress;
+  std::vector<std::pair<int64_t, int64_t>> saved;
+
+  KivCommon::HTTP::OnFinishCallback finish() {
+    return [this](IAsyncTask& t, HttpLoadCode c) {
+      codes.push_back(c);
+      ids.push_back(t.CustomID());
+      errors.push_back(t.LastError());
+    };
+  }
+  KivCommon::HTTP::OnProgressCallback onProgress() {
+    return [this](int s, int tip, float f) { progress.emplace_back(s, tip, f); };
+  }
+  KivCommon::HTTP::OnSaveFileCallback onSaved() {
+    return [this](int64_t a, int64_t b) { saved.emplace_back(a, b); };
+  }
+};
+
+class HttpLoadMgrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Debug::SetConsoleEcho(false);
+    mgr().Initialize(storage_.str(), server_.base());
+  }
+  void TearDown() override { engine::WebRequestManager::Reset(); }
+
+  static HttpLoadMgr& mgr() { return HttpLoadMgr::Instance(); }
+
+  // Pumps frames (client and worker delivery) until `n` results arrived, then a few more so
+  // that a second call back would show.
+  bool RunUntil(const Outcome& o, size_t n) {
+    bool ok = mjtest::PumpUntil([&] { return o.codes.size() >= n; }, 20.0, [] { mgr().OnUpdate(); });
+    for (int i = 0; i < 3; ++i) {
+      engine::WebRequestManager::Pump();
+      mgr().OnUpdate();
+    }
+    return ok;
+  }
+
+  void Large(const std::string& name, Outcome& o, int64_t len = 0, const std::string& crc = "",
+             const std::string& unzip = "", const std::string& id = "id") {
+    mgr().DownloadLarge(name, name, id, o.finish(), o.onProgress(), o.onSaved(), unzip, len, crc);
+  }
+
+  fs::path At(const std::string& name) const { return storage_.path() / name; }
+
+  mjtest::TempFolder storage_{"dl"};
+  mjtest::TempFolder scratch_{"dlscratch"};
+  FileServer server_;
+};
+
+TEST_F(HttpLoadMgrTest, LargeDownloadLandsUnderItsNameWithProgressAndSavedSizes) {
+  const std::string body = mjtest::RandomBytes(700 * 1024, 1);
+  server_.SetFile("/sub/file.bin", body);
+  Outcome o;
+  Large("sub/file.bin", o, 0, "", "", "custom-7");
+  ASSERT_TRUE(RunUntil(o, 1));
+  ASSERT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(o.ids[0], "custom-7");
+  EXPECT_TRUE(mjtest::ReadFile(At("sub/file.bin")) == body);
+  EXPECT_FALSE(fs::exists(At("sub/file.bin.tmp")));
+  ASSERT_FALSE(o.progress.empty());
+  for (auto& [s, tip, f] : o.progress) {
+    EXPECT_EQ(s, 2);
+    EXPECT_EQ(tip, 20000);
+  }
+  EXPECT_FLOAT_EQ(std::get<2>(o.progress.back()), 1.0f);
+  ASSERT_FALSE(o.saved.empty());
+  EXPECT_EQ(o.saved.back(), (std::pair<int64_t, int64_t>(body.size(), body.size())));
+  EXPECT_TRUE(std::is_sorted(o.saved.begin(), o.saved.end()));
+}
+
+TEST_F(HttpLoadMgrTest, UrlsAreJoinedToTheBaseUnlessComplete) {
+  server_.SetFile("/a.bin", "A");
+  Outcome o;
+  // Relative: appended character for character.
+  mgr().DownloadSmall("a.bin", "one.bin", "1", o.finish(), nullptr, nullptr, "", 0, "");
+  // Complete plain address: as given.
+  mgr().DownloadSmall(server_.base() + "a.bin", "two.bin", "2", o.finish(), nullptr, nullptr, "", 0, "");
+  ASSERT_TRUE(RunUntil(o, 2));
+  EXPECT_EQ(o.codes, (std::vector<HttpLoadCode>{HttpLoadCode::eOK, HttpLoadCode::eOK}));
+  EXPECT_EQ(mjtest::ReadFile(At("one.bin")), "A");
+  EXPECT_EQ(mjtest::ReadFile(At("two.bin")), "A");
+  // A secure address is used as given too, not glued to the base: the base server sees nothing.
+  const size_t before = server_.requests().size();
+  Outcome s;
+  mgr().DownloadSmall("https://127.0.0.1:" + std::to_string(mjtest::ClosedPort()) + "/a.bin", "three.bin", "3",
+                      s.finish(), nullptr, nullptr, "", 0, "");
+  ASSERT_TRUE(RunUntil(s, 1));
+  EXPECT_EQ(s.codes, std::vector<HttpLoadCode>{HttpLoadCode::eError});
+  EXPECT_EQ(server_.requests().size(), before);
+}
+
+TEST_F(HttpLoadMgrTest, ZipNamesAreCaseSensitiveAndOnlyZipsGetChecks) {
+  server_.SetFile("/pack.ZIP", "not really a zip");
+  Outcome o;
+  Large("pack.ZIP", o, 99999, "bogusdigest");  // length and digest are ignored for non-zips
+  ASSERT_TRUE(RunUntil(o, 1));
+  EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(mjtest::ReadFile(At("pack.ZIP")), "not really a zip");
+  EXPECT_TRUE(HttpLoadMgr::IsZipFile("zip", "zip"));
+  EXPECT_TRUE(HttpLoadMgr::IsZipFile("a.b.zip", "zip"));
+  EXPECT_FALSE(HttpLoadMgr::IsZipFile("a.zip.bin", "zip"));
+  EXPECT_FALSE(HttpLoadMgr::IsZipFile("pack.ZIP", "zip"));
+}
+
+TEST_F(HttpLoadMgrTest, VerifiedPackageIsUnpackedAndItsZipRemoved) {
+  const std::string zip = mjtest::MakeZip({{"res/", ""}, {"res/a.txt", "alpha"}, {"b.txt", "beta"}}, scratch_.path() / "z");
+  const std::string crc = mjtest::DigestOf(zip, scratch_.path() / "d");
+  server_.SetFile("/p1.zip", zip);
+  Outcome o;
+  const std::string out = (storage_.path() / "unpacked").string();
+  Large("p1.zip", o, static_cast<int64_t>(zip.size()), crc, out);
+  ASSERT_TRUE(RunUntil(o, 1));
+  ASSERT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(mjtest::ReadFile(storage_.path() / "unpacked/res/a.txt"), "alpha");
+  EXPECT_EQ(mjtest::ReadFile(storage_.path() / "unpacked/b.txt"), "beta");
+  EXPECT_FALSE(fs::exists(At("p1.zip")));
+  EXPECT_FALSE(fs::exists(At("p1.zip.tmp")));
+  // Transfer fills 0 to 0.5; the worker's reports run from 0.5 to 1.
+  bool sawUnzip = false;
+  for (auto& [s, tip, f] : o.progress) {
+    if (tip == 20000) {
+      EXPECT_FALSE(sawUnzip);
+      EXPECT_LE(f, 0.5f);
+    } else {
+      EXPECT_EQ(tip, 20001);
+      EXPECT_GE(f, 0.5f);
+      EXPECT_LE(f, 1.0f);
+      sawUnzip = true;
+    }
+  }
+}
+
+TEST_F(HttpLoadMgrTest, CorruptedPackageIsRefusedWithTheDigestCodeAndNothingPromoted) {
+  const std::string zip = mjtest::MakeZip({{"x.txt", std::string(5000, 'x')}}, scratch_.path() / "z");
+  const std::string crc = mjtest::DigestOf(zip, scratch_.path() / "d");
+  std::string bad = zip;
+  bad[bad.size() / 2] ^= 0x5A;
+  server_.SetFile("/p2.zip", bad);
+  Outcome o;
+  Large("p2.zip", o, static_cast<int64_t>(zip.size()), crc);
+  ASSERT_TRUE(RunUntil(o, 1));
+  EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eCRCError});
+  EXPECT_FALSE(fs::exists(At("p2.zip.tmp")));
+  EXPECT_FALSE(fs::exists(At("p2.zip")));
+  EXPECT_FALSE(fs::exists(At("x.txt")));
+}
+
+TEST_F(HttpLoadMgrTest, DigestDifferingOnlyInLetterCaseIsRefused) {
+  const std::string zip = mjtest::MakeZip({{"y.txt", "y"}}, scratch_.path() / "z");
+  std::string crc = mjtest::DigestOf(zip, scratch_.path() / "d");
+  for (auto& c : crc) c = std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
+  server_.SetFile("/p3.zip", zip);
+  Outcome o;
+  Large("p3.zip", o, static_cast<int64_t>(zip.size()), crc);
+  ASSERT_TRUE(RunUntil(o, 1));
+  EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eCRCError});
+}
+
+TEST_F(HttpLoadMgrTest, WrongLengthDeletesThePartialFileSoTheRetryStartsFromZero) {
+  const std::string zip = mjtest::MakeZip({{"z.txt", "z"}}, scratch_.path() / "z");
+  server_.SetFile("/p4.zip", zip);
+  Outcome o;
+  Large("p4.zip", o, static_cast<int64_t>(zip.size()) + 1);
+  ASSERT_TRUE(RunUntil(o, 1));
+  EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eFileLengthError});
+  EXPECT_FALSE(fs::exists(At("p4.zip.tmp")));
+  Large("p4.zip", o, static_cast<int64_t>(zip.size()));
+  ASSERT_TRUE(RunUntil(o, 2));
+  EXPECT_EQ(o.codes.back(), HttpLoadCode::eOK);
+  EXPECT_EQ(server_.requests().back().range, "");
+}
+
+TEST_F(HttpLoadMgrTest, PartialFileIsResumedWithARangeAndAppended) {
+  const std::string body = mjtest::RandomBytes(5000, 2);
+  server_.SetFile("/r.zip", body);
+  mjtest::WriteFile(At("r.zip.tmp"), body.substr(0, 1000));
+  Outcome o;
+  // No unpack wanted here: check the bytes through the digest alone.
+  const std::string crc = mjtest::DigestOf(body, scratch_.path() / "d");
+  auto& m = mgr();
+  m.Download("r.zip", "r.zip", "r", o.finish(), nullptr, nullptr, "", 5000, crc, HttpLoadMgr::STREAM_FRAGMENT, true);
+  ASSERT_TRUE(RunUntil(o, 1));
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(server_.requests()[0].range, "bytes=1000-");
+  // The digest matched, so the bytes are exact; as a zip name it was then unpacked, which
+  // fails on these random bytes and keeps the complete partial file.
+  EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eUncompressError});
+  EXPECT_TRUE(mjtest::ReadFile(At("r.zip.tmp")) == body);
+}
+
+TEST_F(HttpLoadMgrTest, RefusedOrIgnoredRangesRestartCleanly) {
+  const std::string body = mjtest::RandomBytes(5000, 3);
+  struct Case {
+    const char* name;
+    bool honour;
+    bool none;
+    size_t partial;
+    const char* error;
+  } cases[] = {
+      {"ignored", false, false, 1000, "Partial content doesn't supported by the server, content can be downloaded as a whole."},
+      {"beyond", true, false, 6000, "Requested range not satisfiable"},
+      {"none", true, true, 1000, "Server doesn't supports the 'Range' header! The file can't be downloaded in parts."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string(c.name) + ".bin";
+    server_.SetFile("/" + name, body);
+    server_.SetHonourRange(c.honour);
+    server_.SetAcceptRangesNone(c.none);
+    mjtest::WriteFile(At(name + ".tmp"), std::string(c.partial, 'p'));
+    Outcome o;
+    Large(name, o);
+    ASSERT_TRUE(RunUntil(o, 1));
+    EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eDontSupportResume});
+    EXPECT_EQ(o.errors[0], c.error);
+    EXPECT_FALSE(fs::exists(At(name + ".tmp")));
+    EXPECT_FALSE(fs::exists(At(name)));
+    // The next attempt asks for the whole file and gets exactly it.
+    server_.SetAcceptRangesNone(false);
+    Large(name, o);
+    ASSERT_TRUE(RunUntil(o, 2));
+    EXPECT_EQ(o.codes.back(), HttpLoadCode::eOK);
+    EXPECT_EQ(server_.requests().back().range, "");
+    EXPECT_TRUE(mjtest::ReadFile(At(name)) == body);
+  }
+}
+
+TEST_F(HttpLoadMgrTest, CompletePartialFileIsCheckedWithoutARequest) {
+  const std::string zip = mjtest::MakeZip({{"done.txt", "done"}}, scratch_.path() / "z");
+  const std::string crc = mjtest::DigestOf(zip, scratch_.path() / "d");
+  mjtest::WriteFile(At("c1.zip.tmp"), zip);
+  mjtest::WriteFile(At("c2.zip.tmp"), zip);
+  Outcome good, bad;
+  Large("c1.zip", good, static_cast<int64_t>(zip.size()), crc);
+  Large("c2.zip", bad, static_cast<int64_t>(zip.size()), "AAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+  ASSERT_TRUE(RunUntil(good, 1));
+  ASSERT_TRUE(RunUntil(bad, 1));
+  EXPECT_TRUE(server_.requests().empty());
+  EXPECT_EQ(good.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(mjtest::ReadFile(At("done.txt")), "done");
+  EXPECT_EQ(bad.codes, std::vector<HttpLoadCode>{HttpLoadCode::eCRCError});
+  EXPECT_FALSE(fs::exists(At("c2.zip.tmp")));
+}
+
+TEST_F(HttpLoadMgrTest, ErrorStatusReportsOnceAndItsBodyNeverReachesThePartialFile) {
+  server_.SetStatus(404);
+  mjtest::WriteFile(At("e.bin.tmp"), "keep");
+  Outcome o;
+  Large("e.bin", o);
+  ASSERT_TRUE(RunUntil(o, 1));
+  EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eError});
+  EXPECT_EQ(o.errors[0], "response.StatusCode Code:404");
+  EXPECT_EQ(mjtest::ReadFile(At("e.bin.tmp")), "keep");
+  EXPECT_FALSE(fs::exists(At("e.bin")));
+}
+
+TEST_F(HttpLoadMgrTest, ClosedPortIsARequestError) {
+  Outcome o;
+  mgr().DownloadLarge("http://127.0.0.1:" + std::to_string(mjtest::ClosedPort()) + "/x.bin", "x.bin", "x", o.finish(),
+                      nullptr, nullptr, "", 0, "");
+  ASSERT_TRUE(RunUntil(o, 1));
+  EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eError});
+  EXPECT_EQ(o.errors[0].rfind("Request Finished with Error! ", 0), 0u) << o.errors[0];
+}
+
+TEST_F(HttpLoadMgrTest, NamesLeavingTheStorageFolderAreRefused) {
+  server_.SetFile("/x.bin", "x");
+  const fs::path outside = storage_.path().parent_path() / ("escaped_" + std::to_string(::getpid()) + ".bin");
+  const std::vector<std::string> names = {"../" + outside.filename().string(), outside.string(), "a/../../b.bin",
+                                          "..\\b.bin", ""};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Outcome o;
+    mgr().DownloadSmall("x.bin", name, "bad", o.finish(), nullptr, nullptr, "", 0, "");
+    ASSERT_TRUE(RunUntil(o, 1));
+    EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eError});
+    EXPECT_EQ(o.ids[0], "bad");
+  }
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(HttpLoadMgrTest, FileInTheWayOfAFolderIsKeptAndTheDownloadFails) {
+  server_.SetFile("/f.bin", "f");
+  mjtest::WriteFile(At("blocker"), "precious");
+  Outcome o;
+  mgr().DownloadSmall("f.bin", "blocker/f.bin", "f", o.finish(), nullptr, nullptr, "", 0, "");
+  ASSERT_TRUE(RunUntil(o, 1));
+  EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eError});
+  EXPECT_EQ(mjtest::ReadFile(At("blocker")), "precious");
+}
+
+TEST_F(HttpLoadMgrTest, SmallDownloadReplacesTheTargetWithFullScaleProgress) {
+  server_.SetFile("/s.txt", "new content");
+  mjtest::WriteFile(At("s.txt"), "old");
+  mjtest::WriteFile(At("s.txt.tmp"), "stale partial bytes that must not survive");
+  Outcome o;
+  mgr().DownloadSmall("s.txt", "s.txt", "s", o.finish(), o.onProgress(), nullptr, "", 0, "");
+  ASSERT_TRUE(RunUntil(o, 1));
+  EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(mjtest::ReadFile(At("s.txt")), "new content");
+  ASSERT_FALSE(o.progress.empty());
+  EXPECT_FLOAT_EQ(std::get<2>(o.progress.back()), 1.0f);
+  EXPECT_EQ(server_.requests().back().range, "");
+}
+
+TEST_F(HttpLoadMgrTest, InterruptedTwentyTimesAndResumedEndsWithTheExactBytes) {
+  const std::string body = mjtest::RandomBytes(3 * 1024 * 1024 + 17, 4);
+  server_.SetFile("/big.bin", body);
+  std::mt19937 rng(20240601);
+  std::set<int64_t> cuts;
+  while (cuts.size() < 20) cuts.insert(1 + static_cast<int64_t>(rng() % (body.size() - 1)));
+  Outcome o;
+  size_t attempts = 0;
+  for (int64_t cut : cuts) {
+    server_.SetCutAt(cut);
+    Large("big.bin", o);
+    ++attempts;
+    ASSERT_TRUE(RunUntil(o, attempts));
+    ASSERT_EQ(o.codes.size(), attempts);
+    EXPECT_EQ(o.codes.back(), HttpLoadCode::eError) << "cut at " << cut;
+    EXPECT_FALSE(fs::exists(At("big.bin")));
+    EXPECT_EQ(fs::file_size(At("big.bin.tmp")), static_cast<uintmax_t>(cut));
+  }
+  server_.SetCutAt(-1);
+  Large("big.bin", o);
+  ++attempts;
+  ASSERT_TRUE(RunUntil(o, attempts));
+  EXPECT_EQ(o.codes.size(), attempts);
+  EXPECT_EQ(o.codes.back(), HttpLoadCode::eOK);
+  EXPECT_EQ(KivDownload::CrcVerify::Instance().GenHash(At("big.bin").string()),
+            mjtest::DigestOf(body, scratch_.path() / "d"));
+  const auto reqs = server_.requests();
+  ASSERT_EQ(reqs.size(), attempts);
+  EXPECT_EQ(reqs[0].range, "");
+  auto it = cuts.begin();
+  for (size_t i = 1; i < reqs.size(); ++i, ++it) EXPECT_EQ(reqs[i].range, "bytes=" + std::to_string(*it) + "-");
+}
+
+TEST_F(HttpLoadMgrTest, ResumeBeyondFourGigabytesUsesSixtyFourBitOffsets) {
+  const int64_t offset = 5'000'000'000LL;  // a sparse partial file: no disk space used
+  const int64_t size = offset + 4096;
+  server_.SetVirtualFile("/huge.bin", size);
+  {
+    std::ofstream f(At("huge.bin.tmp"), std::ios::binary);
+  }
+  fs::resize_file(At("huge.bin.tmp"), static_cast<uintmax_t>(offset));
+  Outcome o;
+  Large("huge.bin", o);
+  ASSERT_TRUE(RunUntil(o, 1));
+  EXPECT_EQ(server_.requests().at(0).range, "bytes=5000000000-");
+  ASSERT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(static_cast<int64_t>(fs::file_size(At("huge.bin"))), size);
+  std::ifstream in(At("huge.bin"), std::ios::binary);
+  in.seekg(offset);
+  std::string tail(4096, '\0');
+  in.read(tail.data(), 4096);
+  for (int64_t i = 0; i < 4096; ++i) ASSERT_EQ(tail[static_cast<size_t>(i)], FileServer::VirtualByte(offset + i));
+  EXPECT_EQ(o.saved.back(), (std::pair<int64_t, int64_t>(4096, 4096)));
+}
+
+TEST_F(HttpLoadMgrTest, FinishCallbackMayStartAnotherDownload) {
+  server_.SetFile("/one.bin", "1");
+  server_.SetFile("/two.bin", "2");
+  Outcome o;
+  auto second = o.finish();
+  mgr().DownloadSmall("one.bin", "one.bin", "1",
+                      [&](IAsyncTask& t, HttpLoadCode c) {
+                        o.finish()(t, c);
+                        mgr().DownloadSmall("two.bin", "two.bin", "2", second, nullptr, nullptr, "", 0, "");
+                      },
+                      nullptr, nullptr, "", 0, "");
+  ASSERT_TRUE(RunUntil(o, 2));
+  EXPECT_EQ(o.ids, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(o.codes, (std::vector<HttpLoadCode>{HttpLoadCode::eOK, HttpLoadCode::eOK}));
+}
+
+}  // namespace

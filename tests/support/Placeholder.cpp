@@ -1,1 +1,0 @@
-// The shared test fixture library; see PlayerFixture.h.
