@@ -14,6 +14,7 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Handle.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Transform.h"
 

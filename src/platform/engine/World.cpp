@@ -269,7 +269,7 @@ void World::RunFixedSteps() {
   const double step = t.fixedDeltaTime;
   const int maxSteps = std::max(1, static_cast<int>(t.maximumDeltaTime / step + 0.5));
   int steps = 0;
-  while (t.fixedTime + step <= t.time + 1e-9) {
+  while (t.fixedTime + step <= t.time + 1e-6) {
     if (steps == maxSteps) {
       t.fixedTime = t.time;  // drop what cannot be caught up
       break;
