@@ -1,0 +1,636 @@
+// The JSON reader: one pass over UTF-8 text with one character of look-ahead, building the node
+// tree straight into an arena. Children are collected on scratch stacks and copied into
+// exactly-sized arrays when their container closes.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/KivJson.h"
+#include "foundation/NumberText.h"
+
+namespace KivJson {
+namespace {
+
+using detail::Arena;
+using detail::Children;
+using detail::Content;
+using detail::Member;
+using detail::Node;
+
+enum Token : uint8_t {
+  NONE = 0,
+  CURLY_OPEN = 1,
+  CURLY_CLOSE = 2,
+  SQUARED_OPEN = 3,
+  SQUARED_CLOSE = 4,
+  COLON = 5,
+  COMMA = 6,
+  STRING = 7,
+  NUMBER = 8,
+  TRUE = 9,
+  FALSE = 10,
+  NULL_ = 11,
+};
+
+// Character classes of the first byte: 1 ASCII white space, 2 word break ({ } [ ] , : ").
+constexpr uint8_t kWs = 1, kBreak = 2;
+struct CharTable {
+  uint8_t c[256] = {};
+  constexpr CharTable() {
+    for (int i = 9; i <= 13; ++i) c[i] = kWs;
+    c[' '] = kWs;
+    for (char b : {'{', '}', '[', ']', ',', ':', '"'}) c[static_cast<unsigned char>(b)] = kBreak;
+  }
+};
+constexpr CharTable kTable;
+
+// Length of the Unicode white-space character (beyond ASCII) that starts at p, or 0:
+// U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+inline size_t UnicodeWs(const unsigned char* p, const unsigned char* end) {
+  size_t left = static_cast<size_t>(end - p);
+  if (p[0] == 0xC2 && left >= 2) return (p[1] == 0x85 || p[1] == 0xA0) ? 2 : 0;
+  if (left < 3) return 0;
+  if (p[0] == 0xE1) return (p[1] == 0x9A && p[2] == 0x80) ? 3 : 0;
+  if (p[0] == 0xE2) {
+    if (p[1] == 0x80) return ((p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF) ? 3 : 0;
+    if (p[1] == 0x81) return p[2] == 0x9F ? 3 : 0;
+    return 0;
+  }
+  if (p[0] == 0xE3) return (p[1] == 0x80 && p[2] == 0x80) ? 3 : 0;
+  return 0;
+}
+
+inline int HexVal(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c |= 0x20;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+inline void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+inline uint32_t HashKey(const char* p, size_t n) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+  return h;
+}
+
+constexpr char kNullText[] = "null";
+
+class Parser {
+ public:
+  Parser(std::string_view text, Arena* arena)
+      : p_(reinterpret_cast<const unsigned char*>(text.data())),
+        end_(reinterpret_cast<const unsigned char*>(text.data()) + text.size()),
+        a_(arena) {}
+
+  Node* ReadRoot() { return ParseByToken(NextToken()); }
+
+ private:
+  [[noreturn]] void Fail(const char* what) { throw JsonReadError(what); }
+
+  Node* NewNode(Kind kind) {
+    Node* n = static_cast<Node*>(a_->Alloc(sizeof(Node), alignof(Node)));
+    n->arena = a_;
+    n->kind = kind;
+    n->content = Content::None;
+    n->flags = 0;
+    n->pad = 0;
+    n->count = 0;
+    n->v.i = 0;
+    n->ch = nullptr;
+    return n;
+  }
+
+  Node* NullNode() {
+    Node* n = NewNode(Kind::String);
+    n->content = Content::String;
+    n->flags = detail::kFromNull;
+    n->v.s.p = kNullText;
+    n->v.s.n = 4;
+    return n;
+  }
+
+  // Skips white space; true when the end was reached by skipping.
+  void SkipWs() {
+    while (p_ < end_) {
+      unsigned char c = *p_;
+      if (kTable.c[c] & kWs) {
+        ++p_;
+      } else if (c >= 0x80) {
+        size_t n = UnicodeWs(p_, end_);
+        if (!n) return;
+        p_ += n;
+      } else {
+        return;
+      }
+    }
+  }
+
+  bool AtBreak(const unsigned char* q) const {
+    unsigned char c = *q;
+    if (kTable.c[c]) return true;
+    return c >= 0x80 && UnicodeWs(q, end_) != 0;
+  }
+
+  const unsigned char* WordEnd(const unsigned char* q) const {
+    while (q < end_ && !AtBreak(q)) ++q;
+    return q;
+  }
+
+  Token NextToken() {
+    if (p_ == end_) Fail("Json: unexpected end of text");
+    SkipWs();
+    if (p_ == end_) return NONE;
+    switch (*p_) {
+      case '{': return CURLY_OPEN;
+      case '}': ++p_; return CURLY_CLOSE;
+      case '[': return SQUARED_OPEN;
+      case ']': ++p_; return SQUARED_CLOSE;
+      case ':': return COLON;
+      case ',': ++p_; return COMMA;
+      case '"': return STRING;
+      case '-':
+      case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9':
+        return NUMBER;
+      default: break;
+    }
+    const unsigned char* w = p_;
+    const unsigned char* e = WordEnd(p_);
+    p_ = e;
+    size_t n = static_cast<size_t>(e - w);
+    if (n == 4 && std::memcmp(w, "true", 4) == 0) return TRUE;
+    if (n == 5 && std::memcmp(w, "false", 5) == 0) return FALSE;
+    if (n == 4 && std::memcmp(w, "null", 4) == 0) return NULL_;
+    return NONE;
+  }
+
+  Node* ParseByToken(Token t) {
+    switch (t) {
+      case CURLY_OPEN: return ParseObject();
+      case SQUARED_OPEN: return ParseArray();
+      case STRING: {
+        Node* n = NewNode(Kind::String);
+        n->content = Content::String;
+        ParseString(n->v.s.p, n->v.s.n);
+        return n;
+      }
+      case NUMBER: return ParseNumber();
+      case TRUE:
+      case FALSE: {
+        Node* n = NewNode(Kind::Bool);
+        n->content = Content::Bool;
+        n->v.b = t == TRUE;
+        return n;
+      }
+      default: return NullNode();
+    }
+  }
+
+  // Reads a string from the current character on; the first character is taken as the
+  // opening quote. Stops at an unescaped quote or the end of text.
+  void ParseString(const char*& outP, uint32_t& outN) {
+    if (p_ < end_) {
+      unsigned char c = *p_;
+      // Skip one whole character.
+      size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+      p_ += len <= static_cast<size_t>(end_ - p_) ? len : static_cast<size_t>(end_ - p_);
+    }
+    const unsigned char* start = p_;
+    const unsigned char* q = p_;
+    while (q < end_ && *q != '"' && *q != '\\') ++q;
+    if (q == end_ || *q == '"') {
+      size_t n = static_cast<size_t>(q - start);
+      char* s = static_cast<char*>(a_->Alloc(n + 1, 1));
+      std::memcpy(s, start, n);
+      s[n] = 0;
+      outP = s;
+      outN = static_cast<uint32_t>(n);
+      p_ = q < end_ ? q + 1 : q;
+      return;
+    }
+    scratch_.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(q - start));
+    p_ = q;
+    while (p_ < end_) {
+      unsigned char c = *p_++;
+      if (c == '"') break;
+      if (c != '\\') {
+        const unsigned char* r = p_;
+        while (r < end_ && *r != '"' && *r != '\\') ++r;
+        scratch_.push_back(static_cast<char>(c));
+        scratch_.append(reinterpret_cast<const char*>(p_), static_cast<size_t>(r - p_));
+        p_ = r;
+        continue;
+      }
+      if (p_ == end_) break;
+      unsigned char e = *p_++;
+      switch (e) {
+        case '"': scratch_.push_back('"'); break;
+        case '\\': scratch_.push_back('\\'); break;
+        case '/': scratch_.push_back('/'); break;
+        case 'b': scratch_.push_back('\b'); break;
+        case 'f': scratch_.push_back('\f'); break;
+        case 'n': scratch_.push_back('\n'); break;
+        case 'r': scratch_.push_back('\r'); break;
+        case 't': scratch_.push_back('\t'); break;
+        case 'u': {
+          uint32_t unit = ReadHex4();
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            // A high surrogate joins a following \u low surrogate; alone it cannot be UTF-8.
+            if (end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+              const unsigned char* save = p_;
+              p_ += 2;
+              uint32_t low = ReadHex4();
+              if (low >= 0xDC00 && low <= 0xDFFF) {
+                AppendUtf8(scratch_, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                break;
+              }
+              p_ = save;
+            }
+            AppendUtf8(scratch_, 0xFFFD);
+          } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            AppendUtf8(scratch_, 0xFFFD);
+          } else {
+            AppendUtf8(scratch_, unit);
+          }
+          break;
+        }
+        default:
+          // Any other escaped character is dropped with its backslash; a multi-byte
+          // character goes whole.
+          while (p_ < end_ && (*p_ & 0xC0) == 0x80) ++p_;
+          break;
+      }
+    }
+    outP = a_->CopyString(scratch_);
+    outN = static_cast<uint32_t>(scratch_.size());
+  }
+
+  uint32_t ReadHex4() {
+    if (end_ - p_ < 4) Fail("Json: unexpected end of text in \\u escape");
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      int h = HexVal(p_[i]);
+      if (h < 0) Fail("Json: \\u escape is not hexadecimal");
+      v = (v << 4) | static_cast<uint32_t>(h);
+    }
+    p_ += 4;
+    return v;
+  }
+
+  Node* ParseNumber() {
+    const unsigned char* w = p_;
+    bool dot = false;
+    const unsigned char* q = p_;
+    while (q < end_) {
+      unsigned char c = *q;
+      if (c >= '0' && c <= '9') {
+        ++q;
+        continue;
+      }
+      if (kTable.c[c] || (c >= 0x80 && UnicodeWs(q, end_))) break;
+      if (c == '.') dot = true;
+      ++q;
+    }
+    p_ = q;
+    std::string_view word(reinterpret_cast<const char*>(w), static_cast<size_t>(q - w));
+    Node* n = NewNode(Kind::Number);
+    if (!dot) {
+      n->content = Content::Int64;
+      // Fast path for plain digits that cannot overflow.
+      size_t len = word.size();
+      const char* s = word.data();
+      bool neg = len && s[0] == '-';
+      size_t i = neg ? 1 : 0;
+      if (len > i && len - i <= 18) {
+        int64_t v = 0;
+        for (; i < len; ++i) {
+          unsigned d = static_cast<unsigned char>(s[i]) - '0';
+          if (d > 9) break;
+          v = v * 10 + d;
+        }
+        if (i == len) {
+          n->v.i = neg ? -v : v;
+          return n;
+        }
+      }
+      n->v.i = NumberText::ParseInt64Exact(word).value_or(0);
+    } else {
+      n->content = Content::Double;
+      n->v.d = NumberText::ParseDoubleExact(word).value_or(0.0);
+    }
+    return n;
+  }
+
+  struct ScratchMember {
+    const char* key;
+    uint32_t len;
+    uint32_t hash;
+    Node* value;
+  };
+
+  // Adds a member to the object being read from `base`; a repeated name replaces the earlier
+  // value in its first place.
+  void AddMember(size_t base, std::vector<uint32_t>& index, const char* key, uint32_t len, Node* value) {
+    size_t count = members_.size() - base;
+    if (count < 8) {
+      for (size_t i = base; i < members_.size(); ++i) {
+        ScratchMember& m = members_[i];
+        if (m.len == len && std::memcmp(m.key, key, len) == 0) {
+          m.value = value;
+          return;
+        }
+      }
+      members_.push_back({key, len, 0, value});
+      return;
+    }
+    uint32_t h = HashKey(key, len);
+    if (index.empty()) {
+      index.assign(64, 0);
+      for (size_t i = base; i < members_.size(); ++i) {
+        members_[i].hash = HashKey(members_[i].key, members_[i].len);
+        IndexPut(index, static_cast<uint32_t>(i - base), members_[i].hash);
+      }
+    }
+    uint32_t mask = static_cast<uint32_t>(index.size() - 1);
+    for (uint32_t s = h & mask; index[s]; s = (s + 1) & mask) {
+      ScratchMember& m = members_[base + index[s] - 1];
+      if (m.hash == h && m.len == len && std::memcmp(m.key, key, len) == 0) {
+        m.value = value;
+        return;
+      }
+    }
+    members_.push_back({key, len, h, value});
+    if ((count + 1) * 2 > index.size()) {
+      index.assign(index.size() * 2, 0);
+      for (size_t i = base; i < members_.size(); ++i) IndexPut(index, static_cast<uint32_t>(i - base), members_[i].hash);
+    } else {
+      IndexPut(index, static_cast<uint32_t>(count), h);
+    }
+  }
+
+  static void IndexPut(std::vector<uint32_t>& index, uint32_t pos, uint32_t h) {
+    uint32_t mask = static_cast<uint32_t>(index.size() - 1);
+    uint32_t s = h & mask;
+    while (index[s]) s = (s + 1) & mask;
+    index[s] = pos + 1;
+  }
+
+  Node* ParseObject() {
+    ++p_;  // '{'
+    if (++depth_ > kMaxDepth) Fail("Json: nesting deeper than 512 levels");
+    if (indexes_.size() < static_cast<size_t>(depth_) + 1) indexes_.resize(depth_ + 1);
+    size_t base = members_.size();
+    bool broken = false;
+    for (;;) {
+      Token t = NextToken();
+      if (t == COMMA) continue;
+      if (t == CURLY_CLOSE) break;
+      if (t == NONE) {
+        broken = true;
+        break;
+      }
+      const char* key;
+      uint32_t keyLen;
+      ParseString(key, keyLen);
+      if (NextToken() != COLON) {
+        broken = true;
+        break;
+      }
+      ++p_;  // ':'
+      Node* value = ParseByToken(NextToken());
+      AddMember(base, indexes_[depth_], key, keyLen, value);
+    }
+    indexes_[depth_].clear();
+    --depth_;
+    if (broken) {
+      members_.resize(base);
+      return nullptr;
+    }
+    size_t count = members_.size() - base;
+    Node* n = NewNode(count ? Kind::Object : Kind::Empty);
+    if (count) {
+      Children* c = static_cast<Children*>(a_->Alloc(sizeof(Children), alignof(Children)));
+      new (c) Children();
+      c->members = a_->AllocArray<Member>(count);
+      for (size_t i = 0; i < count; ++i) {
+        const ScratchMember& s = members_[base + i];
+        c->members[i] = Member{s.key, s.len, 1, s.value};
+      }
+      c->memberCount = c->memberCap = static_cast<uint32_t>(count);
+      n->ch = c;
+    }
+    members_.resize(base);
+    return n;
+  }
+
+  Node* ParseArray() {
+    ++p_;  // '['
+    if (++depth_ > kMaxDepth) Fail("Json: nesting deeper than 512 levels");
+    size_t base = elems_.size();
+    bool broken = false;
+    for (;;) {
+      Token t = NextToken();
+      if (t == COMMA) continue;
+      if (t == SQUARED_CLOSE) break;
+      if (t == NONE) {
+        broken = true;
+        break;
+      }
+      if (t == COLON) {
+        // A colon cannot stand in an array: it breaks the array (and is consumed).
+        ++p_;
+        broken = true;
+        break;
+      }
+      elems_.push_back(ParseByToken(t));
+    }
+    --depth_;
+    if (broken) {
+      elems_.resize(base);
+      return nullptr;
+    }
+    size_t count = elems_.size() - base;
+    Node* n = NewNode(Kind::Array);
+    n->count = static_cast<int32_t>(count);
+    if (count) {
+      Children* c = static_cast<Children*>(a_->Alloc(sizeof(Children), alignof(Children)));
+      new (c) Children();
+      c->elems = a_->AllocArray<Node*>(count);
+      std::memcpy(c->elems, elems_.data() + base, sizeof(Node*) * count);
+      c->elemCount = c->elemCap = static_cast<uint32_t>(count);
+      n->ch = c;
+    }
+    elems_.resize(base);
+    return n;
+  }
+
+  const unsigned char* p_;
+  const unsigned char* end_;
+  Arena* a_;
+  int depth_ = 0;
+  std::string scratch_;
+  std::vector<ScratchMember> members_;
+  std::vector<Node*> elems_;
+  std::vector<std::vector<uint32_t>> indexes_;
+};
+
+// Holds an arena reference for the duration of a read.
+struct ArenaRef {
+  Arena* a;
+  explicit ArenaRef(Arena* arena) : a(arena) { a->AddRef(); }
+  ~ArenaRef() { a->Release(); }
+};
+
+JsonValue ToPlain(const Node* n) {
+  JsonValue out;
+  if (!n) return out;
+  switch (n->kind) {
+    case Kind::Empty: out.v = JsonObject{}; return out;
+    case Kind::Object: {
+      JsonObject obj;
+      if (n->ch) {
+        obj.reserve(n->ch->memberCount);
+        for (uint32_t i = 0; i < n->ch->memberCount; ++i)
+          obj.emplace_back(std::string(n->ch->members[i].Key()), ToPlain(n->ch->members[i].value));
+      }
+      out.v = std::move(obj);
+      return out;
+    }
+    case Kind::Array: {
+      JsonArray arr;
+      if (n->ch) {
+        arr.reserve(n->ch->elemCount);
+        for (uint32_t i = 0; i < n->ch->elemCount; ++i) arr.push_back(ToPlain(n->ch->elems[i]));
+      }
+      out.v = std::move(arr);
+      return out;
+    }
+    default: break;
+  }
+  if (n->flags & detail::kFromNull) return out;
+  switch (n->content) {
+    case Content::Bool: out.v = n->v.b; break;
+    case Content::Int64: out.v = n->v.i; break;
+    case Content::Double: out.v = n->v.d; break;
+    case Content::String: out.v = std::string(n->v.s.p, n->v.s.n); break;
+    default: break;
+  }
+  return out;
+}
+
+}  // namespace
+
+const JsonValue* JsonValue::Find(std::string_view key) const {
+  const JsonObject* o = As<JsonObject>();
+  if (!o) return nullptr;
+  for (const auto& [k, v] : *o)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+JsonData Json::Parse(std::string_view str) {
+  Arena* arena = Arena::Create(str.size() * 3 + 256);
+  ArenaRef hold(arena);
+  Parser parser(str, arena);
+  Node* root = parser.ReadRoot();
+  return JsonData::Wrap(root);
+}
+
+JsonData Json::ToObject(std::string_view str) {
+  try {
+    return Parse(str);
+  } catch (const JsonReadError&) {
+    return nullptr;
+  }
+}
+
+JsonValue Json::DeserializeOrThrow(std::string_view str) {
+  JsonData root = Parse(str);
+  return ToPlain(root.node());
+}
+
+JsonValue Json::Deserialize(std::string_view str) {
+  try {
+    return DeserializeOrThrow(str);
+  } catch (const JsonReadError&) {
+    return {};
+  }
+}
+
+// ---- mapping helpers ----
+namespace detail {
+
+void MapPath::Fail(const std::string& what) const {
+  std::string where;
+  for (const std::string& p : parts) {
+    if (!where.empty() && p[0] != '[') where += '.';
+    where += p;
+  }
+  throw JsonMapError("Json: cannot map " + (where.empty() ? std::string("value") : "field '" + where + "'") + ": " + what);
+}
+
+std::string MapText(const Node* n) { return ContentText(n); }
+
+bool MapBool(const Node* n) { return JsonData::Wrap(const_cast<Node*>(n)).ToBool(); }
+
+int64_t MapSigned(const Node* n, int64_t lo, int64_t hi, const MapPath& path) {
+  std::optional<int64_t> v;
+  if (n->content == Content::Int64) {
+    v = n->v.i;
+  } else if (n->content == Content::UInt64) {
+    if (n->v.u <= static_cast<uint64_t>(INT64_MAX)) v = static_cast<int64_t>(n->v.u);
+  } else {
+    v = NumberText::ParseInt64(ContentText(n));
+  }
+  if (!v) path.Fail("\"" + ContentText(n) + "\" is not an integer");
+  if (*v < lo || *v > hi) path.Fail(ContentText(n) + " is out of range");
+  return *v;
+}
+
+uint64_t MapUnsigned(const Node* n, uint64_t hi, const MapPath& path) {
+  std::optional<uint64_t> v;
+  if (n->content == Content::UInt64) {
+    v = n->v.u;
+  } else if (n->content == Content::Int64) {
+    if (n->v.i >= 0) v = static_cast<uint64_t>(n->v.i);
+  } else {
+    v = NumberText::ParseUInt64(ContentText(n));
+  }
+  if (!v || *v > hi) path.Fail("\"" + ContentText(n) + "\" is not an unsigned integer in range");
+  return *v;
+}
+
+double MapDouble(const Node* n, const MapPath& path) {
+  switch (n->content) {
+    case Content::Int64: return static_cast<double>(n->v.i);
+    case Content::UInt64: return static_cast<double>(n->v.u);
+    case Content::Double: return n->v.d;
+    case Content::Float: return static_cast<double>(n->v.f);
+    default: break;
+  }
+  std::string t = ContentText(n);
+  auto v = NumberText::ParseDouble(t);
+  if (!v) path.Fail("\"" + t + "\" is not a number");
+  return *v;
+}
+
+}  // namespace detail
+}  // namespace KivJson

@@ -1,0 +1,277 @@
+// The JSON writer: compact text, no white space, into one growing buffer.
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+
+#include "foundation/KivJson.h"
+#include "foundation/NumberText.h"
+
+namespace KivJson {
+namespace detail {
+namespace {
+
+// 0: copied as is; otherwise the letter after the backslash.
+struct EscapeTable {
+  char c[256] = {};
+  constexpr EscapeTable() {
+    c[static_cast<unsigned char>('"')] = '"';
+    c[static_cast<unsigned char>('\\')] = '\\';
+    c[static_cast<unsigned char>('\b')] = 'b';
+    c[static_cast<unsigned char>('\f')] = 'f';
+    c[static_cast<unsigned char>('\n')] = 'n';
+    c[static_cast<unsigned char>('\r')] = 'r';
+    c[static_cast<unsigned char>('\t')] = 't';
+  }
+};
+constexpr EscapeTable kEscape;
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Decodes one UTF-8 character at p (at least one byte); invalid bytes give U+FFFD, one each.
+uint32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
+  unsigned char c = *p++;
+  if (c < 0x80) return c;
+  int extra;
+  uint32_t cp;
+  if ((c & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = c & 0x07;
+  } else {
+    return 0xFFFD;
+  }
+  if (end - p < extra) return 0xFFFD;
+  for (int i = 0; i < extra; ++i)
+    if ((p[i] & 0xC0) != 0x80) return 0xFFFD;
+  for (int i = 0; i < extra; ++i) cp = (cp << 6) | (p[i] & 0x3F);
+  static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+  p += extra;
+  return cp;
+}
+
+}  // namespace
+
+JsonOut::JsonOut(bool isUnicode, size_t reserve) : unicode_(isUnicode) {
+  buf_.resize(reserve < 64 ? 64 : reserve);
+  p_ = buf_.data();
+  end_ = p_ + buf_.size();
+}
+
+void JsonOut::Grow(size_t need) {
+  size_t used = static_cast<size_t>(p_ - buf_.data());
+  size_t size = buf_.size() * 2;
+  while (size < used + need) size *= 2;
+  buf_.resize(size);
+  p_ = buf_.data() + used;
+  end_ = buf_.data() + buf_.size();
+}
+
+std::string JsonOut::Take() {
+  buf_.resize(static_cast<size_t>(p_ - buf_.data()));
+  p_ = end_ = nullptr;
+  return std::move(buf_);
+}
+
+void JsonOut::String(std::string_view s) {
+  if (unicode_) {
+    StringUnicode(s);
+    return;
+  }
+  // Worst case every byte becomes two.
+  if (static_cast<size_t>(end_ - p_) < s.size() * 2 + 2) Grow(s.size() * 2 + 2);
+  char* o = p_;
+  *o++ = '"';
+  const char* q = s.data();
+  const char* e = q + s.size();
+  while (q < e) {
+    const char* run = q;
+    while (q < e && !kEscape.c[static_cast<unsigned char>(*q)]) ++q;
+    size_t n = static_cast<size_t>(q - run);
+    std::memcpy(o, run, n);
+    o += n;
+    if (q < e) {
+      *o++ = '\\';
+      *o++ = kEscape.c[static_cast<unsigned char>(*q)];
+      ++q;
+    }
+  }
+  *o++ = '"';
+  p_ = o;
+}
+
+void JsonOut::StringUnicode(std::string_view s) {
+  // Worst case a byte becomes six characters.
+  if (static_cast<size_t>(end_ - p_) < s.size() * 6 + 2) Grow(s.size() * 6 + 2);
+  char* o = p_;
+  *o++ = '"';
+  auto unit = [&](uint32_t u) {
+    *o++ = '\\';
+    *o++ = 'u';
+    *o++ = kHex[(u >> 12) & 0xF];
+    *o++ = kHex[(u >> 8) & 0xF];
+    *o++ = kHex[(u >> 4) & 0xF];
+    *o++ = kHex[u & 0xF];
+  };
+  const unsigned char* q = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* e = q + s.size();
+  while (q < e) {
+    unsigned char c = *q;
+    if (char esc = kEscape.c[c]) {
+      *o++ = '\\';
+      *o++ = esc;
+      ++q;
+    } else if (c >= 0x20 && c <= 0x7E) {
+      *o++ = static_cast<char>(c);
+      ++q;
+    } else {
+      uint32_t cp = DecodeUtf8(q, e);
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        unit(0xD800 + (cp >> 10));
+        unit(0xDC00 + (cp & 0x3FF));
+      } else {
+        unit(cp);
+      }
+    }
+  }
+  *o++ = '"';
+  p_ = o;
+}
+
+void JsonOut::Int(int64_t v) {
+  if (end_ - p_ < 24) Grow(24);
+  p_ = std::to_chars(p_, end_, v).ptr;
+}
+
+void JsonOut::UInt(uint64_t v) {
+  if (end_ - p_ < 24) Grow(24);
+  p_ = std::to_chars(p_, end_, v).ptr;
+}
+
+void JsonOut::Double(double v) {
+  if (end_ - p_ < 40) Grow(40);
+  p_ += NumberText::FormatRoundTrip(v, p_);
+}
+
+void JsonOut::Float(float v) {
+  if (end_ - p_ < 40) Grow(40);
+  p_ += NumberText::FormatRoundTrip(v, p_);
+}
+
+void JsonOut::Tree(const Node* n, int depth) {
+  if (!n) {
+    Null();
+    return;
+  }
+  if (depth > kMaxDepth) throw std::length_error("Json.ToJson: nesting deeper than 512 levels");
+  switch (n->kind) {
+    case Kind::String:
+      if (n->content == Content::String) {
+        String(std::string_view(n->v.s.p, n->v.s.n));
+      } else {
+        String(ContentText(n));
+      }
+      return;
+    case Kind::Bool:
+      Bool(JsonData::Wrap(const_cast<Node*>(n)).ToBool());
+      return;
+    case Kind::Array: {
+      Raw('[');
+      const Children* c = n->ch;
+      bool first = true;
+      if (c) {
+        uint32_t count = static_cast<uint32_t>(n->count < 0 ? 0 : n->count);
+        for (uint32_t i = 0; i < count && i < c->elemCount; ++i) {
+          const Node* e = c->elems[i];
+          if (e == AbsentNode()) continue;
+          if (!first) Raw(',');
+          first = false;
+          Tree(e, depth + 1);
+        }
+      }
+      Raw(']');
+      return;
+    }
+    case Kind::Object: {
+      Raw('{');
+      const Children* c = n->ch;
+      bool first = true;
+      if (c) {
+        for (uint32_t i = 0; i < c->memberCount; ++i) {
+          const Member& m = c->members[i];
+          if (!m.listed) continue;
+          if (!first) Raw(',');
+          first = false;
+          String(m.Key());
+          Raw(':');
+          Tree(m.value, depth + 1);
+        }
+      }
+      Raw('}');
+      return;
+    }
+    default: break;
+  }
+  switch (n->content) {
+    case Content::None: Null(); return;
+    case Content::Int64: Int(n->v.i); return;
+    case Content::UInt64: UInt(n->v.u); return;
+    case Content::Double: Double(n->v.d); return;
+    case Content::Float: Float(n->v.f); return;
+    case Content::String: String(std::string_view(n->v.s.p, n->v.s.n)); return;
+    case Content::Bool: String(n->v.b ? "True" : "False"); return;
+  }
+}
+
+void WritePlain(JsonOut& out, const JsonValue& v, int depth) {
+  if (depth > kMaxDepth) throw std::length_error("Json.Serialize: nesting deeper than 512 levels");
+  std::visit(
+      [&](const auto& x) {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<X, std::monostate>) {
+          out.Null();
+        } else if constexpr (std::is_same_v<X, bool>) {
+          out.Bool(x);
+        } else if constexpr (std::is_same_v<X, int64_t>) {
+          out.Int(x);
+        } else if constexpr (std::is_same_v<X, double>) {
+          out.Double(x);
+        } else if constexpr (std::is_same_v<X, std::string>) {
+          out.String(x);
+        } else if constexpr (std::is_same_v<X, JsonArray>) {
+          out.Raw('[');
+          for (size_t i = 0; i < x.size(); ++i) {
+            if (i) out.Raw(',');
+            WritePlain(out, x[i], depth + 1);
+          }
+          out.Raw(']');
+        } else {
+          out.Raw('{');
+          for (size_t i = 0; i < x.size(); ++i) {
+            if (i) out.Raw(',');
+            out.String(x[i].first);
+            out.Raw(':');
+            WritePlain(out, x[i].second, depth + 1);
+          }
+          out.Raw('}');
+        }
+      },
+      v.v);
+}
+
+}  // namespace detail
+
+std::string Json::ToJson(const JsonData& obj, bool isUnicode) {
+  if (!obj) throw std::invalid_argument("Json.ToJson: no node to write");
+  detail::JsonOut out(isUnicode, 4096);
+  out.Tree(obj.node(), 0);
+  return out.Take();
+}
+
+}  // namespace KivJson

@@ -1,0 +1,250 @@
+// The JSON reader and writer: the tree, the lenient reading rules, the writer's text, and the
+// failure results for malformed input.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+#include "foundation/KivCommonJson.h"
+#include "foundation/KivJson.h"
+#include "platform/engine/Debug.h"
+
+using KivJson::Json;
+using KivJson::JsonData;
+using KivJson::Kind;
+
+namespace {
+
+std::string RoundTrip(std::string_view text, bool unicode = false) {
+  JsonData d = Json::ToObject(text);
+  if (!d) return "<nothing>";
+  return Json::ToJson(d, unicode);
+}
+
+TEST(KivJsonRead, TextsAndTheirTreesWrittenBack) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"{\"b\":1,\"a\":2}", "{\"b\":1,\"a\":2}"},  // member order kept
+      {" { \"b\" : 1 ,\n\t\"a\" : [ 1 , 2 ] } ", "{\"b\":1,\"a\":[1,2]}"},
+      {"{}", "null"},                       // empty object: empty kind, written as null
+      {"{\"a\":{}}", "{\"a\":null}"},
+      {"[]", "[]"},
+      {"{\"a\":1,\"a\":2}", "{\"a\":2}"},   // repeated name: last value, first place
+      {"{\"a\":1,\"b\":0,\"a\":3}", "{\"a\":3,\"b\":0}"},
+      {"[1,,2]", "[1,2]"},                  // repeated commas
+      {"[1 2]", "[1,2]"},                   // no comma
+      {"{\"a\":1 \"b\":2}", "{\"a\":1,\"b\":2}"},
+      {"{a:1}", "<nothing>"},               // unquoted member name
+      {"null", "\"null\""},                 // a JSON null comes back as the text null
+      {"[null,true,false]", "[\"null\",true,false]"},
+      {"   ", "\"null\""},                  // white space only: the null node
+      {"", "<nothing>"},                    // empty text: nothing
+      {"[1,2", "<nothing>"},                // ends where a character is needed
+      {"[1,2 ", "<nothing>"},
+      {"{\"a\":1", "<nothing>"},
+      {"[1] trailing", "[1]"},              // text after the first value is ignored
+      {"\"a\\u00e9\\n\\/\"", "\"a\xC3\xA9\\n/\""},
+      {"\"\\ud83d\\ude00\"", "\"\xF0\x9F\x98\x80\""},  // surrogate pair joined
+      {"\"\\ud83d x\"", "\"\xEF\xBF\xBD x\""},          // lone surrogate replaced
+      {"\"ab\\qc\"", "\"abc\""},                       // unknown escape dropped
+      {"\"cut", "\"cut\""},                            // cut-off string keeps what it read
+      {"\"\\u12\"", "<nothing>"},                      // cut-off \u escape
+      {"\"\\u12zz\"", "<nothing>"},                    // \u escape that is not hexadecimal
+      {"[1:2]", "<nothing>"},                          // a colon breaks the array
+      {"[[1:2],3]", "[null,2]"},                       // ...and reading goes on after the colon
+      {"{\"a\":[1,:],\"b\":2}", "<nothing>"},
+      {"[xyz]", "<nothing>"},                          // a word that is no value breaks an array
+      {"[}]", "[\"null\"]"},
+      {"\xE3\x80\x80[\xC2\xA0" "1\xE2\x80\xA8]", "[1]"},  // Unicode white space
+  };
+  for (const Case& c : cases) EXPECT_EQ(RoundTrip(c.in), c.out) << "input: " << c.in;
+}
+
+TEST(KivJsonRead, NumbersByTheirWord) {
+  struct Case {
+    const char* in;
+    bool isInt;
+    int64_t i;
+    double d;
+  } cases[] = {
+      {"5", true, 5, 0},       {"5.0", false, 0, 5},    {"1e5", true, 0, 0},
+      {"1.5e3", false, 0, 1500}, {"-7", true, -7, 0},   {"-", true, 0, 0},
+      {"99999999999999999999", true, 0, 0},               {"9223372036854775807", true, INT64_MAX, 0},
+      {"-9223372036854775808", true, INT64_MIN, 0},       {"1.2.3", false, 0, 0},
+      {"12abc", true, 0, 0},   {"0.1", false, 0, 0.1},   {"-2.5E-3", false, 0, -0.0025},
+  };
+  for (const Case& c : cases) {
+    JsonData d = Json::ToObject(c.in);
+    ASSERT_TRUE(d) << c.in;
+    EXPECT_EQ(d.Type(), "number") << c.in;
+    auto* n = d.node();
+    if (c.isInt) {
+      ASSERT_EQ(n->content, KivJson::detail::Content::Int64) << c.in;
+      EXPECT_EQ(n->v.i, c.i) << c.in;
+    } else {
+      ASSERT_EQ(n->content, KivJson::detail::Content::Double) << c.in;
+      EXPECT_DOUBLE_EQ(n->v.d, c.d) << c.in;
+    }
+  }
+}
+
+TEST(KivJsonRead, DeepNestingIsRefusedNotOverflowed) {
+  std::string ok(512, '[');
+  ok += std::string(512, ']');
+  EXPECT_TRUE(Json::ToObject(ok));
+  std::string deep(513, '[');
+  deep += std::string(513, ']');
+  EXPECT_FALSE(Json::ToObject(deep));
+  std::string huge(1000000, '{');
+  EXPECT_FALSE(Json::ToObject(huge));
+  EXPECT_TRUE(Json::Deserialize(huge).IsNothing());
+}
+
+TEST(KivJsonRead, LargeObjectsKeepFirstPlaceOfRepeatedNames) {
+  std::string text = "{";
+  for (int i = 0; i < 200; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text += "\"k3\":-3,\"k150\":-150}";
+  JsonData d = Json::ToObject(text);
+  ASSERT_TRUE(d);
+  auto keys = d.GetKeys();
+  ASSERT_TRUE(keys);
+  ASSERT_EQ(keys->size(), 200u);
+  EXPECT_EQ((*keys)[3], "k3");
+  EXPECT_EQ(d["k3"].ToInt(), -3);
+  EXPECT_EQ(d["k150"].ToInt(), -150);
+  EXPECT_EQ(d["k199"].ToInt(), 199);
+  EXPECT_FALSE(d["k200"]);
+}
+
+TEST(KivJsonNode, ContentTextForms) {
+  JsonData d = Json::ToObject("{\"t\":true,\"f\":false,\"n\":null,\"x\":3.0,\"y\":0.1,\"z\":1e20,\"w\":1.0e20}");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d["t"].ToString(), "True");
+  EXPECT_EQ(d["f"].ToString(), "False");
+  EXPECT_EQ(d["n"].ToString(), "null");
+  EXPECT_EQ(d["n"].Type(), "string");
+  EXPECT_TRUE(d["n"].IsJsonNull());
+  EXPECT_EQ(d["x"].ToString(), "3");
+  EXPECT_EQ(d["y"].ToString(), "0.1");
+  EXPECT_EQ(d["z"].ToString(), "0");  // 1e20 has no "." and reads as the integer 0
+  EXPECT_EQ(d["w"].ToString(), "1E+20");
+  EXPECT_EQ(Json::ToJson(d["t"]), "true");
+  EXPECT_EQ(d.ToString(), "");  // containers have no content
+  EXPECT_EQ(d.Count(), 0);
+  EXPECT_TRUE(d["t"].ToBool());
+  EXPECT_FALSE(d["n"].ToBool());
+  EXPECT_EQ(JsonData().ToInt(), 0);
+  EXPECT_THROW(d["n"].ToInt(), std::invalid_argument);
+  EXPECT_DOUBLE_EQ(d["y"].ToFloat(), 0.1);
+}
+
+TEST(KivJsonNode, BuildingATree) {
+  JsonData root;
+  EXPECT_EQ(root.Type(), "");
+  JsonData os;
+  os.SetValue("android");
+  root.SetValue("os", os);
+  EXPECT_EQ(root.Type(), "object");
+  JsonData ver;
+  ver.SetValue(int32_t{3});
+  root.SetValue("ver", ver);
+  JsonData list;
+  JsonData a, b;
+  a.SetValue(1.5);
+  b.SetValue(true);
+  list.SetValue(std::vector<JsonData>{a, b});
+  root.SetValue("list", list);
+  EXPECT_EQ(list.Count(), 2);
+  // The child stays shared: a later change shows in the tree.
+  os.SetValue("ios");
+  EXPECT_EQ(Json::ToJson(root), "{\"os\":\"ios\",\"ver\":3,\"list\":[1.5,true]}");
+  // Replacing keeps the first place; indexer writes stay out of keys and text.
+  JsonData ver2;
+  ver2.SetValue(int64_t{4});
+  root.SetValue("os", ver2);
+  root.Set("hidden", ver2);
+  EXPECT_EQ(Json::ToJson(root), "{\"os\":4,\"ver\":3,\"list\":[1.5,true]}");
+  EXPECT_TRUE(root.Get("hidden"));
+  EXPECT_EQ(root.GetKeys()->size(), 3u);
+  EXPECT_FALSE(list.GetKeys());
+  EXPECT_FALSE(root.GetList());
+  EXPECT_EQ(list.GetList()->size(), 2u);
+  // Children outlive the handle of their root.
+  JsonData kept = Json::ToObject("{\"a\":{\"b\":\"deep\"}}")["a"]["b"];
+  EXPECT_EQ(kept.ToString(), "deep");
+  // A tree that contains itself is refused by the writer, not recursed for ever.
+  JsonData loop;
+  loop.SetValue("self", loop);
+  EXPECT_THROW(Json::ToJson(loop), std::length_error);
+  loop.SetValue("self", nullptr);  // break the cycle so the arena is freed
+  EXPECT_THROW(Json::ToJson(JsonData(nullptr)), std::invalid_argument);
+}
+
+TEST(KivJsonWrite, NumbersAndEscapes) {
+  EXPECT_EQ(Json::Serialize(0.1), "0.1");
+  EXPECT_EQ(Json::Serialize(2.0), "2");
+  EXPECT_EQ(Json::Serialize(1e20), "1E+20");
+  EXPECT_EQ(Json::Serialize(1e-5), "1E-05");
+  EXPECT_EQ(Json::Serialize(0.0001), "0.0001");
+  EXPECT_EQ(Json::Serialize(0.1f), "0.1");
+  EXPECT_EQ(Json::Serialize(123456789012345.0), "123456789012345");
+  EXPECT_EQ(Json::Serialize(1e15), "1E+15");
+  EXPECT_EQ(Json::Serialize(0.30000000000000004), "0.30000000000000004");
+  EXPECT_EQ(Json::Serialize(int64_t{-42}), "-42");
+  EXPECT_EQ(Json::Serialize(uint64_t{18446744073709551615u}), "18446744073709551615");
+  EXPECT_EQ(Json::Serialize(std::string("\xC3\xA9\t\"\\/")), "\"\xC3\xA9\\t\\\"\\\\/\"");
+  EXPECT_EQ(Json::Serialize(std::string("\xC3\xA9\t"), true), "\"\\u00e9\\t\"");
+  EXPECT_EQ(Json::Serialize(std::string("\xF0\x9F\x98\x80\x01"), true), "\"\\ud83d\\ude00\\u0001\"");
+  EXPECT_EQ(Json::Serialize(nullptr), "null");
+  EXPECT_EQ(Json::Serialize(JsonData()), "{}");
+  EXPECT_EQ(Json::Serialize('x'), "\"x\"");
+  EXPECT_EQ(Json::Serialize(std::vector<int>{1, 2}), "[1,2]");
+  EXPECT_EQ(Json::Serialize(std::map<std::string, bool>{{"a", true}}), "{\"a\":true}");
+}
+
+TEST(KivJsonWrite, NumberTextIgnoresTheProcessLocale) {
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  EXPECT_EQ(Json::Serialize(1.5), "1.5");
+  JsonData d = Json::ToObject("[2.25]");
+  EXPECT_DOUBLE_EQ(d[0].ToFloat(), 2.25);
+  EXPECT_EQ(d[0].ToString(), "2.25");
+  std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(KivJsonPlain, DeserializeGivesPlainValues) {
+  auto v = Json::Deserialize("{\"a\":[1,2.5,\"x\",null,true],\"b\":{},\"a\":7}");
+  const auto* obj = v.As<KivJson::JsonObject>();
+  ASSERT_TRUE(obj);
+  ASSERT_EQ(obj->size(), 2u);
+  EXPECT_EQ(*v.Find("a")->As<int64_t>(), 7);
+  EXPECT_TRUE(v.Find("b")->As<KivJson::JsonObject>());
+  auto arr = Json::Deserialize("[1,2.5,\"x\",null,true]");
+  const auto& a = *arr.As<KivJson::JsonArray>();
+  ASSERT_EQ(a.size(), 5u);
+  EXPECT_EQ(*a[0].As<int64_t>(), 1);
+  EXPECT_EQ(*a[1].As<double>(), 2.5);
+  EXPECT_EQ(*a[2].As<std::string>(), "x");
+  EXPECT_TRUE(a[3].IsNothing());
+  EXPECT_TRUE(*a[4].As<bool>());
+  EXPECT_EQ(Json::Serialize(arr), "[1,2.5,\"x\",null,true]");
+  EXPECT_TRUE(Json::Deserialize("").IsNothing());
+}
+
+TEST(KivJsonCommon, TheLauncherCopyLogsWhatDoesNotRead) {
+  engine::Debug::SetConsoleEcho(false);
+  engine::Debug::ClearRecent();
+  EXPECT_FALSE(KivCommon::Json::Json::ToObject("[1,"));
+  EXPECT_TRUE(engine::Debug::RecentContains("unexpected end of text", engine::LogType::Error));
+  engine::Debug::ClearRecent();
+  EXPECT_FALSE(KivJson::Json::ToObject("[1,"));
+  EXPECT_FALSE(engine::Debug::RecentContains("unexpected end of text", engine::LogType::Error));
+  EXPECT_EQ(KivCommon::Json::Json::ToJson(KivCommon::Json::Json::ToObject("{\"a\":\"\xC3\xA9\"}")),
+            "{\"a\":\"\xC3\xA9\"}");
+}
+
+}  // namespace
