@@ -403,6 +403,9 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
     }
     if (req->downloaded_ != im->reportedDownloaded && req->state_ != WebRequestState::Aborted) {
       im->reportedDownloaded = req->downloaded_;
+      if (req->downloadLength_ > 0) {
+        req->SetProgress(static_cast<float>(static_cast<double>(req->downloaded_) / static_cast<double>(req->downloadLength_)));
+      }
       if (req->onProgress_) req->onProgress_(*req, req->downloaded_, req->downloadLength_);
       if (req->impl_.get() != im) return false;
     }
@@ -449,6 +452,10 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
   act.erase(std::remove(act.begin(), act.end(), req), act.end());
   im->keepAlive.reset();
   auto cb = req->onFinished_;
+  struct CompleteOnExit {
+    WebRequest* r;
+    ~CompleteOnExit() { r->Complete(); }
+  } complete{req.get()};
   if (cb) cb(*req);
   return false;
 }

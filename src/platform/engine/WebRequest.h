@@ -5,7 +5,8 @@
 // another thread.
 //
 // A request ends in exactly one final state (Finished, Error, Aborted, ConnectionTimedOut,
-// TimedOut) and its finish callback runs once when it gets there. A Finished request has a
+// TimedOut) and its finish callback runs once when it gets there. A request is also an
+// AsyncOperation: a task can `co_await` it, and it counts as done once its finish callback ran. A Finished request has a
 // response with a status; the other final states may have a partial response (the headers
 // that arrived before the failure) or none.
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/engine/AsyncOperation.h"
 
 namespace engine {
 
@@ -66,7 +69,7 @@ class WebResponse {
 
 struct WebRequestImpl;
 
-class WebRequest : public std::enable_shared_from_this<WebRequest> {
+class WebRequest : public AsyncOperation, public std::enable_shared_from_this<WebRequest> {
  public:
   using FinishedCallback = std::function<void(WebRequest& request)>;
   // One fragment of a streamed body, at most streamFragmentSize() bytes (the last may be
@@ -128,7 +131,6 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   void Abort();
 
   WebRequestState state() const { return state_; }
-  bool isDone() const { return IsFinalState(state_); }
   // The response once its headers arrived, else nullptr.
   const WebResponse* response() const { return response_.get(); }
   // The failure's description for Error and time-out states; "" otherwise.

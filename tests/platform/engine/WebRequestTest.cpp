@@ -4,6 +4,11 @@
 
 #include <filesystem>
 
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Player.h"
+#include "support/PlayerFixture.h"
+
 #include "platform/engine/WebRequestTestServer.h"
 
 using engine::WebMethod;
@@ -310,6 +315,45 @@ TEST_F(WebRequestTlsTest, TrustedCertificateIsAcceptedOnlyForItsHostName) {
   EXPECT_EQ(good->response()->data(), "secure");
   auto wrongHost = Fetch("127.0.0.1");
   EXPECT_EQ(wrongHost->state(), WebRequestState::Error);
+}
+
+class Fetcher : public engine::Behaviour {
+ public:
+  std::shared_ptr<WebRequest> request;
+  std::string body;
+  int resumedInFrame = -1;
+  engine::Task Fetch() {
+    co_await *request;
+    body = request->response() ? request->response()->data() : "";
+    resumedInFrame = 1;
+  }
+};
+
+class WebRequestTaskTest : public PlayerFixture {
+ protected:
+  void TearDown() override {
+    WebRequestManager::Reset();
+    PlayerFixture::TearDown();
+  }
+};
+
+TEST_F(WebRequestTaskTest, ATaskAwaitsARequestPumpedByThePlayer) {
+  mjtest::LoopbackServer srv;
+  srv.http().Get("/t", [](const httplib::Request&, httplib::Response& res) { res.set_content("from task", "text/plain"); });
+  srv.Start();
+  engine::Player::AddInputHook([] { WebRequestManager::Pump(); });
+  auto* f = engine::GameObject::Create("fetcher")->AddComponent<Fetcher>();
+  f->request = WebRequest::Create(srv.url("/t"));
+  f->request->Send();
+  f->StartCoroutine(f->Fetch());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (f->resumedInFrame < 0 && std::chrono::steady_clock::now() < deadline) {
+    StepFrames(1);
+    WebRequestManager::Wait(5);
+  }
+  EXPECT_EQ(f->body, "from task");
+  EXPECT_TRUE(f->request->isDone());
+  EXPECT_FLOAT_EQ(f->request->progress(), 1.0f);
 }
 
 }  // namespace
