@@ -1,0 +1,587 @@
+#include "platform/lua/Binder.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/lua/State.h"
+
+namespace lua {
+
+namespace {
+
+struct Accessor final : Owned {
+  OverloadSet::Candidate c;
+};
+
+// Runs an accessor; a C++ exception becomes a Lua error once nothing C++ is left on the way.
+int RunAccessor(lua_State* L, Accessor* a) {
+  try {
+    return a->c.call(a->c.bound, L);
+  } catch (const std::exception& e) {
+    lua_pushstring(L, e.what());
+  } catch (...) {
+    lua_pushliteral(L, "unknown C++ exception");
+  }
+  return lua_error(L);
+}
+
+bool AnyProps(const ClassInfo* ci) {
+  for (const ClassInfo* c = ci; c != nullptr; c = c->base)
+    if (c->hasProps) return true;
+  return false;
+}
+
+// __index of instances: methods (the base's through the methods table's chain), then getters.
+int InstanceIndex(lua_State* L) {
+  auto* ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ci->methods);
+  lua_pushvalue(L, 2);
+  if (lua_gettable(L, -2) != LUA_TNIL) return 1;
+  lua_settop(L, 2);
+  if (AnyProps(ci)) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ci->getters);
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    if (lua_islightuserdata(L, -1)) {
+      auto* a = static_cast<Accessor*>(lua_touserdata(L, -1));
+      lua_settop(L, 2);
+      return RunAccessor(L, a);
+    }
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
+int InstanceNewIndex(lua_State* L) {
+  auto* ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ci->setters);
+  lua_pushvalue(L, 2);
+  lua_gettable(L, -2);
+  if (lua_islightuserdata(L, -1)) {
+    auto* a = static_cast<Accessor*>(lua_touserdata(L, -1));
+    lua_settop(L, 3);
+    lua_remove(L, 2);  // (object, value)
+    return RunAccessor(L, a);
+  }
+  const char* key = lua_tostring(L, 2);
+  return luaL_error(L, "field or property '%s' of '%s' cannot be set", key ? key : "?", ci->name.c_str());
+}
+
+// __index of class tables: static getters, then the base class's statics, then instance
+// methods (so that Class.Method(obj, ...) works as well).
+int StaticIndex(lua_State* L) {
+  auto* ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ci->staticGetters);
+  lua_pushvalue(L, 2);
+  lua_gettable(L, -2);
+  if (lua_islightuserdata(L, -1)) {
+    auto* a = static_cast<Accessor*>(lua_touserdata(L, -1));
+    lua_settop(L, 2);
+    return RunAccessor(L, a);
+  }
+  lua_settop(L, 2);
+  if (ci->base != nullptr) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ci->base->statics);
+    lua_pushvalue(L, 2);
+    if (lua_gettable(L, -2) != LUA_TNIL) return 1;
+    lua_settop(L, 2);
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ci->methods);
+  lua_pushvalue(L, 2);
+  lua_gettable(L, -2);
+  return 1;
+}
+
+int StaticNewIndex(lua_State* L) {
+  auto* ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+  for (const ClassInfo* c = ci; c != nullptr; c = c->base) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c->staticSetters);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (lua_islightuserdata(L, -1)) {
+      auto* a = static_cast<Accessor*>(lua_touserdata(L, -1));
+      lua_settop(L, 3);
+      return RunAccessor(L, a);
+    }
+    lua_settop(L, 3);
+  }
+  lua_rawset(L, 1);
+  return 0;
+}
+
+// Class(...) is Class.New(...).
+int StaticCall(lua_State* L) {
+  lua_getfield(L, 1, "New");
+  if (lua_isnil(L, -1)) {
+    auto* ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return luaL_error(L, "'%s' has no constructor", ci->name.c_str());
+  }
+  lua_replace(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int HolderGc(lua_State* L) {
+  if (Holder* h = Holder::At(L, 1)) {
+    h->~Holder();
+    h->magic = 0;
+  }
+  return 0;
+}
+
+int HolderEq(lua_State* L) {
+  Holder* a = Holder::At(L, 1);
+  Holder* b = Holder::At(L, 2);
+  if (a == nullptr || b == nullptr) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  void* pa = a->get();
+  void* pb = b->get();
+  // Compare as the common class when one derives from the other.
+  if (pa != nullptr && pb != nullptr && a->cls != b->cls) {
+    if (a->cls->DerivesFrom(b->cls))
+      pa = detail::CastTo(a->cls, pa, b->cls);
+    else if (b->cls->DerivesFrom(a->cls))
+      pb = detail::CastTo(b->cls, pb, a->cls);
+  }
+  lua_pushboolean(L, pa == pb);
+  return 1;
+}
+
+int HolderToString(lua_State* L) {
+  Holder* h = Holder::At(L, 1);
+  if (h == nullptr) return luaL_tolstring(L, 1, nullptr), 1;
+  void* p = h->get();
+  if (p == nullptr)
+    lua_pushfstring(L, "%s: null", h->cls->name.c_str());
+  else
+    lua_pushfstring(L, "%s: %p", h->cls->name.c_str(), p);
+  return 1;
+}
+
+int NewChainedTable(lua_State* L, int baseRef) {
+  lua_newtable(L);
+  if (baseRef != LUA_NOREF) {
+    lua_newtable(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, baseRef);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+  }
+  return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+int IsNull(lua_State* L) {
+  if (lua_isnoneornil(L, 1)) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  Holder* h = Holder::At(L, 1);
+  lua_pushboolean(L, h != nullptr && h->get() == nullptr);
+  return 1;
+}
+
+int BoxGc(lua_State* L) {
+  auto* b = static_cast<detail::Box*>(lua_touserdata(L, 1));
+  if (b != nullptr) b->~Box();
+  return 0;
+}
+
+const char kBoxMeta = 0;
+
+}  // namespace
+
+namespace detail {
+
+std::string TypeName(lua_State* L, int idx) {
+  if (Holder* h = Holder::At(L, idx)) return h->cls->name;
+  return luaL_typename(L, idx);
+}
+
+void ThrowExpected(lua_State* L, int idx, const char* expected) {
+  throw ArgError(std::string(expected) + " expected, got " + TypeName(L, idx));
+}
+
+void ThrowArg(int index, const std::string& name, const char* what) {
+  throw ArgError("bad argument #" + std::to_string(index) + " to '" + name + "' (" + what + ")");
+}
+
+void ThrowArgCount(const std::string& name, int need, int given) {
+  throw ArgError("'" + name + "' needs " + std::to_string(need) + " argument(s), got " + std::to_string(given));
+}
+
+ClassInfo* ClassFor(StateCore* core, std::type_index dynamicType, ClassInfo* staticClass) {
+  auto it = core->byRtti.find(dynamicType);
+  return it != core->byRtti.end() ? it->second : staticClass;
+}
+
+void* CastTo(const ClassInfo* from, void* p, const ClassInfo* to) {
+  for (const ClassInfo* c = from; c != nullptr; c = c->base) {
+    if (c == to) return p;
+    if (c->base == nullptr) break;
+    p = c->upcast(p);
+  }
+  return nullptr;
+}
+
+void SetMetatable(lua_State* L, const ClassInfo* cls) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
+  lua_setmetatable(L, -2);
+}
+
+void SetBoxMetatable(lua_State* L) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kBoxMeta) == LUA_TNIL) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L, &BoxGc);
+    lua_setfield(L, -2, "__gc");
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kBoxMeta);
+  }
+  lua_setmetatable(L, -2);
+}
+
+int GlobalTable(lua_State* L, const std::string& dotted) {
+  StateCore* core = StateCore::From(L);
+  if (dotted.empty()) return LUA_RIDX_GLOBALS;
+  auto it = core->globalTables.find(dotted);
+  if (it != core->globalTables.end()) return it->second;
+  lua_pushglobaltable(L);
+  size_t start = 0;
+  while (true) {
+    size_t dot = dotted.find('.', start);
+    std::string part = dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    lua_pushlstring(L, part.data(), part.size());
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      lua_newtable(L);
+      lua_pushlstring(L, part.data(), part.size());
+      lua_pushvalue(L, -2);
+      lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  core->globalTables[dotted] = ref;
+  return ref;
+}
+
+ClassInfo* RegisterClass(lua_State* L, const std::string& name, int typeId, std::type_index type, ClassInfo* base,
+                         void* (*upcast)(void*), bool published) {
+  StateCore* core = StateCore::From(L);
+  ClassInfo* existing =
+      static_cast<size_t>(typeId) < core->byType.size() ? core->byType[static_cast<size_t>(typeId)] : nullptr;
+  if (existing != nullptr) {
+    if (published && !existing->published) {
+      existing->published = true;
+      int table = GlobalTable(L, name.find('.') == std::string::npos ? std::string() : name.substr(0, name.rfind('.')));
+      lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+      std::string leaf = name.substr(name.rfind('.') == std::string::npos ? 0 : name.rfind('.') + 1);
+      lua_pushlstring(L, leaf.data(), leaf.size());
+      lua_rawgeti(L, LUA_REGISTRYINDEX, existing->statics);
+      lua_rawset(L, -3);
+      lua_pop(L, 1);
+    }
+    return existing;
+  }
+  auto owned = std::make_unique<ClassInfo>();
+  ClassInfo* ci = owned.get();
+  core->classes.push_back(std::move(owned));
+  ci->name = name;
+  ci->base = base;
+  ci->upcast = upcast;
+  ci->published = published;
+  if (base != nullptr) {
+    ci->fromObject = base->fromObject;
+    ci->bytes = base->bytes;
+  }
+  ci->methods = NewChainedTable(L, base ? base->methods : LUA_NOREF);
+  ci->getters = NewChainedTable(L, base ? base->getters : LUA_NOREF);
+  ci->setters = NewChainedTable(L, base ? base->setters : LUA_NOREF);
+  ci->staticGetters = NewChainedTable(L, base ? base->staticGetters : LUA_NOREF);
+  ci->staticSetters = NewChainedTable(L, LUA_NOREF);
+
+  // Instances.
+  lua_newtable(L);
+  lua_pushlightuserdata(L, ci);
+  lua_pushcclosure(L, &InstanceIndex, 1);
+  lua_setfield(L, -2, "__index");
+  lua_pushlightuserdata(L, ci);
+  lua_pushcclosure(L, &InstanceNewIndex, 1);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushcfunction(L, &HolderGc);
+  lua_setfield(L, -2, "__gc");
+  lua_pushcfunction(L, &HolderEq);
+  lua_setfield(L, -2, "__eq");
+  lua_pushcfunction(L, &HolderToString);
+  lua_setfield(L, -2, "__tostring");
+  lua_pushlstring(L, name.data(), name.size());
+  lua_setfield(L, -2, "__name");
+  ci->metatable = luaL_ref(L, LUA_REGISTRYINDEX);
+
+  // The class table.
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushlightuserdata(L, ci);
+  lua_pushcclosure(L, &StaticIndex, 1);
+  lua_setfield(L, -2, "__index");
+  lua_pushlightuserdata(L, ci);
+  lua_pushcclosure(L, &StaticNewIndex, 1);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushlightuserdata(L, ci);
+  lua_pushcclosure(L, &StaticCall, 1);
+  lua_setfield(L, -2, "__call");
+  lua_setmetatable(L, -2);
+  lua_pushliteral(L, "__typename");
+  lua_pushlstring(L, name.data(), name.size());
+  lua_rawset(L, -3);
+  ci->statics = luaL_ref(L, LUA_REGISTRYINDEX);
+
+  if (published) {
+    size_t dot = name.rfind('.');
+    int table = GlobalTable(L, dot == std::string::npos ? std::string() : name.substr(0, dot));
+    std::string leaf = dot == std::string::npos ? name : name.substr(dot + 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+    lua_pushlstring(L, leaf.data(), leaf.size());
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ci->statics);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+  }
+
+  if (core->byType.size() <= static_cast<size_t>(typeId)) core->byType.resize(static_cast<size_t>(typeId) + 1, nullptr);
+  core->byType[static_cast<size_t>(typeId)] = ci;
+  core->byRtti[type] = ci;
+  core->byName[name] = ci;
+  return ci;
+}
+
+void AddFunction(lua_State* L, int table, const std::string& name, Owned* bound, lua_CFunction direct,
+                 const OverloadSet::Candidate& candidate) {
+  StateCore* core = StateCore::From(L);
+  auto key = std::make_pair(table, name);
+  auto it = core->overloads.find(key);
+  OverloadSet* set = nullptr;
+  if (it == core->overloads.end()) {
+    auto owned = std::make_unique<OverloadSet>();
+    set = owned.get();
+    set->name = name;
+    core->owned.push_back(std::move(owned));
+    core->overloads[key] = set;
+  } else {
+    set = it->second;
+  }
+  set->candidates.push_back(candidate);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+  lua_pushlstring(L, name.data(), name.size());
+  if (set->candidates.size() == 1) {
+    lua_pushlightuserdata(L, bound);
+    lua_pushcclosure(L, direct, 1);
+  } else {
+    lua_pushlightuserdata(L, set);
+    lua_pushcclosure(L, &OverloadThunk, 1);
+  }
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+void AddAccessor(lua_State* L, ClassInfo* cls, int table, const std::string& name, const OverloadSet::Candidate& c) {
+  auto a = std::make_unique<Accessor>();
+  a->c = c;
+  Accessor* raw = a.get();
+  StateCore::From(L)->owned.push_back(std::move(a));
+  if (table == cls->getters || table == cls->setters) cls->hasProps = true;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushlightuserdata(L, raw);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+void SetConstant(lua_State* L, int table, const std::string& name) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushvalue(L, -3);
+  lua_rawset(L, -3);
+  lua_pop(L, 2);
+}
+
+}  // namespace detail
+
+namespace {
+int OverloadDispatch(lua_State* L, OverloadSet* set) {
+  const OverloadSet::Candidate* best = nullptr;
+  int bestScore = -1;
+  for (const auto& c : set->candidates) {
+    int s = c.score(c.bound, L);
+    if (s > bestScore) {
+      bestScore = s;
+      best = &c;
+    }
+  }
+  if (best == nullptr) {
+    std::string types;
+    for (int i = 1; i <= lua_gettop(L); ++i) {
+      if (i > 1) types += ", ";
+      types += detail::TypeName(L, i);
+    }
+    throw ArgError("no overload of '" + set->name + "' takes (" + types + ")");
+  }
+  return best->call(best->bound, L);
+}
+}  // namespace
+
+int OverloadThunk(lua_State* L) {
+  auto* set = static_cast<OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+  try {
+    return OverloadDispatch(L, set);
+  } catch (const std::exception& e) {
+    lua_pushstring(L, e.what());
+  } catch (...) {
+    lua_pushliteral(L, "unknown C++ exception");
+  }
+  return lua_error(L);
+}
+
+Binder::Binder(State& state) : L_(state.L()) {}
+
+int Binder::globals() { return LUA_RIDX_GLOBALS; }
+
+std::optional<std::string_view> BytesAt(lua_State* L, int idx) {
+  if (lua_type(L, idx) == LUA_TSTRING) {
+    size_t len = 0;
+    const char* s = lua_tolstring(L, idx, &len);
+    return std::string_view(s, len);
+  }
+  if (Holder* h = Holder::At(L, idx); h != nullptr && h->cls->bytes != nullptr) {
+    if (void* p = h->get()) return h->cls->bytes(p);
+  }
+  return std::nullopt;
+}
+
+// ---- references ---------------------------------------------------------------------------
+
+Ref Ref::FromStack(lua_State* L, int idx) {
+  int t = lua_type(L, idx);
+  if (t == LUA_TNIL || t == LUA_TNONE) return {};
+  StateCore* core = StateCore::From(L);
+  const void* key = nullptr;
+  if (t == LUA_TFUNCTION || t == LUA_TTABLE || t == LUA_TUSERDATA || t == LUA_TTHREAD) key = lua_topointer(L, idx);
+  if (key != nullptr) {
+    auto it = core->refs.find(key);
+    if (it != core->refs.end()) {
+      if (auto live = it->second.lock(); live && !live->disposed) return Ref(live);
+    }
+  }
+  lua_pushvalue(L, idx);
+  int r = luaL_ref(L, LUA_REGISTRYINDEX);
+  auto d = std::make_shared<RefData>(SharedCore(L), r, key);
+  if (key != nullptr) core->refs[key] = d;
+  return Ref(d);
+}
+
+int Ref::type() const {
+  lua_State* L = state();
+  if (L == nullptr) return LUA_TNIL;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, d_->ref);
+  int t = lua_type(L, -1);
+  lua_pop(L, 1);
+  return t;
+}
+
+double Any::number() const {
+  return std::visit(
+      [](const auto& v) -> double {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>)
+          return static_cast<double>(v);
+        else
+          return 0.0;
+      },
+      v_);
+}
+
+void Any::push(lua_State* L) const {
+  std::visit(
+      [L](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, std::monostate>)
+          lua_pushnil(L);
+        else if constexpr (std::is_same_v<V, Pusher>)
+          v(L);
+        else
+          Stack<V>::push(L, v);
+      },
+      v_);
+}
+
+Any Any::FromStack(lua_State* L, int idx) {
+  switch (lua_type(L, idx)) {
+    case LUA_TNIL:
+    case LUA_TNONE:
+      return {};
+    case LUA_TBOOLEAN:
+      return Any(lua_toboolean(L, idx) != 0);
+    case LUA_TNUMBER:
+      return Any(static_cast<double>(lua_tonumber(L, idx)));
+    case LUA_TSTRING: {
+      size_t len = 0;
+      const char* s = lua_tolstring(L, idx, &len);
+      return Any(std::string(s, len));
+    }
+    default:
+      return Any(Ref::FromStack(L, idx));
+  }
+}
+
+// ---- base functions and reflection --------------------------------------------------------
+
+void OpenBindingBase(lua_State* L) {
+  lua_pushcfunction(L, &IsNull);
+  lua_setglobal(L, "IsNull");
+}
+
+namespace {
+int ReflectionFind(lua_State* L) {
+  size_t len = 0;
+  const char* name = luaL_checklstring(L, 1, &len);
+  StateCore* core = StateCore::From(L);
+  auto it = core->byName.find(std::string(name, len));
+  if (it == core->byName.end()) {
+    lua_pushnil(L);
+    lua_pushfstring(L, "class '%s' is not registered", name);
+    return 2;
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, it->second->statics);
+  return 1;
+}
+
+int ReflectionNames(lua_State* L) {
+  StateCore* core = StateCore::From(L);
+  lua_createtable(L, static_cast<int>(core->byName.size()), 0);
+  lua_Integer i = 1;
+  for (const auto& [name, ci] : core->byName) {
+    (void)ci;
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawseti(L, -2, i++);
+  }
+  return 1;
+}
+
+int ReflectionOpen(lua_State* L) {
+  static const luaL_Reg fns[] = {{"find", &ReflectionFind}, {"names", &ReflectionNames}, {nullptr, nullptr}};
+  luaL_newlib(L, fns);
+  return 1;
+}
+}  // namespace
+
+void OpenReflection(lua_State* L) {
+  luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_PRELOAD_TABLE);
+  lua_pushcfunction(L, &ReflectionOpen);
+  lua_setfield(L, -2, "reflection");
+  lua_pop(L, 1);
+}
+
+}  // namespace lua
