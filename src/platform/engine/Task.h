@@ -29,6 +29,14 @@ struct TaskRecord;
 class TaskScheduler;
 void* AllocateTaskFrame(std::size_t size);
 void FreeTaskFrame(void* p, std::size_t size) noexcept;
+
+template <class A>
+struct IsSharedOperation : std::false_type {};
+template <class Op>
+struct IsSharedOperation<std::shared_ptr<Op>> : std::is_base_of<AsyncOperation, Op> {};
+template <class A>
+concept PlainAwaitable = !std::is_base_of_v<AsyncOperation, std::remove_cvref_t<A>> &&
+                         !IsSharedOperation<std::remove_cvref_t<A>>::value;
 }  // namespace detail
 
 // A running task, as StartCoroutine returns it. Empty when nothing started.
@@ -82,8 +90,7 @@ class [[nodiscard]] Task {
     template <class Op>
       requires std::is_base_of_v<AsyncOperation, Op>
     AsyncAwaiter await_transform(const std::shared_ptr<Op>& op) noexcept;
-    template <class A>
-      requires(!std::is_base_of_v<AsyncOperation, std::remove_cvref_t<A>>)
+    template <detail::PlainAwaitable A>
     A&& await_transform(A&& awaitable) const noexcept {
       return std::forward<A>(awaitable);
     }
