@@ -1,0 +1,71 @@
+#pragma once
+// The downloader's facade and per-frame pump: a component on the object "_HttpLoader" that
+// delivers the unzip worker's results each frame and stops the worker when it is destroyed.
+// KivCommon::HTTP::HttpLoader serves the launcher, KivNet::HttpLoader the game; each drives
+// its own manager. The object is an ordinary scene object: loading another scene ends it.
+#include <cstdint>
+#include <string>
+
+#include "launcher/HttpLoadMgr.h"
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Handle.h"
+
+namespace KivDownload {
+
+template <class Self, class Mgr>
+class HttpLoaderT : public engine::Behaviour {
+ public:
+  // Creates the loader object and sets the manager's folder and base URL, once: while a live
+  // loader object exists, later calls change nothing.
+  static void Initialize(const std::string& storagePath, const std::string& baseURL) {
+    if (_instance) return;
+    auto* go = engine::GameObject::Create("_HttpLoader");
+    _instance = go->AddComponent<Self>();
+    Mgr::Instance().Initialize(storagePath, baseURL);
+  }
+  static void DownloadLarge(const std::string& url, const std::string& resourceName, const std::string& customID,
+                            OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+                            const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC) {
+    Mgr::Instance().DownloadLarge(url, resourceName, customID, std::move(finish), std::move(progress),
+                                  std::move(saveSize), unzipPath, fileLen, fileCRC);
+  }
+  static void DownloadSmall(const std::string& url, const std::string& resourceName, const std::string& customID,
+                            OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+                            const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC) {
+    Mgr::Instance().DownloadSmall(url, resourceName, customID, std::move(finish), std::move(progress),
+                                  std::move(saveSize), unzipPath, fileLen, fileCRC);
+  }
+  static void DownloadWithUrl(const std::string& url, const std::string& resourceName, const std::string& customID,
+                              OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+                              bool needResume, const std::string& unzipPath, int64_t fileLen,
+                              const std::string& fileCRC) {
+    Mgr::Instance().DownloadWithUrl(url, resourceName, customID, std::move(finish), std::move(progress),
+                                    std::move(saveSize), needResume, unzipPath, fileLen, fileCRC);
+  }
+  // Destroys the loader object (which stops the worker).
+  static void Dispose() {
+    if (auto* self = _instance.get()) engine::Object::Destroy(self->gameObject());
+    _instance.reset();
+  }
+  static Self* Instance() { return _instance.get(); }
+
+  void Update() override { Mgr::Instance().OnUpdate(); }
+  void OnDestroy() override {
+    Mgr::Instance().OnQuit();
+    if (_instance.get() == this) _instance.reset();
+  }
+
+ private:
+  static inline engine::Handle<Self> _instance;
+};
+
+}  // namespace KivDownload
+
+namespace KivCommon::HTTP {
+class HttpLoader final : public KivDownload::HttpLoaderT<HttpLoader, HttpLoadMgr> {};
+}  // namespace KivCommon::HTTP
+
+namespace KivNet {
+class HttpLoader final : public KivDownload::HttpLoaderT<HttpLoader, HttpLoadMgr> {};
+}  // namespace KivNet
