@@ -70,8 +70,9 @@ int64_t IntegerAt(lua_State* L, int idx, const gp::FieldDescriptor* f, int64_t l
   }
   if (lua_type(L, idx) == LUA_TNUMBER) {
     lua_Number n = lua_tonumber(L, idx);
-    if (std::floor(n) != n || n < static_cast<lua_Number>(lo) || n > static_cast<lua_Number>(hi))
-      throw PbError("value has no integer representation for field '" + f->full_name() + "'");
+    if (std::floor(n) != n) throw PbError("value has no integer representation for field '" + f->full_name() + "'");
+    if (!(n >= static_cast<lua_Number>(lo) && n < static_cast<lua_Number>(hi) + 1.0))
+      throw PbError("value out of range for field '" + f->full_name() + "'");
     return static_cast<int64_t>(n);
   }
   throw PbError("integer expected for field '" + f->full_name() + "', got " + luaL_typename(L, idx));
