@@ -64,5 +64,5 @@ class ComponentRegistry {
 }  // namespace engine
 
 #define ENGINE_COMPONENT_NAMED(Type, Name) \
-  inline const bool engine_component_registered_##Type = ::engine::ComponentRegistry::Register<Type>(Name)
+  inline const bool engine_component_registered_##Type = ::engine::ComponentRegistry::Register<Type>(Name);
 #define ENGINE_COMPONENT(Type) ENGINE_COMPONENT_NAMED(Type, #Type)
