@@ -86,8 +86,18 @@ void MurLoom::Release() {
   {
     std::lock_guard<std::mutex> l(currentLock());
     loom = _current;
+    _current = nullptr;  // from now on queued actions are dropped
   }
-  if (loom && loom->gameObject()) engine::Object::Destroy(loom->gameObject());
+  if (!loom) return;
+  {
+    std::lock_guard<std::mutex> al(loom->actionsLock_);
+    loom->_actions.clear();
+  }
+  {
+    std::lock_guard<std::mutex> dl(loom->delayedLock_);
+    loom->_delayed.clear();
+  }
+  if (loom->gameObject()) engine::Object::Destroy(loom->gameObject());
 }
 
 void MurLoom::ResetForTests() {

@@ -1,0 +1,183 @@
+#include "launcher/UncompressManager.h"
+
+#include <gtest/gtest.h>
+
+#include "launcher/DownloadTestSupport.h"
+#include "launcher/HttpPathUtils.h"
+#include "platform/engine/Debug.h"
+
+using KivDownload::HttpLoadCode;
+using KivDownload::IUnCompressTask;
+using KivDownload::UncompressManager;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeTask : public IUnCompressTask {
+ public:
+  FakeTask(std::string zip, std::string dest, std::string crc, bool isZip, std::vector<std::string>* log, std::string name)
+      : zip_(std::move(zip)), dest_(std::move(dest)), crc_(std::move(crc)), isZip_(isZip), log_(log), name_(std::move(name)) {}
+  std::string getZipFileName() const override { return zip_; }
+  std::string getDestFoldName() const override { return dest_; }
+  std::string getFileCRC() const override { return crc_; }
+  bool IsZip() const override { return isZip_; }
+  void OnFinishUnCompress(HttpLoadCode code) override {
+    results.push_back(code);
+    if (log_) log_->push_back(name_);
+    if (onFinish) onFinish();
+  }
+  float Process() const override { return p_.load(); }
+  void Process(float v) override { p_.store(v); }
+  void OnUnZipProcess(float p) override { reported.push_back(p); }
+
+  std::vector<HttpLoadCode> results;
+  std::vector<float> reported;
+  std::function<void()> onFinish;
+
+ private:
+  std::string zip_, dest_, crc_;
+  bool isZip_;
+  std::vector<std::string>* log_;
+  std::string name_;
+  std::atomic<float> p_{0};
+};
+
+UncompressManager::UnzipFunction Unzipper() {
+  return [](const std::string& z, const std::string& f, const std::function<void(float)>& p,
+            const std::atomic<bool>* c) { return KivDownload::UnZipInto(z, f, p, c, false); };
+}
+
+// Delivers on this (main) thread until `done` holds.
+template <class F>
+bool DeliverUntil(UncompressManager& m, F done) {
+  return mjtest::PumpUntil(done, 15.0, [&] { m.OnUpdate(); });
+}
+
+class UncompressManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { engine::Debug::SetConsoleEcho(false); }
+  mjtest::TempFolder dir_{"unzip"};
+  fs::path P(const std::string& rel) const { return dir_.path() / rel; }
+};
+
+TEST_F(UncompressManagerTest, DigestIsBase64OfSha1) {
+  mjtest::WriteFile(P("abc"), "abc");
+  EXPECT_EQ(KivDownload::CrcVerify::Instance().GenHash(P("abc").string()), "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
+  EXPECT_THROW(KivDownload::CrcVerify::Instance().GenHash(P("missing").string()), std::runtime_error);
+}
+
+TEST_F(UncompressManagerTest, ResultsComeBackInQueueOrderWithTheirCodes) {
+  mjtest::WriteFile(P("a.bin"), "abc");
+  const std::string zip = mjtest::MakeZip({{"in/z.txt", "zz"}}, P("scratch"));
+  mjtest::WriteFile(P("good.zip"), zip);
+  UncompressManager m(Unzipper());
+  m.Start();
+  std::vector<std::string> order;
+  auto digestOnly = std::make_shared<FakeTask>(P("a.bin").string(), "", "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=", false, &order, "digest");
+  auto wrongCase = std::make_shared<FakeTask>(P("a.bin").string(), "", "QZK+NKCGGWQ6PIVXEFDCBJZQ2J0=", false, &order, "case");
+  auto unreadable = std::make_shared<FakeTask>(P("nope.bin").string(), "", "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=", false, &order, "unreadable");
+  auto unzip = std::make_shared<FakeTask>(P("good.zip").string(), P("out").string(), "", true, &order, "unzip");
+  auto missingZip = std::make_shared<FakeTask>(P("none.zip").string(), P("out").string(), "", true, &order, "missing");
+  for (auto& t : {digestOnly, wrongCase, unreadable, unzip, missingZip}) m.SendTask(t);
+  ASSERT_TRUE(DeliverUntil(m, [&] { return order.size() == 5; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"digest", "case", "unreadable", "unzip", "missing"}));
+  EXPECT_EQ(digestOnly->results, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(wrongCase->results, std::vector<HttpLoadCode>{HttpLoadCode::eCRCError});
+  EXPECT_EQ(unreadable->results, std::vector<HttpLoadCode>{HttpLoadCode::eCRCError});
+  EXPECT_EQ(unzip->results, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(missingZip->results, std::vector<HttpLoadCode>{HttpLoadCode::eUncompressError});
+  EXPECT_EQ(mjtest::ReadFile(P("out/in/z.txt")), "zz");
+  m.End();
+}
+
+TEST_F(UncompressManagerTest, CallbackMayQueueMoreOrEndTheWorker) {
+  mjtest::WriteFile(P("a.bin"), "abc");
+  UncompressManager m(Unzipper());
+  m.Start();
+  auto second = std::make_shared<FakeTask>(P("a.bin").string(), "", "", false, nullptr, "2");
+  auto third = std::make_shared<FakeTask>(P("a.bin").string(), "", "", false, nullptr, "3");
+  auto first = std::make_shared<FakeTask>(P("a.bin").string(), "", "", false, nullptr, "1");
+  first->onFinish = [&] { m.SendTask(second); };
+  second->onFinish = [&] {
+    m.SendTask(third);
+    m.End();  // from inside a delivery: no deadlock, and nothing more is delivered
+  };
+  m.SendTask(first);
+  ASSERT_TRUE(DeliverUntil(m, [&] { return !second->results.empty(); }));
+  for (int i = 0; i < 5; ++i) m.OnUpdate();
+  EXPECT_TRUE(third->results.empty());
+  EXPECT_FALSE(m.running());
+  // A stopped worker starts again and serves new tasks.
+  m.Start();
+  auto fourth = std::make_shared<FakeTask>(P("a.bin").string(), "", "", false, nullptr, "4");
+  m.SendTask(fourth);
+  ASSERT_TRUE(DeliverUntil(m, [&] { return !fourth->results.empty(); }));
+  m.End();
+}
+
+TEST_F(UncompressManagerTest, EndDuringAnUnpackDeliversNothing) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 200; ++i) entries.emplace_back("f" + std::to_string(i), mjtest::RandomBytes(20000, i));
+  mjtest::WriteFile(P("big.zip"), mjtest::MakeZip(entries, P("scratch")));
+  UncompressManager m(Unzipper());
+  m.Start();
+  auto t = std::make_shared<FakeTask>(P("big.zip").string(), P("out").string(), "", true, nullptr, "big");
+  m.SendTask(t);
+  // Wait until the worker is inside the unpack, then stop it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (t->Process() == 0.0f && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  m.End();
+  for (int i = 0; i < 5; ++i) m.OnUpdate();
+  EXPECT_TRUE(t->results.empty());
+}
+
+TEST_F(UncompressManagerTest, UnzipCountsNamedEntriesAndReportsEachStart) {
+  const std::string zip = mjtest::MakeZip({{"dir/", ""}, {"dir/a.txt", "a"}, {"", "nameless"}, {"b.txt", "b"}}, P("s"));
+  mjtest::WriteFile(P("p.zip"), zip);
+  std::vector<float> progress;
+  ASSERT_TRUE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(),
+                                                              [&](float f) { progress.push_back(f); }));
+  ASSERT_EQ(progress.size(), 3u);
+  EXPECT_FLOAT_EQ(progress[0], 1.0f / 3);
+  EXPECT_FLOAT_EQ(progress[1], 2.0f / 3);
+  EXPECT_FLOAT_EQ(progress[2], 1.0f);
+  EXPECT_EQ(mjtest::ReadFile(P("out/dir/a.txt")), "a");
+  EXPECT_EQ(mjtest::ReadFile(P("out/b.txt")), "b");
+}
+
+TEST_F(UncompressManagerTest, BackslashNamesBecomeFolders) {
+  mjtest::WriteFile(P("p.zip"), mjtest::MakeZip({{"x\\y\\z.txt", "deep"}}, P("s")));
+  ASSERT_TRUE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(), nullptr));
+  EXPECT_EQ(mjtest::ReadFile(P("out/x/y/z.txt")), "deep");
+}
+
+TEST_F(UncompressManagerTest, EntriesLeavingTheFolderFailTheUnpackAndWriteNothingOutside) {
+  for (const std::string bad : {"../x.txt", "/abs.txt", "a/../../x.txt", "..\\x.txt"}) {
+    SCOPED_TRACE(bad);
+    fs::remove_all(P("out"));
+    mjtest::WriteFile(P("p.zip"), mjtest::MakeZip({{"ok.txt", "ok"}, {bad, "evil"}}, P("s")));
+    EXPECT_FALSE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(), nullptr));
+    EXPECT_FALSE(fs::exists(P("x.txt")));
+    EXPECT_FALSE(fs::exists("/abs.txt"));
+    EXPECT_EQ(mjtest::ReadFile(P("out/ok.txt")), "ok");  // entries before the failure stay
+  }
+  EXPECT_TRUE(engine::Debug::RecentContains("entry leads outside the folder", engine::LogType::Error));
+}
+
+TEST_F(UncompressManagerTest, FileWhereAFolderIsNeededIsKeptAndTheUnpackFails) {
+  mjtest::WriteFile(P("out/res"), "a file, not a folder");
+  mjtest::WriteFile(P("p.zip"), mjtest::MakeZip({{"res/a.txt", "a"}}, P("s")));
+  EXPECT_FALSE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(), nullptr));
+  EXPECT_EQ(mjtest::ReadFile(P("out/res")), "a file, not a folder");
+  EXPECT_FALSE(KivCommon::HTTP::Utils::HttpUtils::RecursionCreateFolder(P("out/res").string()));
+  EXPECT_TRUE(KivCommon::HTTP::Utils::HttpUtils::RecursionCreateFolder(P("new\\nested\\dir").string()));
+  EXPECT_TRUE(fs::is_directory(P("new/nested/dir")));
+}
+
+TEST_F(UncompressManagerTest, DamagedArchiveFails) {
+  mjtest::WriteFile(P("junk.zip"), "PK\x03\x04 this is not a zip at all");
+  EXPECT_FALSE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("junk.zip").string(), P("out").string(), nullptr));
+  EXPECT_FALSE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("absent.zip").string(), P("out").string(), nullptr));
+}
+
+}  // namespace
