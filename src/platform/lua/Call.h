@@ -141,8 +141,13 @@ struct Bound final : Owned {
   }
 
   int call(lua_State* L) {
-    const int given = lua_gettop(L) - base + 1;
-    if (given < kRequired) detail::ThrowArgCount(name, kRequired, given);
+    // Without defaults a missing argument reads as none and fails its own conversion, so the
+    // count is only needed to fill defaults.
+    int given = kArity;
+    if constexpr (kDefaults > 0) {
+      given = lua_gettop(L) - base + 1;
+      if (given < kRequired) detail::ThrowArgCount(name, kRequired, given);
+    }
     return [&]<size_t... I>(std::index_sequence<I...>) -> int {
       std::tuple<typename ArgT<std::tuple_element_t<I, Args>>::Hold...> held{arg<I>(L, given)...};
       if constexpr (std::is_void_v<R>) {

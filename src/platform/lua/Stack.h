@@ -185,11 +185,14 @@ struct Stack<bool> {
 template <class T>
 struct Stack<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static void push(lua_State* L, T v) { lua_pushinteger(L, static_cast<lua_Integer>(v)); }
+  // Numeric strings convert, as with the C API's own checks.
   static T get(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TNUMBER) detail::ThrowExpected(L, idx, "integer");
     int ok = 0;
     lua_Integer v = lua_tointegerx(L, idx, &ok);
-    if (!ok) throw ArgError("number has no integer representation");
+    if (!ok) {
+      if (lua_type(L, idx) == LUA_TNUMBER) throw ArgError("number has no integer representation");
+      detail::ThrowExpected(L, idx, "integer");
+    }
     if constexpr (sizeof(T) < sizeof(lua_Integer)) {
       if (v < static_cast<lua_Integer>(std::numeric_limits<T>::min()) ||
           v > static_cast<lua_Integer>(std::numeric_limits<T>::max()))
@@ -211,7 +214,7 @@ struct Stack<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static T get(lua_State* L, int idx) {
     int ok = 0;
     lua_Number n = lua_tonumberx(L, idx, &ok);
-    if (!ok || lua_type(L, idx) != LUA_TNUMBER) detail::ThrowExpected(L, idx, "number");
+    if (!ok) detail::ThrowExpected(L, idx, "number");
     return static_cast<T>(n);
   }
   static int match(lua_State* L, int idx) {
@@ -640,29 +643,41 @@ void PushArg(lua_State* L, A&& a) {
     PushResult(L, std::forward<A>(a));
 }
 
+// Whether pushing a value of type A can throw (registered classes that may be missing).
+template <class A>
+constexpr bool PushMayThrow() {
+  using D = std::remove_cvref_t<A>;
+  return !(std::is_arithmetic_v<D> || std::is_enum_v<D> || std::is_same_v<D, std::string> ||
+           std::is_same_v<D, std::string_view> || std::is_same_v<D, const char*> || std::is_same_v<D, Bytes>);
+}
+
 template <class R, class... A>
 R Ref::Call(A&&... args) const {
   if (!valid()) throw LuaError("attempt to call a released Lua function");
   lua_State* L = d_->core->L;
-  const int top = lua_gettop(L);
+  constexpr bool kMayThrow = (PushMayThrow<A>() || ...);
+  int top = 0;
+  if constexpr (kMayThrow || !std::is_void_v<R>) top = lua_gettop(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, d_->ref);
-  try {
+  if constexpr (kMayThrow) {
+    try {
+      (PushArg(L, std::forward<A>(args)), ...);
+    } catch (...) {
+      lua_settop(L, top);
+      throw;
+    }
+  } else {
     (PushArg(L, std::forward<A>(args)), ...);
-  } catch (...) {
-    lua_settop(L, top);
-    throw;
   }
   constexpr int kResults = ResultCount<R>();
   if (lua_pcall(L, static_cast<int>(sizeof...(A)), kResults, 0) != LUA_OK) {
     size_t len = 0;
     const char* msg = lua_tolstring(L, -1, &len);
     std::string text = msg ? std::string(msg, len) : std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
-    lua_settop(L, top);
+    lua_pop(L, 1);  // a failed call leaves only the error object
     throw LuaError(text);
   }
-  if constexpr (std::is_void_v<R>) {
-    lua_settop(L, top);
-  } else {
+  if constexpr (!std::is_void_v<R>) {
     try {
       R r = ReadResult<R>(L, top + 1);
       lua_settop(L, top);
