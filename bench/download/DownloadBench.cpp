@@ -1,0 +1,172 @@
+// Throughput of the resumable downloader against the curl command, both fetching the same
+// 200 MB file from a loopback server in a child process, and the downloader's peak memory.
+//
+//   bench_download --benchmark_counters_tabular=true
+// Counters: bytes_per_second; peak_rss_growth_MB (downloader only) is how far the process's
+// peak resident memory rose above its resident memory at the start of the download.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "launcher/HttpLoadMgr.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/WebRequest.h"
+
+namespace {
+
+constexpr int64_t kFileSize = 200LL * 1000 * 1000;
+
+struct Server {
+  pid_t pid = -1;
+  int port = 0;
+};
+
+// A child process answering every connection with the file (HTTP/1.1, one request each).
+Server& TheServer() {
+  static Server s = [] {
+    Server srv;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    srv.port = ntohs(a.sin_port);
+    ::listen(fd, 16);
+    srv.pid = ::fork();
+    if (srv.pid == 0) {
+      std::string block(1 << 20, '\0');
+      for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 31 + i / 977) & 0xFF);
+      for (;;) {
+        int c = ::accept(fd, nullptr, nullptr);
+        if (c < 0) continue;
+        char buf[4096];
+        std::string head;
+        while (head.find("\r\n\r\n") == std::string::npos) {
+          ssize_t n = ::recv(c, buf, sizeof buf, 0);
+          if (n <= 0) break;
+          head.append(buf, static_cast<size_t>(n));
+        }
+        const std::string h = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kFileSize) +
+                              "\r\nAccept-Ranges: bytes\r\nConnection: close\r\n\r\n";
+        bool ok = ::send(c, h.data(), h.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(h.size());
+        for (int64_t sent = 0; ok && sent < kFileSize;) {
+          const size_t n = static_cast<size_t>(std::min<int64_t>(kFileSize - sent, static_cast<int64_t>(block.size())));
+          size_t off = 0;
+          while (off < n) {
+            ssize_t w = ::send(c, block.data() + off, n - off, MSG_NOSIGNAL);
+            if (w <= 0) {
+              ok = false;
+              break;
+            }
+            off += static_cast<size_t>(w);
+          }
+          sent += static_cast<int64_t>(n);
+        }
+        ::close(c);
+      }
+    }
+    ::close(fd);
+    std::atexit([] {
+      if (TheServer().pid > 0) {
+        ::kill(TheServer().pid, SIGTERM);
+        ::waitpid(TheServer().pid, nullptr, 0);
+      }
+    });
+    return srv;
+  }();
+  return s;
+}
+
+std::filesystem::path Folder() {
+  static const std::filesystem::path p = [] {
+    auto d = std::filesystem::temp_directory_path() / ("mj_bench_download_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return p;
+}
+
+int64_t StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string k = std::string(key) + ":";
+  while (std::getline(in, line)) {
+    if (line.rfind(k, 0) == 0) return std::stoll(line.substr(k.size()));
+  }
+  return 0;
+}
+
+void BM_CurlCommand(benchmark::State& state) {
+  const Server& srv = TheServer();
+  const std::string out = (Folder() / "curl.bin").string();
+  const std::string cmd = "curl -s -o " + out + " http://127.0.0.1:" + std::to_string(srv.port) + "/big.bin";
+  for (auto _ : state) {
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
+    state.PauseTiming();
+    if (std::filesystem::file_size(out) != static_cast<uintmax_t>(kFileSize)) state.SkipWithError("short file");
+    std::filesystem::remove(out);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+void BM_Downloader(benchmark::State& state) {
+  engine::Debug::SetConsoleEcho(false);
+  const Server& srv = TheServer();
+  auto& mgr = KivCommon::HTTP::HttpLoadMgr::Instance();
+  mgr.Initialize(Folder().string(), "http://127.0.0.1:" + std::to_string(srv.port) + "/");
+  int64_t peakGrowthKb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(Folder() / "big.bin");
+    { std::ofstream("/proc/self/clear_refs") << "5"; }  // restart the peak at the current size
+    const int64_t startKb = StatusKb("VmRSS");
+    state.ResumeTiming();
+    bool done = false;
+    KivCommon::HTTP::HttpLoadCode code{};
+    mgr.DownloadLarge("big.bin", "big.bin", "bench",
+                      [&](KivCommon::HTTP::IAsyncTask&, KivCommon::HTTP::HttpLoadCode c) {
+                        done = true;
+                        code = c;
+                      },
+                      nullptr, nullptr, "", 0, "");
+    // The player pumps the client once per frame; here frames follow each other at once.
+    while (!done) {
+      engine::WebRequestManager::Pump();
+      mgr.OnUpdate();
+      if (!done) engine::WebRequestManager::Wait(1);
+    }
+    state.PauseTiming();
+    peakGrowthKb = std::max(peakGrowthKb, StatusKb("VmHWM") - startKb);
+    if (code != KivCommon::HTTP::HttpLoadCode::eOK ||
+        std::filesystem::file_size(Folder() / "big.bin") != static_cast<uintmax_t>(kFileSize)) {
+      state.SkipWithError("download failed");
+    }
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * kFileSize);
+  state.counters["peak_rss_growth_MB"] = static_cast<double>(peakGrowthKb) / 1024.0;
+}
+
+BENCHMARK(BM_CurlCommand)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Downloader)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlCommand)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
