@@ -47,15 +47,16 @@ Vector3 Quaternion::eulerAngles() const {
   float m12 = 2.0f * (yz - wx);
   float m20 = 2.0f * (xz - wy);
   float m22 = 1.0f - 2.0f * (xx + yy);
-  float sx = Mathf::Clamp(-m12, -1.0f, 1.0f);
-  float ex, ey, ez;
-  if (std::fabs(sx) > 0.999999f) {
-    // Looking straight up or down: y and z turn around the same axis, so z is taken as 0.
-    ex = sx > 0.0f ? Mathf::PI * 0.5f : -Mathf::PI * 0.5f;
+  float sx = -m12;
+  float cx = std::sqrt(m10 * m10 + m11 * m11);  // |cos x|, taking x in [-90, 90]
+  float ex = std::atan2(sx, cx);
+  float ey, ez;
+  if (cx < 5e-4f) {
+    // Looking (almost) straight up or down: y and z turn around the same axis and cannot be
+    // told apart, so z is taken as 0 and y carries the whole turn.
     ey = std::atan2(-m20, m00);
     ez = 0.0f;
   } else {
-    ex = std::asin(sx);
     ey = std::atan2(m02, m22);
     ez = std::atan2(m10, m11);
   }

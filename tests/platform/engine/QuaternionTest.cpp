@@ -84,12 +84,13 @@ TEST(QuaternionTest, EulerAnglesAreInZeroTo360) {
 
 TEST(QuaternionTest, EulerAnglesAtGimbalLock) {
   // Straight down: yaw and roll share an axis; the result must still be the same rotation.
-  for (Vector3 a : {Vector3{90, 30, 0}, Vector3{90, 30, 20}, Vector3{270, 10, 50}}) {
+  for (Vector3 a : {Vector3{90, 30, 0}, Vector3{90, 30, 20}, Vector3{270, 10, 50}, Vector3{89.99f, 30, 40},
+                    Vector3{89.9f, 200, 170}, Vector3{-89.97f, 10, 300}, Vector3{89.5f, 45, 90}}) {
     SCOPED_TRACE(a.ToString());
     Quaternion q = Quaternion::Euler(a);
     Vector3 e = q.eulerAngles();
     EXPECT_TRUE(std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z));
-    ExpectSameRotation(Quaternion::Euler(e), q, 0.05f);
+    ExpectSameRotation(Quaternion::Euler(e), q, 0.1f);  // float precision near the pole
   }
 }
 
