@@ -102,6 +102,7 @@ class JsonOut {
   void Null() { Raw(std::string_view("null")); }
   void Tree(const Node* n, int depth);
   std::string Take();
+  bool Scalar(const Node* n);
 
  private:
   void Grow(size_t need);

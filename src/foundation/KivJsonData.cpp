@@ -34,10 +34,7 @@ Kind KindFromName(std::string_view name) {
 
 namespace detail {
 
-Node* AbsentNode() {
-  static Node absent{};
-  return &absent;
-}
+Node gAbsentNode{};
 
 Arena* Arena::Create(size_t firstBlock) {
   Arena* a = new Arena();

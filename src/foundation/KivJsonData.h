@@ -90,7 +90,8 @@ struct Node {
 constexpr uint8_t kFromNull = 1;
 
 // The marker stored for array indexes below the highest one that were never set.
-Node* AbsentNode();
+extern Node gAbsentNode;
+inline Node* AbsentNode() { return &gAbsentNode; }
 
 class Arena {
  public:

@@ -2,6 +2,7 @@
 // tree straight into an arena. Children are collected on scratch stacks and copied into
 // exactly-sized arrays when their container closes.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ inline int HexVal(unsigned char c) {
   return -1;
 }
 
-inline void AppendUtf8(std::string& out, uint32_t cp) {
+[[maybe_unused]] inline void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -93,12 +94,59 @@ inline uint32_t HashKey(const char* p, size_t n) {
 
 constexpr char kNullText[] = "null";
 
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+inline uint64_t HasZeroByte(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
+inline uint64_t HasByte(uint64_t x, uint8_t b) { return HasZeroByte(x ^ (kOnes * b)); }
+
+// The first quote or backslash at or after q, or end.
+inline const unsigned char* FindQuoteOrBackslash(const unsigned char* q, const unsigned char* end) {
+  while (end - q >= 8) {
+    uint64_t x;
+    std::memcpy(&x, q, 8);
+    if (HasByte(x, '"') | HasByte(x, '\\')) break;
+    q += 8;
+  }
+  while (q < end && *q != '"' && *q != '\\') ++q;
+  return q;
+}
+
+struct ScratchMember {
+  const char* key;
+  uint32_t len;
+  uint32_t hash;
+  uint64_t prefix;  // the first (up to) eight bytes of the key, zero padded
+  Node* value;
+};
+
+inline uint64_t KeyPrefix(const char* key, uint32_t len) {
+  uint64_t p = 0;
+  std::memcpy(&p, key, len < 8 ? len : 8);
+  return p;
+}
+
+// Scratch stacks kept per thread, so that a read allocates only its arena.
+struct Scratch {
+  std::string text;
+  std::vector<ScratchMember> members;
+  std::vector<Node*> elems;
+  std::vector<std::vector<uint32_t>> indexes;
+  bool busy = false;
+};
+
 class Parser {
  public:
-  Parser(std::string_view text, Arena* arena)
+  Parser(std::string_view text, Arena* arena, Scratch& scratch)
       : p_(reinterpret_cast<const unsigned char*>(text.data())),
         end_(reinterpret_cast<const unsigned char*>(text.data()) + text.size()),
-        a_(arena) {}
+        a_(arena),
+        scratch_(scratch.text),
+        members_(scratch.members),
+        elems_(scratch.elems),
+        indexes_(scratch.indexes) {
+    members_.clear();
+    elems_.clear();
+  }
 
   Node* ReadRoot() { return ParseByToken(NextToken()); }
 
@@ -214,8 +262,7 @@ class Parser {
       p_ += len <= static_cast<size_t>(end_ - p_) ? len : static_cast<size_t>(end_ - p_);
     }
     const unsigned char* start = p_;
-    const unsigned char* q = p_;
-    while (q < end_ && *q != '"' && *q != '\\') ++q;
+    const unsigned char* q = FindQuoteOrBackslash(p_, end_);
     if (q == end_ || *q == '"') {
       size_t n = static_cast<size_t>(q - start);
       char* s = static_cast<char*>(a_->Alloc(n + 1, 1));
@@ -226,30 +273,58 @@ class Parser {
       p_ = q < end_ ? q + 1 : q;
       return;
     }
-    scratch_.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(q - start));
+    // Escapes only shrink the text, so the raw length up to the closing quote bounds the
+    // decoded length: decode straight into the arena.
+    const unsigned char* close = q;
+    while (close < end_ && *close != '"') {
+      if (*close == '\\') close = close + 2 <= end_ ? close + 2 : end_;
+      else ++close;
+      close = FindQuoteOrBackslash(close, end_);
+    }
+    char* out = static_cast<char*>(a_->Alloc(static_cast<size_t>(close - start) + 1, 1));
+    size_t pre = static_cast<size_t>(q - start);
+    std::memcpy(out, start, pre);
+    char* o = out + pre;
     p_ = q;
+    auto put = [&](uint32_t cp) {
+      if (cp < 0x80) {
+        *o++ = static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (cp >> 6));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+      } else if (cp < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | (cp >> 12));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        *o++ = static_cast<char>(0xF0 | (cp >> 18));
+        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+      }
+    };
     while (p_ < end_) {
       unsigned char c = *p_++;
       if (c == '"') break;
       if (c != '\\') {
-        const unsigned char* r = p_;
-        while (r < end_ && *r != '"' && *r != '\\') ++r;
-        scratch_.push_back(static_cast<char>(c));
-        scratch_.append(reinterpret_cast<const char*>(p_), static_cast<size_t>(r - p_));
+        const unsigned char* r = FindQuoteOrBackslash(p_, end_);
+        *o++ = static_cast<char>(c);
+        std::memcpy(o, p_, static_cast<size_t>(r - p_));
+        o += r - p_;
         p_ = r;
         continue;
       }
       if (p_ == end_) break;
       unsigned char e = *p_++;
       switch (e) {
-        case '"': scratch_.push_back('"'); break;
-        case '\\': scratch_.push_back('\\'); break;
-        case '/': scratch_.push_back('/'); break;
-        case 'b': scratch_.push_back('\b'); break;
-        case 'f': scratch_.push_back('\f'); break;
-        case 'n': scratch_.push_back('\n'); break;
-        case 'r': scratch_.push_back('\r'); break;
-        case 't': scratch_.push_back('\t'); break;
+        case '"': *o++ = '"'; break;
+        case '\\': *o++ = '\\'; break;
+        case '/': *o++ = '/'; break;
+        case 'b': *o++ = '\b'; break;
+        case 'f': *o++ = '\f'; break;
+        case 'n': *o++ = '\n'; break;
+        case 'r': *o++ = '\r'; break;
+        case 't': *o++ = '\t'; break;
         case 'u': {
           uint32_t unit = ReadHex4();
           if (unit >= 0xD800 && unit <= 0xDBFF) {
@@ -259,16 +334,16 @@ class Parser {
               p_ += 2;
               uint32_t low = ReadHex4();
               if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(scratch_, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                put(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 break;
               }
               p_ = save;
             }
-            AppendUtf8(scratch_, 0xFFFD);
+            put(0xFFFD);
           } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            AppendUtf8(scratch_, 0xFFFD);
+            put(0xFFFD);
           } else {
-            AppendUtf8(scratch_, unit);
+            put(unit);
           }
           break;
         }
@@ -279,8 +354,9 @@ class Parser {
           break;
       }
     }
-    outP = a_->CopyString(scratch_);
-    outN = static_cast<uint32_t>(scratch_.size());
+    *o = 0;
+    outP = out;
+    outN = static_cast<uint32_t>(o - out);
   }
 
   uint32_t ReadHex4() {
@@ -334,31 +410,54 @@ class Parser {
       n->v.i = NumberText::ParseInt64Exact(word).value_or(0);
     } else {
       n->content = Content::Double;
-      n->v.d = NumberText::ParseDoubleExact(word).value_or(0.0);
+      // Fast path: at most 15 digits and no exponent, so digits and the power of ten are both
+      // exact and one division rounds correctly.
+      static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      const char* s = word.data();
+      size_t len = word.size(), i = 0;
+      bool neg = len && s[0] == '-';
+      if (neg) ++i;
+      uint64_t m = 0;
+      int digits = 0, frac = 0;
+      bool seenDot = false, ok = i < len;
+      for (; i < len; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= '0' && c <= '9') {
+          m = m * 10 + (c - '0');
+          if (m || seenDot) ++digits;
+          if (seenDot) ++frac;
+        } else if (c == '.' && !seenDot) {
+          seenDot = true;
+        } else {
+          ok = false;
+          break;
+        }
+      }
+      if (ok && digits <= 15 && frac <= 22 && len > (neg ? 1u : 0u) + 1) {
+        double d = static_cast<double>(m) / kPow10[frac];
+        n->v.d = neg ? -d : d;
+      } else {
+        n->v.d = NumberText::ParseDoubleExact(word).value_or(0.0);
+      }
     }
     return n;
   }
-
-  struct ScratchMember {
-    const char* key;
-    uint32_t len;
-    uint32_t hash;
-    Node* value;
-  };
 
   // Adds a member to the object being read from `base`; a repeated name replaces the earlier
   // value in its first place.
   void AddMember(size_t base, std::vector<uint32_t>& index, const char* key, uint32_t len, Node* value) {
     size_t count = members_.size() - base;
-    if (count < 8) {
+    uint64_t prefix = KeyPrefix(key, len);
+    if (count < 32) {
       for (size_t i = base; i < members_.size(); ++i) {
         ScratchMember& m = members_[i];
-        if (m.len == len && std::memcmp(m.key, key, len) == 0) {
+        if (m.prefix == prefix && m.len == len && (len <= 8 || std::memcmp(m.key, key, len) == 0)) {
           m.value = value;
           return;
         }
       }
-      members_.push_back({key, len, 0, value});
+      members_.push_back({key, len, 0, prefix, value});
       return;
     }
     uint32_t h = HashKey(key, len);
@@ -377,7 +476,7 @@ class Parser {
         return;
       }
     }
-    members_.push_back({key, len, h, value});
+    members_.push_back({key, len, h, prefix, value});
     if ((count + 1) * 2 > index.size()) {
       index.assign(index.size() * 2, 0);
       for (size_t i = base; i < members_.size(); ++i) IndexPut(index, static_cast<uint32_t>(i - base), members_[i].hash);
@@ -427,9 +526,10 @@ class Parser {
     size_t count = members_.size() - base;
     Node* n = NewNode(count ? Kind::Object : Kind::Empty);
     if (count) {
-      Children* c = static_cast<Children*>(a_->Alloc(sizeof(Children), alignof(Children)));
-      new (c) Children();
-      c->members = a_->AllocArray<Member>(count);
+      // The children record and the member array in one block.
+      char* block = static_cast<char*>(a_->Alloc(sizeof(Children) + sizeof(Member) * count, alignof(Children)));
+      Children* c = new (block) Children();
+      c->members = reinterpret_cast<Member*>(block + sizeof(Children));
       for (size_t i = 0; i < count; ++i) {
         const ScratchMember& s = members_[base + i];
         c->members[i] = Member{s.key, s.len, 1, s.value};
@@ -471,9 +571,9 @@ class Parser {
     Node* n = NewNode(Kind::Array);
     n->count = static_cast<int32_t>(count);
     if (count) {
-      Children* c = static_cast<Children*>(a_->Alloc(sizeof(Children), alignof(Children)));
-      new (c) Children();
-      c->elems = a_->AllocArray<Node*>(count);
+      char* block = static_cast<char*>(a_->Alloc(sizeof(Children) + sizeof(Node*) * count, alignof(Children)));
+      Children* c = new (block) Children();
+      c->elems = reinterpret_cast<Node**>(block + sizeof(Children));
       std::memcpy(c->elems, elems_.data() + base, sizeof(Node*) * count);
       c->elemCount = c->elemCap = static_cast<uint32_t>(count);
       n->ch = c;
@@ -486,10 +586,35 @@ class Parser {
   const unsigned char* end_;
   Arena* a_;
   int depth_ = 0;
-  std::string scratch_;
-  std::vector<ScratchMember> members_;
-  std::vector<Node*> elems_;
-  std::vector<std::vector<uint32_t>> indexes_;
+  std::string& scratch_;
+  std::vector<ScratchMember>& members_;
+  std::vector<Node*>& elems_;
+  std::vector<std::vector<uint32_t>>& indexes_;
+};
+
+thread_local Scratch tScratch;
+
+// The thread's scratch, or a fresh one if a read is already using it on this thread.
+struct ScratchLease {
+  Scratch* s;
+  std::unique_ptr<Scratch> own;
+  ScratchLease() {
+    if (tScratch.busy) {
+      own = std::make_unique<Scratch>();
+      s = own.get();
+    } else {
+      s = &tScratch;
+    }
+    s->busy = true;
+  }
+  ~ScratchLease() {
+    s->busy = false;
+    // Keep memory bounded after an unusually large read.
+    if (s->members.capacity() > 65536) std::vector<ScratchMember>().swap(s->members);
+    if (s->elems.capacity() > 65536) std::vector<Node*>().swap(s->elems);
+    if (s->text.capacity() > 65536) std::string().swap(s->text);
+    if (s->indexes.size() > 64) s->indexes.resize(64);
+  }
 };
 
 // Holds an arena reference for the duration of a read.
@@ -549,7 +674,8 @@ const JsonValue* JsonValue::Find(std::string_view key) const {
 JsonData Json::Parse(std::string_view str) {
   Arena* arena = Arena::Create(str.size() * 3 + 256);
   ArenaRef hold(arena);
-  Parser parser(str, arena);
+  ScratchLease lease;
+  Parser parser(str, arena, *lease.s);
   Node* root = parser.ReadRoot();
   return JsonData::Wrap(root);
 }

@@ -27,6 +27,13 @@ constexpr EscapeTable kEscape;
 
 constexpr char kHex[] = "0123456789abcdef";
 
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+inline uint64_t HasZeroByte(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
+inline uint64_t HasByte(uint64_t x, uint8_t b) { return HasZeroByte(x ^ (kOnes * b)); }
+// Any byte below 0x20 (exact for "any", which is all the writer asks).
+inline uint64_t HasControl(uint64_t x) { return (x - kOnes * 0x20) & ~x & kHighs; }
+
 // Decodes one UTF-8 character at p (at least one byte); invalid bytes give U+FFFD, one each.
 uint32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
   unsigned char c = *p++;
@@ -91,6 +98,12 @@ void JsonOut::String(std::string_view s) {
   const char* e = q + s.size();
   while (q < e) {
     const char* run = q;
+    while (e - q >= 8) {
+      uint64_t x;
+      std::memcpy(&x, q, 8);
+      if (HasControl(x) | HasByte(x, '"') | HasByte(x, '\\')) break;
+      q += 8;
+    }
     while (q < e && !kEscape.c[static_cast<unsigned char>(*q)]) ++q;
     size_t n = static_cast<size_t>(q - run);
     std::memcpy(o, run, n);
@@ -164,6 +177,27 @@ void JsonOut::Float(float v) {
   p_ += NumberText::FormatRoundTrip(v, p_);
 }
 
+// Writes the common scalars without a call into Tree; false when n needs the general rule.
+inline bool JsonOut::Scalar(const Node* n) {
+  if (n->kind == Kind::String && n->content == Content::String) {
+    String(std::string_view(n->v.s.p, n->v.s.n));
+    return true;
+  }
+  if (n->kind == Kind::Number && n->content == Content::Int64) {
+    Int(n->v.i);
+    return true;
+  }
+  if (n->kind == Kind::Number && n->content == Content::Double) {
+    Double(n->v.d);
+    return true;
+  }
+  if (n->kind == Kind::Bool && n->content == Content::Bool) {
+    Bool(n->v.b);
+    return true;
+  }
+  return false;
+}
+
 void JsonOut::Tree(const Node* n, int depth) {
   if (!n) {
     Null();
@@ -179,7 +213,12 @@ void JsonOut::Tree(const Node* n, int depth) {
       }
       return;
     case Kind::Bool:
-      Bool(JsonData::Wrap(const_cast<Node*>(n)).ToBool());
+      if (n->content == Content::Bool) {
+        Bool(n->v.b);
+      } else {
+        std::string t = ContentText(n);
+        Bool(t.size() == 4 && (t[0] | 32) == 't' && (t[1] | 32) == 'r' && (t[2] | 32) == 'u' && (t[3] | 32) == 'e');
+      }
       return;
     case Kind::Array: {
       Raw('[');
@@ -192,7 +231,7 @@ void JsonOut::Tree(const Node* n, int depth) {
           if (e == AbsentNode()) continue;
           if (!first) Raw(',');
           first = false;
-          Tree(e, depth + 1);
+          if (!e || !Scalar(e)) Tree(e, depth + 1);
         }
       }
       Raw(']');
@@ -210,7 +249,7 @@ void JsonOut::Tree(const Node* n, int depth) {
           first = false;
           String(m.Key());
           Raw(':');
-          Tree(m.value, depth + 1);
+          if (!m.value || !Scalar(m.value)) Tree(m.value, depth + 1);
         }
       }
       Raw('}');

@@ -115,12 +115,44 @@ void AppendUInt(uint64_t v, std::string& out) {
   out.append(buf, r.ptr);
 }
 
+// Values with at most 8 decimals between 1e-4 and 1e15, as most stored numbers are: the
+// fewest decimals that read back to the same value are the shortest round-trip text.
+size_t FastFixed(double v, char* buf) {
+  static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  static constexpr uint64_t kPow10i[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  double a = v < 0 ? -v : v;
+  if (!(a >= 1e-4 && a < 1e15)) return 0;
+  for (int k = 0; k <= 8; ++k) {
+    double scaled = a * kPow10[k];
+    if (scaled >= 9007199254740992.0) return 0;
+    double m = std::nearbyint(scaled);
+    if (m / kPow10[k] != a) continue;
+    uint64_t mi = static_cast<uint64_t>(m);
+    char* p = buf;
+    if (v < 0) *p++ = '-';
+    uint64_t ip = mi / kPow10i[k];
+    uint64_t fp = mi % kPow10i[k];
+    p = std::to_chars(p, p + 24, ip).ptr;
+    if (k) {
+      *p++ = '.';
+      for (int d = k - 1; d >= 0; --d) {
+        p[d] = static_cast<char>('0' + fp % 10);
+        fp /= 10;
+      }
+      p += k;
+    }
+    return static_cast<size_t>(p - buf);
+  }
+  return 0;
+}
+
 size_t FormatRoundTrip(double v, char* buf) {
   if (!std::isfinite(v)) return Special(v, buf);
   if (v == 0) {
     buf[0] = '0';
     return 1;
   }
+  if (size_t n = FastFixed(v, buf)) return n;
   char sci[40];
   auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
   return FromScientific(v, sci, r.ptr, 15, buf);

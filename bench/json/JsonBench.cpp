@@ -1,0 +1,159 @@
+// Parsing to a node tree and writing back, for three documents shaped like the system's data,
+// side by side with RapidJSON and nlohmann/json in the same run:
+//   table   a configuration table of records (about 2 MB)
+//   update  a patch update list (about 1 MB)
+//   nested  a deeply nested server reply (about 0.5 MB)
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <random>
+#include <string>
+
+#include "foundation/KivJson.h"
+
+namespace {
+
+std::string MakeTable() {
+  std::mt19937 rng(7);
+  std::string s = "[";
+  for (int i = 0; s.size() < 2000000; ++i) {
+    if (i) s += ',';
+    s += "{\"Id\":" + std::to_string(10000 + i);
+    s += ",\"name\":\"model_" + std::to_string(i) + "_mahjong\"";
+    s += ",\"desc\":\"\xE9\xBA\xBB\xE5\xB0\x86\xE7\x89\x8C " + std::to_string(rng() % 1000) + "\"";
+    s += ",\"bundle\":\"prefab/tiles/tile_" + std::to_string(i % 34) + ".assetbundle\"";
+    s += ",\"scale\":" + std::to_string((rng() % 1000) / 100.0);
+    s += ",\"posX\":" + std::to_string(static_cast<int>(rng() % 2000) - 1000) + ".25";
+    s += ",\"posY\":-0.5,\"posZ\":" + std::to_string(rng() % 100);
+    s += ",\"layer\":" + std::to_string(rng() % 32);
+    s += ",\"pool\":" + std::to_string(rng() % 4);
+    s += ",\"liveTime\":600,\"permanent\":" + std::string(rng() % 2 ? "true" : "false");
+    s += ",\"sounds\":[\"click\",\"drop\",\"win_" + std::to_string(i % 7) + "\"]";
+    s += ",\"ids\":[" + std::to_string(rng() % 100) + "," + std::to_string(rng() % 100) + "," +
+         std::to_string(rng() % 100) + "]}";
+  }
+  s += "]";
+  return s;
+}
+
+std::string MakeUpdateList() {
+  std::mt19937 rng(11);
+  std::string s = "{\"code\":0,\"version\":\"1.2.345\",\"force\":false,\"url\":\"http://127.0.0.1/patch/\",\"files\":[";
+  for (int i = 0; s.size() < 1000000; ++i) {
+    if (i) s += ',';
+    char md5[33];
+    for (int k = 0; k < 32; ++k) md5[k] = "0123456789abcdef"[rng() % 16];
+    md5[32] = 0;
+    s += "{\"name\":\"res/bundles/ui/panel_" + std::to_string(i) + ".unity3d\",\"md5\":\"" + md5 +
+         "\",\"size\":" + std::to_string(rng() % 5000000) + ",\"ver\":" + std::to_string(100 + i % 50) + "}";
+  }
+  s += "]}";
+  return s;
+}
+
+std::string MakeNested() {
+  std::mt19937 rng(3);
+  std::string s = "{\"ret\":0,\"data\":[";
+  for (int i = 0; s.size() < 500000; ++i) {
+    if (i) s += ',';
+    int depth = 20 + static_cast<int>(rng() % 40);
+    std::string close;
+    for (int d = 0; d < depth; ++d) {
+      s += "{\"lv\":" + std::to_string(d) + ",\"seat\":" + std::to_string(d % 4) + ",\"t\":\"r\\u00e9p\\n\",\"c\":[";
+      close = "]}" + close;
+    }
+    s += std::to_string(rng());
+    s += close;
+  }
+  s += "]}";
+  return s;
+}
+
+const std::string& Doc(int which) {
+  static const std::string docs[3] = {MakeTable(), MakeUpdateList(), MakeNested()};
+  return docs[which];
+}
+
+const char* kNames[] = {"table", "update", "nested"};
+
+void Label(benchmark::State& state, int which) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Doc(which).size()));
+  state.SetLabel(std::string(kNames[which]) + " " + std::to_string(Doc(which).size() / 1024) + " KiB");
+}
+
+void BM_Parse_KivJson(benchmark::State& state) {
+  const std::string& doc = Doc(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    KivJson::JsonData d = KivJson::Json::ToObject(doc);
+    benchmark::DoNotOptimize(d.node());
+  }
+  Label(state, static_cast<int>(state.range(0)));
+}
+
+void BM_Parse_RapidJson(benchmark::State& state) {
+  const std::string& doc = Doc(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    rapidjson::Document d;
+    d.Parse(doc.data(), doc.size());
+    benchmark::DoNotOptimize(d.IsArray());
+  }
+  Label(state, static_cast<int>(state.range(0)));
+}
+
+void BM_Parse_Nlohmann(benchmark::State& state) {
+  const std::string& doc = Doc(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto j = nlohmann::json::parse(doc);
+    benchmark::DoNotOptimize(j.is_array());
+  }
+  Label(state, static_cast<int>(state.range(0)));
+}
+
+void BM_Write_KivJson(benchmark::State& state) {
+  const std::string& doc = Doc(static_cast<int>(state.range(0)));
+  KivJson::JsonData d = KivJson::Json::ToObject(doc);
+  for (auto _ : state) {
+    std::string out = KivJson::Json::ToJson(d);
+    benchmark::DoNotOptimize(out.data());
+  }
+  Label(state, static_cast<int>(state.range(0)));
+}
+
+void BM_Write_RapidJson(benchmark::State& state) {
+  const std::string& doc = Doc(static_cast<int>(state.range(0)));
+  rapidjson::Document d;
+  d.Parse(doc.data(), doc.size());
+  for (auto _ : state) {
+    rapidjson::StringBuffer buf;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+    d.Accept(w);
+    std::string out(buf.GetString(), buf.GetSize());
+    benchmark::DoNotOptimize(out.data());
+  }
+  Label(state, static_cast<int>(state.range(0)));
+}
+
+void BM_Write_Nlohmann(benchmark::State& state) {
+  const std::string& doc = Doc(static_cast<int>(state.range(0)));
+  auto j = nlohmann::json::parse(doc);
+  for (auto _ : state) {
+    std::string out = j.dump();
+    benchmark::DoNotOptimize(out.data());
+  }
+  Label(state, static_cast<int>(state.range(0)));
+}
+
+BENCHMARK(BM_Parse_KivJson)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse_RapidJson)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse_Nlohmann)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write_KivJson)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write_RapidJson)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write_Nlohmann)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
