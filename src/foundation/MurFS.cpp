@@ -70,6 +70,93 @@ void StoreI64(uint8_t* p, int64_t v) {
 
 }  // namespace
 
+// Path table --------------------------------------------------------------------------------
+
+uint64_t MurFSPathTable::Hash(std::string_view s) {
+  // Eight bytes at a time, each word folded in with a multiply and a shift.
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, s.data() + i, s.size() - i);
+  h ^= tail;
+  // Final avalanche so that the low bits, which pick the slot, depend on every byte.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+void MurFSPathTable::reserve(size_t n) {
+  entries_.reserve(n);
+  hashes_.reserve(n);
+  keyOf_.reserve(n);
+  size_t want = 16;
+  while (want < n * 2) want <<= 1;
+  if (want > slots_.size()) rehash(want);
+}
+
+void MurFSPathTable::rehash(size_t count) {
+  slots_.assign(count, Slot{});
+  mask_ = count - 1;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    size_t at = hashes_[i] & mask_;
+    while (slots_[at].key) at = (at + 1) & mask_;
+    slots_[at] = Slot{static_cast<uint32_t>(hashes_[i] >> 32), keyOf_[i]};
+  }
+}
+
+size_t MurFSPathTable::probe(std::string_view path, uint64_t hash) const {
+  const auto tag = static_cast<uint32_t>(hash >> 32);
+  for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
+    const Slot& s = slots_[at];
+    if (!s.key) return at;
+    if (s.tag != tag) continue;
+    const char* rec = keys_.data() + (s.key - 1);
+    uint32_t length;
+    std::memcpy(&length, rec, 4);
+    if (length == path.size() && std::memcmp(rec + 8, path.data(), path.size()) == 0) return at;
+  }
+}
+
+bool MurFSPathTable::insert(const MurFSFileInfo& info) {
+  if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 16 : slots_.size() * 2);
+  const std::string& path = info.FilePath();
+  const uint64_t hash = Hash(path);
+  const size_t at = probe(path, hash);
+  if (slots_[at].key) return false;
+  if (keys_.size() + path.size() + 9 > UINT32_MAX) throw std::length_error("MurFS: path table too large");
+  const auto offset = static_cast<uint32_t>(keys_.size());
+  const auto length = static_cast<uint32_t>(path.size());
+  const auto index = static_cast<uint32_t>(entries_.size());
+  keys_.append(reinterpret_cast<const char*>(&length), 4);
+  keys_.append(reinterpret_cast<const char*>(&index), 4);
+  keys_ += path;
+  hashes_.push_back(hash);
+  keyOf_.push_back(offset + 1);
+  entries_.push_back(info);
+  slots_[at] = Slot{static_cast<uint32_t>(hash >> 32), offset + 1};
+  return true;
+}
+
+const MurFSFileInfo* MurFSPathTable::find(std::string_view path) const {
+  if (slots_.empty()) return nullptr;
+  const Slot& s = slots_[probe(path, Hash(path))];
+  if (!s.key) return nullptr;
+  uint32_t index;
+  std::memcpy(&index, keys_.data() + (s.key - 1) + 4, 4);
+  return &entries_[index];
+}
+
+// Reader --------------------------------------------------------------------------------------
+
 MurFSFileReader::MurFSFileReader(int fd) : _FileHandler(fd) {
   struct stat st {};
   if (fd >= 0 && ::fstat(fd, &st) == 0) _FileLength = static_cast<int64_t>(st.st_size);
@@ -122,12 +209,11 @@ bool MurFSFileReader::_InitFileInfos() {
       // A record must lie inside the file and fit one in-memory array.
       if (position < 0 || size < 0 || size > INT32_MAX || position > _FileLength || size > _FileLength - position)
         return false;
-      if (_Map.find(path) != _Map.end()) continue;  // of two records with one path the first wins
       MurFSFileInfo info;
-      info.FilePath(path);
+      info.FilePath(std::move(path));
       info.FilePosition(position);
       info.FileSize(size);
-      _Map.emplace(std::move(path), std::move(info));
+      _Map.insert(info);  // of two records with one path the first wins
     }
   } catch (const std::exception&) {
     return false;
@@ -155,10 +241,30 @@ std::string MurFSFileReader::_Read(const MurFSFileInfo& info) const {
 }
 
 const MurFSFileInfo* MurFSFileReader::Find(std::string_view absFile) const {
-  thread_local std::string key;
-  Utf8Codec::ToLowerInto(absFile, key);
-  auto it = _Map.find(std::string_view(key));
-  return it == _Map.end() ? nullptr : &it->second;
+  // ASCII paths are lower-cased into a stack buffer; others go through the full mapping.
+  char local[256];
+  const size_t n = absFile.size();
+  if (n <= sizeof local) {
+    // Eight bytes at a time: add 0x20 to every byte in 'A'..'Z' while no byte has its high bit.
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, absFile.data() + i, 8);
+      any |= w;
+      const uint64_t upper = (w + 0x3F3F3F3F3F3F3F3Full) & ~(w + 0x2525252525252525ull) & kHigh;
+      w |= upper >> 2;
+      std::memcpy(local + i, &w, 8);
+    }
+    for (; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(absFile[i]);
+      any |= c;
+      local[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    if (!(any & kHigh)) return _Map.find(std::string_view(local, n));
+  }
+  return _Map.find(Utf8Codec::ToLower(absFile));
 }
 
 bool MurFSFileReader::IsFileExists(std::string_view absFile) const { return Find(absFile) != nullptr; }

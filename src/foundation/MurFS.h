@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace KivCommon::Utils {
@@ -65,6 +64,36 @@ class MurFSFileInfo {
   int64_t _FileSize = 0;
 };
 
+// The path table held by a reader: an open-addressing index over the records, with the keys
+// side by side in one block so that a probe touches little memory.
+class MurFSPathTable {
+ public:
+  void reserve(size_t n);
+  // False when the path is already present (the first record of a path wins).
+  bool insert(const MurFSFileInfo& info);
+  const MurFSFileInfo* find(std::string_view path) const;
+  size_t size() const { return entries_.size(); }
+  static uint64_t Hash(std::string_view s);
+
+ private:
+  // Eight bytes a slot, so that the index of a large table stays in the near caches. A key
+  // record in `keys_` is: uint32 length, uint32 entry index, then the path bytes.
+  struct Slot {
+    uint32_t tag = 0;  // high half of the path's hash
+    uint32_t key = 0;  // offset of the key record + 1; 0 marks an empty slot
+  };
+  // The slot holding `path`, or the empty slot where it would go.
+  size_t probe(std::string_view path, uint64_t hash) const;
+  void rehash(size_t slots);
+
+  std::vector<Slot> slots_;
+  std::vector<uint64_t> hashes_;
+  std::vector<uint32_t> keyOf_;  // key record offset + 1 of each entry
+  std::vector<MurFSFileInfo> entries_;
+  std::string keys_;
+  uint64_t mask_ = 0;
+};
+
 class MurFSFile {
  public:
   MurFSFile() = default;
@@ -102,16 +131,11 @@ class MurFSFileReader {
   virtual std::vector<uint8_t> _ReadBytes(const MurFSFileInfo& info, bool needDecode) const;
   virtual std::string _Read(const MurFSFileInfo& info) const;
 
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
-  };
-
   std::string _FilePath;
   int _FileHandler = -1;
   int64_t _FileLength = 0;
   MurFSHeader _Header;
-  std::unordered_map<std::string, MurFSFileInfo, Hash, std::equal_to<>> _Map;
+  MurFSPathTable _Map;
   KivCommon::Utils::MurFSFileCode code;
 };
 
