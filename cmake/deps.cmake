@@ -19,6 +19,7 @@ endif()
 add_library(mj_stb INTERFACE)
 target_include_directories(mj_stb SYSTEM INTERFACE /usr/include/stb)
 
-# cpp-httplib is header-only too; used by loopback test servers.
+# cpp-httplib (Debian builds it as a library); used by loopback test servers only.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(mj_httplib INTERFACE)
-target_link_libraries(mj_httplib INTERFACE Threads::Threads OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
+target_link_libraries(mj_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
