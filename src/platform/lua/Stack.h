@@ -520,6 +520,11 @@ class Any {
   Any(std::string v) : v_(std::move(v)) {}
   Any(const char* v) : v_(std::string(v)) {}
   Any(Ref v) : v_(std::move(v)) {}
+  // A registered object (an engine object is held weakly, as always).
+  template <class T, class = std::enable_if_t<std::is_class_v<T>>>
+  Any(T* p) : v_(ObjectPusher(p)) {}
+  template <class T, class = std::enable_if_t<std::is_base_of_v<engine::Object, T>>>
+  Any(const engine::Handle<T>& h) : v_(Pusher([h](lua_State* L) { PushObject<T>(L, h.get()); })) {}
   // Anything with a Stack conversion (registered objects, tables of values, ...).
   template <class T>
   static Any Of(T value) {
@@ -539,6 +544,16 @@ class Any {
   static Any FromStack(lua_State* L, int idx);
 
  private:
+  template <class T>
+  static Pusher ObjectPusher(T* p) {
+    if constexpr (std::is_base_of_v<engine::Object, T>) {
+      engine::Handle<T> h(p);
+      return [h](lua_State* L) { PushObject<T>(L, h.get()); };
+    } else {
+      return [p](lua_State* L) { PushObject<T>(L, p); };
+    }
+  }
+
   Storage v_;
 };
 

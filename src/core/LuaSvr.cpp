@@ -1,0 +1,167 @@
+#include "core/LuaSvr.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "core/LuaBindings.h"
+#include "foundation/FileProxy.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
+
+namespace {
+
+std::vector<std::function<void(lua::Binder&)>>& Bindings() {
+  static std::vector<std::function<void(lua::Binder&)>> list{&RegisterCoreBindings};
+  return list;
+}
+
+// "ui.main_panel" -> "ui/main_panel.lua".
+std::string ModulePath(const std::string& module) {
+  std::string path = module;
+  std::replace(path.begin(), path.end(), '.', '/');
+  return path + ".lua";
+}
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::string LuaConst::luaDir() {
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string() + "/client/scripts";
+}
+
+std::function<std::string()> LuaSvr::scriptPath = [] {
+  return engine::Application::persistentDataPath() + "/scripts";
+};
+
+std::string LuaSvr::JoinScriptPath(const std::string& rel) {
+  std::string root = scriptPath ? scriptPath() : std::string();
+  if (root.empty()) return rel;
+  if (root.back() == '/' || root.back() == '\\') return root + rel;
+  return root + "/" + rel;
+}
+
+void LuaSvr::AddBindings(std::function<void(lua::Binder&)> registration) {
+  Bindings().push_back(std::move(registration));
+}
+
+void LuaSvr::ClearBindings() { Bindings().assign(1, &RegisterCoreBindings); }
+
+std::optional<std::string> LuaSvr::LoadLuaBytes(const std::string& path) {
+  auto bytes = KivFile::FileProxy::LoadFileBytes(JoinScriptPath(path), path);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+void LuaSvr::_DoFile(const std::string& module) {
+  if (!state_) throw lua::LuaError("the Lua state is closed");
+  std::string path = ModulePath(module);
+  if (engine::Application::isMobilePlatform()) path = Lower(path);
+  auto bytes = LoadLuaBytes(path);
+  if (!bytes) {
+    std::string msg = "require " + module + " error can't find " + path;
+    engine::Debug::LogError(msg);
+    throw lua::LuaError(msg);
+  }
+  state_->DoBuffer(*bytes, "@" + module);
+}
+
+void LuaSvr::Awake() { Start_(); }
+
+void LuaSvr::Start_() {
+  lua::State::Options options;
+  options.openSocket = LuaConst::openLuaSocket;
+  state_ = std::make_unique<lua::State>(options);
+  state_->SetSearcher([](const std::string& module) { return LoadLuaBytes(ModulePath(module)); });
+
+  _DoFile(std::string("Lua.") + kBaseScript);
+  {
+    lua::Binder binder(*state_);
+    for (const auto& registration : Bindings()) registration(binder);
+  }
+
+  auto* looper = gameObject()->AddComponent<lua::LuaLooper>();
+  looper->SetState(state_.get());
+  looper_ = looper;
+
+  _DoFile(kStartScript);
+
+  lua::Ref onLevel = state_->Global("OnLevelWasLoaded");
+  if (onLevel.type() == LUA_TFUNCTION)
+    onLevelWasLoaded_ = lua::Function<void(int32_t)>(onLevel);
+  else
+    engine::Debug::Log("Lua function OnLevelWasLoaded not exists");
+
+  lua::Ref mainFn = state_->Global("Main");
+  if (mainFn.type() != LUA_TFUNCTION) {
+    engine::Debug::Log("Lua function Main not exists");
+    throw lua::LuaError("Lua function Main not exists");
+  }
+  mainFn.Call<void>();
+  mainFn.Release();
+
+  gcPeriod_ = engine::Application::platform() == engine::Platform::Android ? 10 : 5;
+  gcTask_ = StartCoroutine(CollectEvery(static_cast<float>(gcPeriod_) * 60.0f));
+  gcTimerId_ = gcTask_ ? static_cast<int32_t>(gcTask_.id() & 0x7fffffff) : -1;
+
+  sceneLoadedId_ = engine::SceneManager::AddSceneLoaded([this](engine::Scene* scene, engine::LoadSceneMode) {
+    OnSceneLoaded(scene != nullptr ? scene->buildIndex() : -1);
+  });
+}
+
+// The collection runs on its own per-frame task with the timer service's period, in real time.
+engine::Task LuaSvr::CollectEvery(float seconds) {
+  while (true) {
+    co_await engine::SecondsRealtime{seconds};
+    CheckLua();
+  }
+}
+
+void LuaSvr::CheckLua() {
+  if (state_) state_->Collect();
+}
+
+void LuaSvr::OnSceneLoaded(int32_t buildIndex) {
+  if (!state_) return;
+  if (onLevelWasLoaded_.valid()) onLevelWasLoaded_(buildIndex);
+  state_->RefreshDelegates();
+}
+
+void LuaSvr::OnDestroy() { Quit_(); }
+
+void LuaSvr::OnApplicationQuit() { Quit_(); }
+
+void LuaSvr::Quit_() {
+  if (!state_) return;
+  if (sceneLoadedId_ >= 0) {
+    engine::SceneManager::RemoveSceneLoaded(sceneLoadedId_);
+    sceneLoadedId_ = -1;
+  }
+  // The state goes whatever the quit function does; its error still reaches the caller.
+  std::exception_ptr failure;
+  try {
+    lua::Ref quit = state_->Global("OnApplicationQuit");
+    if (quit.type() == LUA_TFUNCTION) quit.Call<void>();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::unique_ptr<lua::State> state = std::move(state_);
+  if (gcTask_ && gcTask_.running()) StopCoroutine(gcTask_);
+  gcTask_ = {};
+  gcTimerId_ = -1;
+  onLevelWasLoaded_.Release();
+  if (lua::LuaLooper* looper = looper_.get()) {
+    looper->SetState(nullptr);
+    engine::Object::Destroy(looper);
+  }
+  looper_ = nullptr;
+  state->Close();
+  if (failure) std::rethrow_exception(failure);
+}
