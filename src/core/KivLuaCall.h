@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "core/LuaCallMgr.h"
 #include "foundation/ByteArray.h"
 #include "platform/lua/Stack.h"
 
@@ -57,7 +58,12 @@ class KivLuaCall : public IKivLua {
 
  private:
   template <class... A>
-  static void Send(const A&... args);
+  static void Send(const A&... args) {
+    if (!LuaCallMgr::luaHandle.valid()) return;
+    // A copy: the script function may replace or release the handle while it runs.
+    lua::Ref handle = LuaCallMgr::luaHandle;
+    handle.Call<void>(args...);
+  }
 };
 
 class KivLuaCallMgr {
