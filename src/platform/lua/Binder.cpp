@@ -123,8 +123,8 @@ int StaticCall(lua_State* L) {
 
 int HolderGc(lua_State* L) {
   if (Holder* h = Holder::At(L, 1)) {
+    h->magic = 0;  // a finalizer that still sees the value finds no object in it
     h->~Holder();
-    h->magic = 0;
   }
   return 0;
 }
