@@ -133,6 +133,18 @@ constexpr std::optional<E> EnumParse(std::string_view name) {
   return out;
 }
 
+// The description of an enum value: what an MjEnumDescription(E*, E) function found by
+// argument-dependent lookup gives (when it gives a non-empty text), else the value's name.
+//   inline std::string_view MjEnumDescription(PoolType*, PoolType v) { ... }
+template <RegisteredEnum E>
+constexpr std::string_view EnumDescription(E value) {
+  if constexpr (requires { MjEnumDescription(static_cast<E*>(nullptr), value); }) {
+    std::string_view d = MjEnumDescription(static_cast<E*>(nullptr), value);
+    if (!d.empty()) return d;
+  }
+  return EnumName(value);
+}
+
 // Calls fn(name, value) for every registered constant, in declaration order.
 template <RegisteredEnum E, class Fn>
 constexpr void ForEachEnumConstant(Fn&& fn) {
