@@ -1,8 +1,53 @@
 #include "board/MDeck.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
+
+// The distinct codes of a sorted deck, ascending, with their counts; on the stack for every
+// real hand. Extraction steps read counts here instead of scanning the tiles per candidate.
+class Tally {
+ public:
+  explicit Tally(const std::vector<int32_t>& sorted) {
+    if (sorted.size() > std::size(localCode_)) {
+      heapCode_.resize(sorted.size());
+      heapCount_.resize(sorted.size());
+    }
+    int32_t* code = codes();
+    int32_t* count = counts();
+    for (int32_t t : sorted) {
+      if (size_ > 0 && code[size_ - 1] == t) {
+        ++count[size_ - 1];
+      } else {
+        code[size_] = t;
+        count[size_] = 1;
+        ++size_;
+      }
+    }
+  }
+  size_t size() const { return size_; }
+  int32_t code(size_t i) const { return codes()[i]; }
+  int32_t count(size_t i) const { return counts()[i]; }
+  // Whether the deck holds code, looking ahead of distinct index i only (code > code(i)).
+  bool holdsAfter(size_t i, int32_t code) const {
+    for (size_t j = i + 1; j < size_ && codes()[j] <= code; ++j) {
+      if (codes()[j] == code) return true;
+    }
+    return false;
+  }
+
+ private:
+  int32_t* codes() { return heapCode_.empty() ? localCode_ : heapCode_.data(); }
+  int32_t* counts() { return heapCount_.empty() ? localCount_ : heapCount_.data(); }
+  const int32_t* codes() const { return heapCode_.empty() ? localCode_ : heapCode_.data(); }
+  const int32_t* counts() const { return heapCount_.empty() ? localCount_ : heapCount_.data(); }
+
+  int32_t localCode_[32];
+  int32_t localCount_[32];
+  std::vector<int32_t> heapCode_, heapCount_;
+  size_t size_ = 0;
+};
 
 bool endsInZero(int32_t code) { return code % 10 == 0; }
 
@@ -59,6 +104,7 @@ bool MDeck::excluded(int32_t code) const {
 
 MDeck MDeck::removeRepeatedTile() const {
   MDeck d(context_);
+  d.tile.reserve(tile.size());
   for (int32_t t : tile) {
     if (excluded(t)) continue;
     if (std::find(d.tile.begin(), d.tile.end(), t) != d.tile.end()) continue;
@@ -71,6 +117,7 @@ MDeck MDeck::removeRepeatedTile() const {
 
 void MDeck::addWay(MDeckExtract& out, std::initializer_list<int32_t> taken, bool spendLai) const {
   MDeck group(context_);
+  group.tile.reserve(taken.size());
   MDeck rest = clone();
   for (int32_t t : taken) {
     group.pushTile(t);
@@ -84,6 +131,7 @@ void MDeck::addWay(MDeckExtract& out, std::initializer_list<int32_t> taken, bool
 
 void MDeck::addWay(MDeckExtract& out, int32_t code, int32_t count, bool spendLai) const {
   MDeck group(context_);
+  group.tile.reserve(static_cast<size_t>(count));
   MDeck rest = clone();
   for (int32_t i = 0; i < count; ++i) {
     group.pushTile(code);
@@ -95,13 +143,19 @@ void MDeck::addWay(MDeckExtract& out, int32_t code, int32_t count, bool spendLai
   ++out.methodCount;
 }
 
+// Each step sorts the tiles, then tries the distinct codes in ascending order (minus the codes
+// the wildcard would pair in this search) as candidates.
 MDeckExtract MDeck::extractShunzi() {
   sortTiles();
+  const Tally tally(tile);
   MDeckExtract out;
-  const MDeck candidates = removeRepeatedTile();
-  for (int32_t v : candidates.tile) {
-    const bool next = countTile(v + 1) > 0;
-    const bool next2 = countTile(v + 2) > 0;
+  out.extracted.reserve(2 * tally.size());
+  out.remained.reserve(2 * tally.size());
+  for (size_t i = 0; i < tally.size(); ++i) {
+    const int32_t v = tally.code(i);
+    if (excluded(v)) continue;
+    const bool next = tally.holdsAfter(i, v + 1);
+    const bool next2 = tally.holdsAfter(i, v + 2);
     if (!_canLai) {
       if (next && next2) addWay(out, {v, v + 1, v + 2}, false);
       continue;
@@ -121,11 +175,14 @@ MDeckExtract MDeck::extractShunzi() {
 
 MDeckExtract MDeck::extractKezi() {
   sortTiles();
+  const Tally tally(tile);
   MDeckExtract out;
-  const MDeck candidates = removeRepeatedTile();
-  for (int32_t v : candidates.tile) {
-    if (v == _lai) continue;
-    const int32_t n = countTile(v);
+  out.extracted.reserve(2 * tally.size());
+  out.remained.reserve(2 * tally.size());
+  for (size_t i = 0; i < tally.size(); ++i) {
+    const int32_t v = tally.code(i);
+    if (excluded(v) || v == _lai) continue;
+    const int32_t n = tally.count(i);
     if (!_canLai) {
       if (n >= 3) addWay(out, v, n == 4 ? 4 : 3, false);
       continue;
@@ -138,10 +195,14 @@ MDeckExtract MDeck::extractKezi() {
 
 MDeckExtract MDeck::extractDuizi() {
   sortTiles();
+  const Tally tally(tile);
   MDeckExtract out;
-  const MDeck candidates = removeRepeatedTile();
-  for (int32_t v : candidates.tile) {
-    const int32_t n = countTile(v);
+  out.extracted.reserve(2 * tally.size());
+  out.remained.reserve(2 * tally.size());
+  for (size_t i = 0; i < tally.size(); ++i) {
+    const int32_t v = tally.code(i);
+    if (excluded(v)) continue;
+    const int32_t n = tally.count(i);
     if (n >= 2) addWay(out, v, 2, false);
     if (_canLai && n == 1) addWay(out, v, 1, true);
   }
@@ -183,14 +244,15 @@ MDeck MDeck::ting(bool removeLai) {
 
   const size_t n = tile.size();
   MDeck acc = derived();
+  acc.tile.reserve(8);
   if (n >= 3) {
-    const MDeckExtract shunzi = extractShunzi();
-    for (const MDeck& rest : shunzi.remained) acc.combineDeck(MDeck(rest).ting(false));
-    const MDeckExtract kezi = extractKezi();
-    for (const MDeck& rest : kezi.remained) acc.combineDeck(MDeck(rest).ting(false));
+    MDeckExtract shunzi = extractShunzi();
+    for (MDeck& rest : shunzi.remained) acc.combineDeck(rest.ting(false));
+    MDeckExtract kezi = extractKezi();
+    for (MDeck& rest : kezi.remained) acc.combineDeck(rest.ting(false));
     if (n <= 4) {
-      const MDeckExtract duizi = extractDuizi();
-      for (const MDeck& rest : duizi.remained) acc.combineDeck(MDeck(rest).ting(false));
+      MDeckExtract duizi = extractDuizi();
+      for (MDeck& rest : duizi.remained) acc.combineDeck(rest.ting(false));
     }
     return acc.removeRepeatedTile();
   }
@@ -246,8 +308,8 @@ MDeck MDeck::xting(bool refresh) {
   }
 
   const size_t n = tile.size();
-  auto searchAll = [&acc](const MDeckExtract& ways) {
-    for (const MDeck& rest : ways.remained) acc.combineDeck(MDeck(rest).xting(false));
+  auto searchAll = [&acc](MDeckExtract&& ways) {
+    for (MDeck& rest : ways.remained) acc.combineDeck(rest.xting(false));
   };
   if (n == 2) {
     acc.pushTile(tile[0]);
@@ -259,9 +321,10 @@ MDeck MDeck::xting(bool refresh) {
     if (tile[0] != _lai) acc.pushTile(_lai);
     return acc;
   } else if (n == 3) {
-    const MDeckExtract duizi = extractDuizi();
-    searchAll(duizi);
-    if (duizi.extracted.empty()) {
+    MDeckExtract duizi = extractDuizi();
+    const bool noWay = duizi.extracted.empty();
+    searchAll(std::move(duizi));
+    if (noWay) {
       const int32_t a = tile[0], b = tile[1], c = tile[2];
       if (isDiffBelow2(a, b)) acc.pushTile(c);
       if (isDiffBelow2(a, c)) acc.pushTile(b);

@@ -1,6 +1,7 @@
 #include "board/MahTingC.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <string>
@@ -41,25 +42,33 @@ bool acceptable(std::span<const int32_t> hand, int32_t laiNum, const char* what)
   return true;
 }
 
-MDeck plainDeck(std::span<const int32_t> tiles, int32_t lai) {
+MDeck plainDeck(std::span<const int32_t> codes, int32_t offset, int32_t lai) {
   MDeck d;
-  d.tile.assign(tiles.begin(), tiles.end());
+  d.tile.reserve(codes.size());
+  for (int32_t c : codes) d.tile.push_back(c + offset);
   d.length = static_cast<int32_t>(d.tile.size());
   d.lai(lai);
   return d;
 }
 
-std::vector<int32_t> deckTing(std::span<const int32_t> tiles, int32_t lai, Engine engine) {
+template <class Fn>
+void forEachCode(uint64_t set, Fn fn) {
+  for (; set != 0; set &= set - 1) fn(std::countr_zero(set));
+}
+
+// The answer of MDeck::ting(true) on a new deck of codes + offset with the given lai, handed to
+// fn code by code.
+template <class Fn>
+void deckTing(std::span<const int32_t> codes, int32_t offset, int32_t lai, Engine engine, Fn fn) {
   if (engine == Engine::Fast) {
-    if (auto r = fastDeckTing(tiles, lai)) return std::move(*r);
+    if (auto set = fastTingSet(codes, offset, lai)) return forEachCode(*set, fn);
   }
-  return plainDeck(tiles, lai).ting(true).tile;
+  for (int32_t code : plainDeck(codes, offset, lai).ting(true).tile) fn(code);
 }
 
 // The tiles of a deck after MDeck::xting(true) has run on it: one wildcard taken out (and put
 // back at the end when a second one remains), and sorted when an extraction step ran.
-std::vector<int32_t> tilesAfterXting(std::span<const int32_t> tiles, int32_t lai) {
-  std::vector<int32_t> after(tiles.begin(), tiles.end());
+std::vector<int32_t> tilesAfterXting(std::vector<int32_t> after, int32_t lai) {
   if (count(after, lai) > 2) return after;
   if (lai != -1 && holds(after, lai)) {
     removeFirst(after, lai);
@@ -74,23 +83,22 @@ std::vector<int32_t> tilesAfterXting(std::span<const int32_t> tiles, int32_t lai
 
 struct XtingRun {
   std::vector<int32_t> found;
-  std::vector<int32_t> after;
+  std::vector<int32_t> after;  // the deck's tiles after the search; filled when found is only the wildcard
 };
 
-XtingRun deckXting(std::span<const int32_t> tiles, int32_t lai, Engine engine) {
+XtingRun deckXting(std::span<const int32_t> hand, int32_t lai, Engine engine) {
+  XtingRun run;
   if (engine == Engine::Fast) {
-    if (auto r = fastDeckXting(tiles, lai)) return {std::move(*r), tilesAfterXting(tiles, lai)};
+    if (auto set = fastXtingSet(hand, 10, lai)) {
+      forEachCode(*set, [&](int32_t code) { run.found.push_back(code); });
+      if (run.found.size() == 1 && run.found[0] == lai) run.after = tilesAfterXting(plainDeck(hand, 10, -1).tile, lai);
+      return run;
+    }
   }
-  MDeck d = plainDeck(tiles, lai);
-  std::vector<int32_t> found = d.xting(true).tile;
-  return {std::move(found), std::move(d.tile)};
-}
-
-std::vector<int32_t> searchCodes(std::span<const int32_t> hand) {
-  std::vector<int32_t> tiles;
-  tiles.reserve(hand.size());
-  for (int32_t c : hand) tiles.push_back(c + 10);
-  return tiles;
+  MDeck d = plainDeck(hand, 10, lai);
+  run.found = d.xting(true).tile;
+  run.after = std::move(d.tile);
+  return run;
 }
 
 // Steps of ting before the timing line; searched is false when the hand was answered without a
@@ -98,15 +106,14 @@ std::vector<int32_t> searchCodes(std::span<const int32_t> hand) {
 std::vector<int32_t> tingSteps(std::span<const int32_t> hand, int32_t laiNum, Engine engine, bool& searched) {
   searched = false;
   if (!acceptable(hand, laiNum, "ting")) return {};
-  const std::vector<int32_t> tiles = searchCodes(hand);
   const int32_t lai = laiNum != 0 ? laiNum + 10 : -1;
-  if (count(tiles, lai) > 1) return {};
+  if (count(hand, lai - 10) > 1) return {};
   searched = true;
 
   std::vector<int32_t> result;
-  for (int32_t code : deckTing(tiles, lai, engine)) {
+  deckTing(hand, 10, lai, engine, [&](int32_t code) {
     if (code % 10 != 0) result.push_back(code - 10);
-  }
+  });
   if (holds(hand, laiNum)) {
     removeFirst(result, laiNum);
   } else if (laiNum != 0 && !result.empty() && !holds(result, laiNum)) {
@@ -139,16 +146,17 @@ std::vector<int32_t> tingTimed(std::span<const int32_t> hand, int32_t laiNum, En
 
 std::vector<int32_t> xTing(std::span<const int32_t> hand, int32_t laiNum, Engine engine) {
   if (!acceptable(hand, laiNum, "xTing")) return {};
-  const std::vector<int32_t> tiles = searchCodes(hand);
   const int32_t lai = laiNum != 0 ? laiNum + 10 : -1;
-  XtingRun run = deckXting(tiles, lai, engine);
+  XtingRun run = deckXting(hand, lai, engine);
 
   std::vector<int32_t>& found = run.found;
   if (found.size() == 1 && found[0] == laiNum + 10) {
     // Only the wildcard goes: that holds only if the hand without it is ready.
     std::vector<int32_t> rest = std::move(run.after);
     removeFirst(rest, laiNum + 10);
-    if (deckTing(rest, -1, engine).empty()) found.clear();
+    bool any = false;
+    deckTing(rest, 0, -1, engine, [&](int32_t) { any = true; });
+    if (!any) found.clear();
   }
 
   std::vector<int32_t> result;

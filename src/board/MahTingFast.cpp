@@ -15,111 +15,121 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
+#include <vector>
 
-#include "board/MDeck.h"
 #include "board/MahTingSearch.h"
 
 namespace MahTingSearch {
 namespace {
 
-using u128 = unsigned __int128;
-
 // Search codes 11-19, 21-29, 31-39, 41-49 are tiles; they and their neighbours fit in 64 bits.
 constexpr bool isTileCode(int32_t code) { return code >= 11 && code <= 49 && code % 10 != 0; }
-constexpr int32_t kMaxCount = 7;  // three bits per code in the packed counts
+constexpr int32_t kMaxCount = 7;      // three count bits per distinct code of the hand
+constexpr int32_t kMaxDistinct = 21;  // 21 * 3 = 63 bits, the top bit holds the wildcard flag
 
 constexpr uint64_t bit(int32_t code) { return uint64_t{1} << code; }
 
-constexpr int32_t slot(int32_t code) { return (code / 10 - 1) * 9 + (code % 10 - 1); }
+constexpr uint64_t kFreeLaiBit = uint64_t{1} << 63;
 
-// Shift of each code's three count bits in the packed key; codes that are not tiles never
-// get a count, so their entry is unused.
-constexpr std::array<uint8_t, 64> makeShifts() {
-  std::array<uint8_t, 64> s{};
-  for (int32_t c = 0; c < 64; ++c) s[c] = isTileCode(c) ? static_cast<uint8_t>(3 * slot(c)) : 0;
-  return s;
-}
-constexpr std::array<uint8_t, 64> kShift = makeShifts();
-
-// Bit 127 of a key holds the wildcard flag; the counts use bits 0-107.
-constexpr u128 kFreeLaiBit = u128{1} << 127;
-
+// A position: the counts of every code, and the same counts packed into one key. The key gives
+// each distinct code of the hand three bits, so it names the position within one call.
 struct Position {
   std::array<uint8_t, 64> cnt{};
+  std::array<uint8_t, 64> shift{};
   uint64_t present = 0;
-  u128 key = 0;
+  uint64_t key = 0;
   int32_t n = 0;
 
   void take(int32_t code, int32_t k) {
     cnt[code] = static_cast<uint8_t>(cnt[code] - k);
     if (cnt[code] == 0) present &= ~bit(code);
-    key -= u128(static_cast<uint32_t>(k)) << kShift[code];
+    key -= static_cast<uint64_t>(k) << shift[code];
     n -= k;
   }
   void give(int32_t code, int32_t k) {
     cnt[code] = static_cast<uint8_t>(cnt[code] + k);
     present |= bit(code);
-    key += u128(static_cast<uint32_t>(k)) << kShift[code];
+    key += static_cast<uint64_t>(k) << shift[code];
     n += k;
   }
   int32_t lowest() const { return std::countr_zero(present); }
 };
 
-// Remembered positions of one call. Entries are stamped with the call's generation, so a new
-// call starts empty without clearing the table. One table per thread keeps calls on different
-// threads apart; a full table simply stops remembering.
-struct Memo {
-  static constexpr size_t kSize = size_t{1} << 14;
-  static constexpr size_t kMaxUsed = kSize * 3 / 4;
+// Remembered positions of one call, in an open-addressed table that grows as needed and is
+// emptied slot by slot at the start of the next call. One table per thread keeps calls on
+// different threads apart. Key 0 is the empty slot: positions of no tiles are never stored.
+template <class Value>
+class Memo {
+ public:
   struct Entry {
-    u128 key;
-    uint64_t jzhIn;
-    uint64_t result;
-    uint64_t jzhOut;
-    uint32_t stamp;
+    uint64_t key = 0;
+    uint64_t jzhIn = 0;
+    Value value{};
   };
-  std::array<Entry, kSize> entries{};
-  uint32_t stamp = 0;
-  size_t used = 0;
 
   void begin() {
-    if (++stamp == 0) {  // generation counter wrapped: clear once
-      for (Entry& e : entries) e.stamp = 0;
-      stamp = 1;
-    }
-    used = 0;
+    for (uint32_t i : used_) entries_[i].key = 0;
+    used_.clear();
+    if (entries_.empty()) entries_.resize(kInitialSize);
   }
-  static size_t hash(u128 key, uint64_t jzh) {
-    uint64_t h = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<uint64_t>(key >> 64) * 0xC2B2AE3D27D4EB4Full;
-    h ^= jzh * 0x165667B19E3779F9ull;
-    h ^= h >> 29;
-    return static_cast<size_t>(h) & (kSize - 1);
-  }
-  const Entry* find(u128 key, uint64_t jzh) const {
-    for (size_t i = hash(key, jzh);; i = (i + 1) & (kSize - 1)) {
-      const Entry& e = entries[i];
-      if (e.stamp != stamp) return nullptr;
-      if (e.key == key && e.jzhIn == jzh) return &e;
+  const Value* find(uint64_t key, uint64_t jzhIn) const {
+    const size_t mask = entries_.size() - 1;
+    for (size_t i = hash(key, jzhIn) & mask;; i = (i + 1) & mask) {
+      const Entry& e = entries_[i];
+      if (e.key == 0) return nullptr;
+      if (e.key == key && e.jzhIn == jzhIn) return &e.value;
     }
   }
-  void store(u128 key, uint64_t jzhIn, uint64_t result, uint64_t jzhOut) {
-    if (used >= kMaxUsed) return;
-    for (size_t i = hash(key, jzhIn);; i = (i + 1) & (kSize - 1)) {
-      Entry& e = entries[i];
-      if (e.stamp != stamp) {
-        e = Entry{key, jzhIn, result, jzhOut, stamp};
-        ++used;
+  void store(uint64_t key, uint64_t jzhIn, const Value& value) {
+    if ((used_.size() + 1) * 2 > entries_.size()) grow();
+    insert(key, jzhIn, value);
+  }
+
+ private:
+  static constexpr size_t kInitialSize = 1024;
+
+  static size_t hash(uint64_t key, uint64_t jzhIn) {
+    uint64_t h = (key ^ (jzhIn * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+  void insert(uint64_t key, uint64_t jzhIn, const Value& value) {
+    const size_t mask = entries_.size() - 1;
+    for (size_t i = hash(key, jzhIn) & mask;; i = (i + 1) & mask) {
+      Entry& e = entries_[i];
+      if (e.key == 0) {
+        e = Entry{key, jzhIn, value};
+        used_.push_back(static_cast<uint32_t>(i));
         return;
       }
       if (e.key == key && e.jzhIn == jzhIn) return;
     }
   }
+  void grow() {
+    std::vector<Entry> old;
+    old.swap(entries_);
+    entries_.resize(old.size() * 2);
+    used_.clear();
+    for (const Entry& e : old) {
+      if (e.key != 0) insert(e.key, e.jzhIn, e.value);
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> used_;
 };
 
-Memo& memo() {
-  thread_local Memo m;
+struct XtingOutcome {
+  uint64_t result = 0;
+  uint64_t jzhOut = 0;
+};
+
+Memo<uint64_t>& tingMemo() {
+  thread_local Memo<uint64_t> m;
+  return m;
+}
+
+Memo<XtingOutcome>& xtingMemo() {
+  thread_local Memo<XtingOutcome> m;
   return m;
 }
 
@@ -154,7 +164,7 @@ uint64_t tingLeafTwo(int32_t a, int32_t b) {  // a <= b
 
 class TingSearch {
  public:
-  TingSearch(Position& p, Memo& m) : p_(p), memo_(m) {}
+  TingSearch(Position& p, Memo<uint64_t>& m) : p_(p), memo_(m) {}
 
   uint64_t run(bool freeLai) {
     const int32_t n = p_.n;
@@ -165,10 +175,10 @@ class TingSearch {
       const int32_t b = p_.cnt[a] == 2 ? a : std::countr_zero(p_.present & ~bit(a));
       return tingLeafTwo(a, b);
     }
-    const u128 key = p_.key | (freeLai ? kFreeLaiBit : 0);
+    const uint64_t key = p_.key | (freeLai ? kFreeLaiBit : 0);
     const bool remember = n >= 5;
     if (remember) {
-      if (const Memo::Entry* e = memo_.find(key, 0)) return e->result;
+      if (const uint64_t* r = memo_.find(key, 0)) return *r;
     }
     uint64_t acc = 0;
     for (uint64_t m = p_.present; m != 0; m &= m - 1) {
@@ -198,7 +208,7 @@ class TingSearch {
         if (freeLai && c == 1) acc |= same(v, 1, false);
       }
     }
-    if (remember) memo_.store(key, 0, acc, 0);
+    if (remember) memo_.store(key, 0, acc);
     return acc;
   }
 
@@ -223,14 +233,14 @@ class TingSearch {
   }
 
   Position& p_;
-  Memo& memo_;
+  Memo<uint64_t>& memo_;
 };
 
 // ---- discard search ----------------------------------------------------------------------
 
 class XtingSearch {
  public:
-  XtingSearch(Position& p, Memo& m, int32_t lai) : p_(p), memo_(m), lai_(lai) {}
+  XtingSearch(Position& p, Memo<XtingOutcome>& m, int32_t lai) : p_(p), memo_(m), lai_(lai) {}
 
   // The result of one level; jzh is the set of codes that the wildcard would pair, read and
   // grown as the rules do.
@@ -243,10 +253,10 @@ class XtingSearch {
       return bit(lai_);
     }
     if (n == 2) return p_.present & ~jzh;
-    const u128 key = p_.key | (freeLai ? kFreeLaiBit : 0);
-    if (const Memo::Entry* e = memo_.find(key, jzh)) {
-      jzh = e->jzhOut;
-      return e->result;
+    const uint64_t key = p_.key | (freeLai ? kFreeLaiBit : 0);
+    if (const XtingOutcome* o = memo_.find(key, jzh)) {
+      jzh = o->jzhOut;
+      return o->result;
     }
     const uint64_t jzhIn = jzh;
     uint64_t acc = 0;
@@ -269,7 +279,7 @@ class XtingSearch {
       if (n <= 5) pairs(freeLai, jzh, acc);
     }
     acc &= ~jzh;
-    memo_.store(key, jzhIn, acc, jzh);
+    memo_.store(key, jzhIn, XtingOutcome{acc, jzh});
     return acc;
   }
 
@@ -344,71 +354,57 @@ class XtingSearch {
   }
 
   Position& p_;
-  Memo& memo_;
+  Memo<XtingOutcome>& memo_;
   int32_t lai_;
 };
 
-std::vector<int32_t> codesOf(uint64_t mask) {
-  std::vector<int32_t> out;
-  out.reserve(static_cast<size_t>(std::popcount(mask)));
-  for (; mask != 0; mask &= mask - 1) out.push_back(std::countr_zero(mask));
-  return out;
-}
-
-// Loads the tiles into a position; false when they are not all tile codes or a code repeats
-// more often than the packed counts hold.
-bool load(std::span<const int32_t> tiles, Position& p) {
-  for (int32_t t : tiles) {
-    if (!isTileCode(t) || p.cnt[t] >= kMaxCount) return false;
+// Loads the codes (plus offset) into a position; false when they are not all tile codes, a code
+// repeats more often than the packed counts hold, or the hand has more distinct codes than the
+// key holds.
+bool load(std::span<const int32_t> codes, int32_t offset, Position& p) {
+  int32_t slots = 0;
+  for (int32_t c : codes) {
+    if (c < 11 - offset || c > 49 - offset) return false;
+    const int32_t t = c + offset;
+    if (!isTileCode(t)) return false;
+    if (p.cnt[t] == 0) {
+      if (slots == kMaxDistinct) return false;
+      p.shift[t] = static_cast<uint8_t>(3 * slots++);
+    } else if (p.cnt[t] == kMaxCount) {
+      return false;
+    }
     p.give(t, 1);
   }
   return true;
 }
 
-std::vector<int32_t> plainTing(std::span<const int32_t> tiles, int32_t lai) {
-  MDeck d;
-  d.tile.assign(tiles.begin(), tiles.end());
-  d.length = static_cast<int32_t>(d.tile.size());
-  d.lai(lai);
-  return d.ting(true).tile;
-}
-
-std::vector<int32_t> plainXting(std::span<const int32_t> tiles, int32_t lai) {
-  MDeck d;
-  d.tile.assign(tiles.begin(), tiles.end());
-  d.length = static_cast<int32_t>(d.tile.size());
-  d.lai(lai);
-  return d.xting(true).tile;
-}
-
 }  // namespace
 
-std::optional<std::vector<int32_t>> fastDeckTing(std::span<const int32_t> tiles, int32_t lai) {
+std::optional<uint64_t> fastTingSet(std::span<const int32_t> codes, int32_t offset, int32_t lai) {
   if (lai != -1 && !isTileCode(lai)) return std::nullopt;
   Position p;
-  if (!load(tiles, p)) return std::nullopt;
+  if (!load(codes, offset, p)) return std::nullopt;
   const bool freeLai = lai != -1 && p.cnt[lai] > 0;
   if (freeLai) p.take(lai, 1);
-  // Small decks keep the order of their tiles in the result; the exhaustive walk is cheap there.
-  if (p.n < 3 || (lai != -1 && p.cnt[lai] > 0)) return plainTing(tiles, lai);
-  Memo& m = memo();
+  // Small decks keep the order of their tiles in the result; a second wildcard stays a tile.
+  if (p.n < 3 || (lai != -1 && p.cnt[lai] > 0)) return std::nullopt;
+  Memo<uint64_t>& m = tingMemo();
   m.begin();
-  return codesOf(TingSearch(p, m).run(freeLai));
+  return TingSearch(p, m).run(freeLai);
 }
 
-std::optional<std::vector<int32_t>> fastDeckXting(std::span<const int32_t> tiles, int32_t lai) {
+std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t offset, int32_t lai) {
   if (lai != -1 && !isTileCode(lai)) return std::nullopt;
   Position p;
-  if (!load(tiles, p)) return std::nullopt;
-  // Two or more wildcards are answered at once by the plain walk.
-  if (lai != -1 && p.cnt[lai] > 1) return plainXting(tiles, lai);
+  if (!load(codes, offset, p)) return std::nullopt;
+  if (lai != -1 && p.cnt[lai] > 1) return std::nullopt;  // answered at once by the deck itself
   const bool freeLai = lai != -1 && p.cnt[lai] > 0;
   if (freeLai) p.take(lai, 1);
-  if (p.n <= 3) return plainXting(tiles, lai);
-  Memo& m = memo();
+  if (p.n <= 3) return std::nullopt;  // small decks keep the order of their tiles
+  Memo<XtingOutcome>& m = xtingMemo();
   m.begin();
   uint64_t jzh = 0;
-  return codesOf(XtingSearch(p, m, lai).run(freeLai, jzh));
+  return XtingSearch(p, m, lai).run(freeLai, jzh);
 }
 
 }  // namespace MahTingSearch

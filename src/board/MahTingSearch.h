@@ -26,10 +26,12 @@ std::vector<int32_t> tingTimed(std::span<const int32_t> hand, int32_t laiNum, En
 // Discards that leave a ready hand, as MahTingC::xTing (its inner ting call writes its line).
 std::vector<int32_t> xTing(std::span<const int32_t> hand, int32_t laiNum, Engine engine);
 
-// The fast engine's answer to MDeck::ting(true) and MDeck::xting(true) on a new deck of search
-// codes whose lai is set to lai (-1 for none): the same codes in the same order. Returns
-// nothing when the deck is outside what the fast engine represents.
-std::optional<std::vector<int32_t>> fastDeckTing(std::span<const int32_t> tiles, int32_t lai);
-std::optional<std::vector<int32_t>> fastDeckXting(std::span<const int32_t> tiles, int32_t lai);
+// The fast engine's answer to MDeck::ting(true) and MDeck::xting(true) on a new deck of the
+// codes plus offset whose lai is set to lai (-1 for none), as a set: bit c stands for search
+// code c, and the deck's answer is the set's codes in ascending order. Returns nothing when the
+// deck is outside what the fast engine represents, or is small enough that the order of its
+// tiles shows in the answer; the plain deck search answers those.
+std::optional<uint64_t> fastTingSet(std::span<const int32_t> codes, int32_t offset, int32_t lai);
+std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t offset, int32_t lai);
 
 }  // namespace MahTingSearch

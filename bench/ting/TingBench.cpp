@@ -1,0 +1,173 @@
+// Speed of the ting calculator over a fixed corpus of hands. Every hand of a corpus is timed on
+// its own in every benchmark iteration; the counters give the median and the worst of the
+// per-hand medians, in microseconds per call.
+//
+// Corpora (fixed seed): ready hands (13 tiles for ting, 14 for xTing), random hands, one-colour
+// hands, and hands that hold the wildcard; each without a wildcard and with one.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/MahTingC.h"
+#include "board/MahTingSearch.h"
+#include "platform/engine/Debug.h"
+
+namespace {
+
+using Codes = std::vector<int32_t>;
+
+struct Hand {
+  Codes tiles;
+  int32_t laiNum;
+};
+
+enum class Kind { Ready, Random, OneColour, HoldsLai };
+enum class Lai { None, Some };
+
+class Dealer {
+ public:
+  explicit Dealer(uint32_t seed) : rng_(seed) {}
+
+  int32_t tile(int32_t colours = 4) {
+    const int32_t c = pick(colours);
+    return c * 10 + 1 + pick(9);
+  }
+  int32_t pick(int32_t n) { return static_cast<int32_t>(rng_() % static_cast<uint32_t>(n)); }
+
+  // A hand of size tiles. Ready hands are four groups and a pair with tiles drawn off until
+  // size remains (13: one tile short of complete; 14: one tile swapped for a random one).
+  Codes deal(Kind kind, size_t size) {
+    for (;;) {
+      Codes h;
+      int32_t count[40] = {};
+      auto put = [&](int32_t t) {
+        if (t < 1 || t > 39 || t % 10 == 0 || count[t] >= 4) return false;
+        ++count[t];
+        h.push_back(t);
+        return true;
+      };
+      if (kind == Kind::Ready) {
+        bool ok = true;
+        for (int g = 0; g < 4 && ok; ++g) {
+          const int32_t t = tile();
+          if (pick(3) == 0) {
+            ok = put(t) && put(t) && put(t);
+          } else {
+            const int32_t start = t - (t % 10 > 7 ? t % 10 - 7 : 0);
+            ok = put(start) && put(start + 1) && put(start + 2);
+          }
+        }
+        const int32_t p = tile();
+        ok = ok && put(p) && put(p);
+        if (!ok) continue;
+        if (size == 13) {
+          h.erase(h.begin() + pick(static_cast<int32_t>(h.size())));
+        } else {
+          const size_t at = static_cast<size_t>(pick(static_cast<int32_t>(h.size())));
+          --count[h[at]];
+          h.erase(h.begin() + static_cast<ptrdiff_t>(at));
+          while (!put(tile())) {
+          }
+        }
+      } else {
+        const int32_t colour = pick(3);
+        while (h.size() < size) {
+          put(kind == Kind::OneColour ? colour * 10 + 1 + pick(9) : tile());
+        }
+      }
+      std::shuffle(h.begin(), h.end(), rng_);
+      return h;
+    }
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+std::vector<Hand> corpus(Kind kind, Lai lai, size_t size) {
+  Dealer d(0x7117u + static_cast<uint32_t>(kind) * 131u + static_cast<uint32_t>(lai) * 17u + static_cast<uint32_t>(size));
+  std::vector<Hand> out;
+  while (out.size() < 400) {
+    Hand h{d.deal(kind, size), 0};
+    if (kind == Kind::HoldsLai) {
+      h.laiNum = h.tiles[static_cast<size_t>(d.pick(static_cast<int32_t>(h.tiles.size())))];
+    } else if (lai == Lai::Some) {
+      // Held in about a third of the hands, like a real table.
+      h.laiNum = d.pick(3) == 0 ? h.tiles[static_cast<size_t>(d.pick(static_cast<int32_t>(h.tiles.size())))] : d.tile();
+    }
+    if (h.laiNum != 0 && std::count(h.tiles.begin(), h.tiles.end(), h.laiNum) > 1) continue;
+    out.push_back(std::move(h));
+  }
+  return out;
+}
+
+enum class Op { Ting, XTing };
+enum class Path { Facade, Plain };
+
+void runCorpus(benchmark::State& state, Op op, Kind kind, Lai lai, Path path) {
+  engine::Debug::SetConsoleEcho(false);
+  const std::vector<Hand> hands = corpus(kind, lai, op == Op::Ting ? 13 : 14);
+  std::vector<std::vector<double>> samples(hands.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < hands.size(); ++i) {
+      const Hand& h = hands[i];
+      const auto start = std::chrono::steady_clock::now();
+      Codes r;
+      if (path == Path::Facade) {
+        r = op == Op::Ting ? MahTingC::ting(h.tiles, h.laiNum) : MahTingC::xTing(h.tiles, h.laiNum);
+      } else {
+        r = op == Op::Ting ? MahTingSearch::tingTimed(h.tiles, h.laiNum, MahTingSearch::Engine::Plain)
+                           : MahTingSearch::xTing(h.tiles, h.laiNum, MahTingSearch::Engine::Plain);
+      }
+      benchmark::DoNotOptimize(r);
+      samples[i].push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    engine::Debug::ClearRecent();
+  }
+  std::vector<double> perHand;
+  for (auto& s : samples) {
+    std::nth_element(s.begin(), s.begin() + static_cast<ptrdiff_t>(s.size() / 2), s.end());
+    perHand.push_back(s[s.size() / 2]);
+  }
+  std::sort(perHand.begin(), perHand.end());
+  state.counters["median_us"] = perHand[perHand.size() / 2];
+  state.counters["worst_us"] = perHand.back();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * hands.size()));
+}
+
+void registerAll() {
+  const struct {
+    const char* name;
+    Kind kind;
+    Lai lai;
+  } kinds[] = {
+      {"ready", Kind::Ready, Lai::None},         {"ready_lai", Kind::Ready, Lai::Some},
+      {"random", Kind::Random, Lai::None},       {"random_lai", Kind::Random, Lai::Some},
+      {"one_colour", Kind::OneColour, Lai::None}, {"one_colour_lai", Kind::OneColour, Lai::Some},
+      {"holds_lai", Kind::HoldsLai, Lai::Some},
+  };
+  for (Path path : {Path::Facade, Path::Plain}) {
+    for (Op op : {Op::Ting, Op::XTing}) {
+      for (const auto& k : kinds) {
+        std::string name = std::string(path == Path::Plain ? "plain/" : "") + (op == Op::Ting ? "ting/" : "xTing/") + k.name;
+        auto* b = benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { runCorpus(s, op, k.kind, k.lai, path); });
+        b->Unit(benchmark::kMicrosecond)->MinTime(path == Path::Plain ? 0.3 : 0.5);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
