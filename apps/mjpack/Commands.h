@@ -9,5 +9,9 @@ using Args = std::vector<std::string>;
 
 // mjpack archive <root> <out.pkg>: packs every file under <root> into a script archive.
 int Archive(const Args& args);
+// mjpack bundle <folder> <out>: packs a folder into an asset bundle.
+int Bundle(const Args& args);
+// mjpack manifest <bundle-root> <out.mainfest>: writes the bundles' dependency table.
+int Manifest(const Args& args);
 
 }  // namespace mjpack

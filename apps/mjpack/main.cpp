@@ -16,6 +16,8 @@ struct Command {
 // One line per subcommand.
 const Command kCommands[] = {
     {"archive", "archive <root> <out.pkg>   pack a folder into a script archive", &mjpack::Archive},
+    {"bundle", "bundle <folder> <out>   pack a folder into an asset bundle", &mjpack::Bundle},
+    {"manifest", "manifest <bundle-root> <out.mainfest>   write the bundles' dependency table", &mjpack::Manifest},
 };
 
 void Usage() {

@@ -1,0 +1,368 @@
+#include "platform/engine/Prefab.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Debug.h"
+#include "platform/engine/Fields.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/engine/World.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace detail {
+struct TreeComponent {
+  std::string type;
+  bool enabled = true;
+  json fields = json::object();
+};
+struct TreeNode {
+  std::string name = "GameObject";
+  std::string tag = "Untagged";
+  int32_t layer = 0;
+  bool active = true;
+  Vector3 position{0, 0, 0};
+  Quaternion rotation = Quaternion::identity();
+  Vector3 scale{1, 1, 1};
+  std::vector<TreeComponent> components;
+  std::vector<std::shared_ptr<const TreeNode>> children;
+};
+}  // namespace detail
+
+namespace {
+
+using detail::TreeComponent;
+using detail::TreeNode;
+
+// Nesting deeper than this is refused so that a hostile file cannot exhaust the stack.
+constexpr int kMaxDepth = 256;
+
+class JsonFieldReader final : public FieldReader {
+ public:
+  explicit JsonFieldReader(const json& j) : j_(j) {}
+  bool Has(std::string_view name) const override { return Find(name) != nullptr; }
+  bool Read(std::string_view name, bool& out) const override {
+    const json* v = Find(name);
+    if (!v || !v->is_boolean()) return false;
+    out = v->get<bool>();
+    return true;
+  }
+  bool Read(std::string_view name, int64_t& out) const override {
+    const json* v = Find(name);
+    if (!v || !v->is_number_integer()) return false;
+    out = v->is_number_unsigned() ? static_cast<int64_t>(v->get<uint64_t>()) : v->get<int64_t>();
+    return true;
+  }
+  bool Read(std::string_view name, double& out) const override {
+    const json* v = Find(name);
+    if (!v || !v->is_number()) return false;
+    out = v->get<double>();
+    return true;
+  }
+  bool Read(std::string_view name, std::string& out) const override {
+    const json* v = Find(name);
+    if (!v || !v->is_string()) return false;
+    out = v->get<std::string>();
+    return true;
+  }
+
+ private:
+  const json* Find(std::string_view name) const {
+    if (!j_.is_object()) return nullptr;
+    auto it = j_.find(std::string(name));
+    return it == j_.end() ? nullptr : &*it;
+  }
+  const json& j_;
+};
+
+class JsonFieldWriter final : public FieldWriter {
+ public:
+  explicit JsonFieldWriter(json& j) : j_(j) {}
+  void Write(std::string_view name, bool value) override { j_[std::string(name)] = value; }
+  void Write(std::string_view name, int64_t value) override { j_[std::string(name)] = value; }
+  void Write(std::string_view name, double value) override { j_[std::string(name)] = value; }
+  void Write(std::string_view name, std::string_view value) override { j_[std::string(name)] = std::string(value); }
+
+ private:
+  json& j_;
+};
+
+bool ReadFloats(const json& a, float* out, size_t n) {
+  if (!a.is_array() || a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (!a[i].is_number()) return false;
+    out[i] = a[i].get<float>();
+  }
+  return true;
+}
+
+std::shared_ptr<const TreeNode> ParseNode(const json& j, int depth, std::string& error, const std::string& where) {
+  if (depth > kMaxDepth) {
+    error = where + ": nesting too deep";
+    return nullptr;
+  }
+  if (!j.is_object()) {
+    error = where + ": a node must be an object";
+    return nullptr;
+  }
+  auto n = std::make_shared<TreeNode>();
+  auto text = [&](const char* key, std::string& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+  };
+  if (!text("name", n->name) || !text("tag", n->tag)) {
+    error = where + ": name and tag must be texts";
+    return nullptr;
+  }
+  if (auto it = j.find("layer"); it != j.end()) {
+    if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 31) {
+      error = where + ": layer must be an integer 0..31";
+      return nullptr;
+    }
+    n->layer = it->get<int32_t>();
+  }
+  if (auto it = j.find("active"); it != j.end()) {
+    if (!it->is_boolean()) {
+      error = where + ": active must be true or false";
+      return nullptr;
+    }
+    n->active = it->get<bool>();
+  }
+  float f[4];
+  if (auto it = j.find("position"); it != j.end()) {
+    if (!ReadFloats(*it, f, 3)) return error = where + ": position must be [x, y, z]", nullptr;
+    n->position = Vector3(f[0], f[1], f[2]);
+  }
+  if (auto it = j.find("rotation"); it != j.end()) {
+    if (!ReadFloats(*it, f, 4)) return error = where + ": rotation must be [x, y, z, w]", nullptr;
+    n->rotation = Quaternion(f[0], f[1], f[2], f[3]);
+  } else if (auto e = j.find("euler"); e != j.end()) {
+    if (!ReadFloats(*e, f, 3)) return error = where + ": euler must be [x, y, z]", nullptr;
+    n->rotation = Quaternion::Euler(f[0], f[1], f[2]);
+  }
+  if (auto it = j.find("scale"); it != j.end()) {
+    if (!ReadFloats(*it, f, 3)) return error = where + ": scale must be [x, y, z]", nullptr;
+    n->scale = Vector3(f[0], f[1], f[2]);
+  }
+  if (auto it = j.find("components"); it != j.end()) {
+    if (!it->is_array()) return error = where + ": components must be an array", nullptr;
+    for (const json& c : *it) {
+      if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+        return error = where + ": a component needs a \"type\" text", nullptr;
+      TreeComponent tc;
+      tc.type = c["type"].get<std::string>();
+      if (auto en = c.find("enabled"); en != c.end()) {
+        if (!en->is_boolean()) return error = where + ": enabled must be true or false", nullptr;
+        tc.enabled = en->get<bool>();
+      }
+      if (auto fl = c.find("fields"); fl != c.end()) {
+        if (!fl->is_object()) return error = where + ": fields must be an object", nullptr;
+        tc.fields = *fl;
+      }
+      n->components.push_back(std::move(tc));
+    }
+  }
+  if (auto it = j.find("children"); it != j.end()) {
+    if (!it->is_array()) return error = where + ": children must be an array", nullptr;
+    for (size_t i = 0; i < it->size(); ++i) {
+      auto child = ParseNode((*it)[i], depth + 1, error, where + "/" + n->name + "[" + std::to_string(i) + "]");
+      if (!child) return nullptr;
+      n->children.push_back(std::move(child));
+    }
+  }
+  return n;
+}
+
+std::shared_ptr<const TreeNode> ParseText(std::string_view text, std::string& error) {
+  json j = json::parse(text.begin(), text.end(), nullptr, false);
+  if (j.is_discarded()) {
+    error = "not valid JSON";
+    return nullptr;
+  }
+  return ParseNode(j, 0, error, "root");
+}
+
+json NodeToJson(const TreeNode& n) {
+  json j = json::object();
+  j["name"] = n.name;
+  if (n.tag != "Untagged") j["tag"] = n.tag;
+  if (n.layer != 0) j["layer"] = n.layer;
+  if (!n.active) j["active"] = false;
+  j["position"] = {n.position.x, n.position.y, n.position.z};
+  j["rotation"] = {n.rotation.x, n.rotation.y, n.rotation.z, n.rotation.w};
+  j["scale"] = {n.scale.x, n.scale.y, n.scale.z};
+  if (!n.components.empty()) {
+    json cs = json::array();
+    for (const auto& c : n.components) {
+      json cj = {{"type", c.type}};
+      if (!c.enabled) cj["enabled"] = false;
+      if (!c.fields.empty()) cj["fields"] = c.fields;
+      cs.push_back(std::move(cj));
+    }
+    j["components"] = std::move(cs);
+  }
+  if (!n.children.empty()) {
+    json ch = json::array();
+    for (const auto& c : n.children) ch.push_back(NodeToJson(*c));
+    j["children"] = std::move(ch);
+  }
+  return j;
+}
+
+std::shared_ptr<const TreeNode> Capture(const GameObject* go, int depth) {
+  auto n = std::make_shared<TreeNode>();
+  n->name = go->name();
+  n->tag = go->tag();
+  n->layer = go->layer();
+  n->active = go->activeSelf();
+  Transform* t = go->transform();
+  n->position = t->localPosition();
+  n->rotation = t->localRotation();
+  n->scale = t->localScale();
+  for (Component* c : go->GetAllComponents()) {
+    if (c == t) continue;
+    TreeComponent tc;
+    tc.type = c->typeName();
+    if (c->isBehaviour()) tc.enabled = static_cast<Behaviour*>(c)->enabled();
+    JsonFieldWriter w(tc.fields);
+    c->OnSerialize(w);
+    n->components.push_back(std::move(tc));
+  }
+  if (depth < kMaxDepth) {
+    for (int32_t i = 0, k = t->childCount(); i < k; ++i) {
+      Transform* child = t->GetChild(i);
+      if (child != nullptr && child->gameObject() != nullptr) n->children.push_back(Capture(child->gameObject(), depth + 1));
+    }
+  }
+  return n;
+}
+
+void Fill(GameObject* go, const TreeNode& n) {
+  go->tag(n.tag);
+  go->layer(n.layer);
+  Transform* t = go->transform();
+  t->localPosition(n.position);
+  t->localRotation(n.rotation);
+  t->localScale(n.scale);
+  for (const auto& c : n.components) {
+    if (c.type == "Transform") continue;
+    Component* comp = go->AddComponent(c.type);
+    if (comp == nullptr) continue;  // unknown type: AddComponent has logged it
+    JsonFieldReader r(c.fields);
+    CallHook([&] { comp->OnDeserialize(r); });
+    if (!c.enabled && comp->isBehaviour()) static_cast<Behaviour*>(comp)->enabled(false);
+  }
+  for (const auto& child : n.children) {
+    GameObject* cg = GameObject::Create(child->name);
+    // Children are built inactive so that their components' fields are read before Awake.
+    cg->SetActive(false);
+    cg->transform()->SetParent(t, false);
+    Fill(cg, *child);
+    cg->SetActive(child->active);
+  }
+}
+
+// The root is built inactive and switched on at the end, so Awake and OnEnable see every
+// component of the tree with its fields read, as a loaded prefab's components do.
+GameObject* BuildTree(const TreeNode& n, Transform* parent, const std::string& name) {
+  GameObject* go = GameObject::Create(name);
+  go->SetActive(false);
+  if (parent != nullptr) go->transform()->SetParent(parent, false);
+  Fill(go, n);
+  go->SetActive(n.active);
+  return go;
+}
+
+}  // namespace
+
+Prefab::Prefab(std::string name, std::shared_ptr<const detail::TreeNode> root)
+    : Object(std::move(name)), root_(std::move(root)) {}
+
+std::shared_ptr<Prefab> Prefab::FromJson(std::string name, std::string_view text, std::string* error) {
+  std::string why;
+  auto root = ParseText(text, why);
+  if (!root) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  return std::make_shared<Prefab>(std::move(name), std::move(root));
+}
+
+std::shared_ptr<Prefab> Prefab::FromGameObject(const GameObject* root) {
+  if (!IsAlive(root)) return nullptr;
+  return std::make_shared<Prefab>(root->name(), Capture(root, 0));
+}
+
+GameObject* Prefab::Instantiate(Transform* parent) const {
+  if (destroyed() || !root_) return nullptr;
+  return BuildTree(*root_, parent, root_->name + "(Clone)");
+}
+
+GameObject* Prefab::Build(Transform* parent) const {
+  if (destroyed() || !root_) return nullptr;
+  return BuildTree(*root_, parent, root_->name);
+}
+
+std::string Prefab::ToJson() const { return root_ ? NodeToJson(*root_).dump() : std::string(); }
+
+const std::string& Prefab::rootName() const {
+  static const std::string empty;
+  return root_ ? root_->name : empty;
+}
+
+SceneAsset::SceneAsset(std::string name, std::string sceneName, std::vector<std::shared_ptr<const detail::TreeNode>> roots)
+    : Object(std::move(name)), sceneName_(std::move(sceneName)), roots_(std::move(roots)) {}
+
+std::shared_ptr<SceneAsset> SceneAsset::FromJson(std::string name, std::string_view text, std::string* error) {
+  auto fail = [&](std::string why) -> std::shared_ptr<SceneAsset> {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
+  json j = json::parse(text.begin(), text.end(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return fail("a scene must be a JSON object");
+  std::string sceneName = name;
+  if (auto it = j.find("name"); it != j.end()) {
+    if (!it->is_string()) return fail("scene name must be a text");
+    sceneName = it->get<std::string>();
+  }
+  std::vector<std::shared_ptr<const TreeNode>> roots;
+  if (auto it = j.find("roots"); it != j.end()) {
+    if (!it->is_array()) return fail("roots must be an array");
+    std::string why;
+    for (size_t i = 0; i < it->size(); ++i) {
+      auto n = ParseNode((*it)[i], 0, why, "roots[" + std::to_string(i) + "]");
+      if (!n) return fail(why);
+      roots.push_back(std::move(n));
+    }
+  }
+  return std::make_shared<SceneAsset>(std::move(name), std::move(sceneName), std::move(roots));
+}
+
+void SceneAsset::BuildRoots() const {
+  if (destroyed()) return;
+  for (const auto& r : roots_) BuildTree(*r, nullptr, r->name);
+}
+
+namespace ObjectTree {
+std::string Serialize(const GameObject* root) {
+  if (!IsAlive(root)) return std::string();
+  return NodeToJson(*Capture(root, 0)).dump();
+}
+
+GameObject* Deserialize(std::string_view text, Transform* parent, std::string* error) {
+  std::string why;
+  auto root = ParseText(text, why);
+  if (!root) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  return BuildTree(*root, parent, root->name);
+}
+}  // namespace ObjectTree
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+// Textures and sprites. A Texture2D holds RGBA8 pixels, row 0 at the bottom as the engines
+// store them; LoadImage decodes PNG and JPEG files. A Sprite shows a rectangle of a texture.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Color.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/Rect.h"
+#include "platform/engine/Vector2.h"
+
+namespace engine {
+
+enum class TextureWrapMode { Repeat, Clamp, Mirror };
+enum class FilterMode { Point, Bilinear, Trilinear };
+
+class Texture : public Object {
+ public:
+  using Object::Object;
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  TextureWrapMode wrapMode() const { return wrap_; }
+  void wrapMode(TextureWrapMode m) { wrap_ = m; }
+  FilterMode filterMode() const { return filter_; }
+  void filterMode(FilterMode m) { filter_ = m; }
+
+ protected:
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  TextureWrapMode wrap_ = TextureWrapMode::Repeat;
+  FilterMode filter_ = FilterMode::Bilinear;
+};
+
+class Texture2D : public Texture {
+ public:
+  // A texture of the given size; every pixel starts clear (0, 0, 0, 0).
+  Texture2D(int32_t width, int32_t height, std::string name = std::string());
+
+  // Decodes PNG or JPEG bytes into this texture (size taken from the image). False, texture
+  // unchanged, when the bytes are no image that the decoder reads.
+  bool LoadImage(const uint8_t* data, size_t size);
+  bool LoadImage(const std::vector<uint8_t>& bytes) { return LoadImage(bytes.data(), bytes.size()); }
+  // A new texture decoded from image bytes, or null.
+  static std::shared_ptr<Texture2D> Decode(std::string name, const uint8_t* data, size_t size);
+
+  // Pixels by (x, y) with y = 0 at the bottom; outside the texture: clear.
+  Color GetPixel(int32_t x, int32_t y) const;
+  Color32 GetPixel32(int32_t x, int32_t y) const;
+  void SetPixel(int32_t x, int32_t y, const Color& c);
+  // Every pixel, bottom row first, four bytes each (r, g, b, a).
+  const std::vector<uint8_t>& rawData() const { return pixels_; }
+  void SetRawData(std::vector<uint8_t> rgba, int32_t width, int32_t height);
+  // Resizes to the new size; the content becomes clear.
+  bool Reinitialize(int32_t width, int32_t height);
+  // Kept for callers that upload pixels; nothing to do on a headless engine.
+  void Apply() {}
+
+ private:
+  std::vector<uint8_t> pixels_;
+};
+
+class Sprite : public Object {
+ public:
+  Sprite(std::shared_ptr<Texture2D> texture, const Rect& rect, const Vector2& pivot, std::string name = std::string());
+  // A sprite over a whole texture, pivot at the centre, named after the texture.
+  static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, const Rect& rect, const Vector2& pivot);
+  static std::shared_ptr<Sprite> FromTexture(std::shared_ptr<Texture2D> texture);
+
+  Texture2D* texture() const { return texture_.get(); }
+  const std::shared_ptr<Texture2D>& sharedTexture() const { return texture_; }
+  const Rect& rect() const { return rect_; }
+  const Vector2& pivot() const { return pivot_; }
+
+ private:
+  std::shared_ptr<Texture2D> texture_;
+  Rect rect_;
+  Vector2 pivot_;
+};
+
+}  // namespace engine
