@@ -49,4 +49,11 @@ GameObject* Object::Instantiate(const GameObject* original, Transform* parent, b
   return World::Get().Clone(original, parent, worldPositionStays);
 }
 
+GameObject* Object::Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
+                                Transform* parent) {
+  GameObject* copy = Instantiate(original, parent, false);
+  if (copy != nullptr) copy->transform()->SetPositionAndRotation(position, rotation);
+  return copy;
+}
+
 }  // namespace engine

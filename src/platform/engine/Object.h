@@ -11,6 +11,8 @@ namespace engine {
 
 class GameObject;
 class Transform;
+struct Vector3;
+struct Quaternion;
 
 namespace detail {
 // Shared by an object and its weak handles; `alive` turns false when the object is destroyed.
@@ -48,6 +50,9 @@ class Object {
   // "<name>(Clone)". Parent null: the copy is a root of the active scene.
   static GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr,
                                  bool worldPositionStays = false);
+  // The copy placed at a world position and rotation (under `parent` when given).
+  static GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
+                                 Transform* parent = nullptr);
   // Copies the component's game object and returns the matching component of the copy.
   template <class T>
   static T* Instantiate(const T* component, Transform* parent = nullptr, bool worldPositionStays = false);

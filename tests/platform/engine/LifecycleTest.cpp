@@ -196,11 +196,12 @@ TEST_F(Lifecycle, DestroyingItselfInsideUpdateIsSafe) {
   }
 }
 
-// Removes another behaviour during Update: the removed one must not run afterwards.
+// Removes another behaviour during Update: the removed one must not run afterwards. Kept as a
+// handle, since the victim's memory goes at the end of the frame.
 class Remover : public Behaviour {
  public:
-  Behaviour* victim = nullptr;
-  void Update() override { Object::DestroyImmediate(victim); }
+  Handle<Behaviour> victim;
+  void Update() override { Object::DestroyImmediate(victim.get()); }
 };
 
 TEST_F(Lifecycle, ComponentRemovedDuringUpdateIsNotUpdated) {

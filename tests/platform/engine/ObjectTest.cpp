@@ -240,6 +240,11 @@ TEST_F(Objects, InstantiateCopiesTheTreeWithComponentState) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->gameObject()->transform()->parent(), holder->transform());
   EXPECT_EQ(second->value, 7);
+  GameObject* placed = Object::Instantiate(root, Vector3(0, 0, 9), Quaternion::Euler(0, 90, 0), holder->transform());
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->transform()->position(), Vector3(0, 0, 9));
+  EXPECT_EQ(placed->transform()->GetChild(0)->position(), Vector3(0, 1, 9));
+  EXPECT_EQ(placed->transform()->forward(), Vector3(1, 0, 0));
 }
 
 TEST_F(Objects, DontDestroyOnLoadKeepsRootsAcrossSceneLoads) {
