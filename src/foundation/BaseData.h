@@ -30,13 +30,14 @@ class BaseData {
   template <class V>
   void Update(std::string_view key, const V& data) {
     using D = std::decay_t<V>;
-    mj::reflect::VisitField(self(), key, [&](auto& field) {
-      using F = std::remove_reference_t<decltype(field)>;
-      if constexpr (std::is_same_v<F, D>)
-        field = data;
-      else if constexpr (std::is_same_v<F, std::string> && (std::is_same_v<D, const char*> || std::is_same_v<D, char*>))
-        field = data ? data : "";
-    });
+    if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
+      Update(key, std::string(data ? data : ""));
+    } else {
+      mj::reflect::VisitField(self(), key, [&](auto& field) {
+        using F = std::remove_reference_t<decltype(field)>;
+        if constexpr (std::is_same_v<F, D>) field = data;
+      });
+    }
   }
 
   // For a 32-bit integer field: data converted (numbers to the nearest integer, halves to even;

@@ -49,18 +49,26 @@ namespace KivJson {
 // A plain JSON value as Deserialize gives it: nothing, bool, 64-bit integer, double, text, list
 // or map (members in reading order; a repeated name overwrites the earlier value in place).
 struct JsonValue;
+struct JsonMember;
 using JsonArray = std::vector<JsonValue>;
-using JsonObject = std::vector<std::pair<std::string, JsonValue>>;
+using JsonObject = std::vector<JsonMember>;
 struct JsonValue {
   std::variant<std::monostate, bool, int64_t, double, std::string, JsonArray, JsonObject> v;
-  bool IsNothing() const { return v.index() == 0; }
+  bool IsNothing() const;
   template <class T>
-  const T* As() const {
-    return std::get_if<T>(&v);
-  }
+  const T* As() const;
   // The member named `key` of a map value, or nullptr.
   const JsonValue* Find(std::string_view key) const;
 };
+struct JsonMember {
+  std::string first;  // the name
+  JsonValue second;   // the value
+};
+inline bool JsonValue::IsNothing() const { return v.index() == 0; }
+template <class T>
+const T* JsonValue::As() const {
+  return std::get_if<T>(&v);
+}
 
 // Raised inside the reader when the text runs out where a character is needed, a \u escape is
 // not hexadecimal, or the nesting is too deep. Json::ToObject and Deserialize turn it into

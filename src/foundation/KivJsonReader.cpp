@@ -39,7 +39,7 @@ struct CharTable {
   uint8_t c[256] = {};
   constexpr CharTable() {
     for (int i = 9; i <= 13; ++i) c[i] = kWs;
-    c[' '] = kWs;
+    c[static_cast<unsigned char>(' ')] = kWs;
     for (char b : {'{', '}', '[', ']', ',', ':', '"'}) c[static_cast<unsigned char>(b)] = kBreak;
   }
 };
@@ -140,7 +140,6 @@ class Parser {
       : p_(reinterpret_cast<const unsigned char*>(text.data())),
         end_(reinterpret_cast<const unsigned char*>(text.data()) + text.size()),
         a_(arena),
-        scratch_(scratch.text),
         members_(scratch.members),
         elems_(scratch.elems),
         indexes_(scratch.indexes) {
@@ -151,7 +150,7 @@ class Parser {
   Node* ReadRoot() { return ParseByToken(NextToken()); }
 
  private:
-  [[noreturn]] void Fail(const char* what) { throw JsonReadError(what); }
+  [[noreturn, gnu::cold, gnu::noinline]] void Fail(const char* what) { throw JsonReadError(what); }
 
   Node* NewNode(Kind kind) {
     Node* n = static_cast<Node*>(a_->Alloc(sizeof(Node), alignof(Node)));
@@ -204,7 +203,7 @@ class Parser {
 
   Token NextToken() {
     if (p_ == end_) Fail("Json: unexpected end of text");
-    SkipWs();
+    if (*p_ <= ' ' || *p_ >= 0x80) SkipWs();
     if (p_ == end_) return NONE;
     switch (*p_) {
       case '{': return CURLY_OPEN;
@@ -446,7 +445,7 @@ class Parser {
 
   // Adds a member to the object being read from `base`; a repeated name replaces the earlier
   // value in its first place.
-  void AddMember(size_t base, std::vector<uint32_t>& index, const char* key, uint32_t len, Node* value) {
+  void AddMember(size_t base, bool& indexed, const char* key, uint32_t len, Node* value) {
     size_t count = members_.size() - base;
     uint64_t prefix = KeyPrefix(key, len);
     if (count < 32) {
@@ -461,6 +460,9 @@ class Parser {
       return;
     }
     uint32_t h = HashKey(key, len);
+    if (indexes_.size() < static_cast<size_t>(depth_) + 1) indexes_.resize(depth_ + 1);
+    std::vector<uint32_t>& index = indexes_[depth_];
+    indexed = true;
     if (index.empty()) {
       index.assign(64, 0);
       for (size_t i = base; i < members_.size(); ++i) {
@@ -495,9 +497,8 @@ class Parser {
   Node* ParseObject() {
     ++p_;  // '{'
     if (++depth_ > kMaxDepth) Fail("Json: nesting deeper than 512 levels");
-    if (indexes_.size() < static_cast<size_t>(depth_) + 1) indexes_.resize(depth_ + 1);
     size_t base = members_.size();
-    bool broken = false;
+    bool broken = false, indexed = false;
     for (;;) {
       Token t = NextToken();
       if (t == COMMA) continue;
@@ -509,15 +510,18 @@ class Parser {
       const char* key;
       uint32_t keyLen;
       ParseString(key, keyLen);
-      if (NextToken() != COLON) {
+      if (p_ < end_ && *p_ == ':') {
+        ++p_;  // the usual case: the colon right after the name
+      } else if (NextToken() != COLON) {
         broken = true;
         break;
+      } else {
+        ++p_;  // ':'
       }
-      ++p_;  // ':'
       Node* value = ParseByToken(NextToken());
-      AddMember(base, indexes_[depth_], key, keyLen, value);
+      AddMember(base, indexed, key, keyLen, value);
     }
-    indexes_[depth_].clear();
+    if (indexed) indexes_[depth_].clear();
     --depth_;
     if (broken) {
       members_.resize(base);
@@ -586,7 +590,6 @@ class Parser {
   const unsigned char* end_;
   Arena* a_;
   int depth_ = 0;
-  std::string& scratch_;
   std::vector<ScratchMember>& members_;
   std::vector<Node*>& elems_;
   std::vector<std::vector<uint32_t>>& indexes_;
@@ -634,7 +637,7 @@ JsonValue ToPlain(const Node* n) {
       if (n->ch) {
         obj.reserve(n->ch->memberCount);
         for (uint32_t i = 0; i < n->ch->memberCount; ++i)
-          obj.emplace_back(std::string(n->ch->members[i].Key()), ToPlain(n->ch->members[i].value));
+          obj.push_back(JsonMember{std::string(n->ch->members[i].Key()), ToPlain(n->ch->members[i].value)});
       }
       out.v = std::move(obj);
       return out;

@@ -403,7 +403,7 @@ class BinReader {
       Expect(t, BinTag::Float);
       v = static_cast<U>(Get<double>());
     } else if constexpr (std::is_integral_v<U> || std::is_enum_v<U>) {
-      using I = std::conditional_t<std::is_enum_v<U>, std::underlying_type<U>, std::type_identity<U>>::type;
+      using I = typename std::conditional_t<std::is_enum_v<U>, std::underlying_type<U>, std::type_identity<U>>::type;
       if (t == BinTag::Signed) {
         int64_t x = Get<int64_t>();
         if (!std::in_range<I>(x)) Fail("integer out of range");
