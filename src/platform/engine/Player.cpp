@@ -1,4 +1,5 @@
 #include "platform/engine/Player.h"
+#include "platform/engine/WebRequest.h"
 
 #include <algorithm>
 #include <chrono>
@@ -83,6 +84,7 @@ void Frame(double dt) {
   t.unscaledTime += dt;
 
   p.input.Run();
+  WebRequestManager::Pump();
   w.RunStarts();
   w.RunFixedSteps();
   w.RunStarts();
