@@ -201,7 +201,7 @@ class Parser {
     return q;
   }
 
-  Token NextToken() {
+  [[gnu::always_inline]] inline Token NextToken() {
     if (p_ == end_) Fail("Json: unexpected end of text");
     if (*p_ <= ' ' || *p_ >= 0x80) SkipWs();
     if (p_ == end_) return NONE;
