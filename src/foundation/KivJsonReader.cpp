@@ -612,6 +612,10 @@ struct ScratchLease {
   }
   ~ScratchLease() {
     s->busy = false;
+    // A read that failed part-way leaves entries behind; none may reach the next read.
+    s->members.clear();
+    s->elems.clear();
+    for (std::vector<uint32_t>& index : s->indexes) index.clear();
     // Keep memory bounded after an unusually large read.
     if (s->members.capacity() > 65536) std::vector<ScratchMember>().swap(s->members);
     if (s->elems.capacity() > 65536) std::vector<Node*>().swap(s->elems);

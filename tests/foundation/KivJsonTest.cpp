@@ -118,6 +118,22 @@ TEST(KivJsonRead, LargeObjectsKeepFirstPlaceOfRepeatedNames) {
   EXPECT_FALSE(d["k200"]);
 }
 
+TEST(KivJsonRead, AFailedReadLeavesNothingForTheNext) {
+  // A large object (members looked up by hash) cut off mid-way, then another large object at
+  // the same depth.
+  std::string big = "{";
+  for (int i = 0; i < 40; ++i) big += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  EXPECT_FALSE(Json::ToObject(big + "\"cut\":[1,"));
+  std::string other = "{";
+  for (int i = 0; i < 40; ++i) other += "\"n" + std::to_string(i) + "\":" + std::to_string(-i) + ",";
+  other += "\"n0\":7}";
+  JsonData d = Json::ToObject(other);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d.GetKeys()->size(), 40u);
+  EXPECT_EQ(d["n0"].ToInt(), 7);
+  EXPECT_EQ(d["n39"].ToInt(), -39);
+}
+
 TEST(KivJsonNode, ContentTextForms) {
   JsonData d = Json::ToObject("{\"t\":true,\"f\":false,\"n\":null,\"x\":3.0,\"y\":0.1,\"z\":1e20,\"w\":1.0e20}");
   ASSERT_TRUE(d);
