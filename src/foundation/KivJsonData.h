@@ -6,6 +6,8 @@
 // The nodes of a tree live in a reference-counted arena that the handles keep alive, so a child
 // handle stays valid after the root handle is gone. A null handle (JsonData(nullptr)) is
 // "nothing": what Get answers for a missing child, and what the reader answers on failure.
+// A node from another tree set as a child keeps that tree's arena alive with this one; two
+// trees that hold nodes of each other keep each other alive until one link is replaced.
 //
 // Node model (kept as game scripts and callers see it):
 //   - Type(): "number", "string", "bool", "array", "object", "other", or "" for a node that was
