@@ -164,10 +164,12 @@ std::vector<int32_t> xTing(std::span<const int32_t> hand, int32_t laiNum, Engine
   for (int32_t code : found) result.push_back(code - 10);
   if (result.empty()) return result;
 
-  std::vector<int32_t> withoutLai(hand.begin(), hand.end());
-  removeFirst(withoutLai, laiNum);
-  if (!tingTimed(withoutLai, laiNum, engine).empty() && !holds(result, laiNum) && holds(hand, laiNum)) {
-    result.push_back(laiNum);  // the wildcard itself can go
+  // The wildcard itself can go when the hand without it is ready. The completion search runs
+  // only when its answer can change the result.
+  if (holds(hand, laiNum) && !holds(result, laiNum)) {
+    std::vector<int32_t> withoutLai(hand.begin(), hand.end());
+    removeFirst(withoutLai, laiNum);
+    if (!tingTimed(withoutLai, laiNum, engine).empty()) result.push_back(laiNum);
   }
   return result;
 }

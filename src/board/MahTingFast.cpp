@@ -253,10 +253,14 @@ class XtingSearch {
       return bit(lai_);
     }
     if (n == 2) return p_.present & ~jzh;
+    // Small positions are solved again rather than looked up; they cost less than the lookup.
     const uint64_t key = p_.key | (freeLai ? kFreeLaiBit : 0);
-    if (const XtingOutcome* o = memo_.find(key, jzh)) {
-      jzh = o->jzhOut;
-      return o->result;
+    const bool remember = n >= 5;
+    if (remember) {
+      if (const XtingOutcome* o = memo_.find(key, jzh)) {
+        jzh = o->jzhOut;
+        return o->result;
+      }
     }
     const uint64_t jzhIn = jzh;
     uint64_t acc = 0;
@@ -279,7 +283,7 @@ class XtingSearch {
       if (n <= 5) pairs(freeLai, jzh, acc);
     }
     acc &= ~jzh;
-    memo_.store(key, jzhIn, XtingOutcome{acc, jzh});
+    if (remember) memo_.store(key, jzhIn, XtingOutcome{acc, jzh});
     return acc;
   }
 
