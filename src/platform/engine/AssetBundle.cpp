@@ -265,6 +265,7 @@ AssetBundle::AssetBundle(std::string name, std::vector<Entry> entries, std::stri
     : Object(std::move(name)), entries_(std::move(entries)), main_(std::move(mainName)), dependencies_(std::move(deps)) {
   loaded_.resize(entries_.size());
   sprites_.resize(entries_.size());
+  decoding_.assign(entries_.size(), false);
   for (size_t i = 0; i < entries_.size(); ++i) {
     const std::string lower = Lower(entries_[i].path);
     std::string file = lower.substr(lower.rfind('/') == std::string::npos ? 0 : lower.rfind('/') + 1);
@@ -300,6 +301,7 @@ void AssetBundle::OnObjectDestroyed() {
   index_.clear();
   loaded_.clear();
   sprites_.clear();
+  decoding_.clear();
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::string* error) {
@@ -364,15 +366,20 @@ std::shared_ptr<Object> AssetBundle::LoadEntry(size_t i) {
   std::string file = e.path.substr(e.path.rfind('/') == std::string::npos ? 0 : e.path.rfind('/') + 1);
   std::string stem = e.ext.empty() ? file : file.substr(0, file.size() - e.ext.size());
   std::string why;
+  // A material's textures: image entries of this bundle first, then of the other loaded ones.
+  // Only image entries are decoded here, so a material never reaches itself.
   auto findTexture = [this](const std::string& n) -> std::shared_ptr<Texture> {
-    if (auto t = LoadAsset<Texture2D>(n)) return t;
+    if (auto t = LoadImageEntry(n)) return t;
     for (AssetBundle* other : GetAllLoadedAssetBundles()) {
       if (other == this) continue;
-      if (auto t = other->LoadAsset<Texture2D>(n)) return t;
+      if (auto t = other->LoadImageEntry(n)) return t;
     }
     return nullptr;
   };
+  if (decoding_[i]) return nullptr;
+  decoding_[i] = true;
   auto obj = detail::DecodeAsset(stem, e.ext, e.bytes, findTexture, &why);
+  if (i < decoding_.size()) decoding_[i] = false;
   if (!obj) {
     Debug::LogError("AssetBundle " + name() + ": cannot load " + e.path + ": " + why);
     return nullptr;
@@ -386,6 +393,15 @@ std::shared_ptr<Object> AssetBundle::LoadMatching(std::string_view name, const s
   for (size_t i : Find(name)) {
     auto obj = LoadEntry(i);
     if (obj && accept(obj.get())) return obj;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Texture2D> AssetBundle::LoadImageEntry(std::string_view name) {
+  for (size_t i : Find(name)) {
+    const std::string& ext = entries_[i].ext;
+    if (ext != ".png" && ext != ".jpg" && ext != ".jpeg") continue;
+    if (auto t = std::dynamic_pointer_cast<Texture2D>(LoadEntry(i))) return t;
   }
   return nullptr;
 }

@@ -46,7 +46,8 @@ class AssetBundle : public Object {
   // Null, with an error logged and the reason in *error, when the file is missing or is no bundle.
   static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path, std::string* error = nullptr);
   static std::shared_ptr<AssetBundle> LoadFromMemory(std::vector<uint8_t> bytes, std::string* error = nullptr);
-  // The same as operations that finish later; a task resumes in the frame after they complete.
+  // The same as operations a task can await. The data is read during the call, so the
+  // operation is already done when it is returned and an awaiting task goes on at once.
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(const std::string& path);
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromMemoryAsync(std::vector<uint8_t> bytes);
 
@@ -106,6 +107,7 @@ class AssetBundle : public Object {
  private:
   std::shared_ptr<Object> LoadMatching(std::string_view name, const std::function<bool(const Object*)>& accept);
   std::shared_ptr<Object> LoadEntry(size_t index);
+  std::shared_ptr<Texture2D> LoadImageEntry(std::string_view name);
   std::vector<size_t> Find(std::string_view name) const;
 
   std::vector<Entry> entries_;
@@ -113,6 +115,7 @@ class AssetBundle : public Object {
   std::vector<std::shared_ptr<Object>> loaded_;             // per entry, decoded on first load
   std::vector<std::shared_ptr<Sprite>> sprites_;            // per entry, for texture entries
   std::vector<std::weak_ptr<Object>> everLoaded_;           // for Unload(true)
+  std::vector<bool> decoding_;                              // per entry, while it decodes
   std::string main_;
   std::vector<std::string> dependencies_;
   bool unloaded_ = false;
