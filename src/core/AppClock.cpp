@@ -33,7 +33,9 @@ void AppClock::setServerTime(int64_t timeMs) {
   // One atomic store: a step the thread adds right after lands on the new value.
   serverTime_.store(timeMs, std::memory_order_release);
   if (!running_.exchange(true, std::memory_order_acq_rel)) {
-    thread_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
+    // Steps count from the setting itself, not from whenever the new thread gets going.
+    const int64_t startNs = engine::Clock::Instance().NowMs() * 1000000;
+    thread_ = std::jthread([this, startNs](std::stop_token stop) { Run(std::move(stop), startNs); });
   }
 }
 
@@ -46,11 +48,10 @@ void AppClock::Stop() {
   }
 }
 
-void AppClock::Run(std::stop_token stop) {
+void AppClock::Run(std::stop_token stop, int64_t startNs) {
   engine::Clock& clock = engine::Clock::Instance();
   // Deadlines in whole nanoseconds, converted the way the clock converts its own reading, so
   // a virtual advance of exactly one step always reaches the deadline.
-  const int64_t startNs = clock.NowMs() * 1000000;
   int64_t n = 0;
   while (running_.load(std::memory_order_acquire)) {
     const int64_t targetNs = startNs + (n + 1) * static_cast<int64_t>(step_) * 1000000;

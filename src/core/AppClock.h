@@ -4,7 +4,7 @@
 // 100 ms of clock time. The thread waits on the engine clock, so under the virtual clock it
 // advances only when time does.
 //
-// Steps are counted from the moment the thread started: the n-th step comes once n x 100 ms
+// Steps are counted from the first setting: the n-th step comes once n x 100 ms
 // have passed, so a late wake-up adds its missed steps at once instead of letting the value
 // fall behind.
 #include <atomic>
@@ -42,7 +42,7 @@ class AppClock {
   int64_t stepsAdded() const { return steps_.load(std::memory_order_acquire); }
 
  private:
-  void Run(std::stop_token stop);
+  void Run(std::stop_token stop, int64_t startNs);
   void Stop();
 
   std::atomic<int64_t> serverTime_{0};
