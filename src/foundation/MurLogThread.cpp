@@ -248,7 +248,8 @@ void MurLogThread::_SendLogs(std::stop_token stop) {
   try {
     std::string body = BuildBody(encoded, static_cast<int64_t>(GetNowTime()), info->appTag, info->version);
     MurHttpUtils::Result r = MurHttpUtils::Post(_uploadUrl, body, nullptr, stop);
-    if (r.stopped) {
+    // A post that failed because quit stopped the thread still counts as pending.
+    if (r.stopped || (!r.ok && stop.stop_requested())) {
       std::lock_guard lock(stackMutex_);
       inflight_.insert(inflight_.end(), batch.begin(), batch.end());
     }
