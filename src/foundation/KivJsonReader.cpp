@@ -104,7 +104,9 @@ inline const unsigned char* FindQuoteOrBackslash(const unsigned char* q, const u
   while (end - q >= 8) {
     uint64_t x;
     std::memcpy(&x, q, 8);
-    if (HasByte(x, '"') | HasByte(x, '\\')) break;
+    // The lowest flagged byte is exact (false flags only sit above a true one); the text is
+    // loaded little-endian, so it is the first match.
+    if (uint64_t m = HasByte(x, '"') | HasByte(x, '\\')) return q + (__builtin_ctzll(m) >> 3);
     q += 8;
   }
   while (q < end && *q != '"' && *q != '\\') ++q;
@@ -119,9 +121,11 @@ struct ScratchMember {
   Node* value;
 };
 
+// Built in a register: a variable-length copy through memory would stall the load after it.
 inline uint64_t KeyPrefix(const char* key, uint32_t len) {
+  uint32_t n = len < 8 ? len : 8;
   uint64_t p = 0;
-  std::memcpy(&p, key, len < 8 ? len : 8);
+  for (uint32_t i = 0; i < n; ++i) p |= uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
   return p;
 }
 
