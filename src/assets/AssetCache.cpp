@@ -104,15 +104,16 @@ void AssetCache::checkUseByTime() {
 }
 
 void AssetCache::removeUnUsed() {
+  // Choose first, release afterwards, so the map is not changed while it is walked. Erasing one
+  // element leaves the iterators to the others valid.
   _clearHelper.clear();
-  for (auto& [key, e] : _objects) {
-    if (!e->IsWrite() && !e->isLive()) _clearHelper.emplace_back(key, e);
+  for (auto it = _objects.begin(); it != _objects.end(); ++it) {
+    if (!it->second->IsWrite() && !it->second->isLive()) _clearHelper.push_back(it);
   }
-  for (auto& [key, e] : _clearHelper) {
-    auto it = _objects.find(key);
-    if (it == _objects.end() || it->second != e) continue;
-    e->Dispose();
+  for (auto it : _clearHelper) {
+    std::shared_ptr<KivAsset> e = std::move(it->second);
     _objects.erase(it);
+    e->Dispose();
   }
   _clearHelper.clear();
 }

@@ -62,8 +62,9 @@ class AssetCache {
   int32_t m_checkTimer = -1;
   int32_t m_checkTime = 1;
   int32_t m_sceneLoaded = -1;
-  std::unordered_map<std::string, std::shared_ptr<KivAsset>> _objects;
-  std::vector<std::pair<std::string, std::shared_ptr<KivAsset>>> _clearHelper;
+  using Map = std::unordered_map<std::string, std::shared_ptr<KivAsset>>;
+  Map _objects;
+  std::vector<Map::iterator> _clearHelper;
 };
 
 }  // namespace KivBundle
