@@ -60,7 +60,7 @@ const Case kCases[] = {
     // the next extraction is made. So the order of the search shows in these answers: trying
     // every candidate, or making all extractions first, would also offer the 3 here.
     {"OrderShowsInOneColour", Op::XTing, {1, 2, 3, 4, 4, 4, 5, 5, 5, 7, 9}, 7, {1, 2, 4, 5, 7}},
-    {"OrderShowsWithRunsOfNines", Op::XTing, {1, 3, 4, 5, 6, 7, 7, 7, 9, 9, 9}, 3, {3, 4, 5, 7, 9}},
+    {"OrderShowsWithTwoTriplets", Op::XTing, {1, 3, 4, 5, 6, 7, 7, 7, 9, 9, 9}, 3, {3, 4, 5, 7, 9}},
     {"OrderShowsInAFullHand", Op::XTing, {21, 22, 22, 23, 23, 23, 23, 24, 24, 27, 28, 28, 28, 28}, 27, {22, 23, 24, 27}},
     {"OrderShowsWithAFour", Op::XTing, {22, 22, 22, 22, 25, 26, 26, 26, 27, 27, 28}, 28, {26, 27, 28}},
 };

@@ -36,9 +36,9 @@ class Dealer {
     // size are plenty.
     const int32_t kind = pick(100);
     const int32_t colour = pick(4);
-    if (kind < 60) {
+    if (kind < 64) {
       while (h.size() < size) put(tile());
-    } else if (kind < 63) {
+    } else if (kind < 66) {
       while (h.size() < size) put(tile(colour, 1));
     } else if (kind < 70) {
       while (h.size() < size) put(tile(colour % 3, 2));
