@@ -192,7 +192,8 @@ void KivEventTrigger::init() {
 void KivEventTrigger::Release() {
   KivEventTrigger* t = g_trigger.get();
   g_trigger.reset();
-  if (t == nullptr) return;
+  // The queue is emptied even when the component is already gone (its object was destroyed
+  // with a scene, say), so no delivery outlives a release.
   EventQueue& q = Queue();
   {
     std::lock_guard lock(q.lock);
@@ -202,7 +203,7 @@ void KivEventTrigger::Release() {
   q.batchPos = 0;
   ++q.releases;
   // At once, so that the next dispatch finds no "_KivEvent" and starts a new one.
-  engine::Object::DestroyImmediate(t->gameObject());
+  if (t != nullptr) engine::Object::DestroyImmediate(t->gameObject());
 }
 
 void KivEventTrigger::TriggerDelegate(const TriggerEventHandler& handler, TriggerEventArgs args) {

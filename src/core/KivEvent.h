@@ -266,7 +266,7 @@ class KivEventTrigger : public engine::Behaviour {
   // Main thread only.
   static KivEventTrigger* Instance();
   static void Initilize();
-  // Drops the pending deliveries without calling them and destroys the object.
+  // Drops the pending deliveries without calling them and destroys the object (when there is one).
   static void Release();
   // The live component or null; never creates one.
   static KivEventTrigger* Current();

@@ -142,6 +142,17 @@ TEST_F(TimerMgrTest, CountdownCompanionReportsWholeSecondsLeft) {
   }
 }
 
+TEST_F(TimerMgrTest, FarDeadlinesReportAPositiveTimeLeft) {
+  // Forty days is more milliseconds than a 32-bit integer holds; the time left saturates
+  // instead of wrapping to a negative number.
+  std::vector<int32_t> left;
+  TimerMgr::SetDeadLine(Now() + 40.0 * 24 * 3600 * 1000, [](int32_t) {},
+                        [&](int32_t, int32_t t) { left.push_back(t); });
+  Frames(11, 0.1);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0], 2147483647 / 1000);
+}
+
 TEST_F(TimerMgrTest, ATimerJoiningARunningBeatCountsItsBeats) {
   std::vector<double> fast, slow;
   const double start = Now();
