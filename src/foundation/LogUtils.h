@@ -49,13 +49,13 @@ class LogUtils {
     LogError(values...);
   }
   // The value-list forms, for callers (the script facade) that already hold a list.
-  static void LogValuesList(const LogValues& values) {
+  static void LogList(const LogValues& values) {
     if (_log != nullptr) _log->Log(values);
   }
-  static void LogWarnningValues(const LogValues& values) {
+  static void LogWarnningList(const LogValues& values) {
     if (_log != nullptr) _log->LogWarnning(values);
   }
-  static void LogErrorValues(const LogValues& values) {
+  static void LogErrorList(const LogValues& values) {
     if (_log != nullptr) _log->LogError(values);
   }
 
