@@ -26,7 +26,7 @@ struct Hand {
   int32_t laiNum;
 };
 
-enum class Kind { Ready, Random, OneColour, HoldsLai };
+enum class Kind { Ready, Random, OneColour, HoldsLai, All };
 enum class Lai { None, Some };
 
 class Dealer {
@@ -89,7 +89,24 @@ class Dealer {
   std::mt19937 rng_;
 };
 
+std::vector<Hand> corpus(Kind kind, Lai lai, size_t size);
+
+// Every kind above, with and without a wildcard, in one corpus.
+std::vector<Hand> wholeCorpus(size_t size) {
+  std::vector<Hand> all;
+  for (Kind k : {Kind::Ready, Kind::Random, Kind::OneColour}) {
+    for (Lai l : {Lai::None, Lai::Some}) {
+      auto part = corpus(k, l, size);
+      all.insert(all.end(), part.begin(), part.end());
+    }
+  }
+  auto part = corpus(Kind::HoldsLai, Lai::Some, size);
+  all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 std::vector<Hand> corpus(Kind kind, Lai lai, size_t size) {
+  if (kind == Kind::All) return wholeCorpus(size);
   Dealer d(0x7117u + static_cast<uint32_t>(kind) * 131u + static_cast<uint32_t>(lai) * 17u + static_cast<uint32_t>(size));
   std::vector<Hand> out;
   while (out.size() < 400) {
@@ -149,7 +166,7 @@ void registerAll() {
       {"ready", Kind::Ready, Lai::None},         {"ready_lai", Kind::Ready, Lai::Some},
       {"random", Kind::Random, Lai::None},       {"random_lai", Kind::Random, Lai::Some},
       {"one_colour", Kind::OneColour, Lai::None}, {"one_colour_lai", Kind::OneColour, Lai::Some},
-      {"holds_lai", Kind::HoldsLai, Lai::Some},
+      {"holds_lai", Kind::HoldsLai, Lai::Some},    {"all", Kind::All, Lai::Some},
   };
   for (Path path : {Path::Facade, Path::Plain}) {
     for (Op op : {Op::Ting, Op::XTing}) {

@@ -7,11 +7,16 @@
 //   never among their tiles, and the result is the union of what the ways find, which does not
 //   depend on the order of the ways.
 // - The discard search also reads and grows the set of tiles that the wildcard would pair; that
-//   set changes which candidates later extractions try and which codes later results drop. A
-//   position is therefore described by its counts, the wildcard flag and that set on entry, and
-//   its outcome is the result together with the set on exit. The ways are still walked in the
-//   rules' order (kezi, then shunzi, then duizi; candidates ascending; each extraction reading
-//   the set as it stands when the extraction starts), so the set grows exactly as in MDeck.
+//   set changes which candidates later extractions try and which codes later results drop. The
+//   ways are still walked in the rules' order (kezi, then shunzi, then duizi; candidates
+//   ascending; each extraction reading the set as it stands when the extraction starts), so the
+//   set grows exactly as in MDeck.
+//   The set only grows, and every level drops its members from its result when it returns, so
+//   the top level's answer is everything the levels found minus the final set: the levels below
+//   need not drop anything. A position's search reads only the members among its own tiles
+//   (candidates come from its tiles) and adds only its own tiles, so a remembered position is
+//   its counts, the wildcard flag and the set's members among its tiles on entry; its outcome is
+//   what it found and what it added to the set.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -120,7 +125,7 @@ class Memo {
 
 struct XtingOutcome {
   uint64_t result = 0;
-  uint64_t jzhOut = 0;
+  uint64_t added = 0;  // codes this position added to the set
 };
 
 Memo<uint64_t>& tingMemo() {
@@ -242,8 +247,8 @@ class XtingSearch {
  public:
   XtingSearch(Position& p, Memo<XtingOutcome>& m, int32_t lai) : p_(p), memo_(m), lai_(lai) {}
 
-  // The result of one level; jzh is the set of codes that the wildcard would pair, read and
-  // grown as the rules do.
+  // What one level finds, before the set's members are dropped; jzh is the set of codes that
+  // the wildcard would pair, read and grown as the rules do.
   uint64_t run(bool freeLai, uint64_t& jzh) {
     const int32_t n = p_.n;
     if (n == 0) return 0;
@@ -252,17 +257,18 @@ class XtingSearch {
       jzh |= bit(p_.lowest());
       return bit(lai_);
     }
-    if (n == 2) return p_.present & ~jzh;
+    if (n == 2) return p_.present;
     // Small positions are solved again rather than looked up; they cost less than the lookup.
     const uint64_t key = p_.key | (freeLai ? kFreeLaiBit : 0);
+    const uint64_t jzhIn = jzh;
+    const uint64_t jzhKey = jzh & p_.present;
     const bool remember = n >= 5;
     if (remember) {
-      if (const XtingOutcome* o = memo_.find(key, jzh)) {
-        jzh = o->jzhOut;
+      if (const XtingOutcome* o = memo_.find(key, jzhKey)) {
+        jzh |= o->added;
         return o->result;
       }
     }
-    const uint64_t jzhIn = jzh;
     uint64_t acc = 0;
     if (n == 3) {
       const bool anyWay = pairs(freeLai, jzh, acc);
@@ -282,8 +288,7 @@ class XtingSearch {
       runs(freeLai, jzh, acc);
       if (n <= 5) pairs(freeLai, jzh, acc);
     }
-    acc &= ~jzh;
-    if (remember) memo_.store(key, jzhIn, XtingOutcome{acc, jzh});
+    if (remember) memo_.store(key, jzhKey, XtingOutcome{acc, jzh & ~jzhIn});
     return acc;
   }
 
@@ -408,7 +413,8 @@ std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t off
   Memo<XtingOutcome>& m = xtingMemo();
   m.begin();
   uint64_t jzh = 0;
-  return XtingSearch(p, m, lai).run(freeLai, jzh);
+  const uint64_t found = XtingSearch(p, m, lai).run(freeLai, jzh);
+  return found & ~jzh;
 }
 
 }  // namespace MahTingSearch
