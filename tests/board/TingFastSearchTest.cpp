@@ -78,9 +78,9 @@ class Dealer {
   // Concealed hands shrink by three with every meld, so 3k + 1 and 3k + 2 tiles are all real
   // sizes; a few hands of any size up to 14 cover the rest.
   size_t size() {
-    const int32_t r = pick(10);
-    if (r < 2) return static_cast<size_t>(13 + pick(2));
-    if (r < 8) return static_cast<size_t>(3 * pick(4) + 1 + pick(2));
+    const int32_t r = pick(20);
+    if (r < 3) return static_cast<size_t>(13 + pick(2));
+    if (r < 16) return static_cast<size_t>(3 * pick(4) + 1 + pick(2));
     return static_cast<size_t>(1 + pick(14));
   }
 
