@@ -91,7 +91,12 @@ XtingRun deckXting(std::span<const int32_t> hand, int32_t lai, Engine engine) {
   if (engine == Engine::Fast) {
     if (auto set = fastXtingSet(hand, 10, lai)) {
       forEachCode(*set, [&](int32_t code) { run.found.push_back(code); });
-      if (run.found.size() == 1 && run.found[0] == lai) run.after = tilesAfterXting(plainDeck(hand, 10, -1).tile, lai);
+      if (run.found.size() == 1 && run.found[0] == lai) {
+        std::vector<int32_t> tiles;
+        tiles.reserve(hand.size());
+        for (int32_t c : hand) tiles.push_back(c + 10);
+        run.after = tilesAfterXting(std::move(tiles), lai);
+      }
       return run;
     }
   }
