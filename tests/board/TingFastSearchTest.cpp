@@ -141,4 +141,23 @@ TEST(TingFastSearch, HandsOutsideThePackedFormStillAnswer) {
   }
 }
 
+// Whatever codes scripts pass, both engines answer alike and neither misbehaves (run under the
+// sanitizers in CI): codes ending in 0, negative codes, codes past the fourth colour, empty and
+// oversized hands.
+TEST(TingFastSearch, ArbitraryCodesAnswerAlike) {
+  engine::Debug::SetConsoleEcho(false);
+  std::mt19937 rng(77u);
+  auto pick = [&rng](int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(rng() % static_cast<uint32_t>(hi - lo + 1)); };
+  for (int i = 0; i < 3000; ++i) {
+    Codes hand(static_cast<size_t>(pick(0, 20)));
+    for (int32_t& c : hand) c = pick(-25, 55);
+    const int32_t laiNum = pick(0, 2) == 0 ? 0 : pick(-25, 55);
+    ASSERT_EQ(MahTingSearch::ting(hand, laiNum, Engine::Fast), MahTingSearch::ting(hand, laiNum, Engine::Plain))
+        << show(hand, laiNum);
+    ASSERT_EQ(MahTingSearch::xTing(hand, laiNum, Engine::Fast), MahTingSearch::xTing(hand, laiNum, Engine::Plain))
+        << show(hand, laiNum);
+    if (i % 512 == 0) engine::Debug::ClearRecent();
+  }
+}
+
 }  // namespace
