@@ -1,0 +1,19 @@
+#include "board/LuaBindings.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "board/MahTingC.h"
+
+void RegisterBoardBindings(lua::Binder& b) {
+  // The ting calculator is no global: scripts reach it by name through the reflection module,
+  //   local MahTingC = require("reflection").find("MahTingC")
+  //   local wins = MahTingC.ting({1, 2, 3, ...}, 0)
+  // A hand is a list of client codes; the array and list forms of the calculator are one
+  // function here, since both arrive as a Lua table.
+  b.reflect<MahTingC>("MahTingC")
+      .ctor<>()
+      .fn("ting", [](const std::vector<int32_t>& arr, int32_t laiNum) { return MahTingC::ting(arr, laiNum); })
+      .fn("xTing", [](const std::vector<int32_t>& arr, int32_t laiNum) { return MahTingC::xTing(arr, laiNum); })
+      .fn("test", &MahTingC::test);
+}
