@@ -36,8 +36,9 @@ class IKivLua {
 // Calls LuaCallMgr::luaHandle when it is present.
 class KivLuaCall : public IKivLua {
  public:
-  // Where Dispatch sends (event name, protocol, bytes): the network event bus. Until the bus
-  // is wired in, Dispatch does nothing.
+  // Dispatch dispatches the event name on the network event bus AppNet with two arguments: the
+  // protocol number (int16_t) and a copy of the buffer (KivUtils::ByteArray). A non-null
+  // netDispatcher takes the place of the bus (tests).
   using NetDispatcher = std::function<void(const std::string&, int16_t, const KivUtils::ByteArray&)>;
   static NetDispatcher netDispatcher;
 

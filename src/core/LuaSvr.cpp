@@ -4,7 +4,9 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/AppPath.h"
 #include "core/LuaBindings.h"
+#include "core/TimerMgr.h"
 #include "foundation/FileProxy.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
@@ -37,9 +39,12 @@ std::string LuaConst::luaDir() {
   return std::filesystem::current_path(ec).string() + "/client/scripts";
 }
 
-std::function<std::string()> LuaSvr::scriptPath = [] {
+std::string LuaSvr::SettingsScriptPath() {
+  if (!AppPath::ScriptPath.empty()) return AppPath::ScriptPath;
   return engine::Application::persistentDataPath() + "/scripts";
-};
+}
+
+std::function<std::string()> LuaSvr::scriptPath = &LuaSvr::SettingsScriptPath;
 
 std::string LuaSvr::JoinScriptPath(const std::string& rel) {
   std::string root = scriptPath ? scriptPath() : std::string();
@@ -108,20 +113,17 @@ void LuaSvr::Start_() {
   mainFn.Release();
 
   gcPeriod_ = engine::Application::platform() == engine::Platform::Android ? 10 : 5;
-  gcTask_ = StartCoroutine(CollectEvery(static_cast<float>(gcPeriod_) * 60.0f));
-  gcTimerId_ = gcTask_ ? static_cast<int32_t>(gcTask_.id() & 0x7fffffff) : -1;
+  // The handler holds the host weakly: a host destroyed without its quit steps collects nothing.
+  engine::Handle<LuaSvr> self(this);
+  gcTimerId_ = KivTimer::TimerMgr::SetEveryMinute(
+      [self](int32_t, int32_t) {
+        if (LuaSvr* host = self.get()) host->CheckLua();
+      },
+      gcPeriod_);
 
   sceneLoadedId_ = engine::SceneManager::AddSceneLoaded([this](engine::Scene* scene, engine::LoadSceneMode) {
     OnSceneLoaded(scene != nullptr ? scene->buildIndex() : -1);
   });
-}
-
-// The collection runs on its own per-frame task with the timer service's period, in real time.
-engine::Task LuaSvr::CollectEvery(float seconds) {
-  while (true) {
-    co_await engine::SecondsRealtime{seconds};
-    CheckLua();
-  }
 }
 
 void LuaSvr::CheckLua() {
@@ -153,8 +155,8 @@ void LuaSvr::Quit_() {
     failure = std::current_exception();
   }
   std::unique_ptr<lua::State> state = std::move(state_);
-  if (gcTask_ && gcTask_.running()) StopCoroutine(gcTask_);
-  gcTask_ = {};
+  // Does nothing when the timer service has already gone; the timer went with it.
+  KivTimer::TimerMgr::Remove(gcTimerId_);
   gcTimerId_ = -1;
   onLevelWasLoaded_.Release();
   if (lua::LuaLooper* looper = looper_.get()) {

@@ -15,7 +15,6 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Handle.h"
-#include "platform/engine/Task.h"
 #include "platform/lua/LuaLooper.h"
 #include "platform/lua/State.h"
 
@@ -37,9 +36,11 @@ class LuaSvr : public engine::Behaviour {
   static constexpr const char* kBaseScript = "base";
   static constexpr const char* kStartScript = "main";
 
-  // The script folder (the settings' script path). Until set it is the persistent data folder
-  // joined with "scripts".
+  // The script folder: the settings' script path (AppPath::ScriptPath) once the settings have
+  // resolved it, else the persistent data folder joined with "scripts". Replaceable (tests).
   static std::function<std::string()> scriptPath;
+  // The default of scriptPath.
+  static std::string SettingsScriptPath();
   // The script folder joined with a relative path.
   static std::string JoinScriptPath(const std::string& rel);
   // Binding registrations run in every new state, in order (one per source folder).
@@ -70,7 +71,6 @@ class LuaSvr : public engine::Behaviour {
   void Start_();
   void Quit_();
   void OnSceneLoaded(int32_t buildIndex);
-  engine::Task CollectEvery(float seconds);
 
   std::unique_ptr<lua::State> state_;
   engine::Handle<lua::LuaLooper> looper_;
@@ -78,5 +78,4 @@ class LuaSvr : public engine::Behaviour {
   int32_t gcTimerId_ = -1;
   int32_t gcPeriod_ = 5;
   int32_t sceneLoadedId_ = -1;
-  engine::Coroutine gcTask_{};
 };
