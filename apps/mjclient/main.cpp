@@ -1,17 +1,39 @@
-// mjclient: runs a game folder on the headless player.
+// mjclient: runs a game folder on the headless player, with its scripts on the Lua host.
 //
 //   mjclient <game folder> [--frames N]
 //
 // The folder's "persistent" (writable user data), "streaming" (packaged assets) and
-// "resources" (built-in resources) subfolders are the player's roots when present. With
-// --frames the player runs N frames on the virtual clock (fast and deterministic); without, it
-// runs on the real clock until the game quits (or Ctrl-C).
+// "resources" (built-in resources) subfolders are the player's roots when present; its
+// "scripts" subfolder is the script folder. Scripts are read through the file proxy: loose
+// files first, then the script archive "scripts.pkg" in the script folder when there is one.
+//
+// Start-up registers the core-side Lua caller, opens the archive and starts the Lua host on
+// "LuaSvrProxy" (which runs "Lua/base.lua", then "main.lua" and its Main). With --frames the
+// player runs N frames on the virtual clock (fast and deterministic); without, it runs on the
+// real clock until the game quits (or Ctrl-C). Then the quit notification reaches every
+// component (the scripts' OnApplicationQuit among them), the managers are released, and a
+// report lists frames, objects, the lines the scripts printed and the errors logged.
+//
+// Exit status: 0 after a clean run; 1 when the Lua host did not start or an error was logged;
+// 2 for bad arguments.
+#include <lua.hpp>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "board/LuaBindings.h"
+#include "core/AppPath.h"
+#include "core/KivEvent.h"
+#include "core/KivLuaCall.h"
+#include "core/LuaCallMgr.h"
+#include "core/LuaMgr.h"
+#include "core/LuaSvr.h"
+#include "core/TimerMgr.h"
+#include "foundation/FileProxy.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
@@ -23,9 +45,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kArchiveName = "scripts.pkg";
+
 void Usage() { std::fprintf(stderr, "usage: mjclient <game folder> [--frames N]\n"); }
 
 void OnSignal(int) { engine::Application::Quit(); }
+
+// What the scripts printed, in order.
+std::vector<std::string> gScriptLines;
+
+// The scripts' print: its arguments as texts joined by tabs, written to the engine log (at the
+// Log level) and kept for the report.
+int ScriptPrint(lua_State* L) {
+  std::string line;
+  const int n = lua_gettop(L);
+  for (int i = 1; i <= n; ++i) {
+    size_t len = 0;
+    const char* s = luaL_tolstring(L, i, &len);
+    if (i > 1) line += '\t';
+    line.append(s, len);
+    lua_pop(L, 1);
+  }
+  engine::Debug::Log(line);
+  gScriptLines.push_back(std::move(line));
+  return 0;
+}
+
+void RegisterClientBindings(lua::Binder& b) { lua_register(b.L(), "print", &ScriptPrint); }
 
 }  // namespace
 
@@ -64,7 +110,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mjclient: '%s' is not a folder\n", folder.c_str());
     return 2;
   }
-  fs::path root = fs::absolute(folder, ec);
+  fs::path root = fs::absolute(folder, ec).lexically_normal();
+  if (!root.empty() && !root.has_filename()) root = root.parent_path();
 
   using namespace engine;
   const bool virtualClock = frames >= 0;
@@ -78,15 +125,48 @@ int main(int argc, char** argv) {
   use("streaming", &Application::SetStreamingAssetsPath);
   use("resources", &Resources::SetRoot);
 
-  int errors = 0;
-  Debug::AddLogHandler([&](const std::string&, const std::string&, LogType type) {
-    if (type == LogType::Error || type == LogType::Exception || type == LogType::Assert) ++errors;
+  // A fixed run writes its record to standard output once it ends; a live run echoes as it goes.
+  if (virtualClock) Debug::SetConsoleEcho(false);
+  std::vector<std::string> errors;
+  Debug::AddLogHandler([&](const std::string& message, const std::string&, LogType type) {
+    if (type == LogType::Error || type == LogType::Exception || type == LogType::Assert) errors.push_back(message);
   });
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
+  // The script folder, and the archive in it when there is one.
+  AppPath::ScriptPath = (root / "scripts").string() + "/";
+  const std::string archive = AppPath::ScriptPath + kArchiveName;
+  std::string scriptSource = "loose";
+  if (fs::is_regular_file(archive, ec)) {
+    KivFile::FileProxy::Initilize(archive);
+    if (KivFile::FileProxy::Archive() != nullptr) {
+      scriptSource = std::string("loose, then archive ") + kArchiveName;
+    } else {
+      Debug::LogError("cannot read the script archive " + archive);
+    }
+  }
+
+  KivLuaCallMgr::Register(std::make_shared<KivLuaCall>());
+  LuaSvr::AddBindings(&RegisterBoardBindings);
+  LuaSvr::AddBindings(&RegisterClientBindings);
+  LuaMgr::initilize();
+  // The host sets its collection timer as the last step of a complete start.
+  const bool luaStarted = LuaMgr::luaSvr && LuaMgr::luaSvr->gcTimerId() != -1;
+
   int64_t ran = Player::Run(frames);
-  int32_t objects = Player::objectCount();
+  if (!Application::quitRequested()) Player::RaiseQuit();
+  const int32_t objects = Player::objectCount();
+
+  // Quit order: the Lua callers, the timer service, the event trigger, the Lua host, the file
+  // proxy.
+  KivLuaCallMgr::Release();
+  LuaCallMgr::Release();
+  KivTimer::TimerMgr::Release();
+  KivEvent::KivEventTrigger::Release();
+  LuaMgr::Release();
+  KivFile::FileProxy::Release();
+
   std::printf("mjclient: %s\n", root.string().c_str());
   std::printf("  clock       %s\n", virtualClock ? "virtual" : "real");
   std::printf("  frames      %lld at %d fps\n", static_cast<long long>(ran),
@@ -97,7 +177,12 @@ int main(int argc, char** argv) {
   std::printf("  roots       persistent=%s streaming=%s resources=%s\n",
               Application::persistentDataPath().empty() ? "-" : "yes",
               Application::streamingAssetsPath().empty() ? "-" : "yes", Resources::root().empty() ? "-" : "yes");
-  std::printf("  errors      %d\n", errors);
+  std::printf("  scripts     %s (%s)\n", AppPath::ScriptPath.c_str(), scriptSource.c_str());
+  std::printf("  lua         %s\n", luaStarted ? "started" : "did not start");
+  std::printf("  script output, %zu lines\n", gScriptLines.size());
+  for (const std::string& line : gScriptLines) std::printf("    %s\n", line.c_str());
+  std::printf("  errors      %zu\n", errors.size());
+  for (const std::string& e : errors) std::printf("    %s\n", e.c_str());
   Player::Shutdown();
-  return 0;
+  return luaStarted && errors.empty() ? 0 : 1;
 }
