@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-namespace {
+#include "platform/engine/Physics.h"
 
-// The vertical physics gravity of the engine's default world. The engine layer has no physics
-// settings to read it from; this is the value a scene starts with.
-constexpr float kPhysicsGravityY = -9.81f;
+namespace {
 
 constexpr float kZero = 1e-8f;
 
@@ -28,7 +26,8 @@ bool MathHelper::Vector3Equal(const engine::Vector3& a, const engine::Vector3& b
   return std::fabs(a.x - b.x) < 0.1f && std::fabs(a.y - b.y) < 0.1f && std::fabs(a.z - b.z) < 0.1f;
 }
 
-float MathHelper::Gravity() { return kPhysicsGravityY * 3.0f; }
+// The game falls three times as fast as the physics world.
+float MathHelper::Gravity() { return engine::Physics::gravity().y * 3.0f; }
 
 float MathHelper::Parabolic_CalulateDownTime(float height, float gravity) {
   if (height <= 0.0f) return 0.0f;

@@ -1,4 +1,5 @@
 #include "board/MathHelper.h"
+#include "platform/engine/Physics.h"
 
 #include <gtest/gtest.h>
 
@@ -97,3 +98,10 @@ TEST(MathHelper, ZeroPaddedIntegers) {
 }
 
 }  // namespace
+
+TEST(MathHelper, GravityFollowsThePhysicsSetting) {
+  engine::Physics::SetGravity({0.0f, -2.0f, 0.0f});
+  EXPECT_FLOAT_EQ(MathHelper::Gravity(), -6.0f);
+  engine::Physics::Reset();
+  EXPECT_FLOAT_EQ(MathHelper::Gravity(), -9.81f * 3.0f);
+}

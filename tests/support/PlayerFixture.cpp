@@ -8,6 +8,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Physics.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/Resources.h"
 
@@ -17,6 +18,7 @@ namespace {
 void ResetEngine() {
   engine::Player::Shutdown();
   engine::Application::Reset();
+  engine::Physics::Reset();
   engine::Clock::Instance().Reset();
   engine::Debug::ClearLogHandlers();
   engine::Debug::ClearRecent();
