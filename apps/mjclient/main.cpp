@@ -53,6 +53,8 @@ void OnSignal(int) { engine::Application::Quit(); }
 
 // What the scripts printed, in order.
 std::vector<std::string> gScriptLines;
+// A live run also shows script lines and errors on standard error as they come.
+bool gLive = false;
 
 // The scripts' print: its arguments as texts joined by tabs, written to the engine log (at the
 // Log level) and kept for the report.
@@ -67,6 +69,7 @@ int ScriptPrint(lua_State* L) {
     lua_pop(L, 1);
   }
   engine::Debug::Log(line);
+  if (gLive) std::fprintf(stderr, "%s\n", line.c_str());
   gScriptLines.push_back(std::move(line));
   return 0;
 }
@@ -125,11 +128,16 @@ int main(int argc, char** argv) {
   use("streaming", &Application::SetStreamingAssetsPath);
   use("resources", &Resources::SetRoot);
 
-  // A fixed run writes its record to standard output once it ends; a live run echoes as it goes.
-  if (virtualClock) Debug::SetConsoleEcho(false);
+  // The report on standard output is the run's record; the engine's own console echo (every
+  // log line, the ting calculator's timings among them) stays off. A live run shows the
+  // scripts' lines and the errors on standard error as they come.
+  Debug::SetConsoleEcho(false);
+  gLive = !virtualClock;
   std::vector<std::string> errors;
   Debug::AddLogHandler([&](const std::string& message, const std::string&, LogType type) {
-    if (type == LogType::Error || type == LogType::Exception || type == LogType::Assert) errors.push_back(message);
+    if (type != LogType::Error && type != LogType::Exception && type != LogType::Assert) return;
+    if (gLive) std::fprintf(stderr, "%s: %s\n", LogTypeName(type), message.c_str());
+    errors.push_back(message);
   });
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
