@@ -8,6 +8,7 @@
 
 #include "foundation/KivJson.h"
 #include "foundation/NumberText.h"
+#include "foundation/Utf8Codec.h"
 
 namespace KivJson {
 namespace {
@@ -66,24 +67,6 @@ inline int HexVal(unsigned char c) {
   c |= 0x20;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-[[maybe_unused]] inline void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 inline uint32_t HashKey(const char* p, size_t n) {
@@ -289,23 +272,7 @@ class Parser {
     std::memcpy(out, start, pre);
     char* o = out + pre;
     p_ = q;
-    auto put = [&](uint32_t cp) {
-      if (cp < 0x80) {
-        *o++ = static_cast<char>(cp);
-      } else if (cp < 0x800) {
-        *o++ = static_cast<char>(0xC0 | (cp >> 6));
-        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-      } else if (cp < 0x10000) {
-        *o++ = static_cast<char>(0xE0 | (cp >> 12));
-        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-      } else {
-        *o++ = static_cast<char>(0xF0 | (cp >> 18));
-        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-      }
-    };
+    auto put = [&](uint32_t cp) { o += Utf8Codec::EncodeInto(cp, o); };
     while (p_ < end_) {
       unsigned char c = *p_++;
       if (c == '"') break;

@@ -1,12 +1,44 @@
 #pragma once
-// UTF-8 helpers shared by the file readers: decoding with replacement of invalid sequences,
-// byte-order-mark handling and the lower-casing used for archive keys and file names.
+// UTF-8 helpers shared by the readers and the HTTP helpers: encoding code points, decoding with
+// replacement of invalid sequences, byte-order-mark handling, UTF-16 conversion and the
+// lower-casing used for archive keys and file names.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace Utf8Codec {
+
+// Writes the UTF-8 form of the code point `cp` (at most U+10FFFF) to `out`, which has room for
+// four bytes; returns how many bytes it wrote.
+inline size_t EncodeInto(uint32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+// Appends the UTF-8 form of the code point `cp` (at most U+10FFFF).
+inline void AppendUtf8(std::string& out, uint32_t cp) {
+  char buf[4];
+  out.append(buf, EncodeInto(cp, buf));
+}
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD (one per maximal invalid part).
 std::string Sanitize(std::string_view bytes);
@@ -16,6 +48,10 @@ inline std::string Sanitize(const uint8_t* data, size_t size) {
 
 // True when the bytes start with the UTF-8 byte-order mark EF BB BF.
 bool HasBom(std::string_view bytes);
+
+// UTF-16 code units (in the given byte order) as UTF-8: surrogate pairs join, an unpaired
+// surrogate and a stray last byte each become U+FFFD.
+std::string FromUtf16(std::string_view bytes, bool bigEndian);
 
 // Lower case, as the platform lower-cases names: ASCII, Latin-1, Latin Extended-A, Greek and
 // Cyrillic capitals map to their small letters; everything else (and invalid bytes) is kept.

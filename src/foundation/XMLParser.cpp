@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "foundation/FileUtils.h"
+#include "foundation/Utf8Codec.h"
 #include "platform/engine/Application.h"
 
 namespace KivUtils {
@@ -21,24 +22,6 @@ std::string Trim(const std::string& s) {
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   return s.substr(b, e - b);
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 class Reader {
@@ -69,7 +52,7 @@ class Reader {
   }
   // Byte-order mark, declaration, comments, processing instructions, DOCTYPE and white space.
   void SkipMisc() {
-    if (i_ == 0 && Starts("\xEF\xBB\xBF")) i_ = 3;
+    if (i_ == 0 && Utf8Codec::HasBom(s_)) i_ = 3;
     for (;;) {
       SkipSpace();
       if (Starts("<?")) SkipPast("?>");
@@ -125,7 +108,7 @@ class Reader {
         if (cp > 0x10FFFF) Fail("bad character reference");
       }
       if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) Fail("bad character reference");
-      AppendUtf8(out, cp);
+      Utf8Codec::AppendUtf8(out, cp);
     } else {
       Fail("unknown entity &" + name + ";");
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/KivJson.h"
+#include "foundation/Utf8Codec.h"
 #include "launcher/HttpUtils.h"
 #include "platform/engine/Debug.h"
 
@@ -28,24 +29,6 @@ int32_t EscapeAt(std::string_view s, size_t i) {
     v = v * 16 + h;
   }
   return v;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -103,7 +86,7 @@ std::string Unicode2String(std::string_view source) {
     if (u >= 0xD800 && u <= 0xDBFF) {
       const int32_t low = EscapeAt(s, i + 6);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
+        Utf8Codec::AppendUtf8(out, 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
         i += 12;
         continue;
       }
@@ -112,7 +95,7 @@ std::string Unicode2String(std::string_view source) {
     if (keep) {
       out.append(s.substr(i, 6));
     } else {
-      AppendUtf8(out, static_cast<uint32_t>(u));
+      Utf8Codec::AppendUtf8(out, static_cast<uint32_t>(u));
     }
     i += 6;
   }
