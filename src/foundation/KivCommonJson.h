@@ -45,20 +45,14 @@ class Json {
   static std::string Serialize(const T& obj, bool isUnicode = false) {
     return KivJson::Json::Serialize(obj, isUnicode);
   }
+  // As KivJson's, reading through the logging ToObject above.
   template <class T>
   static std::optional<T> ToObject(std::string_view str) {
-    JsonData root = ToObject(str);
-    if (!root) return std::nullopt;
-    return KivJson::Json::GetT<T>(root);
+    return KivJson::detail::ReadInto<T>(str, [](std::string_view s) { return ToObject(s); });
   }
   template <class T>
   static std::optional<T> TryToObject(std::string_view str, std::string* error = nullptr) {
-    try {
-      return ToObject<T>(str);
-    } catch (const JsonMapError& e) {
-      if (error) *error = e.what();
-      return std::nullopt;
-    }
+    return KivJson::detail::TryReadInto<T>(str, error, [](std::string_view s) { return ToObject(s); });
   }
   template <class T>
   static std::optional<T> GetT(const JsonData& jd) {

@@ -428,6 +428,37 @@ bool MapInto(const Node* n, T& out, MapPath& path) {
   return true;
 }
 
+// The value of type T that the node maps to; nothing for a null node or a record without
+// fields.
+template <class T>
+std::optional<T> MapNode(const JsonData& jd) {
+  if (!jd) return std::nullopt;
+  MapPath path;
+  T out{};
+  if (!MapInto(jd.node(), out, path)) return std::nullopt;
+  return out;
+}
+
+// A new T filled from the tree that `read` (JsonData(std::string_view)) makes of the text;
+// nothing when it gives no tree.
+template <class T, class Read>
+std::optional<T> ReadInto(std::string_view str, Read&& read) {
+  JsonData root = read(str);
+  if (!root) return std::nullopt;
+  return MapNode<T>(root);
+}
+
+// ReadInto with a mapping failure turned into nothing and its message in *error.
+template <class T, class Read>
+std::optional<T> TryReadInto(std::string_view str, std::string* error, Read&& read) {
+  try {
+    return ReadInto<T>(str, read);
+  } catch (const JsonMapError& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+}
+
 }  // namespace detail
 
 struct JsonTools {
@@ -473,31 +504,20 @@ class Json {
   // value cannot be mapped onto its field.
   template <class T>
   static std::optional<T> ToObject(std::string_view str) {
-    JsonData root = ToObject(str);
-    if (!root) return std::nullopt;
-    return GetT<T>(root);
+    return detail::ReadInto<T>(str, [](std::string_view s) { return ToObject(s); });
   }
 
   // Like ToObject<T>, but a mapping failure gives nothing and its message in *error.
   template <class T>
   static std::optional<T> TryToObject(std::string_view str, std::string* error = nullptr) {
-    try {
-      return ToObject<T>(str);
-    } catch (const JsonMapError& e) {
-      if (error) *error = e.what();
-      return std::nullopt;
-    }
+    return detail::TryReadInto<T>(str, error, [](std::string_view s) { return ToObject(s); });
   }
 
   // The value of type T that the node maps to; nothing for a null node or a record without
   // fields.
   template <class T>
   static std::optional<T> GetT(const JsonData& jd) {
-    if (!jd) return std::nullopt;
-    detail::MapPath path;
-    T out{};
-    if (!detail::MapInto(jd.node(), out, path)) return std::nullopt;
-    return out;
+    return detail::MapNode<T>(jd);
   }
 
   // A new record of type T filled from the object node jd.
