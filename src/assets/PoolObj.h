@@ -1,0 +1,146 @@
+#pragma once
+// What the pools keep on and about each pooled instance: the PoolObj component that tells
+// which pool an instance belongs to, the saved layout records of UI and model instances, and
+// the two component interfaces through which the pools drive a model's animator and a UI
+// instance's rectangle layout.
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "assets/PoolTypes.h"
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Handle.h"
+#include "platform/engine/Transform.h"
+#include "platform/engine/Vector2.h"
+#include "platform/engine/Vector3.h"
+
+namespace KivBundle {
+
+// The saved layout of a pooled instance.
+class Record {
+ public:
+  virtual ~Record() = default;
+};
+
+// The layout of a UI instance, taken when the instance is made and put back at every spawn.
+class UIRecord : public Record {
+ public:
+  bool isActive = true;
+  engine::Vector3 pos = engine::Vector3::zero();
+  engine::Vector3 scale = engine::Vector3::zero();
+  engine::Vector2 offsetMin = engine::Vector2::zero();
+  engine::Vector2 offsetMax = engine::Vector2::zero();
+  engine::Vector2 anchorMin = engine::Vector2::zero();
+  engine::Vector2 anchorMax = engine::Vector2::zero();
+  engine::Vector2 sizeDelta = engine::Vector2::zero();
+  engine::Vector2 pivot = engine::Vector2::zero();
+};
+
+// The state of a model instance taken at spawn and put back when it is given back. Only
+// `isActive` and `scale` are filled and read.
+class ModeRecord : public Record {
+ public:
+  bool isActive = true;
+  engine::Vector3 pos = engine::Vector3::zero();
+  engine::Vector3 scale = engine::Vector3::zero();
+  engine::Vector2 offsetMin = engine::Vector2::zero();
+  engine::Vector2 offsetMax = engine::Vector2::zero();
+};
+
+// What a model pool drives of an animator component. A component that animates a model
+// implements it (next to being a Behaviour, whose `enabled` the pool switches); a model
+// without one is pooled without animation resets.
+class IAnimatorControl {
+ public:
+  virtual ~IAnimatorControl() = default;
+  // Name hash of the current state on that layer; 0 when there is none.
+  virtual int32_t CurrentStateHash(int32_t layer) const = 0;
+  virtual void LogWarnings(bool on) = 0;
+  virtual void SetFloat(std::string_view name, float value) = 0;
+  // Plays the state of that name hash from its start.
+  virtual void Play(int32_t stateNameHash) = 0;
+  // Evaluates the animator `seconds` ahead (0: applies what Play and SetFloat set).
+  virtual void Evaluate(float seconds) = 0;
+};
+
+// What a UI pool keeps of a UI instance's rectangle layout. A component that lays out a UI
+// object implements it; an object without one is placed by its world position.
+class IRectLayout {
+ public:
+  virtual ~IRectLayout() = default;
+  virtual engine::Vector3 anchoredPosition3D() const = 0;
+  virtual void anchoredPosition3D(const engine::Vector3& v) = 0;
+  virtual engine::Vector2 offsetMin() const = 0;
+  virtual void offsetMin(const engine::Vector2& v) = 0;
+  virtual engine::Vector2 offsetMax() const = 0;
+  virtual void offsetMax(const engine::Vector2& v) = 0;
+  virtual engine::Vector2 anchorMin() const = 0;
+  virtual void anchorMin(const engine::Vector2& v) = 0;
+  virtual engine::Vector2 anchorMax() const = 0;
+  virtual void anchorMax(const engine::Vector2& v) = 0;
+  virtual engine::Vector2 sizeDelta() const = 0;
+  virtual void sizeDelta(const engine::Vector2& v) = 0;
+  virtual engine::Vector2 pivot() const = 0;
+  virtual void pivot(const engine::Vector2& v) = 0;
+};
+
+// The animator of the object itself (not of its children), or null.
+IAnimatorControl* FindAnimator(const engine::GameObject* go);
+// Switches the animator on or off when it is a Behaviour.
+void SetAnimatorEnabled(IAnimatorControl* anim, bool on);
+bool AnimatorEnabled(const IAnimatorControl* anim);
+
+// Carried by every pooled instance and master copy: which pool it belongs to.
+class PoolObj : public engine::Behaviour {
+ public:
+  PoolObj() = default;
+  // A copy keeps the pool fields and the first state; its animator is remapped to the copy's
+  // own (RemapReferences); the layout record is not shared.
+  PoolObj(const PoolObj& other);
+
+  void SetRecode(std::shared_ptr<Record> r) { _recode = std::move(r); }
+  const std::shared_ptr<Record>& GetRecode() const { return _recode; }
+
+  IAnimatorControl* AnimContorl() const;
+  void AnimContorl(IAnimatorControl* anim);
+  PoolType PType() const { return _pType; }
+  void PType(PoolType t) { _pType = t; }
+  PoolUseType PUType() const { return _puType; }
+  void PUType(PoolUseType t) { _puType = t; }
+  const std::string& ResId() const { return _resId; }
+  void ResId(std::string id) { _resId = std::move(id); }
+  double userTime() const { return _userTime; }
+  void userTime(double t) { _userTime = t; }
+  engine::Transform* Trans() const { return _trans.get(); }
+  void Trans(engine::Transform* t) { _trans = t; }
+
+  // Receivers of the animation events of those names; they do nothing, so that animations of
+  // pooled models that fire them find a receiver.
+  virtual void resetEvent(const std::any& evt);
+  virtual void enterAttackEvent(const std::any& evt);
+  virtual void enterAttackBackEvent(const std::any& evt);
+
+  // Forgets the animator, the record and the transform; userTime 0, ResId empty.
+  void clear();
+
+  void Awake() override;
+  void OnDestroy() override;
+  void RemapReferences(const engine::CloneMap& map) override;
+
+  int32_t firstNameHash = 0;
+
+ private:
+  std::shared_ptr<Record> _recode;
+  engine::Handle<engine::Component> _anim;
+  PoolType _pType = PoolType::None;
+  PoolUseType _puType = PoolUseType::None;
+  std::string _resId;
+  double _userTime = 0;
+  engine::Handle<engine::Transform> _trans;
+};
+ENGINE_COMPONENT(PoolObj)
+
+}  // namespace KivBundle
