@@ -14,6 +14,7 @@
 #include "Commands.h"
 #include "foundation/ByteArray.h"
 #include "foundation/FileUtils.h"
+#include "platform/engine/AsciiCase.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Debug.h"
 
@@ -22,12 +23,6 @@ namespace mjpack {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 bool LooksLikeZip(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -47,7 +42,7 @@ int Manifest(const Args& args) {
   std::vector<std::pair<std::string, fs::path>> bundles;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     if (!it->is_regular_file() || !LooksLikeZip(it->path())) continue;
-    bundles.emplace_back(Lower(fs::relative(it->path(), root).generic_string()), it->path());
+    bundles.emplace_back(engine::LowerAscii(fs::relative(it->path(), root).generic_string()), it->path());
   }
   std::sort(bundles.begin(), bundles.end());
 
@@ -60,7 +55,7 @@ int Manifest(const Args& args) {
     nlohmann::ordered_json entry;
     entry["name"] = name;
     entry["Dependencies"] = nlohmann::ordered_json::array();
-    for (const std::string& d : bundle->dependencies()) entry["Dependencies"].push_back(Lower(d));
+    for (const std::string& d : bundle->dependencies()) entry["Dependencies"].push_back(engine::LowerAscii(d));
     out.WriteUTF(entry.dump());
     bundle->Unload(true);
   }

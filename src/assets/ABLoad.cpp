@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "assets/AssetPaths.h"
 #include "assets/AssetThread.h"
 #include "platform/engine/AndroidJava.h"
 #include "platform/engine/Application.h"
@@ -20,11 +21,6 @@ constexpr const char* kFilePrefix = "file://";
 bool IsFile(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
-}
-
-std::string Join(const std::string& root, const std::string& rel) {
-  if (root.empty()) return rel;
-  return root.back() == '/' ? root + rel : root + "/" + rel;
 }
 
 std::string StripFilePrefix(std::string url) {
@@ -56,7 +52,7 @@ std::string StatusText(const std::shared_ptr<engine::AssetBundle>& bundle, const
 std::string BaseABLoad::ChooseSource(const std::string& absFileName, const std::string& url) {
   const Platform p = Application::platform();
   if (IsFile(url)) return (PrefixedPlatform(p) || p == Platform::Android) ? kFilePrefix + url : url;
-  std::string packaged = Join(Application::streamingAssetsPath(), absFileName);
+  std::string packaged = JoinPath(Application::streamingAssetsPath(), absFileName);
   return PrefixedPlatform(p) ? kFilePrefix + packaged : packaged;
 }
 
@@ -64,7 +60,7 @@ std::shared_ptr<engine::AssetBundle> BaseABLoad::getAssetBundle(const std::strin
                                                                 SyncLoadCallBack callBack) {
   if (!callBack) {
     auto bytes = ReadAll(url);
-    if (!bytes) bytes = ReadAll(Join(Application::streamingAssetsPath(), absFileName));
+    if (!bytes) bytes = ReadAll(JoinPath(Application::streamingAssetsPath(), absFileName));
     if (!bytes) return nullptr;
     return engine::AssetBundle::LoadFromMemory(std::move(*bytes));
   }
@@ -151,7 +147,7 @@ std::shared_ptr<engine::AssetBundle> AndroidABLoad::getAssetBundle(const std::st
   const bool exists = IsFile(url);
   if (callBack) {
     _callBack = std::move(callBack);
-    syncLoader(exists ? kFilePrefix + url : Join(Application::streamingAssetsPath(), absFileName));
+    syncLoader(exists ? kFilePrefix + url : JoinPath(Application::streamingAssetsPath(), absFileName));
     return nullptr;
   }
   if (exists) {

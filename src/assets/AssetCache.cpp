@@ -5,6 +5,7 @@
 #include "assets/MAssetBundleManifest.h"
 #include "core/TimerMgr.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/ResourcesAssets.h"
 #include "platform/engine/Scene.h"
@@ -14,12 +15,6 @@ namespace KivBundle {
 std::unique_ptr<AssetCache> AssetCache::_instance;
 
 namespace {
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 int64_t SystemMemoryMb() {
   long pages = sysconf(_SC_PHYS_PAGES);
   long size = sysconf(_SC_PAGE_SIZE);
@@ -57,13 +52,13 @@ void AssetCache::Dispose() {
 }
 
 std::shared_ptr<KivAsset> AssetCache::GetObject(std::string_view key) const {
-  auto it = _objects.find(Lower(key));
+  auto it = _objects.find(engine::LowerAscii(key));
   return it == _objects.end() ? nullptr : it->second;
 }
 
 void AssetCache::AddObject(std::shared_ptr<KivAsset> asset) {
   if (!asset) return;
-  _objects.emplace(Lower(asset->ResUrl()), std::move(asset));
+  _objects.emplace(engine::LowerAscii(asset->ResUrl()), std::move(asset));
 }
 
 std::shared_ptr<KivAsset> AssetCache::GetAsset(std::string_view abRes) {

@@ -3,25 +3,15 @@
 #include <algorithm>
 
 #include "assets/AssetCache.h"
+#include "assets/AssetPaths.h"
 #include "assets/AssetThread.h"
 #include "foundation/FileProxy.h"
+#include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
 
 namespace KivBundle {
 
 std::unique_ptr<AssetMgr> AssetMgr::_instance;
-
-namespace {
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-std::string Join(const std::string& root, const std::string& file) {
-  if (root.empty()) return file;
-  return root.back() == '/' ? root + file : root + "/" + file;
-}
-}  // namespace
 
 AssetMgr::AssetMgr() {
   AssetThread::initilize();
@@ -67,7 +57,7 @@ void AssetMgr::initilizeAsyc(const std::string& rootPath, const std::string& mai
 
 bool AssetMgr::CheckManifest(const std::string& mainfestPath) const {
   const std::string name = mainfestPath + MAssetBundleManifest::ManifestSuffix;
-  return KivFile::FileProxy::IsFileExists(Join(_resRootPath, name), name);
+  return KivFile::FileProxy::IsFileExists(JoinPath(_resRootPath, name), name);
 }
 
 void AssetMgr::SLoad(const std::string& path, AssetComplete complete, AssetFail fail, AssetProgress progress,
@@ -80,7 +70,7 @@ void AssetMgr::SLoad(const std::string& path, AssetComplete complete, AssetFail 
   // No queue (before start-up or after quit): answer at once rather than never.
   if (!complete.gone()) {
     try {
-      complete(Lower(path), nullptr);
+      complete(engine::LowerAscii(path), nullptr);
     } catch (...) {
     }
   }
@@ -100,7 +90,7 @@ void AssetMgr::DownloadOrCache(const std::string& path, AssetComplete complete, 
 void AssetMgr::Load(const std::string& path, AssetComplete complete, AssetFail fail, AssetProgress progress,
                     LoadType type, bool isAsync, bool isBuildIn, bool isPriority) {
   LoaderItem item;
-  item.Path = Lower(path) + ASSET_FILE_EXTENSION;
+  item.Path = engine::LowerAscii(path) + ASSET_FILE_EXTENSION;
   item.Type = type;
   item.IsAsync = isAsync;
   item.IsBuildIn = isBuildIn;
@@ -170,7 +160,7 @@ std::vector<LoaderResources> AssetMgr::getResourcesInfo(const std::string& path,
 std::vector<LoaderResources> AssetMgr::getDeepDependencies(const std::string& path) const {
   std::vector<LoaderResources> out;
   if (m_Manifest == nullptr) return out;
-  if (const auto* deps = m_Manifest->getAllDependencies(Lower(path))) {
+  if (const auto* deps = m_Manifest->getAllDependencies(engine::LowerAscii(path))) {
     for (const std::string& d : *deps) out.push_back({d});
   }
   return out;

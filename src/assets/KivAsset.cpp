@@ -3,17 +3,12 @@
 #include <limits>
 
 #include "core/TimerMgr.h"
+#include "platform/engine/AsciiCase.h"
 
 namespace KivBundle {
 
 namespace {
 double Now() { return KivTimer::TimerMgr::GetNowTime(); }
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 }  // namespace
 
 bool KivAsset::IsPermanentPath(std::string_view url) {
@@ -45,7 +40,7 @@ std::shared_ptr<engine::Object> KivAsset::Content() {
 }
 
 std::string KivAsset::GetRealABName(std::string_view id) const {
-  std::string lower = Lower(id);
+  std::string lower = engine::LowerAscii(id);
   size_t slash = lower.rfind('/');
   return slash == std::string::npos ? lower : lower.substr(slash + 1);
 }

@@ -5,6 +5,7 @@
 
 #include "assets/AssetCache.h"
 #include "assets/AssetMgr.h"
+#include "assets/AssetPaths.h"
 #include "core/TimerMgr.h"
 #include "platform/engine/ResourcesAssets.h"
 
@@ -22,11 +23,6 @@ std::string NewGuid() {
                 static_cast<uint32_t>((a >> 16) & 0xffff), static_cast<uint32_t>(a & 0xffff),
                 static_cast<uint32_t>(b >> 48), static_cast<unsigned long long>(b & 0xffffffffffffull));
   return buf;
-}
-
-std::string Join(const std::string& root, const std::string& rel) {
-  if (root.empty()) return rel;
-  return root.back() == '/' ? root + rel : root + "/" + rel;
 }
 
 double Now() { return KivTimer::TimerMgr::GetNowTime(); }
@@ -85,7 +81,7 @@ void LoaderTask::DoLoad() {
     // A task that has already been delivered (timed out, or cleared) ignores a late answer.
     if (auto task = self.lock()) task->syncGetAssetBundle(std::move(bundle), why);
   };
-  _load->getAssetBundle(Path, Join(AssetMgr::Instance()->RootPath(), Path), answer);
+  _load->getAssetBundle(Path, JoinPath(AssetMgr::Instance()->RootPath(), Path), answer);
 }
 
 void LoaderTask::syncGetAssetBundle(std::shared_ptr<engine::AssetBundle> bundle, const std::string& why) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "assets/AssetPaths.h"
 #include "assets/AssetThread.h"
 #include "foundation/FileProxy.h"
 #include "launcher/KivLoadingAgent.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
 
 namespace KivBundle {
@@ -13,15 +15,6 @@ namespace KivBundle {
 std::unique_ptr<MAssetBundleManifest> MAssetBundleManifest::_instance;
 
 namespace {
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-std::string Join(const std::string& root, const std::string& file) {
-  if (root.empty()) return file;
-  return root.back() == '/' ? root + file : root + "/" + file;
-}
 bool Blank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
@@ -49,8 +42,8 @@ void MAssetBundleManifest::init(const std::string& rootPath, const std::string& 
   _action = std::move(action);
   ++_generation;
   std::string name = file + ManifestSuffix;
-  if (engine::Application::isMobilePlatform()) name = Lower(name);
-  auto bytes = KivFile::FileProxy::LoadFileBytes(Join(rootPath, name), name);
+  if (engine::Application::isMobilePlatform()) name = engine::LowerAscii(name);
+  auto bytes = KivFile::FileProxy::LoadFileBytes(JoinPath(rootPath, name), name);
   if (!bytes || bytes->empty()) {
     Finish(false);
     return;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <unzip.h>
 
+#include "platform/engine/AsciiCase.h"
 #include "platform/engine/AudioClip.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Material.h"
@@ -25,13 +26,6 @@ namespace {
 constexpr const char* kBundleInfo = "__bundle__.json";
 // A single entry larger than this is refused: the size comes from the (untrusted) zip header.
 constexpr uint64_t kMaxEntryBytes = 512ull * 1024 * 1024;
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // ---- minizip over a memory buffer ----
 struct MemFile {
@@ -146,7 +140,7 @@ bool ReadZip(const std::vector<uint8_t>& bytes, std::vector<AssetBundle::Entry>&
       AssetBundle::Entry e;
       std::string file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
       size_t dot = file.rfind('.');
-      e.ext = dot == std::string::npos || dot == 0 ? std::string() : Lower(file.substr(dot));
+      e.ext = dot == std::string::npos || dot == 0 ? std::string() : LowerAscii(file.substr(dot));
       e.path = std::move(path);
       e.bytes = std::move(data);
       entries.push_back(std::move(e));
@@ -183,7 +177,7 @@ void EnsureSceneSource() {
       for (const std::string& path : b->GetAllScenePaths()) {
         std::string file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
         std::string stem = file.substr(0, file.rfind('.'));
-        if (Lower(name) != stem && Lower(name) != path) continue;
+        if (LowerAscii(name) != stem && LowerAscii(name) != path) continue;
         auto scene = b->LoadAsset<SceneAsset>(path);
         if (!scene) continue;
         scene->BuildRoots();
@@ -267,7 +261,7 @@ AssetBundle::AssetBundle(std::string name, std::vector<Entry> entries, std::stri
   sprites_.resize(entries_.size());
   decoding_.assign(entries_.size(), false);
   for (size_t i = 0; i < entries_.size(); ++i) {
-    const std::string lower = Lower(entries_[i].path);
+    const std::string lower = LowerAscii(entries_[i].path);
     std::string file = lower.substr(lower.rfind('/') == std::string::npos ? 0 : lower.rfind('/') + 1);
     const size_t dot = lower.rfind('.');
     const bool hasExt = !entries_[i].ext.empty() && dot != std::string::npos;
@@ -348,7 +342,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(std::
 std::vector<size_t> AssetBundle::Find(std::string_view name) const {
   std::vector<size_t> out;
   if (unloaded_ || destroyed()) return out;
-  std::string key = Lower(name);
+  std::string key = LowerAscii(name);
   std::replace(key.begin(), key.end(), '\\', '/');
   auto [lo, hi] = index_.equal_range(key);
   for (auto it = lo; it != hi; ++it) out.push_back(it->second);
@@ -445,14 +439,14 @@ std::shared_ptr<Object> AssetBundle::mainAsset() {
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
   std::vector<std::string> out;
   for (const auto& e : entries_)
-    if (!detail::IsSceneExtension(e.ext)) out.push_back(Lower(e.path));
+    if (!detail::IsSceneExtension(e.ext)) out.push_back(LowerAscii(e.path));
   return out;
 }
 
 std::vector<std::string> AssetBundle::GetAllScenePaths() const {
   std::vector<std::string> out;
   for (const auto& e : entries_)
-    if (detail::IsSceneExtension(e.ext)) out.push_back(Lower(e.path));
+    if (detail::IsSceneExtension(e.ext)) out.push_back(LowerAscii(e.path));
   return out;
 }
 

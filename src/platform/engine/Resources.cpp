@@ -7,6 +7,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/engine/AsciiCase.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -37,8 +39,6 @@ std::vector<std::string_view> SplitName(std::string_view name) {
   }
   return parts;
 }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/engine/AsciiCase.h"
 #include "platform/engine/AssetBundle.h"
 
 namespace engine {
@@ -14,12 +15,6 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 struct Cache {
   std::mutex mutex;
@@ -39,14 +34,14 @@ std::optional<std::string> FindOfKind(std::string_view name, const Accept& accep
   auto found = Resources::FindFile(name);
   if (!found) return std::nullopt;
   fs::path p(*found);
-  if (accept(Lower(p.extension().string()))) return found;
+  if (accept(LowerAscii(p.extension().string()))) return found;
   std::error_code ec;
   std::vector<fs::path> same;
   for (fs::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& q = it->path();
     if (!it->is_regular_file(ec)) continue;
-    if (Lower(q.stem().string()) != Lower(p.stem().string())) continue;
-    std::string ext = Lower(q.extension().string());
+    if (LowerAscii(q.stem().string()) != LowerAscii(p.stem().string())) continue;
+    std::string ext = LowerAscii(q.extension().string());
     if (ext == ".meta" || !accept(ext)) continue;
     same.push_back(q);
   }
@@ -67,7 +62,7 @@ std::shared_ptr<Object> LoadPath(const std::string& path) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   fs::path p(path);
   auto findTexture = [](const std::string& n) -> std::shared_ptr<Texture> { return Resources::Load<Texture2D>(n); };
-  auto obj = detail::DecodeAsset(p.stem().string(), Lower(p.extension().string()), bytes, findTexture);
+  auto obj = detail::DecodeAsset(p.stem().string(), LowerAscii(p.extension().string()), bytes, findTexture);
   if (!obj) return nullptr;
   std::lock_guard<std::mutex> lock(c.mutex);
   c.byPath[path] = obj;

@@ -1,0 +1,17 @@
+#pragma once
+// The lower-casing that bundle, asset and resource names use: only the ASCII capitals change;
+// every other byte (UTF-8 sequences included) is kept as it is.
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+}  // namespace engine
