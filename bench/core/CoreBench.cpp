@@ -2,26 +2,11 @@
 // through a global operator new hook and reported per check or per event.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "../common/AllocCounter.h"
 #include "core/KivEvent.h"
 #include "core/TimerMgr.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Player.h"
-
-namespace {
-std::atomic<int64_t> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -55,9 +40,9 @@ void BM_NormalPoolSecondBeat(benchmark::State& state) {
   for (int i = 0; i < deadlines; ++i) pool.AddDeadline(id++, t + 1e12, [&calls](int32_t) { ++calls; });
   for (int i = 0; i < beats; ++i) pool.AddEvery(Beat::Second, id++, [&calls](int32_t, int32_t) { ++calls; }, 1);
   for (int i = 0; i < 3; ++i) pool.Check(t += 1000.0);  // warm-up
-  int64_t before = g_allocations.load();
+  int64_t before = mjbench::Allocations();
   for (auto _ : state) pool.Check(t += 1000.0);
-  PerItem(state, beats + deadlines, g_allocations.load() - before, "allocs/check");
+  PerItem(state, beats + deadlines, mjbench::Allocations() - before, "allocs/check");
   benchmark::DoNotOptimize(calls);
 }
 BENCHMARK(BM_NormalPoolSecondBeat)->Args({10000, 1000})->Unit(benchmark::kMicrosecond);
@@ -70,9 +55,9 @@ void BM_NormalPoolQuietFrame(benchmark::State& state) {
   for (int i = 0; i < 1000; ++i) pool.AddDeadline(id++, t + 1e12, [](int32_t) {});
   for (int i = 0; i < 10000; ++i) pool.AddEvery(Beat::Second, id++, [](int32_t, int32_t) {}, 1);
   pool.Check(t += 1000.0);
-  int64_t before = g_allocations.load();
+  int64_t before = mjbench::Allocations();
   for (auto _ : state) pool.Check(t += 0.001);
-  PerItem(state, 11000, g_allocations.load() - before, "allocs/check");
+  PerItem(state, 11000, mjbench::Allocations() - before, "allocs/check");
 }
 BENCHMARK(BM_NormalPoolQuietFrame)->Unit(benchmark::kMicrosecond);
 
@@ -83,9 +68,9 @@ void BM_FramePool(benchmark::State& state) {
   int64_t calls = 0;
   for (int i = 0; i < n; ++i) pool.Add(i + 1, [&calls](float) { ++calls; });
   for (int i = 0; i < 3; ++i) pool.Check(0.016f);
-  int64_t before = g_allocations.load();
+  int64_t before = mjbench::Allocations();
   for (auto _ : state) pool.Check(0.016f);
-  PerItem(state, n, g_allocations.load() - before, "allocs/check");
+  PerItem(state, n, mjbench::Allocations() - before, "allocs/check");
   benchmark::DoNotOptimize(calls);
 }
 BENCHMARK(BM_FramePool)->Arg(1000)->Unit(benchmark::kMicrosecond);
@@ -107,10 +92,10 @@ void BM_Events(benchmark::State& state) {
     engine::Player::Step(0.02);
   };
   round();  // warm-up: the queue's buffers reach their size
-  int64_t before = g_allocations.load();
+  int64_t before = mjbench::Allocations();
   for (auto _ : state) round();
-  PerItem(state, n, g_allocations.load() - before, "allocs/round");
-  state.counters["allocs/event"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before) /
+  PerItem(state, n, mjbench::Allocations() - before, "allocs/round");
+  state.counters["allocs/event"] = benchmark::Counter(static_cast<double>(mjbench::Allocations() - before) /
                                                       (static_cast<double>(state.iterations()) * n));
   benchmark::DoNotOptimize(calls);
   KivEventTrigger::Release();

@@ -3,26 +3,11 @@
 // operator new hook and reported as the "allocs/frame" counter.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "../common/AllocCounter.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Player.h"
-
-namespace {
-std::atomic<int64_t> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -69,9 +54,9 @@ void BM_Update10k(benchmark::State& state) {
     go->AddComponent<Idle>();
   }
   for (int i = 0; i < 3; ++i) Player::Step();  // Start and warm-up
-  int64_t before = g_allocations.load();
+  int64_t before = mjbench::Allocations();
   for (auto _ : state) Player::Step();
-  Report(state, g_allocations.load() - before, n);
+  Report(state, mjbench::Allocations() - before, n);
   Player::Shutdown();
 }
 BENCHMARK(BM_Update10k)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -84,9 +69,9 @@ void BM_TaskResume10k(benchmark::State& state) {
   int64_t resumes = 0;
   for (int i = 0; i < n; ++i) host->StartCoroutine(Loop(&resumes));
   for (int i = 0; i < 3; ++i) Player::Step();
-  int64_t before = g_allocations.load();
+  int64_t before = mjbench::Allocations();
   for (auto _ : state) Player::Step();
-  Report(state, g_allocations.load() - before, n);
+  Report(state, mjbench::Allocations() - before, n);
   benchmark::DoNotOptimize(resumes);
   Player::Shutdown();
 }
@@ -95,9 +80,9 @@ BENCHMARK(BM_TaskResume10k)->Arg(10000)->Unit(benchmark::kMicrosecond);
 void BM_EmptyFrame(benchmark::State& state) {
   Boot();
   for (int i = 0; i < 3; ++i) Player::Step();
-  int64_t before = g_allocations.load();
+  int64_t before = mjbench::Allocations();
   for (auto _ : state) Player::Step();
-  Report(state, g_allocations.load() - before, 0);
+  Report(state, mjbench::Allocations() - before, 0);
   Player::Shutdown();
 }
 BENCHMARK(BM_EmptyFrame);
