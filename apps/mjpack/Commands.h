@@ -13,5 +13,7 @@ int Archive(const Args& args);
 int Bundle(const Args& args);
 // mjpack manifest <bundle-root> <out.mainfest>: writes the bundles' dependency table.
 int Manifest(const Args& args);
+// mjpack tables <json-folder> <out-folder>: writes the configuration tables from JSON files.
+int Tables(const Args& args);
 
 }  // namespace mjpack

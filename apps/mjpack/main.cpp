@@ -18,6 +18,7 @@ const Command kCommands[] = {
     {"archive", "archive <root> <out.pkg>   pack a folder into a script archive", &mjpack::Archive},
     {"bundle", "bundle <folder> <out>   pack a folder into an asset bundle", &mjpack::Bundle},
     {"manifest", "manifest <bundle-root> <out.mainfest>   write the bundles' dependency table", &mjpack::Manifest},
+    {"tables", "tables <json-folder> <out-folder>   write configuration tables from <Type>.json files", &mjpack::Tables},
 };
 
 void Usage() {

@@ -25,6 +25,18 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// One UTF text of a table file; false when the file ends before the text does. The lengths are
+// checked here because the game's byte buffer answers a text that runs past the end with an
+// empty text (and empties itself) instead of failing.
+bool ReadText(KivUtils::ByteArray& b, std::string& out) {
+  if (b.BytesAvailable() < 4) return false;
+  const int32_t n = b.ReadInt();
+  if (n < 0 || n > b.BytesAvailable()) return false;
+  b.Position(b.Position() - 4);
+  out = b.ReadUTFString();
+  return true;
+}
+
 const std::string& LoadingTip() {
   static const std::string tip = "Loading...";
   return tip;
@@ -82,6 +94,9 @@ void ConfMgr::Create(Complete complete) {
   curDataCount = curDataIndex = 0;
   _isAllComplete = false;
   _jsondata.reset();
+  // A load starts from nothing: records of an earlier load are neither kept nor mixed in.
+  _configData.clear();
+  _configDataJson.clear();
   OpenNext();
   KivBundle::AssetThread::LoadFileFromAnsyc(parserTask(generation));
 }
@@ -102,20 +117,15 @@ void ConfMgr::OpenNext() {
   std::optional<KivFile::Bytes> bytes = KivFile::FileProxy::LoadFileBytes(file.fullPath, file.relName);
   if (!bytes) return;  // the proxy has logged why; the table is skipped like a missing one
   _jsondata = std::make_unique<KivUtils::ByteArray>(std::move(*bytes));
-  int32_t count = -1;
-  try {
-    count = _jsondata->ReadInt();
-  } catch (const std::exception&) {
-  }
+  const int32_t count = _jsondata->BytesAvailable() >= 4 ? _jsondata->ReadInt() : -1;
   if (count < 0) {
     engine::Debug::LogError("config table " + file.relName + ": no record count; the table is empty");
-    count = 0;
   }
-  curDataCount = count;
+  curDataCount = std::max(count, 0);
   // Every record takes at least its two length fields, so a damaged count cannot make the
   // reservation larger than the file.
   const size_t fits = static_cast<size_t>(std::max(0, _jsondata->BytesAvailable())) / 8;
-  _configDataJson.reserve(_configDataJson.size() + std::min(static_cast<size_t>(count), fits));
+  _configDataJson.reserve(_configDataJson.size() + std::min(static_cast<size_t>(curDataCount), fits));
 }
 
 engine::Task ConfMgr::parserTask(uint64_t generation) {
@@ -142,10 +152,7 @@ void ConfMgr::ReadRecords() {
   const int32_t perStep = std::max<int32_t>(1, OneFrameParse);
   for (int32_t n = 0; n < perStep; ++n) {
     std::string key, json;
-    try {
-      key = _jsondata->ReadUTFString();
-      json = _jsondata->ReadUTFString();
-    } catch (const std::exception&) {
+    if (!ReadText(*_jsondata, key) || !ReadText(*_jsondata, json)) {
       engine::Debug::LogError("config table " + typeName + ": the file ends at record " +
                               std::to_string(curDataIndex + 1) + " of " + std::to_string(curDataCount) +
                               "; the records before it are kept");

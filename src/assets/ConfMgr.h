@@ -76,7 +76,8 @@ class ConfMgr {
   static void Release();
 
   // Starts loading every table on the task host; `complete` runs once all have been read.
-  // Calling it again starts the load over (the earlier load's `complete` is never called).
+  // Calling it again drops every record and starts the load over (the earlier load's
+  // `complete` is then never called).
   void Create(Complete complete);
 
   template <class T>
