@@ -6,10 +6,7 @@
 // peak resident memory rose above its resident memory at the start of the download.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
+#include "../../tests/support/LoopbackSocket.h"
 #include "launcher/HttpLoadMgr.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/WebRequest.h"
@@ -36,17 +35,9 @@ struct Server {
 Server& TheServer() {
   static Server s = [] {
     Server srv;
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    srv.port = ntohs(a.sin_port);
-    ::listen(fd, 16);
+    const mjtest::Listener listener = mjtest::ListenLoopback();
+    const int fd = listener.fd;
+    srv.port = listener.port;
     srv.pid = ::fork();
     if (srv.pid == 0) {
       std::string block(1 << 20, '\0');
@@ -54,27 +45,13 @@ Server& TheServer() {
       for (;;) {
         int c = ::accept(fd, nullptr, nullptr);
         if (c < 0) continue;
-        char buf[4096];
-        std::string head;
-        while (head.find("\r\n\r\n") == std::string::npos) {
-          ssize_t n = ::recv(c, buf, sizeof buf, 0);
-          if (n <= 0) break;
-          head.append(buf, static_cast<size_t>(n));
-        }
+        mjtest::ReadRequestHead(c);
         const std::string h = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kFileSize) +
                               "\r\nAccept-Ranges: bytes\r\nConnection: close\r\n\r\n";
-        bool ok = ::send(c, h.data(), h.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(h.size());
+        bool ok = mjtest::SendAll(c, h);
         for (int64_t sent = 0; ok && sent < kFileSize;) {
           const size_t n = static_cast<size_t>(std::min<int64_t>(kFileSize - sent, static_cast<int64_t>(block.size())));
-          size_t off = 0;
-          while (off < n) {
-            ssize_t w = ::send(c, block.data() + off, n - off, MSG_NOSIGNAL);
-            if (w <= 0) {
-              ok = false;
-              break;
-            }
-            off += static_cast<size_t>(w);
-          }
+          ok = mjtest::SendAll(c, std::string_view(block.data(), n));
           sent += static_cast<int64_t>(n);
         }
         ::close(c);

@@ -2,26 +2,12 @@
 // Test support for the logger and the log upload: a loopback log server that records every
 // request, a decoder for upload bodies, and the reset that puts the process-wide logging state
 // back between tests.
-// The system's cpp-httplib is a compiled library built with these features; its users must
-// see the same declarations.
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
-#include <httplib.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/KivJson.h"
@@ -29,6 +15,7 @@
 #include "foundation/MurLog.h"
 #include "foundation/MurLogThread.h"
 #include "foundation/StaticExpansion.h"
+#include "support/LoopbackHttp.h"
 
 namespace logtest {
 
@@ -61,22 +48,19 @@ class LogServer {
       res.status = status_;
       res.set_content(reply_, "text/plain");
     };
-    server_.Post(".*", handler);
-    server_.Get(".*", handler);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 1000000 && !server_.is_running(); ++i) std::this_thread::yield();
+    server_.http().Post(".*", handler);
+    server_.http().Get(".*", handler);
+    server_.Start();
   }
   ~LogServer() {
     Release();
-    server_.stop();
-    thread_.join();
+    server_.Stop();
   }
 
   std::string Url(const std::string& path = "/clientlog") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return server_.url(path);
   }
-  int port() const { return port_; }
+  int port() const { return server_.port(); }
   void SetReply(int status, std::string body) {
     std::lock_guard lock(mutex_);
     status_ = status;
@@ -106,9 +90,7 @@ class LogServer {
   }
 
  private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
+  mjtest::LoopbackServer server_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<Received> requests_;

@@ -1,41 +1,22 @@
 #pragma once
-// Loopback servers for the HTTP tests: an httplib server on 127.0.0.1 with a free port, a raw
-// TCP server for replies no well-behaved server sends, a self-signed certificate maker, and
-// a pump loop that waits for a condition with a bound.
-// The system's cpp-httplib is a compiled library built with these features; its users must
-// see the same declarations.
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
-#include <httplib.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// Support for the HTTP client tests: the loopback servers (an httplib server on 127.0.0.1 with
+// a free port, a raw TCP server for replies no well-behaved server sends), a self-signed
+// certificate maker, and a pump loop that waits for a condition with a bound.
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/engine/WebRequest.h"
+#include "support/LoopbackHttp.h"
+#include "support/LoopbackSocket.h"
 
 namespace mjtest {
 
@@ -74,121 +55,6 @@ class Gate {
   std::condition_variable cv_;
   bool open_ = false;
 };
-
-class LoopbackServer {
- public:
-  LoopbackServer() : LoopbackServer(std::make_unique<httplib::Server>()) {}
-  // One request per connection, so that stopping never waits for an idle keep-alive.
-  explicit LoopbackServer(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {
-    server_->set_keep_alive_max_count(1);
-  }
-  ~LoopbackServer() { Stop(); }
-
-  httplib::Server& http() { return *server_; }
-
-  void Start() {
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    for (int i = 0; i < 100000 && !server_->is_running(); ++i) std::this_thread::yield();
-  }
-  void Stop() {
-    if (thread_.joinable()) {
-      server_->stop();
-      thread_.join();
-    }
-  }
-  int port() const { return port_; }
-  std::string url(const std::string& path = "/") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
-};
-
-// A TCP server on 127.0.0.1 whose handler gets each accepted connection's socket.
-class RawServer {
- public:
-  using Handler = std::function<void(int fd)>;
-  explicit RawServer(Handler handler) : handler_(std::move(handler)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    ::listen(fd_, 16);
-    thread_ = std::thread([this] {
-      for (;;) {
-        int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
-        if (stopping_) {
-          ::close(c);
-          return;
-        }
-        workers_.emplace_back([this, c] {
-          handler_(c);
-          ::close(c);
-        });
-      }
-    });
-  }
-  ~RawServer() {
-    stopping_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
-    for (auto& w : workers_) w.join();
-  }
-  int port() const { return port_; }
-
-  static std::string ReadRequestHead(int fd) {
-    std::string got;
-    char buf[1024];
-    while (got.find("\r\n\r\n") == std::string::npos) {
-      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
-  }
-  static void SendAll(int fd, const std::string& s) {
-    size_t off = 0;
-    while (off < s.size()) {
-      ssize_t n = ::send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      off += static_cast<size_t>(n);
-    }
-  }
-
- private:
-  Handler handler_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-  std::vector<std::thread> workers_;
-};
-
-// A free loopback port with nothing listening on it.
-inline int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 // Writes a self-signed certificate for the DNS name "localhost" and its key as PEM files.
 inline bool MakeSelfSignedCert(const std::string& certPath, const std::string& keyPath) {
