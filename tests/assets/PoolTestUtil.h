@@ -1,0 +1,124 @@
+#pragma once
+// Shared by the pool tests: an animator and a rectangle-layout component that prefabs can
+// carry, a recorder for pool callbacks, and a fixture that tears the pools down after each test.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/AssetsFixture.h"
+#include "assets/BasePool.h"
+#include "assets/PoolCacheMgr.h"
+#include "assets/PoolMgr.h"
+#include "assets/PoolObj.h"
+#include "assets/PoolTask.h"
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Fields.h"
+#include "ui/UIPluginFactory.h"
+
+namespace pooltest {
+
+// Records what the pools asked of it.
+class TestAnimator : public engine::Behaviour, public KivBundle::IAnimatorControl {
+ public:
+  int32_t hash = 0;  // the current state on layer 0
+  bool warnings = true;
+  std::map<std::string, float> floats;
+  std::vector<int32_t> played;
+  int32_t evaluations = 0;
+
+  int32_t CurrentStateHash(int32_t layer) const override { return layer == 0 ? hash : 0; }
+  void LogWarnings(bool on) override { warnings = on; }
+  void SetFloat(std::string_view name, float value) override { floats[std::string(name)] = value; }
+  void Play(int32_t h) override {
+    played.push_back(h);
+    hash = h;
+  }
+  void Evaluate(float) override { ++evaluations; }
+  void OnSerialize(engine::FieldWriter& out) const override { out.Write("hash", hash); }
+  void OnDeserialize(const engine::FieldReader& in) override { in.Read("hash", hash); }
+};
+ENGINE_COMPONENT(TestAnimator)
+
+class TestRect : public engine::Component, public KivBundle::IRectLayout {
+ public:
+  engine::Vector3 anchored;
+  engine::Vector2 oMin, oMax, aMin, aMax, size, piv;
+
+  engine::Vector3 anchoredPosition3D() const override { return anchored; }
+  void anchoredPosition3D(const engine::Vector3& v) override { anchored = v; }
+  engine::Vector2 offsetMin() const override { return oMin; }
+  void offsetMin(const engine::Vector2& v) override { oMin = v; }
+  engine::Vector2 offsetMax() const override { return oMax; }
+  void offsetMax(const engine::Vector2& v) override { oMax = v; }
+  engine::Vector2 anchorMin() const override { return aMin; }
+  void anchorMin(const engine::Vector2& v) override { aMin = v; }
+  engine::Vector2 anchorMax() const override { return aMax; }
+  void anchorMax(const engine::Vector2& v) override { aMax = v; }
+  engine::Vector2 sizeDelta() const override { return size; }
+  void sizeDelta(const engine::Vector2& v) override { size = v; }
+  engine::Vector2 pivot() const override { return piv; }
+  void pivot(const engine::Vector2& v) override { piv = v; }
+  void OnSerialize(engine::FieldWriter& out) const override {
+    out.Write("ax", aMin.x);
+    out.Write("ay", aMin.y);
+  }
+  void OnDeserialize(const engine::FieldReader& in) override {
+    in.Read("ax", aMin.x);
+    in.Read("ay", aMin.y);
+  }
+};
+ENGINE_COMPONENT(TestRect)
+
+// One answer of a pool callback.
+struct Answer {
+  std::string tag;
+  std::string id;
+  bool ok = false;
+  engine::Handle<engine::GameObject> obj;
+  std::shared_ptr<engine::Object> asset;
+};
+
+struct Recorder {
+  std::vector<Answer> answers;
+  std::shared_ptr<int> token = std::make_shared<int>(0);
+  // Each tag is its own operation, so callbacks of different tags are different callbacks.
+  std::map<std::string, std::unique_ptr<char>> ops;
+  const void* Op(const std::string& tag) {
+    auto& p = ops[tag];
+    if (!p) p = std::make_unique<char>(0);
+    return p.get();
+  }
+  KivBundle::PoolObjectCallback Obj(const std::string& tag = "") {
+    return KivBundle::PoolObjectCallback::Token(token, Op(tag),
+                                                [this, tag](const std::string& id, bool ok, engine::GameObject* go) {
+                                                  answers.push_back({tag, id, ok, go, nullptr});
+                                                });
+  }
+  KivBundle::PoolAssetCallback Asset(const std::string& tag = "") {
+    return KivBundle::PoolAssetCallback::Token(
+        token, Op(tag), [this, tag](const std::string& id, bool ok, std::shared_ptr<engine::Object> a) {
+          answers.push_back({tag, id, ok, nullptr, a});
+        });
+  }
+  std::vector<std::string> Tags() const {
+    std::vector<std::string> t;
+    for (const auto& a : answers) t.push_back(a.tag);
+    return t;
+  }
+};
+
+class PoolFixture : public AssetsFixture {
+ protected:
+  void TearDown() override {
+    KivBundle::PoolCacheMgr::Release();
+    KivBundle::PoolTaskMgr::Release();
+    KivUI::UIPluginFactory::Register(nullptr);
+    AssetsFixture::TearDown();
+  }
+};
+
+}  // namespace pooltest
