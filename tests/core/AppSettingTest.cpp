@@ -7,34 +7,19 @@
 #include "core/AppPath.h"
 #include "core/AppSetting.h"
 #include "core/PlatformSetting.h"
+#include "core/SettingsFixture.h"
 #include "core/SettingFiles.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Screen.h"
-#include "support/PlayerFixture.h"
 
 namespace fs = std::filesystem;
 using engine::Platform;
 
 namespace {
 
-class AppSettingTest : public PlayerFixture {
+class AppSettingTest : public SettingsFixture {
  protected:
-  void SetUp() override {
-    PlayerFixture::SetUp();
-    fs::copy(std::string(MJ_FIXTURES) + "/core/resources", resourcesPath(), fs::copy_options::recursive);
-    Forget();
-  }
-  void TearDown() override {
-    Forget();
-    PlayerFixture::TearDown();
-  }
-  static void Forget() {
-    AppSetting::Release();
-    AppConfig::Release();
-    PlatformSetting::Release();
-    AppPath::Clear();
-  }
   void WriteCoreCfg(const std::string& json) { WriteFile(resourcesPath(), "Cfg/CoreCfg.json", json); }
   // The base folder of the desktop and editor branches: the folder that holds the data folder.
   std::string DesktopBase() const { return rootPath() + "/"; }

@@ -8,32 +8,17 @@
 #include "core/AppPath.h"
 #include "core/AppSetting.h"
 #include "core/PlatformSetting.h"
+#include "core/SettingsFixture.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
-#include "support/PlayerFixture.h"
 
 namespace fs = std::filesystem;
 using engine::Platform;
 
 namespace {
 
-class SettingsUserCopyTest : public PlayerFixture {
+class SettingsUserCopyTest : public SettingsFixture {
  protected:
-  void SetUp() override {
-    PlayerFixture::SetUp();
-    fs::copy(std::string(MJ_FIXTURES) + "/core/resources", resourcesPath(), fs::copy_options::recursive);
-    Forget();
-  }
-  void TearDown() override {
-    Forget();
-    PlayerFixture::TearDown();
-  }
-  static void Forget() {
-    AppSetting::Release();
-    AppConfig::Release();
-    PlatformSetting::Release();
-    AppPath::Clear();
-  }
   // The start-up order: settings, platform settings, then the app configuration.
   static void Start() {
     AppSetting::initilize();
