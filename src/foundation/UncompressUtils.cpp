@@ -22,6 +22,22 @@ bool Prepare(const std::string& zipFile, const std::string& folder) {
   return true;
 }
 
+enum class Placed { Unsafe, Folder, File };
+
+// Where the entry `name` goes under `folder` (in `target`), with the folders it needs made: a
+// folder entry is made itself, a file entry gets its parent folder.
+Placed PlaceEntry(const std::string& folder, const std::string& name, std::string& target) {
+  auto safe = SafeEntryTarget(folder, name);
+  if (!safe) return Placed::Unsafe;
+  target = std::move(*safe);
+  if (IsFolderEntry(target)) {
+    FileUtils::RecursionCreateFolder(target);
+    return Placed::Folder;
+  }
+  FileUtils::CheckFileSavePath(target);
+  return Placed::File;
+}
+
 }  // namespace
 
 bool UncompressUtils::UnZipFiles(const std::string& FileToUpZip, const std::string& ZipedFolder,
@@ -38,14 +54,11 @@ bool UncompressUtils::UnZipFiles(const std::string& FileToUpZip, const std::stri
     for (bool more = zip.First(); more; more = zip.Next()) {
       const std::string name = zip.name();
       if (name.empty()) continue;
-      auto target = SafeEntryTarget(ZipedFolder, name);
-      if (!target) return false;
-      if (IsFolderEntry(*target)) {
-        FileUtils::RecursionCreateFolder(*target);
-        continue;
-      }
-      FileUtils::CheckFileSavePath(*target);
-      zip.ExtractTo(*target, 10240, [&](size_t n) {
+      std::string target;
+      const Placed placed = PlaceEntry(ZipedFolder, name, target);
+      if (placed == Placed::Unsafe) return false;
+      if (placed == Placed::Folder) continue;
+      zip.ExtractTo(target, 10240, [&](size_t n) {
         done += n;
         if (total > 0) rate = static_cast<float>(std::min(1.0, static_cast<double>(done) / static_cast<double>(total)));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -76,14 +89,11 @@ bool UncompressUtils::UnZip(const std::string& FileToUpZip, const std::string& Z
       if (name.empty()) continue;
       ++done;
       if (processHandler) processHandler(static_cast<float>(done) / static_cast<float>(counted));
-      auto target = SafeEntryTarget(ZipedFolder, name);
-      if (!target) return false;
-      if (IsFolderEntry(*target)) {
-        FileUtils::RecursionCreateFolder(*target);
-        continue;
-      }
-      FileUtils::CheckFileSavePath(*target);
-      zip.ExtractTo(*target, 2048);
+      std::string target;
+      const Placed placed = PlaceEntry(ZipedFolder, name, target);
+      if (placed == Placed::Unsafe) return false;
+      if (placed == Placed::Folder) continue;
+      zip.ExtractTo(target, 2048);
     }
     return true;
   } catch (const std::exception&) {
