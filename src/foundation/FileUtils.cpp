@@ -231,6 +231,8 @@ void FileUtilsCommon::ClearDirection(const std::string& path) {
   fs::create_directories(path);
 }
 
+// A file standing where the folder goes is deleted to make room. The downloader keeps such a
+// file and fails instead, so it has its own folder helper (KivDownload::EnsureFolder).
 void FileUtilsCommon::RecursionCreateFolder(const std::string& path) {
   if (IsDirectoryExists(path)) return;
   std::string p = Slashes(path);

@@ -52,6 +52,8 @@ std::optional<std::string> JoinInside(const std::string& root, const std::string
   return base + rel;
 }
 
+// Not FileUtils::RecursionCreateFolder: that one deletes a file standing where the folder
+// goes, while the downloader must keep it and fail.
 bool EnsureFolder(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return true;
@@ -97,6 +99,9 @@ std::string EntryName(unzFile z) {
 
 }  // namespace
 
+// Kept apart from foundation's UncompressUtils: the downloader places entries with JoinInside
+// and EnsureFolder (which never delete a file in the way), stops mid-entry when cancelled, and
+// reports each failure on the error log.
 bool UnZipInto(const std::string& zipFile, const std::string& folder, const std::function<void(float)>& progress,
                const std::atomic<bool>* cancel, bool logErrors) {
   std::error_code ec;
