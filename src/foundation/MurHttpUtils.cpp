@@ -3,17 +3,12 @@
 #include <curl/curl.h>
 
 #include <cstdio>
-#include <mutex>
 
 #include "foundation/Utf8Codec.h"
+#include "platform/engine/CurlGlobal.h"
 
 namespace KivUtils {
 namespace {
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
@@ -28,7 +23,7 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 MurHttpUtils::Result Perform(const std::string& url, bool post, std::string_view body, const std::string* cookies,
                              std::stop_token stop) {
   MurHttpUtils::Result result;
-  GlobalInit();
+  engine::EnsureCurlGlobalInit();
   CURL* h = curl_easy_init();
   if (h == nullptr) {
     result.error = "cannot create a request";

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <mutex>
+
+#include "platform/engine/CurlGlobal.h"
 
 namespace engine {
 
@@ -129,8 +130,7 @@ struct ManagerState {
   CURLM* multi = nullptr;
   std::vector<std::shared_ptr<WebRequest>> active;
   ManagerState() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    EnsureCurlGlobalInit();
     multi = curl_multi_init();
   }
 };
