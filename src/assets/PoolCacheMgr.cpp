@@ -132,8 +132,10 @@ void PoolCacheMgr::CheckPool(int32_t id, int32_t /*time*/) {
 
 void PoolCacheMgr::CheckTimePool() {
   if (_PoolLst.empty()) return;
+  // One clock reading for the whole sweep.
+  const double now = KivTimer::TimerMgr::GetNowTime();
   for (const auto& [id, p] : _PoolLst)
-    if (p->PType() == PoolType::UseTime && !(p->LifeTime() < p->PreLiveTime())) removeList.push_back(id);
+    if (p->PType() == PoolType::UseTime && !(now - p->LastUseTime() < p->PreLiveTime())) removeList.push_back(id);
   disposeCollected();
 }
 
