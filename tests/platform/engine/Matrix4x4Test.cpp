@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/MathExpect.h"
+
 namespace engine {
 namespace {
-
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tol = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tol) << actual << " vs " << expected;
-  EXPECT_NEAR(actual.y, expected.y, tol) << actual << " vs " << expected;
-  EXPECT_NEAR(actual.z, expected.z, tol) << actual << " vs " << expected;
-}
 
 void ExpectNearMatrix(const Matrix4x4& a, const Matrix4x4& b, float tol = 1e-4f) {
   for (int r = 0; r < 4; ++r)

@@ -4,14 +4,10 @@
 
 #include <cmath>
 
+#include "platform/engine/MathExpect.h"
+
 namespace engine {
 namespace {
-
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tol = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tol) << actual << " vs " << expected;
-  EXPECT_NEAR(actual.y, expected.y, tol) << actual << " vs " << expected;
-  EXPECT_NEAR(actual.z, expected.z, tol) << actual << " vs " << expected;
-}
 
 // The same rotation: q and -q both count.
 void ExpectSameRotation(const Quaternion& a, const Quaternion& b, float tolDeg = 0.01f) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/MathExpect.h"
 #include "platform/engine/Mathf.h"
 #include "support/PlayerFixture.h"
 
@@ -11,12 +12,6 @@ using namespace engine;
 namespace {
 
 class Transforms : public PlayerFixture {};
-
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
 
 Transform* Make(const char* name, Transform* parent = nullptr) {
   Transform* t = GameObject::Create(name)->transform();

@@ -5,15 +5,10 @@
 #include "platform/engine/Vector2.h"
 #include "platform/engine/Vector3.h"
 #include "platform/engine/Vector4.h"
+#include "platform/engine/MathExpect.h"
 
 namespace engine {
 namespace {
-
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tol = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tol) << actual << " vs " << expected;
-  EXPECT_NEAR(actual.y, expected.y, tol) << actual << " vs " << expected;
-  EXPECT_NEAR(actual.z, expected.z, tol) << actual << " vs " << expected;
-}
 
 TEST(VectorTest, EqualityIsApproximate) {
   EXPECT_EQ(Vector3(1, 2, 3), Vector3(1, 2, 3.000001f));
