@@ -7,6 +7,7 @@
 #include "core/TimerMgr.h"
 #include "foundation/NumberText.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Prefab.h"
 #include "ui/UIPluginFactory.h"
@@ -31,9 +32,7 @@ void BringOut(engine::GameObject* obj) {
 
 bool BasePool::SetPoolInfo(std::shared_ptr<KivAsset> asset, engine::Transform* parent, PoolType pType,
                            PoolUseType pUType, int32_t preLiveTime, int32_t preCacheCount) {
-  _resId = asset ? asset->ResUrl() : std::string();
-  for (char& c : _resId)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  _resId = asset ? engine::LowerAscii(asset->ResUrl()) : std::string();
   _pType = pType;
   _pUType = pUType;
   _preCacheCount = preCacheCount;

@@ -13,17 +13,12 @@
 #include "foundation/FileProxy.h"
 #include "launcher/KivLoadingAgent.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
 
 namespace KivUtils {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 // One UTF text of a table file; false when the file ends before the text does. The lengths are
 // checked here because the game's byte buffer answers a text that runs past the end with an
@@ -52,11 +47,11 @@ const std::vector<ConfMgr::RecordType>& ConfMgr::RecordTypes() {
 ConfMgr::TableFile ConfMgr::FileOf(std::string_view typeName) {
   const bool mobile = engine::Application::isMobilePlatform();
   std::string name = std::string(typeName) + kTableExtension;
-  if (mobile) name = Lower(std::move(name));
+  if (mobile) name = engine::LowerAscii(name);
   TableFile f;
   f.fullPath = SettingFiles::JoinPath(AppPath::ConfigPath, name);
   f.relName = SettingFiles::JoinPath(AppSetting::AbsConfigPath(), name);
-  if (mobile) f.relName = Lower(std::move(f.relName));
+  if (mobile) f.relName = engine::LowerAscii(f.relName);
   return f;
 }
 

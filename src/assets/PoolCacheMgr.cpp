@@ -1,20 +1,13 @@
 #include "assets/PoolCacheMgr.h"
 
 #include "core/TimerMgr.h"
+#include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
 
 namespace KivBundle {
 
 std::unique_ptr<PoolCacheMgr> PoolCacheMgr::_instance;
 bool PoolCacheMgr::_IsInit = false;
-
-namespace {
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-}  // namespace
 
 PoolCacheMgr::PoolCacheMgr() {
   engine::GameObject* root = engine::GameObject::Find(Tag);
@@ -56,10 +49,10 @@ void PoolCacheMgr::AddPool(std::shared_ptr<BasePool> pool) {
   if (_instance) _instance->addPool(std::move(pool));
 }
 
-bool PoolCacheMgr::HasPool(const std::string& resName) { return _instance && _instance->hasPool(Lower(resName)); }
+bool PoolCacheMgr::HasPool(const std::string& resName) { return _instance && _instance->hasPool(engine::LowerAscii(resName)); }
 
 engine::GameObject* PoolCacheMgr::GetObject(const std::string& resName) {
-  return _instance ? _instance->getObject(Lower(resName)) : nullptr;
+  return _instance ? _instance->getObject(engine::LowerAscii(resName)) : nullptr;
 }
 
 std::shared_ptr<engine::Object> PoolCacheMgr::GetAsset(const std::string& resName, const std::string& assetId) {

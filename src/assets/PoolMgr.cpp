@@ -5,6 +5,7 @@
 #include "assets/AssetMgr.h"
 #include "assets/PoolCacheMgr.h"
 #include "assets/PoolTask.h"
+#include "platform/engine/AsciiCase.h"
 
 namespace KivBundle {
 
@@ -50,10 +51,7 @@ void PoolMgr::OnLoadLevel() { PoolCacheMgr::OnLoadLevel(); }
 void PoolMgr::ClearUnused() { AssetLoader::ClearUnused(); }
 
 void PoolMgr::DestroyPool(const std::string& resName) {
-  std::string id = resName;
-  for (char& c : id)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  PoolCacheMgr::DestroyPool(id);
+  PoolCacheMgr::DestroyPool(engine::LowerAscii(resName));
 }
 
 void PoolMgr::Release() {

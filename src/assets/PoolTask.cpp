@@ -7,6 +7,7 @@
 #include "assets/AssetMgr.h"
 #include "assets/BasePool.h"
 #include "assets/PoolCacheMgr.h"
+#include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
 
 namespace KivBundle {
@@ -14,12 +15,6 @@ namespace KivBundle {
 std::unique_ptr<PoolTaskMgr> PoolTaskMgr::_instance;
 
 namespace {
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 void CheckUseType(PoolUseType puType) {
   if (!IsKnownUseType(puType))
     throw std::invalid_argument("unknown pool use type " + std::to_string(static_cast<int32_t>(puType)));
@@ -244,7 +239,7 @@ void PoolTaskMgr::Load(const std::string& resId, PoolObjectCallback handle, bool
     mgr->load(resId, std::move(handle), isCreatePool, type, puType, userTime, poolCount, isBuildIn);
     return;
   }
-  Fail(handle, Lower(resId));
+  Fail(handle, engine::LowerAscii(resId));
 }
 
 void PoolTaskMgr::LoadAsset(const std::string& resId, const std::string& assetId, PoolAssetCallback handle,
@@ -255,7 +250,7 @@ void PoolTaskMgr::LoadAsset(const std::string& resId, const std::string& assetId
     mgr->loadAsset(resId, assetId, std::move(handle), isCreatePool, type, puType, userTime, poolCount, isBuildIn);
     return;
   }
-  Fail(handle, Lower(resId));
+  Fail(handle, engine::LowerAscii(resId));
 }
 
 void PoolTaskMgr::UnLoad(const std::string& resId, const PoolObjectCallback& handle) {
@@ -269,7 +264,7 @@ void PoolTaskMgr::UnLoadAsset(const std::string& resId, const PoolAssetCallback&
 void PoolTaskMgr::load(const std::string& resIdIn, PoolObjectCallback handle, bool isCreatePool, PoolType type,
                        PoolUseType puType, int32_t userTime, int32_t poolCount, bool isBuildIn) {
   CheckUseType(puType);
-  const std::string resId = Lower(resIdIn);
+  const std::string resId = engine::LowerAscii(resIdIn);
   if (!ServesObjects(puType)) {
     Fail(handle, resId);
     return;
@@ -299,7 +294,7 @@ void PoolTaskMgr::loadAsset(const std::string& resIdIn, const std::string& asset
                             bool isCreatePool, PoolType type, PoolUseType puType, int32_t userTime, int32_t poolCount,
                             bool isBuildIn) {
   CheckUseType(puType);
-  const std::string resId = Lower(resIdIn);
+  const std::string resId = engine::LowerAscii(resIdIn);
   if (!ServesAssets(puType)) {
     Fail(handle, resId);
     return;
@@ -332,11 +327,11 @@ void PoolTaskMgr::startLoad(const std::string& resId, bool isBuildIn, bool isPri
 }
 
 void PoolTaskMgr::unLoad(const std::string& resId, const PoolObjectCallback& handle) {
-  if (std::shared_ptr<BasePoolTask> task = getTask(Lower(resId))) task->RemoveHandle(handle);
+  if (std::shared_ptr<BasePoolTask> task = getTask(engine::LowerAscii(resId))) task->RemoveHandle(handle);
 }
 
 void PoolTaskMgr::unLoadAsset(const std::string& resId, const PoolAssetCallback& handle) {
-  if (std::shared_ptr<BasePoolTask> task = getTask(Lower(resId))) task->RemoveHandle(handle);
+  if (std::shared_ptr<BasePoolTask> task = getTask(engine::LowerAscii(resId))) task->RemoveHandle(handle);
 }
 
 void PoolTaskMgr::OnLoadComplete(const std::string& resId, const std::shared_ptr<KivAsset>& obj) {
