@@ -2,6 +2,7 @@
 
 #include <unzip.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -86,9 +87,12 @@ bool Fail(bool log, const std::string& zipFile, const std::string& why) {
   return false;
 }
 
-std::string EntryName(unzFile z) {
+// The current entry's name; `declaredSize`, when given, receives the uncompressed size the
+// central directory declares for it.
+std::string EntryName(unzFile z, uint64_t* declaredSize = nullptr) {
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(z, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return {};
+  if (declaredSize) *declaredSize = info.uncompressed_size;
   std::string name(info.size_filename, '\0');
   if (info.size_filename > 0 &&
       unzGetCurrentFileInfo64(z, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK) {
@@ -128,7 +132,8 @@ bool UnZipInto(const std::string& zipFile, const std::string& folder, const std:
   int r = unzGoToFirstFile(zc.z);
   while (r == UNZ_OK) {
     if (cancel && cancel->load()) return false;
-    const std::string name = EntryName(zc.z);
+    uint64_t declaredSize = 0;
+    const std::string name = EntryName(zc.z, &declaredSize);
     if (!name.empty()) {
       ++done;
       if (progress) progress(static_cast<float>(done) / static_cast<float>(total));
@@ -148,6 +153,7 @@ bool UnZipInto(const std::string& zipFile, const std::string& folder, const std:
           return Fail(logErrors, zipFile, "cannot write " + *target);
         }
         bool ok = true;
+        uint64_t written = 0;
         for (;;) {
           if (cancel && cancel->load()) {
             ok = false;
@@ -163,10 +169,14 @@ bool UnZipInto(const std::string& zipFile, const std::string& folder, const std:
             ok = false;
             break;
           }
+          written += static_cast<uint64_t>(n);
         }
         const bool closed = std::fclose(out) == 0;
         const bool crcOk = unzCloseCurrentFile(zc.z) == UNZ_OK;
-        if (!ok || !closed || !crcOk) {
+        // The reader checks the CRC only once the declared size has been read in full, so data
+        // that ends early would pass as a shorter file: the length must match as well.
+        const bool sizeOk = written == declaredSize;
+        if (!ok || !closed || !crcOk || !sizeOk) {
           fs::remove(part, ec);
           if (cancel && cancel->load()) return false;
           return Fail(logErrors, zipFile, "cannot extract entry " + name);

@@ -47,6 +47,28 @@ UncompressManager::UnzipFunction Unzipper() {
             const std::atomic<bool>* c) { return KivDownload::UnZipInto(z, f, p, c, false); };
 }
 
+// Rewrites the uncompressed size that the local and the central directory header of entry
+// `name` declare (4 bytes, little-endian); returns how many headers were patched.
+int SetDeclaredSize(std::string& zip, const std::string& name, uint32_t size) {
+  auto u16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(zip[at])) |
+           static_cast<size_t>(static_cast<unsigned char>(zip[at + 1])) << 8;
+  };
+  struct Header {
+    const char* signature;
+    size_t nameLength, name, uncompressedSize;
+  };
+  int patched = 0;
+  for (const Header h : {Header{"PK\x03\x04", 26, 30, 22}, Header{"PK\x01\x02", 28, 46, 24}}) {
+    for (size_t at = zip.find(h.signature); at != std::string::npos; at = zip.find(h.signature, at + 1)) {
+      if (at + h.name > zip.size() || zip.compare(at + h.name, u16(at + h.nameLength), name) != 0) continue;
+      for (int i = 0; i < 4; ++i) zip[at + h.uncompressedSize + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+      ++patched;
+    }
+  }
+  return patched;
+}
+
 // Delivers on this (main) thread until `done` holds.
 template <class F>
 bool DeliverUntil(UncompressManager& m, F done) {
@@ -172,6 +194,35 @@ TEST_F(UncompressManagerTest, FileWhereAFolderIsNeededIsKeptAndTheUnpackFails) {
   EXPECT_FALSE(KivCommon::HTTP::Utils::HttpUtils::RecursionCreateFolder(P("out/res").string()));
   EXPECT_TRUE(KivCommon::HTTP::Utils::HttpUtils::RecursionCreateFolder(P("new\\nested\\dir").string()));
   EXPECT_TRUE(fs::is_directory(P("new/nested/dir")));
+}
+
+TEST_F(UncompressManagerTest, EntryWhoseDataDisagreesWithItsDeclaredSizeFailsAndKeepsTheOldFile) {
+  const std::string data = mjtest::RandomBytes(10000, 7);  // several read blocks
+  const struct {
+    const char* what;
+    uint32_t declared;
+  } cases[] = {{"declares more than its data", 10000 + 4096}, {"declares one byte more", 10001},
+               {"declares less than its data", 6000}, {"declares nothing", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(P("out"));
+    engine::Debug::ClearRecent();
+    std::string zip = mjtest::MakeZip({{"ok.txt", "ok"}, {"res/data.bin", data}}, P("s"));
+    ASSERT_EQ(SetDeclaredSize(zip, "res/data.bin", c.declared), 2);
+    mjtest::WriteFile(P("p.zip"), zip);
+    mjtest::WriteFile(P("out/res/data.bin"), "previous");
+    EXPECT_FALSE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(), nullptr));
+    EXPECT_TRUE(mjtest::ReadFile(P("out/res/data.bin")) == "previous") << "the earlier file was replaced";
+    EXPECT_FALSE(fs::exists(P("out/res/data.bin.unzip-part")));
+    EXPECT_EQ(mjtest::ReadFile(P("out/ok.txt")), "ok");  // entries before the failure stay
+    EXPECT_TRUE(engine::Debug::RecentContains("cannot extract entry res/data.bin", engine::LogType::Error));
+  }
+  // The same archive with its true size still unpacks.
+  std::string zip = mjtest::MakeZip({{"res/data.bin", data}}, P("s"));
+  ASSERT_EQ(SetDeclaredSize(zip, "res/data.bin", static_cast<uint32_t>(data.size())), 2);
+  mjtest::WriteFile(P("p.zip"), zip);
+  EXPECT_TRUE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(), nullptr));
+  EXPECT_TRUE(mjtest::ReadFile(P("out/res/data.bin")) == data);
 }
 
 TEST_F(UncompressManagerTest, DamagedArchiveFails) {
