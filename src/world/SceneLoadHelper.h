@@ -1,0 +1,49 @@
+#pragma once
+// SceneLoadHelper: the game world's scene loader. Given a scene name it requests the scene's
+// bundle "scenemap/<name>/<name>" through the bundle queue, reports the share of parts loaded
+// to the scripts, then has the engine load the scene of that name on the task host, reports a
+// third of the engine's progress while it waits, clears what lives for one level and runs the
+// caller's finish action once.
+//
+// It keeps one current load: a later Load replaces the name and the finish action. The bundle
+// request has no failure action, so a bundle that cannot be loaded still goes on to the scene
+// load, which the engine then reports as unknown. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/engine/Task.h"
+
+namespace KivWorld {
+
+class SceneLoadHelper {
+ public:
+  // The tip text that goes with every progress report of a scene load.
+  static constexpr const char* kLoadingTip = "玩命加载场景中........";
+
+  // The loader, created on first use and kept for the run.
+  static SceneLoadHelper* Instance();
+  // Drops the loader; a load still running goes quiet (its finish action is never called).
+  static void Release();
+
+  void Load(const std::string& name, std::function<void()> onFinish);
+  // Sends script call 21 with the progress and the tip text.
+  static void onProcess(float process, const std::string& tips);
+
+  // "scenemap/<name>/<name>" of the current load.
+  std::string curSceneSource() const;
+  const std::string& curName() const { return _curName; }
+
+ private:
+  static engine::Task sceneTask(std::weak_ptr<int> token, SceneLoadHelper* self);
+  void finish();
+
+  static inline std::unique_ptr<SceneLoadHelper> _instance;
+  std::string _curName;
+  std::function<void()> _onFinish;
+  // Owner of the callbacks and tasks of this loader: they stop once it is released.
+  std::shared_ptr<int> _token = std::make_shared<int>(0);
+};
+
+}  // namespace KivWorld
