@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 #include "FilesTestUtil.h"
 #include "ZipTestUtil.h"
 
@@ -16,6 +20,29 @@ namespace {
 using Unzipper = bool (*)(const std::string&, const std::string&, const UncompressUtils::ProgressHandler&);
 const std::pair<const char*, Unzipper> kUnzippers[] = {{"UnZipFiles", &UncompressUtils::UnZipFiles},
                                                        {"UnZip", &UncompressUtils::UnZip}};
+
+// Rewrites the uncompressed size that the local and the central directory header of entry
+// `name` declare (4 bytes, little-endian); returns how many headers were patched.
+int SetDeclaredSize(std::vector<uint8_t>& zip, const std::string& name, uint32_t size) {
+  struct Header {
+    uint8_t kind;  // the third signature byte: 3 local, 1 central
+    size_t nameLength, name, uncompressedSize;
+  };
+  int patched = 0;
+  for (const Header h : {Header{3, 26, 30, 22}, Header{1, 28, 46, 24}}) {
+    for (size_t at = 0; at + h.name <= zip.size(); ++at) {
+      if (zip[at] != 'P' || zip[at + 1] != 'K' || zip[at + 2] != h.kind || zip[at + 3] != h.kind + 1) continue;
+      const size_t length = zip[at + h.nameLength] | static_cast<size_t>(zip[at + h.nameLength + 1]) << 8;
+      if (length != name.size() || at + h.name + length > zip.size() ||
+          !std::equal(name.begin(), name.end(), zip.begin() + static_cast<std::ptrdiff_t>(at + h.name))) {
+        continue;
+      }
+      for (size_t i = 0; i < 4; ++i) zip[at + h.uncompressedSize + i] = static_cast<uint8_t>(size >> (8 * i));
+      ++patched;
+    }
+  }
+  return patched;
+}
 
 }  // namespace
 
@@ -109,6 +136,35 @@ TEST(UncompressUtils, DamagedZipFailsWithoutPartialFiles) {
   }
   filestest::Write(dir / "junk.zip", "not a zip at all");
   EXPECT_FALSE(UncompressUtils::UnZip(dir / "junk.zip", dir / "out", {}));
+}
+
+TEST(UncompressUtils, EntryWhoseDataDisagreesWithItsDeclaredSizeFailsAndKeepsTheOldFile) {
+  std::string data(12000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+  const struct {
+    const char* what;
+    uint32_t declared;
+  } cases[] = {{"declares more than its data", 12000 + 5000}, {"declares one byte more", 12001},
+               {"declares less than its data", 7000}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    filestest::MakeZip(dir / "t.zip", {{"res/data.bin", data}});
+    auto bytes = filestest::ReadBytes(dir / "t.zip");
+    ASSERT_EQ(SetDeclaredSize(bytes, "res/data.bin", c.declared), 2);
+    filestest::WriteBytes(dir / "t.zip", bytes);
+    filestest::Write(dir / "out/res/data.bin", "previous");
+    for (const auto& [name, unzip] : kUnzippers) {
+      SCOPED_TRACE(std::string(name) + ": " + c.what);
+      EXPECT_FALSE(unzip(dir / "t.zip", dir / "out", {}));
+      EXPECT_EQ(filestest::Read(dir / "out/res/data.bin"), "previous");
+    }
+    SCOPED_TRACE(std::string("ZipClass: ") + c.what);
+    KivZip::ZipClass zc;
+    EXPECT_THROW(zc.UnZip(dir / "t.zip", dir / "out"), std::runtime_error);
+    EXPECT_EQ(filestest::Read(dir / "out/res/data.bin"), "previous");
+    // No temporary file is left beside the target.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out/res"), fs::directory_iterator{}), 1);
+  }
 }
 
 TEST(UncompressUtils, WorkerThreadUnpacksAndPublishesProgress) {
