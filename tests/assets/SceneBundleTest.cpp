@@ -1,0 +1,209 @@
+// Scene loads through the scene-level entry and the game world's loader over an mjpack scene
+// bundle: progress and completion calls to the scripts, the repeated and absent names that
+// complete at once, level pools and the cache sweep after the load, and a missing bundle.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/PoolTestUtil.h"
+#include "assets/SceneAssetHelper.h"
+#include "core/KivLuaCall.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
+#include "world/SceneLoadHelper.h"
+
+using namespace KivBundle;
+using KivWorld::SceneLoadHelper;
+
+namespace {
+
+// Keeps every call the system sends to the scripts.
+class CallLog : public IKivLua {
+ public:
+  struct Call {
+    int32_t id = -1;
+    std::vector<lua::Any> args;  // after the id
+  };
+  std::vector<Call> calls;
+
+  std::vector<int32_t> Ids() const {
+    std::vector<int32_t> ids;
+    for (const auto& c : calls) ids.push_back(c.id);
+    return ids;
+  }
+  int Count(int32_t id) const {
+    int n = 0;
+    for (const auto& c : calls) n += c.id == id;
+    return n;
+  }
+
+  void call(Any a1) override { Keep({a1}); }
+  void call(Any a1, Any a2) override { Keep({a1, a2}); }
+  void call(Any a1, Any a2, Any a3) override { Keep({a1, a2, a3}); }
+  void call(Any a1, Any a2, Any a3, Any a4) override { Keep({a1, a2, a3, a4}); }
+  void call(Any a1, Any a2, Any a3, Any a4, Any a5) override { Keep({a1, a2, a3, a4, a5}); }
+  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6) override { Keep({a1, a2, a3, a4, a5, a6}); }
+  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7) override { Keep({a1, a2, a3, a4, a5, a6, a7}); }
+  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8) override {
+    Keep({a1, a2, a3, a4, a5, a6, a7, a8});
+  }
+  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8, Any a9) override {
+    Keep({a1, a2, a3, a4, a5, a6, a7, a8, a9});
+  }
+  void Dispatch(const std::string&, int16_t, const KivUtils::ByteArray&) override {}
+
+ private:
+  void Keep(std::vector<Any> all) {
+    Call c;
+    if (const int32_t* id = all[0].as<int32_t>()) c.id = *id;
+    c.args.assign(all.begin() + 1, all.end());
+    calls.push_back(std::move(c));
+  }
+};
+
+}  // namespace
+
+class SceneBundleTest : public pooltest::PoolFixture {
+ protected:
+  void SetUp() override {
+    PoolFixture::SetUp();
+    log_ = std::make_shared<CallLog>();
+    KivLuaCallMgr::Register(log_);
+    assettest::Pack(std::string(MJ_FIXTURES) + "/models/scenemap/hall", streamingPath() + "/scenemap/hall/hall");
+    for (const auto& b : assettest::FixtureBundles()) assettest::PackFixture(b, streamingPath());
+    assettest::WriteManifest(streamingPath(), "res");
+    std::filesystem::create_directories(res_);
+    std::filesystem::copy_file(streamingPath() + "/res.mainfest", res_ + "/res.mainfest");
+    bool started = false;
+    PoolMgr::initilizeAsyc(res_, "res", [&](bool ok) { started = ok; });
+    for (int i = 0; i < 10 && !started; ++i) StepFrames(1);
+    ASSERT_TRUE(started);
+    log_->calls.clear();
+  }
+  void TearDown() override {
+    SceneAssetHelper::Release();
+    SceneLoadHelper::Release();
+    KivLuaCallMgr::Release();
+    PoolFixture::TearDown();
+  }
+  // Steps until call 10 has arrived `count` times in all; false when it does not within the limit.
+  bool StepUntilComplete(int count = 1, int limit = 30) {
+    for (int i = 0; i < limit; ++i) {
+      if (log_->Count(10) >= count) return true;
+      StepFrames(1);
+    }
+    return log_->Count(10) >= count;
+  }
+  std::shared_ptr<CallLog> log_;
+};
+
+TEST_F(SceneBundleTest, LoadsTheScenesBundleThenTheSceneAndTellsTheScriptsOnce) {
+  SceneAssetHelper* helper = SceneAssetHelper::Instance();
+  EXPECT_TRUE(SceneAssetHelper::IsInit());
+  EXPECT_EQ(helper->State(), SceneAssetHelper::SceneState::Transitions);
+  helper->LoadLevel(std::string("hall"));
+  EXPECT_EQ(SceneLoadHelper::Instance()->curSceneSource(), "scenemap/hall/hall");
+  EXPECT_EQ(log_->Count(10), 0);
+  EXPECT_EQ(helper->State(), SceneAssetHelper::SceneState::Transitions);
+  ASSERT_TRUE(StepUntilComplete());
+
+  EXPECT_EQ(helper->State(), SceneAssetHelper::SceneState::Gameing);
+  EXPECT_EQ(helper->Type(), SceneAssetHelper::LevelType::Other);
+  EXPECT_EQ(helper->SceneName(), std::optional<std::string>("hall"));
+  EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "hall");
+  EXPECT_NE(engine::GameObject::Find("Static"), nullptr);
+  EXPECT_NE(engine::GameObject::Find("MapDynamicObj"), nullptr);
+
+  // Progress first (the share of bundle parts loaded, then the scene phase), call 10 last.
+  ASSERT_GE(log_->calls.size(), 2u);
+  EXPECT_EQ(log_->calls.back().id, 10);
+  EXPECT_TRUE(log_->calls.back().args.empty()) << "call 10 carries no arguments";
+  bool sawWholeBundle = false;
+  for (size_t i = 0; i + 1 < log_->calls.size(); ++i) {
+    const auto& c = log_->calls[i];
+    ASSERT_EQ(c.id, 21);
+    ASSERT_EQ(c.args.size(), 2u);
+    const float* share = c.args[0].as<float>();
+    ASSERT_NE(share, nullptr) << "progress is a 32-bit float";
+    EXPECT_GE(*share, 0.0f);
+    EXPECT_LE(*share, 1.0f);
+    sawWholeBundle |= *share == 1.0f;
+    ASSERT_NE(c.args[1].as<std::string>(), nullptr);
+    EXPECT_EQ(*c.args[1].as<std::string>(), "玩命加载场景中........");
+  }
+  EXPECT_TRUE(sawWholeBundle) << "the bundle's only part reports 1 of 1";
+  StepFrames(10);
+  EXPECT_EQ(log_->Count(10), 1) << "one completion per load";
+}
+
+TEST_F(SceneBundleTest, TheSceneAskedForLastCompletesAtOnceEvenWhileItLoads) {
+  SceneAssetHelper* helper = SceneAssetHelper::Instance();
+  helper->LoadLevel(std::string("hall"));
+  helper->LoadLevel(std::string("hall"));
+  EXPECT_EQ(log_->Ids(), std::vector<int32_t>{10}) << "answered before the load has started its work";
+  EXPECT_EQ(helper->State(), SceneAssetHelper::SceneState::Gameing);
+  ASSERT_TRUE(StepUntilComplete(2)) << "and the load still completes";
+  EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "hall");
+
+  // Asked again after the load: at once, with no bundle request and no progress.
+  log_->calls.clear();
+  helper->LoadLevel(std::string("hall"));
+  EXPECT_EQ(log_->Ids(), std::vector<int32_t>{10});
+  EXPECT_EQ(AssetMgr::Instance()->Status(), AssetMgr::WorkStatus::Idle);
+  StepFrames(10);
+  EXPECT_EQ(log_->Ids(), std::vector<int32_t>{10}) << "nothing was loaded";
+}
+
+TEST_F(SceneBundleTest, AnAbsentNameFirstCompletesAtOnce) {
+  SceneAssetHelper* helper = SceneAssetHelper::Instance();
+  helper->LoadGameLevel(3);
+  EXPECT_EQ(helper->Type(), SceneAssetHelper::LevelType::Game);
+  helper->LoadLevel(std::nullopt);
+  EXPECT_EQ(log_->Ids(), std::vector<int32_t>{10});
+  EXPECT_EQ(helper->Type(), SceneAssetHelper::LevelType::Other);
+  EXPECT_EQ(helper->State(), SceneAssetHelper::SceneState::Gameing);
+  EXPECT_FALSE(helper->SceneName().has_value());
+  StepFrames(10);
+  EXPECT_EQ(log_->Ids(), std::vector<int32_t>{10});
+}
+
+TEST_F(SceneBundleTest, APoolOfOneLevelGoesWithTheSceneLoad) {
+  pooltest::Recorder r;
+  PoolMgr::CreatePool("models/tile", r.Obj("level"), false, PoolType::Level, PoolUseType::Model, 10, 1);
+  StepFrames(6);
+  ASSERT_TRUE(PoolCacheMgr::Instance()->pool("models/tile"));
+  SceneAssetHelper::Instance()->LoadLevel(std::string("hall"));
+  ASSERT_TRUE(StepUntilComplete());
+  EXPECT_FALSE(PoolCacheMgr::Instance()->pool("models/tile")) << "a pool of one level goes with the load";
+}
+
+TEST_F(SceneBundleTest, AMissingBundleStillEndsInTheSceneLoadAndCompletion) {
+  SceneAssetHelper::Instance()->LoadLevel(std::string("nowhere"));
+  EXPECT_EQ(SceneLoadHelper::Instance()->curSceneSource(), "scenemap/nowhere/nowhere");
+  ASSERT_TRUE(StepUntilComplete());
+  EXPECT_NE(engine::SceneManager::GetActiveScene()->name(), "nowhere") << "the engine knows no such scene";
+}
+
+TEST_F(SceneBundleTest, ALaterLoadReplacesTheNameAndTheFinishAction) {
+  int first = 0, second = 0;
+  SceneLoadHelper::Instance()->Load("nowhere", [&] { ++first; });
+  SceneLoadHelper::Instance()->Load("hall", [&] { ++second; });
+  for (int i = 0; i < 30 && second == 0; ++i) StepFrames(1);
+  StepFrames(10);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1) << "the finish action runs once";
+  EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "hall");
+}
+
+TEST_F(SceneBundleTest, AReleasedLoaderGoesQuiet) {
+  int finished = 0;
+  SceneLoadHelper::Instance()->Load("hall", [&] { ++finished; });
+  SceneLoadHelper::Release();
+  StepFrames(30);
+  EXPECT_EQ(finished, 0);
+}
