@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "assets/PoolTestUtil.h"
-#include "assets/SceneAssetHelper.h"
+#include "world/SceneAssetHelper.h"
 #include "core/KivLuaCall.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"

@@ -1,4 +1,4 @@
-#include "assets/SceneAssetHelper.h"
+#include "world/SceneAssetHelper.h"
 
 #include "core/KivLuaCall.h"
 #include "core/LuaCallCmd.h"
