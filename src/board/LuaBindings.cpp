@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/ChessBindings.h"
 #include "board/MahTingC.h"
 
 void RegisterBoardBindings(lua::Binder& b) {
@@ -16,4 +17,7 @@ void RegisterBoardBindings(lua::Binder& b) {
       .fn("ting", [](const std::vector<int32_t>& arr, int32_t laiNum) { return MahTingC::ting(arr, laiNum); })
       .fn("xTing", [](const std::vector<int32_t>& arr, int32_t laiNum) { return MahTingC::xTing(arr, laiNum); })
       .fn("test", &MahTingC::test);
+
+  // Piece records (ChessData) and their model records.
+  RegisterChessBindings(b);
 }
