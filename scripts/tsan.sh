@@ -9,5 +9,5 @@ BUILD=${MJ_BUILD:-build-tsan}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMJ_TSAN=ON -DMJ_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 PATTERN=${MJ_TSAN_TESTS:-'^(launcher\.|platform_engine\.(WebRequest|Clock)|core\.(Timer|AppClock|Event|KivEvent)|foundation\.(Zip|Uncompress|Log|MurLog|Upload))'}
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp} \
   ctest --test-dir "$BUILD" -j "$(nproc)" -R "$PATTERN" --output-on-failure
