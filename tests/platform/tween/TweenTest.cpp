@@ -318,6 +318,24 @@ TEST_F(TweenTest, DestroyedTargetKillsTheTweenWithoutTouchingIt) {
   EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 
+TEST_F(TweenTest, ClearStopsEverythingWithoutCompleting) {
+  auto t = Float(1.0f, 1.0f);
+  t->OnComplete(Note("complete")).OnKill(Note("kill"));
+  StepFrames(10);
+  float before = value;
+  Tweens::Clear();
+  StepFrames(60);
+  EXPECT_FLOAT_EQ(value, before);
+  EXPECT_FALSE(t->IsActive());
+  EXPECT_FALSE(t->IsPlaying());
+  EXPECT_EQ(log, std::vector<std::string>{"kill"});
+  EXPECT_EQ(Tweens::ActiveCount(), 0);
+  // The library works again afterwards.
+  auto again = Float(2.0f, 0.5f);
+  AdvanceSeconds(1.0);
+  EXPECT_FLOAT_EQ(value, 2.0f);
+}
+
 TEST_F(TweenTest, KillAndControlByTarget) {
   Tweens::UseEngineDriver(false);
   GameObject* a = GameObject::Create("a");
