@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/LoadingRecorder.h"
 #include "assets/AssetThread.h"
 #include "assets/ConfMgr.h"
 #include "assets/ModelConfig.h"
@@ -57,15 +58,7 @@ Rows InfoRows(int n, int first = 1) {
   return rows;
 }
 
-class Recorder : public KivLauncher::IKivLoadingListener {
- public:
-  std::vector<std::pair<int32_t, float>> calls;
-  std::string lastTip;
-  void Progress(int32_t state, float progress, const std::string& tips) override {
-    calls.emplace_back(state, progress);
-    lastTip = tips;
-  }
-};
+using Recorder = mjtest::LoadingRecorder;
 
 }  // namespace
 

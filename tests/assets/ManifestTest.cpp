@@ -2,20 +2,13 @@
 // and unknown names, and the recursive dependency walk.
 #include <gtest/gtest.h>
 
+#include "support/LoadingRecorder.h"
 #include "assets/AssetsFixture.h"
 
 using KivBundle::MAssetBundleManifest;
 
 namespace {
-class Recorder : public KivLauncher::IKivLoadingListener {
- public:
-  std::vector<std::pair<int32_t, float>> calls;
-  std::string lastTip;
-  void Progress(int32_t state, float progress, const std::string& tips) override {
-    calls.emplace_back(state, progress);
-    lastTip = tips;
-  }
-};
+using Recorder = mjtest::LoadingRecorder;
 }  // namespace
 
 class ManifestTest : public AssetsFixture {
