@@ -17,7 +17,7 @@
 #include "core/AppPath.h"
 #include "foundation/ByteArray.h"
 #include "foundation/KivJson.h"
-#include "launcher/KivLoadingAgent.h"
+#include "core/KivLoadingAgent.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Player.h"
 

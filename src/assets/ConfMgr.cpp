@@ -11,7 +11,7 @@
 #include "core/SettingFiles.h"
 #include "foundation/DebugTool.h"
 #include "foundation/FileProxy.h"
-#include "launcher/KivLoadingAgent.h"
+#include "core/KivLoadingAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"

@@ -5,7 +5,7 @@
 #include "assets/AssetPaths.h"
 #include "assets/AssetThread.h"
 #include "foundation/FileProxy.h"
-#include "launcher/KivLoadingAgent.h"
+#include "core/KivLoadingAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"

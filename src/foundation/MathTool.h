@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board/CardValue.h"
+#include "foundation/CardValue.h"
 #include "foundation/StaticSerial.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/Vector3.h"

@@ -7,7 +7,7 @@
 
 #include "core/SettingFiles.h"
 #include "foundation/FileUtils.h"
-#include "launcher/KivLoadingAgent.h"
+#include "core/KivLoadingAgent.h"
 #include "platform/engine/AndroidJava.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"

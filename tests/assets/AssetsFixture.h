@@ -13,7 +13,7 @@
 #include "assets/MAssetBundleManifest.h"
 #include "core/TimerMgr.h"
 #include "foundation/ByteArray.h"
-#include "launcher/KivLoadingAgent.h"
+#include "core/KivLoadingAgent.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/ResourcesAssets.h"
 #include "support/PlayerFixture.h"

@@ -20,7 +20,7 @@
 #include "foundation/ByteArray.h"
 #include "foundation/DebugTool.h"
 #include "foundation/FileProxy.h"
-#include "launcher/KivLoadingAgent.h"
+#include "core/KivLoadingAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "support/PlayerFixture.h"

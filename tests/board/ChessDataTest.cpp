@@ -17,7 +17,7 @@
 #include "foundation/ByteArray.h"
 #include "foundation/FileProxy.h"
 #include "foundation/KivJson.h"
-#include "launcher/KivLoadingAgent.h"
+#include "core/KivLoadingAgent.h"
 #include "platform/engine/Debug.h"
 #include "platform/lua/State.h"
 #include "support/PlayerFixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "board/CardValue.h"
+#include "foundation/CardValue.h"
 #include "board/MahTingTool.h"
 #include "platform/engine/Debug.h"
 

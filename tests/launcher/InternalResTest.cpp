@@ -12,7 +12,7 @@
 
 #include "launcher/DownloadTestSupport.h"
 #include "launcher/InternalResMgr.h"
-#include "launcher/KivLoadingAgent.h"
+#include "core/KivLoadingAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/KivLoadingAgent.h"
+#include "core/KivLoadingAgent.h"
 
 namespace mjtest {
 

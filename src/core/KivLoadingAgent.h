@@ -3,8 +3,8 @@
 // resource install and the scripts report (stage, progress within the stage, tip) through
 // KivLoadingAgent to the one listener registered at start-up.
 //
-// Header-only on purpose: the reporters live in lower libraries (foundation, assets) than the
-// launcher, and this keeps them free of a link dependency on it.
+// Lives in core because the reporters (assets, launcher, the script host) all sit at or above
+// it.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -3,8 +3,8 @@
 // (first colour 1-9, second 11-19, third 21-29, fourth 31-39), so the colour is code / 10 + 1
 // and the number code % 10.
 //
-// Header-only: the text helpers build CardValue records from tile codes without linking the
-// board library.
+// Lives in foundation because the tile-code helpers there build CardValue records; the board
+// library uses it from here.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
