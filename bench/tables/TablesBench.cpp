@@ -15,9 +15,9 @@
 #include "assets/ConfMgr.h"
 #include "assets/ModelInfo.h"
 #include "core/AppPath.h"
+#include "core/KivLoadingAgent.h"
 #include "foundation/ByteArray.h"
 #include "foundation/KivJson.h"
-#include "core/KivLoadingAgent.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Player.h"
 

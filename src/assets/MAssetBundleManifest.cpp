@@ -4,8 +4,8 @@
 
 #include "assets/AssetPaths.h"
 #include "assets/AssetThread.h"
-#include "foundation/FileProxy.h"
 #include "core/KivLoadingAgent.h"
+#include "foundation/FileProxy.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"

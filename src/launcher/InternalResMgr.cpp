@@ -5,9 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/KivLoadingAgent.h"
 #include "core/SettingFiles.h"
 #include "foundation/FileUtils.h"
-#include "core/KivLoadingAgent.h"
 #include "platform/engine/AndroidJava.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"

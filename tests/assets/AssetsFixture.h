@@ -7,15 +7,15 @@
 
 #include "assets/AssetCache.h"
 #include "assets/AssetMgr.h"
-#include "assets/AssetTestUtil.h"
 #include "assets/AssetThread.h"
 #include "assets/LoaderMgr.h"
 #include "assets/MAssetBundleManifest.h"
+#include "core/KivLoadingAgent.h"
 #include "core/TimerMgr.h"
 #include "foundation/ByteArray.h"
-#include "core/KivLoadingAgent.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/ResourcesAssets.h"
+#include "support/AssetTestUtil.h"
 #include "support/PlayerFixture.h"
 
 class AssetsFixture : public PlayerFixture {

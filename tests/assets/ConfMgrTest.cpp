@@ -11,18 +11,18 @@
 #include <utility>
 #include <vector>
 
-#include "support/LoadingRecorder.h"
 #include "assets/AssetThread.h"
 #include "assets/ConfMgr.h"
 #include "assets/ModelConfig.h"
 #include "assets/ModelInfo.h"
 #include "core/AppPath.h"
+#include "core/KivLoadingAgent.h"
 #include "foundation/ByteArray.h"
 #include "foundation/DebugTool.h"
 #include "foundation/FileProxy.h"
-#include "core/KivLoadingAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
+#include "support/LoadingRecorder.h"
 #include "support/PlayerFixture.h"
 
 using KivBundle::ModelConfig;

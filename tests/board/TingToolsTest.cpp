@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CardValue.h"
 #include "board/MahTingTool.h"
+#include "foundation/CardValue.h"
 #include "platform/engine/Debug.h"
 
 using MahJong::CardValue;

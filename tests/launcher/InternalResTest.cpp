@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/KivLoadingAgent.h"
 #include "launcher/DownloadTestSupport.h"
 #include "launcher/InternalResMgr.h"
-#include "core/KivLoadingAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"

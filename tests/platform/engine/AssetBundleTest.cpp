@@ -4,7 +4,6 @@
 
 #include <zip.h>
 
-#include "assets/AssetTestUtil.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/AudioClip.h"
 #include "platform/engine/Behaviour.h"
@@ -15,6 +14,7 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/ResourcesAssets.h"
 #include "platform/engine/Scene.h"
+#include "support/AssetTestUtil.h"
 #include "support/PlayerFixture.h"
 
 using namespace engine;

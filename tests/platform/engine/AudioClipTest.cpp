@@ -1,8 +1,8 @@
 // WAV clips: length from the header, and files that are cut or not WAV at all.
 #include <gtest/gtest.h>
 
-#include "assets/AssetTestUtil.h"
 #include "platform/engine/AudioClip.h"
+#include "support/AssetTestUtil.h"
 
 using namespace engine;
 

@@ -2,10 +2,10 @@
 // malformed trees refused with a reason.
 #include <gtest/gtest.h>
 
-#include "assets/AssetTestUtil.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Prefab.h"
+#include "support/AssetTestUtil.h"
 #include "support/PlayerFixture.h"
 
 using namespace engine;

@@ -1,8 +1,8 @@
 // Image decoding: orientation (bottom row first), size limits and bad data.
 #include <gtest/gtest.h>
 
-#include "assets/AssetTestUtil.h"
 #include "platform/engine/Texture.h"
+#include "support/AssetTestUtil.h"
 
 using namespace engine;
 
