@@ -1,5 +1,10 @@
 #include "launcher/HttpLoadMgr.h"
 
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
 #include "launcher/HttpPathUtils.h"
 #include "platform/engine/Debug.h"
 
@@ -28,7 +33,37 @@ class RefusedTask final : public IAsyncTask {
 void Refuse(const std::string& customID, const std::string& why, const OnFinishCallback& finish) {
   engine::Debug::LogError(why);
   RefusedTask task(customID, why);
-  if (finish) finish(task, HttpLoadCode::eError);
+  if (finish) RunGuarded("Download finish callback", [&] { finish(task, HttpLoadCode::eError); });
+}
+
+// Targets being downloaded, each with the downloads waiting for it, shared by both copies
+// (main thread only).
+using Waiters = std::deque<std::function<void()>>;
+std::map<std::string, Waiters>& InFlight() {
+  static auto* names = new std::map<std::string, Waiters>();  // lives for the process
+  return *names;
+}
+
+std::string TargetKey(const std::string& target) {
+  std::error_code ec;
+  const auto abs = std::filesystem::absolute(target, ec);
+  return (ec ? std::filesystem::path(target) : abs).lexically_normal().string();
+}
+
+// The download of `key` has reported: the next one waiting takes the target over. A download
+// dropped without reporting takes its waiters with it (the HTTP client lets go of requests
+// that way only at the process's end or a reset).
+void ReleaseTarget(const std::string& key, bool reported) {
+  auto& names = InFlight();
+  auto it = names.find(key);
+  if (it == names.end()) return;
+  if (!reported || it->second.empty()) {
+    names.erase(it);
+    return;
+  }
+  auto next = std::move(it->second.front());
+  it->second.pop_front();
+  next();
 }
 
 }  // namespace
@@ -97,7 +132,30 @@ void HttpLoadMgrBase::Start(const std::string& url, const std::string& resourceN
     fileLen = 0;  // only zip packages get length and digest checks
   }
   const std::string crc = unpackTo.empty() ? std::string() : fileCRC;
-  auto task = HttpLoadTask::Create(url, *target, std::move(finish), fileLen, crc, UncompressMgr.get());
+  const std::string key = TargetKey(*target);
+  auto& names = InFlight();
+  if (auto it = names.find(key); it != names.end()) {
+    // Its partial file is in use: start once the download holding it has reported.
+    it->second.push_back([this, key, url, path = *target, customID, finish = std::move(finish),
+                          progress = std::move(progress), saveSize = std::move(saveSize), unpackTo, fileLen, crc,
+                          streamFragmentSize, needResume]() mutable {
+      Launch(key, url, path, customID, std::move(finish), std::move(progress), std::move(saveSize), unpackTo, fileLen,
+             crc, streamFragmentSize, needResume);
+    });
+    return;
+  }
+  names.emplace(key, Waiters{});
+  Launch(key, url, *target, customID, std::move(finish), std::move(progress), std::move(saveSize), unpackTo, fileLen,
+         crc, streamFragmentSize, needResume);
+}
+
+void HttpLoadMgrBase::Launch(const std::string& key, const std::string& url, const std::string& target,
+                             const std::string& customID, OnFinishCallback finish, OnProgressCallback progress,
+                             OnSaveFileCallback saveSize, const std::string& unpackTo, int64_t fileLen,
+                             const std::string& fileCRC, int32_t streamFragmentSize, bool needResume) {
+  auto task = HttpLoadTask::Create(url, target, std::move(finish), fileLen, fileCRC, UncompressMgr.get());
+  task->SetOnReleased([key](bool reported) { ReleaseTarget(key, reported); });
+  if (streamFragmentSize <= 0) task->SetMaxBodyBytes(SmallDownloadMaxBytes);
   task->Download(customID, streamFragmentSize, needResume, unpackTo, std::move(progress), std::move(saveSize));
 }
 

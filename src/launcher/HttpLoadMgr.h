@@ -2,6 +2,9 @@
 // The download manager of a downloader copy: its storage folder, base URL and unzip worker,
 // and the start of each download. KivCommon::HTTP::HttpLoadMgr serves the launcher and
 // KivNet::HttpLoadMgr the game; they share this code and nothing at run time.
+//
+// One partial file serves one download at a time: a download whose target is already being
+// downloaded (by either copy) waits until that one has reported, then starts.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,10 +17,14 @@ namespace KivDownload {
 class HttpLoadMgrBase {
  public:
   static constexpr int32_t STREAM_FRAGMENT = 262144;  // bytes per streamed fragment of a large download
+  // A download in one piece holds its whole body in memory until it is written.
+  static constexpr int64_t DEFAULT_SMALL_DOWNLOAD_MAX_BYTES = 64LL * 1024 * 1024;
 
   std::unique_ptr<UncompressManager> UncompressMgr;
   std::string StoragePath;
   std::string BaseURL;
+  // The largest body DownloadSmall accepts; a longer reply fails with eError (0: no bound).
+  int64_t SmallDownloadMaxBytes = DEFAULT_SMALL_DOWNLOAD_MAX_BYTES;
 
   // Sets the folder and base URL and creates the folder when missing; starts the worker
   // again when an earlier loader object stopped it.
@@ -61,6 +68,10 @@ class HttpLoadMgrBase {
   virtual ~HttpLoadMgrBase();
 
  private:
+  void Launch(const std::string& key, const std::string& url, const std::string& target, const std::string& customID,
+              OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+              const std::string& unpackTo, int64_t fileLen, const std::string& fileCRC, int32_t streamFragmentSize,
+              bool needResume);
   void Start(const std::string& url, const std::string& resourceName, const std::string& customID,
              OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
              const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC, int32_t streamFragmentSize,

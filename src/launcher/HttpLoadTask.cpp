@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -24,6 +25,37 @@ int64_t FileSize(const std::string& path, bool* exists) {
   return ec ? 0 : static_cast<int64_t>(size);
 }
 
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The first byte of a Content-Range value ("bytes 1000-4999/5000"), or nullopt when the value
+// names no byte range.
+std::optional<int64_t> RangeStart(std::string_view v) {
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  if (!StartsWithNoCase(v, "bytes")) return std::nullopt;
+  v.remove_prefix(5);
+  while (!v.empty() && (v.front() == ' ' || v.front() == '=')) v.remove_prefix(1);
+  int64_t start = 0;
+  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), start);
+  if (ec != std::errc() || p == v.data() || p == v.data() + v.size() || *p != '-') return std::nullopt;
+  return start;
+}
+
+std::optional<int64_t> ParseLength(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  int64_t v = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || p != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+constexpr const char* kWorkerStopped = "Aborted: the downloader stopped before the file was checked and unpacked";
+
 }  // namespace
 
 // ---- HttpRequestBase ----
@@ -31,7 +63,11 @@ int64_t FileSize(const std::string& path, bool* exists) {
 void HttpRequestBase::OnDownloadProgress(engine::WebRequest&, int64_t downloaded, int64_t length) {
   _mStateCode = HttpLoadCode::eHttpProcessing;
   const float fraction = length > 0 ? static_cast<float>(static_cast<double>(downloaded) / static_cast<double>(length)) : 0.0f;
-  if (_mOnProgress) _mOnProgress(static_cast<int32_t>(HttpLoadCode::eHttpProcessing), HttpTipsCode::Download, fraction);
+  if (_mOnProgress) {
+    RunGuarded("Download progress callback", [&] {
+      _mOnProgress(static_cast<int32_t>(HttpLoadCode::eHttpProcessing), HttpTipsCode::Download, fraction);
+    });
+  }
 }
 
 void HttpRequestBase::OnReceived(engine::WebRequest& request) {
@@ -71,7 +107,10 @@ void HttpRequestBase::OnReceived(engine::WebRequest& request) {
 
 // ---- HttpFileDownloader ----
 
-HttpFileDownloader::~HttpFileDownloader() { CloseFile(); }
+HttpFileDownloader::~HttpFileDownloader() {
+  CloseFile();
+  if (auto release = std::move(onReleased_)) release(false);
+}
 
 bool HttpFileDownloader::Init(const std::string& url, const std::string& downloadAs, OnFinishCallback finish) {
   if (CurrentRequest) {
@@ -98,11 +137,25 @@ void HttpFileDownloader::Bind(engine::WebRequest& request) {
   request.SetOnFragment([weak](engine::WebRequest& r, std::string_view f) {
     if (auto self = weak.lock()) self->OnResponseStream(r, f);
   });
-  if (_mOnProgress) {
-    request.SetOnProgress([weak](engine::WebRequest& r, int64_t d, int64_t l) {
-      if (auto self = weak.lock()) self->OnDownloadProgress(r, d, l);
-    });
+  request.SetOnProgress([weak](engine::WebRequest& r, int64_t d, int64_t l) {
+    if (auto self = weak.lock()) static_cast<HttpFileDownloader*>(self.get())->OnBodyProgress(r, d, l);
+  });
+}
+
+void HttpFileDownloader::OnBodyProgress(engine::WebRequest& request, int64_t downloaded, int64_t length) {
+  if (StreamFragmentSize <= 0 && maxBodyBytes_ > 0 && downloaded > maxBodyBytes_) {
+    Fail(HttpLoadCode::eError,
+         "Reply body exceeds the limit of " + std::to_string(maxBodyBytes_) + " bytes of a download in one piece",
+         true);
+    return;
   }
+  if (_mOnProgress) OnDownloadProgress(request, downloaded, length);
+}
+
+void HttpFileDownloader::Fail(HttpLoadCode code, std::string error, bool deletePartial) {
+  acceptBody_ = false;
+  if (!failure_) failure_ = LocalFailure{code, std::move(error), deletePartial};
+  if (CurrentRequest) CurrentRequest->Abort();
 }
 
 void HttpFileDownloader::SetFileCRC(int64_t fileLength, std::string fileCRC) {
@@ -160,7 +213,7 @@ bool HttpFileDownloader::Send() {
   if (IsRequestInProgress || !CurrentRequest) return false;
   IsRequestInProgress = true;
   acceptBody_ = false;
-  writeFailed_ = false;
+  failure_.reset();
   _mSaveSize = 0;
   if (CurrentRequest->state() != engine::WebRequestState::Initial) {
     // A request runs once: a retry sends a fresh copy with the same settings.
@@ -183,25 +236,41 @@ bool HttpFileDownloader::Send() {
 void HttpFileDownloader::OnHeaders(const engine::WebResponse& response) {
   const int32_t status = response.statusCode();
   acceptBody_ = status == 206 || (status == 200 && !SupportResume);
-  if (!_isInitSize) {
-    const std::string cl = response.GetFirstHeaderValue("content-length");
-    if (!cl.empty()) {
-      int64_t v = 0;
-      auto [p, ec] = std::from_chars(cl.data(), cl.data() + cl.size(), v);
-      if (ec == std::errc() && p == cl.data() + cl.size()) {
-        _mAllSize = v;
-        _isInitSize = true;
-      }
+  const std::optional<int64_t> length = ParseLength(response.GetFirstHeaderValue("content-length"));
+  if (!_isInitSize && length) {
+    _mAllSize = *length;
+    _isInitSize = true;
+  }
+  if (StreamFragmentSize <= 0 && maxBodyBytes_ > 0 && length && *length > maxBodyBytes_) {
+    Fail(HttpLoadCode::eError,
+         "Reply body of " + std::to_string(*length) + " bytes exceeds the limit of " + std::to_string(maxBodyBytes_) +
+             " bytes of a download in one piece",
+         true);
+    return;
+  }
+  if (status == 206) {
+    // Appending is right only when the reply continues exactly where the partial file ends.
+    const std::string range = response.GetFirstHeaderValue("content-range");
+    const std::optional<int64_t> start = RangeStart(range);
+    if (!start || *start != FileOffset) {
+      Fail(HttpLoadCode::eDontSupportResume,
+           "Partial content doesn't start at byte " + std::to_string(FileOffset) + " (Content-Range: \"" + range +
+               "\"); the partial file was deleted.",
+           true);
     }
   }
 }
 
 void HttpFileDownloader::WriteBody(std::string_view bytes) {
-  if (!_mFileStream || !acceptBody_ || writeFailed_ || bytes.empty()) return;
+  if (!_mFileStream || !acceptBody_ || failure_ || bytes.empty()) return;
+  if (StreamFragmentSize <= 0 && maxBodyBytes_ > 0 && _mSaveSize + static_cast<int64_t>(bytes.size()) > maxBodyBytes_) {
+    Fail(HttpLoadCode::eError,
+         "Reply body exceeds the limit of " + std::to_string(maxBodyBytes_) + " bytes of a download in one piece",
+         true);
+    return;
+  }
   if (std::fwrite(bytes.data(), 1, bytes.size(), _mFileStream) != bytes.size()) {
-    writeFailed_ = true;
-    _mLastError = "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno);
-    if (CurrentRequest) CurrentRequest->Abort();
+    Fail(HttpLoadCode::eError, "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno), false);
     return;
   }
   _mSaveSize += static_cast<int64_t>(bytes.size());
@@ -258,7 +327,12 @@ HttpLoadCode HttpFileDownloader::OnReceiveFinish(engine::WebRequest& request) {
 
 void HttpFileDownloader::OnResponseFinish(HttpLoadCode state, engine::WebRequest&) {
   CloseFile();
-  if (writeFailed_) state = HttpLoadCode::eError;  // LastError names the failed write
+  if (failure_) {
+    // This side ended the transfer (the request then reads as aborted): say why.
+    state = failure_->code;
+    _mLastError = failure_->error;
+    if (failure_->deletePartial) DeleteTempFile();
+  }
   if (state == HttpLoadCode::eDontSupportResume) {
     SupportResume = false;
     if (CurrentRequest) CurrentRequest->RemoveHeader("Range");
@@ -289,6 +363,11 @@ bool HttpFileDownloader::RenameFile() {
 }
 
 void HttpFileDownloader::Report(HttpLoadCode code) {
+  if (reported_) {
+    engine::Debug::LogError("HttpFileDownloader: a second result for " + Filename + " was dropped");
+    return;
+  }
+  reported_ = true;
   _mStateCode = code;
   if (CurrentRequest) {
     // The download is over: let go of the callbacks that point back here.
@@ -296,8 +375,9 @@ void HttpFileDownloader::Report(HttpLoadCode code) {
     CurrentRequest->SetOnFragment({});
     CurrentRequest->SetOnProgress({});
   }
-  auto cb = _mOnFinishCallback;
-  if (cb) cb(*this, code);
+  auto keep = shared_from_this();  // the callback may drop the last other reference
+  if (auto cb = _mOnFinishCallback) RunGuarded("Download finish callback", [&] { cb(*this, code); });
+  if (auto release = std::move(onReleased_)) release(true);
 }
 
 void HttpFileDownloader::OnDownloadFinish(HttpLoadCode state) {
@@ -318,9 +398,9 @@ void HttpFileDownloader::OnDownloadFinish(HttpLoadCode state) {
 
 void HttpFileDownloader::CloseFile() {
   if (_mFileStream) {
-    if (std::fclose(_mFileStream) != 0 && !writeFailed_) {
-      writeFailed_ = true;
-      _mLastError = "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno);
+    if (std::fclose(_mFileStream) != 0 && !failure_) {
+      failure_ = LocalFailure{HttpLoadCode::eError, "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno),
+                              false};
     }
     _mFileStream = nullptr;
   }
@@ -363,7 +443,6 @@ void HttpLoadTask::Download(std::string customID, int32_t streamFragment, bool n
   SetUnZipPath(unzipPath);
   _mCustomID = std::move(customID);
   _mOnProgress = std::move(progress);
-  if (_mOnProgress && CurrentRequest) Bind(*CurrentRequest);
   SetSaveFileProcess(std::move(saveSize));
   RequestDownload(streamFragment, needResume);
 }
@@ -376,13 +455,24 @@ void HttpLoadTask::OnDownloadProgress(engine::WebRequest& request, int64_t downl
   _mStateCode = HttpLoadCode::eHttpProcessing;
   const float fraction =
       length > 0 ? static_cast<float>(0.5 * static_cast<double>(downloaded) / static_cast<double>(length)) : 0.0f;
-  if (_mOnProgress) _mOnProgress(static_cast<int32_t>(HttpLoadCode::eHttpProcessing), HttpTipsCode::Download, fraction);
+  if (_mOnProgress) {
+    RunGuarded("Download progress callback", [&] {
+      _mOnProgress(static_cast<int32_t>(HttpLoadCode::eHttpProcessing), HttpTipsCode::Download, fraction);
+    });
+  }
 }
 
 void HttpLoadTask::OnUnZipProcess(float process) {
   if (_mOnProgress) {
-    _mOnProgress(static_cast<int32_t>(HttpLoadCode::eHttpProcessing), HttpTipsCode::UnZip, 0.5f + 0.5f * process);
+    RunGuarded("Download progress callback", [&] {
+      _mOnProgress(static_cast<int32_t>(HttpLoadCode::eHttpProcessing), HttpTipsCode::UnZip, 0.5f + 0.5f * process);
+    });
   }
+}
+
+void HttpLoadTask::OnFinishUnCompress(HttpLoadCode code) {
+  if (code == HttpLoadCode::eAborted) _mLastError = kWorkerStopped;
+  OnUpdateFinish(code);
 }
 
 void HttpLoadTask::OnDownloadFinish(HttpLoadCode state) {
@@ -401,7 +491,11 @@ void HttpLoadTask::OnDownloadFinish(HttpLoadCode state) {
   if (!FileCRC.empty() || _mIsDecompression) {
     _mUnzipProcess.store(0.0f);
     auto self = std::dynamic_pointer_cast<HttpLoadTask>(shared_from_this());
-    worker_->SendTask(self);
+    if (!worker_ || !worker_->SendTask(self)) {
+      // No loader object runs the worker (it was disposed or its scene unloaded).
+      _mLastError = kWorkerStopped;
+      OnUpdateFinish(HttpLoadCode::eAborted);
+    }
     return;
   }
   OnUpdateFinish(HttpLoadCode::eOK);

@@ -2,13 +2,17 @@
 // One download of the resumable downloader: the request, the partial file (the target name
 // plus ".tmp"), its length and digest checks, and the hand-over to the unzip worker.
 //
-// The body is written to the partial file only when the reply is the one asked for (206 to a
-// ranged request, 200 to a plain one), so an error page never lands in it. The target file is
-// replaced only once every check has passed.
+// The body is written to the partial file only when the reply is the one asked for (206 whose
+// Content-Range starts at the partial file's end, 200 to a plain request), so neither an error
+// page nor a misplaced range lands in it. The target file is replaced only once every check
+// has passed. A download in one piece holds its body in memory, so it is refused beyond a
+// bound (SetMaxBodyBytes). The finish callback runs exactly once.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,6 +88,13 @@ class HttpFileDownloader : public HttpRequestBase {
   bool Retry(int32_t maxRetry);
 
   const std::string& TempDownloadingFilename() const { return _mTempDownloadingFilename; }
+  // The largest body a download in one piece may have (0: no bound); a longer reply fails
+  // with eError and leaves no partial file.
+  void SetMaxBodyBytes(int64_t bytes) { maxBodyBytes_ = bytes; }
+  // Runs once the download has reported (after its finish callback). Should the download be
+  // dropped without ever reporting (the HTTP client let go of its request), it runs with
+  // false from the destructor.
+  void SetOnReleased(std::function<void(bool reported)> onReleased) { onReleased_ = std::move(onReleased); }
 
   void OnResponseFinish(HttpLoadCode state, engine::WebRequest& request) override;
   void OnResponseStream(engine::WebRequest& request, std::string_view fragment) override;
@@ -97,7 +108,11 @@ class HttpFileDownloader : public HttpRequestBase {
   // Points the request's callbacks at this download (weakly; Send keeps it alive).
   void Bind(engine::WebRequest& request);
   void OnHeaders(const engine::WebResponse& response);
+  void OnBodyProgress(engine::WebRequest& request, int64_t downloaded, int64_t length);
   void WriteBody(std::string_view bytes);
+  // Ends the transfer on this side: the request is aborted and the download ends with `code`
+  // and `error` whatever state the request ends in. The first failure counts.
+  void Fail(HttpLoadCode code, std::string error, bool deletePartial);
   // Finishes with `code`: StateCode, then the finish callback.
   void Report(HttpLoadCode code);
   void DeleteTempFile();
@@ -110,7 +125,15 @@ class HttpFileDownloader : public HttpRequestBase {
   int64_t _mAllSize = 0;   // the reply's content length
   int64_t _mSaveSize = 0;  // bytes this request has written
   bool acceptBody_ = false;
-  bool writeFailed_ = false;
+  int64_t maxBodyBytes_ = 0;
+  struct LocalFailure {
+    HttpLoadCode code;
+    std::string error;
+    bool deletePartial;
+  };
+  std::optional<LocalFailure> failure_;
+  bool reported_ = false;
+  std::function<void(bool)> onReleased_;
 };
 
 class HttpLoadTask : public HttpFileDownloader, public IUnCompressTask {
@@ -133,7 +156,7 @@ class HttpLoadTask : public HttpFileDownloader, public IUnCompressTask {
   std::string getDestFoldName() const override { return _mUnZipPath; }
   std::string getFileCRC() const override { return FileCRC; }
   bool IsZip() const override { return _mIsDecompression; }
-  void OnFinishUnCompress(HttpLoadCode code) override { OnUpdateFinish(code); }
+  void OnFinishUnCompress(HttpLoadCode code) override;
   float Process() const override { return _mUnzipProcess.load(std::memory_order_relaxed); }
   void Process(float value) override { _mUnzipProcess.store(value, std::memory_order_relaxed); }
   void OnUnZipProcess(float process) override;

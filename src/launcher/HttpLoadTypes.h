@@ -3,9 +3,13 @@
 // Both downloader copies (KivCommon::HTTP for the launcher, KivNet for the game) use these
 // same types under their own names; each copy has its own manager, worker and loader object.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "platform/engine/Debug.h"
 
 namespace KivDownload {
 
@@ -66,6 +70,19 @@ class IUnCompressTask {
   // Unpack progress, on the main thread.
   virtual void OnUnZipProcess(float process) = 0;
 };
+
+// Runs a caller's callback (a script handler, say) so that what it throws is logged and goes
+// no further: one failing handler must not cost the other downloads their results.
+template <class F>
+void RunGuarded(std::string_view what, F&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    engine::Debug::LogException(e);
+  } catch (...) {
+    engine::Debug::LogException(std::string(what) + " failed");
+  }
+}
 
 }  // namespace KivDownload
 

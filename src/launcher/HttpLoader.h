@@ -2,7 +2,12 @@
 // The downloader's facade and per-frame pump: a component on the object "_HttpLoader" that
 // delivers the unzip worker's results each frame and stops the worker when it is destroyed.
 // KivCommon::HTTP::HttpLoader serves the launcher, KivNet::HttpLoader the game; each drives
-// its own manager. The object is an ordinary scene object: loading another scene ends it.
+// its own manager. The launcher's object is an ordinary scene object (loading another scene
+// ends it, and with it the checks and unpacks in hand, which then report eAborted); the
+// game's is kept across scene loads, since the game downloads in every scene.
+//
+// A loader disposed and created again in the same frame hands its worker over: the old
+// object's destruction at the end of the frame leaves the new one's worker running.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +26,7 @@ class HttpLoaderT : public engine::Behaviour {
   static void Initialize(const std::string& storagePath, const std::string& baseURL) {
     if (_instance) return;
     auto* go = engine::GameObject::Create("_HttpLoader");
+    if constexpr (Self::kKeptAcrossSceneLoads) engine::Object::DontDestroyOnLoad(go);
     _instance = go->AddComponent<Self>();
     Mgr::Instance().Initialize(storagePath, baseURL);
   }
@@ -50,10 +56,17 @@ class HttpLoaderT : public engine::Behaviour {
   }
   static Self* Instance() { return _instance.get(); }
 
-  void Update() override { Mgr::Instance().OnUpdate(); }
+  void Update() override {
+    if (_instance.get() == this) Mgr::Instance().OnUpdate();
+  }
   void OnDestroy() override {
+    // Only the current loader, or the last one when none replaced it, owns the worker.
+    if (_instance.get() == this) {
+      _instance.reset();
+    } else if (_instance) {
+      return;
+    }
     Mgr::Instance().OnQuit();
-    if (_instance.get() == this) _instance.reset();
   }
 
  private:
@@ -63,9 +76,15 @@ class HttpLoaderT : public engine::Behaviour {
 }  // namespace KivDownload
 
 namespace KivCommon::HTTP {
-class HttpLoader final : public KivDownload::HttpLoaderT<HttpLoader, HttpLoadMgr> {};
+class HttpLoader final : public KivDownload::HttpLoaderT<HttpLoader, HttpLoadMgr> {
+ public:
+  static constexpr bool kKeptAcrossSceneLoads = false;
+};
 }  // namespace KivCommon::HTTP
 
 namespace KivNet {
-class HttpLoader final : public KivDownload::HttpLoaderT<HttpLoader, HttpLoadMgr> {};
+class HttpLoader final : public KivDownload::HttpLoaderT<HttpLoader, HttpLoadMgr> {
+ public:
+  static constexpr bool kKeptAcrossSceneLoads = true;
+};
 }  // namespace KivNet

@@ -14,14 +14,22 @@ CrcVerify& CrcVerify::Instance() {
   return instance;
 }
 
-std::string CrcVerify::GenHash(const std::string& file) const {
+std::string CrcVerify::GenHash(const std::string& file) const { return GenHash(file, nullptr); }
+
+std::string CrcVerify::GenHash(const std::string& file, const std::atomic<bool>* cancel) const {
   FILE* f = std::fopen(file.c_str(), "rb");
   if (!f) throw std::runtime_error("cannot open " + file);
   // One digest context per call: the two copies' workers may hash at the same time.
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr) == 1;
+  bool cancelled = false;
   std::vector<unsigned char> buf(64 * 1024);
   while (ok) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) {
+      cancelled = true;
+      ok = false;
+      break;
+    }
     const size_t n = std::fread(buf.data(), 1, buf.size(), f);
     if (n > 0) ok = EVP_DigestUpdate(ctx, buf.data(), n) == 1;
     if (n < buf.size()) {
@@ -34,6 +42,7 @@ std::string CrcVerify::GenHash(const std::string& file) const {
   if (ok) ok = EVP_DigestFinal_ex(ctx, md, &mdLen) == 1;
   EVP_MD_CTX_free(ctx);
   std::fclose(f);
+  if (cancelled) throw std::runtime_error("hashing of " + file + " stopped");
   if (!ok) throw std::runtime_error("cannot read " + file);
   unsigned char b64[64];
   const int len = EVP_EncodeBlock(b64, md, static_cast<int>(mdLen));
@@ -50,22 +59,24 @@ void UncompressManager::Start() {
   thread_ = std::thread([this] { TheadFunc(); });
 }
 
-void UncompressManager::SendTask(std::shared_ptr<IUnCompressTask> task) {
+bool UncompressManager::SendTask(std::shared_ptr<IUnCompressTask> task) {
+  if (!running()) return false;
   {
     std::lock_guard<std::mutex> l(waitLock_);
     _mWaitTaskList.push_back(std::move(task));
   }
   waitCv_.notify_one();
+  return true;
 }
 
 bool UncompressManager::CrcVerifyOp(IUnCompressTask& task) const {
   const std::string expected = task.getFileCRC();
   if (expected.empty()) return true;
   try {
-    return expected == CrcVerify::Instance().GenHash(task.getZipFileName());
+    return expected == CrcVerify::Instance().GenHash(task.getZipFileName(), &stop_);
   } catch (const std::exception& e) {
-    // An unreadable file cannot match its digest.
-    engine::Debug::LogError(std::string("CrcVerify: ") + e.what());
+    // An unreadable file cannot match its digest; a hash stopped by End is no error.
+    if (!stop_.load()) engine::Debug::LogError(std::string("CrcVerify: ") + e.what());
     return false;
   }
 }
@@ -76,8 +87,7 @@ bool UncompressManager::unpack(IUnCompressTask& task) const {
 }
 
 void UncompressManager::TheadFunc() {
-  const uint64_t gen = generation_.load();
-  while (!stop_.load()) {
+  for (;;) {
     std::shared_ptr<IUnCompressTask> task;
     {
       std::unique_lock<std::mutex> l(waitLock_);
@@ -99,44 +109,63 @@ void UncompressManager::TheadFunc() {
     } else {
       result = unpack(*task) ? HttpLoadCode::eOK : HttpLoadCode::eUncompressError;
     }
-    std::lock_guard<std::mutex> fl(finishLock_);
-    task_.reset();
-    if (stop_.load() || generation_.load() != gen) return;  // stopped meanwhile: no result
-    _mFinishTaskList.push_back(FinishTask{std::move(task), result});
+    // A check or unpack that failed while End was stopping it was cut short, not refused.
+    const bool stopped = stop_.load();
+    if (stopped && result != HttpLoadCode::eOK) result = HttpLoadCode::eAborted;
+    {
+      std::lock_guard<std::mutex> fl(finishLock_);
+      task_.reset();
+      _mFinishTaskList.push_back(FinishTask{std::move(task), result});
+    }
+    if (stopped) return;
   }
 }
 
 void UncompressManager::OnUpdate() {
-  const uint64_t gen = generation_.load();
   std::vector<FinishTask> finished;
-  std::shared_ptr<IUnCompressTask> current;
   {
     std::lock_guard<std::mutex> l(finishLock_);
     finished.swap(_mFinishTaskList);
+  }
+  // Outside the lock: a callback may queue a new download or end this manager. Each result
+  // is delivered even when an earlier callback threw or ended the manager.
+  for (auto& f : finished) {
+    RunGuarded("Download finish callback", [&] { f.mTask->OnFinishUnCompress(f.mResultCode); });
+  }
+  std::shared_ptr<IUnCompressTask> current;
+  {
+    std::lock_guard<std::mutex> l(finishLock_);
     current = task_;
   }
-  // Outside the lock: a callback may queue a new download or end this manager.
-  for (auto& f : finished) {
-    if (generation_.load() != gen) return;
-    f.mTask->OnFinishUnCompress(f.mResultCode);
-  }
-  if (current && generation_.load() == gen) current->OnUnZipProcess(current->Process());
+  if (current) RunGuarded("Download progress callback", [&] { current->OnUnZipProcess(current->Process()); });
+}
+
+size_t UncompressManager::finishedCount() {
+  std::lock_guard<std::mutex> l(finishLock_);
+  return _mFinishTaskList.size();
 }
 
 void UncompressManager::End() {
   stop_ = true;
-  generation_.fetch_add(1);
   waitCv_.notify_all();
-  if (thread_.joinable()) {
-    thread_.join();
+  if (thread_.joinable()) thread_.join();
+  // The worker is gone: whatever it finished goes out with its result, the rest as aborted.
+  std::vector<FinishTask> answers;
+  {
+    std::lock_guard<std::mutex> fl(finishLock_);
+    answers.swap(_mFinishTaskList);
+    task_.reset();
   }
   {
     std::lock_guard<std::mutex> wl(waitLock_);
+    for (auto& t : _mWaitTaskList) {
+      if (t) answers.push_back(FinishTask{std::move(t), HttpLoadCode::eAborted});
+    }
     _mWaitTaskList.clear();
   }
-  std::lock_guard<std::mutex> fl(finishLock_);
-  _mFinishTaskList.clear();
-  task_.reset();
+  for (auto& f : answers) {
+    RunGuarded("Download finish callback", [&] { f.mTask->OnFinishUnCompress(f.mResultCode); });
+  }
 }
 
 }  // namespace KivDownload

@@ -4,6 +4,10 @@
 // thread. Tasks go in through a wait list (SendTask, main thread) and results come back
 // through a finish list that the main thread drains each frame (OnUpdate). Each list has its
 // own lock; no code holds both, and no callback runs under either.
+//
+// Every task handed to SendTask gets exactly one OnFinishUnCompress: its result, or eAborted
+// when End stops the worker before the task was done. A callback that throws is logged and
+// the other results are still delivered.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -25,6 +29,8 @@ class CrcVerify {
   // Streams the file through the digest. Throws std::runtime_error when the file cannot be
   // opened or read.
   std::string GenHash(const std::string& file) const;
+  // The same, giving up (std::runtime_error) once `cancel` reads true between blocks.
+  std::string GenHash(const std::string& file, const std::atomic<bool>* cancel) const;
 };
 
 class UncompressManager {
@@ -45,15 +51,19 @@ class UncompressManager {
 
   // Starts the worker thread (again after End).
   void Start();
-  bool running() const { return thread_.joinable(); }
+  bool running() const { return thread_.joinable() && !stop_.load(); }
 
-  // Queues a task (main thread).
-  void SendTask(std::shared_ptr<IUnCompressTask> task);
+  // Queues a task (main thread). False, and nothing queued, while the worker is stopped: the
+  // caller answers the task itself.
+  bool SendTask(std::shared_ptr<IUnCompressTask> task);
   // Delivers finished results in order, then the current task's unpack progress (main thread).
   void OnUpdate();
-  // Stops the worker for good: the task in hand is dropped without a result, queued tasks and
-  // undelivered results too. The worker stops between entries and blocks of an unpack.
+  // Stops the worker (main thread). The hash or unpack in hand stops between blocks and
+  // entries; results not yet delivered are delivered now, and the task in hand and the queued
+  // ones are answered with eAborted, each once.
   void End();
+  // Results waiting for the next OnUpdate.
+  size_t finishedCount();
 
   bool CrcVerifyOp(IUnCompressTask& task) const;
   bool unpack(IUnCompressTask& task) const;
@@ -68,8 +78,7 @@ class UncompressManager {
   std::condition_variable waitCv_;
   std::deque<std::shared_ptr<IUnCompressTask>> _mWaitTaskList;
   std::shared_ptr<IUnCompressTask> task_;  // the task in hand; guarded by finishLock_
-  std::atomic<bool> stop_{false};
-  std::atomic<uint64_t> generation_{0};    // bumped by End, so late results of a stopped run are dropped
+  std::atomic<bool> stop_{false};  // also the cancel flag of the hash and unpack in hand
   std::thread thread_;
 };
 

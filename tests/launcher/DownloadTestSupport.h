@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -81,7 +84,8 @@ class TempFolder {
 
 // A file server speaking plain HTTP/1.1, one request per connection, whose behaviour the
 // test scripts: honour or ignore ranges, announce "Accept-Ranges: none", answer a fixed
-// status, or close the connection once a given byte offset of the file has been sent.
+// status, close the connection once a given byte offset of the file has been sent, answer a
+// range with a misplaced Content-Range, or send a body whose length only its end tells.
 // Files may be "virtual": their bytes computed from the offset, so huge sizes cost nothing.
 class FileServer {
  public:
@@ -109,6 +113,19 @@ class FileServer {
   void SetStatus(int status) { std::lock_guard<std::mutex> l(m_); status_ = status; }
   // Closes the connection once the body reaches this offset of the file (-1: never).
   void SetCutAt(int64_t offset) { std::lock_guard<std::mutex> l(m_); cutAt_ = offset; }
+  // Answers a ranged request with 206 from this offset instead of the one asked for (-1: the
+  // one asked for); SetRangeHeader replaces the Content-Range value it sends ("": none).
+  void SetRangeStartOverride(int64_t offset) { std::lock_guard<std::mutex> l(m_); rangeStart_ = offset; }
+  void SetRangeHeader(std::optional<std::string> value) { std::lock_guard<std::mutex> l(m_); rangeHeader_ = std::move(value); }
+  // Sends no Content-Length: the body ends when the connection closes.
+  void SetNoLength(bool on) { std::lock_guard<std::mutex> l(m_); noLength_ = on; }
+  // Holds every reply back until Release (or the server's end).
+  void Hold() { std::lock_guard<std::mutex> l(m_); held_ = true; }
+  void Release() {
+    std::lock_guard<std::mutex> l(m_);
+    held_ = false;
+    cv_.notify_all();
+  }
 
   std::vector<Request> requests() {
     std::lock_guard<std::mutex> l(m_);
@@ -130,12 +147,14 @@ class FileServer {
     }
     std::string content;
     int64_t size = -1;
-    bool isVirtual = false, honour, none;
+    bool isVirtual = false, honour, none, noLength;
     int status;
-    int64_t cut;
+    int64_t cut, rangeStart;
+    std::optional<std::string> rangeHeader;
     {
-      std::lock_guard<std::mutex> l(m_);
+      std::unique_lock<std::mutex> l(m_);
       requests_.push_back({path, range});
+      cv_.wait(l, [&] { return !held_; });
       if (auto it = files_.find(path); it != files_.end()) {
         content = it->second;
         size = static_cast<int64_t>(content.size());
@@ -147,6 +166,9 @@ class FileServer {
       none = acceptNone_;
       status = status_;
       cut = cutAt_;
+      rangeStart = rangeStart_;
+      rangeHeader = rangeHeader_;
+      noLength = noLength_;
     }
     const std::string ar = std::string("Accept-Ranges: ") + (none ? "none" : "bytes") + "\r\n";
     if (status != 0 || size < 0) {
@@ -159,16 +181,23 @@ class FileServer {
     int64_t start = 0;
     if (honour && range.rfind("bytes=", 0) == 0) {
       start = std::stoll(range.substr(6));
+      if (rangeStart >= 0) start = rangeStart;
       if (start >= size) {
         RawServer::SendAll(fd, "HTTP/1.1 416 Range Not Satisfiable\r\n" + ar + "Content-Range: bytes */" +
                                    std::to_string(size) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
       }
     }
-    std::string headOut = start > 0 ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(start) +
-                                          "-" + std::to_string(size - 1) + "/" + std::to_string(size) + "\r\n"
-                                    : std::string("HTTP/1.1 200 OK\r\n");
-    headOut += ar + "Content-Length: " + std::to_string(size - start) + "\r\nConnection: close\r\n\r\n";
+    const bool partial = honour && !range.empty();
+    std::string headOut = partial ? "HTTP/1.1 206 Partial Content\r\n" : std::string("HTTP/1.1 200 OK\r\n");
+    if (partial) {
+      const std::string value = rangeHeader ? *rangeHeader
+                                            : "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/" +
+                                                  std::to_string(size);
+      if (!value.empty()) headOut += "Content-Range: " + value + "\r\n";
+    }
+    if (!noLength) headOut += "Content-Length: " + std::to_string(size - start) + "\r\n";
+    headOut += ar + "Connection: close\r\n\r\n";
     RawServer::SendAll(fd, headOut);
     const int64_t end = (cut > start && cut < size) ? cut : size;
     std::string chunk;
@@ -192,8 +221,16 @@ class FileServer {
   bool acceptNone_ = false;
   int status_ = 0;
   int64_t cutAt_ = -1;
+  int64_t rangeStart_ = -1;
+  std::optional<std::string> rangeHeader_;
+  bool noLength_ = false;
+  bool held_ = false;
+  std::condition_variable cv_;
   std::vector<Request> requests_;
   RawServer raw_;  // last: stops (joins its threads) before the state above goes away
+
+ public:
+  ~FileServer() { Release(); }
 };
 
 }  // namespace mjtest

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "launcher/DownloadTestSupport.h"
 #include "platform/engine/Debug.h"
@@ -397,6 +401,202 @@ TEST_F(HttpLoadMgrTest, FinishCallbackMayStartAnotherDownload) {
   ASSERT_TRUE(RunUntil(o, 2));
   EXPECT_EQ(o.ids, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(o.codes, (std::vector<HttpLoadCode>{HttpLoadCode::eOK, HttpLoadCode::eOK}));
+}
+
+// Waits (without frames) until the worker holds `n` undelivered results.
+bool WorkerHolds(size_t n) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (HttpLoadMgr::Instance().UncompressMgr->finishedCount() < n && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  return HttpLoadMgr::Instance().UncompressMgr->finishedCount() == n;
+}
+
+TEST_F(HttpLoadMgrTest, AThrowingFinishCallbackCostsNoOtherDownloadItsResult) {
+  const std::string zip = mjtest::MakeZip({{"t.txt", "t"}}, scratch_.path() / "z");
+  const std::string crc = mjtest::DigestOf(zip, scratch_.path() / "d");
+  const auto len = static_cast<int64_t>(zip.size());
+  Outcome o;
+  auto throwing = [&](IAsyncTask& t, HttpLoadCode c) {
+    o.finish()(t, c);
+    throw std::runtime_error("script error in the finish handler");
+  };
+  // Three checked unpacks whose results reach the main thread in one batch.
+  for (const char* name : {"t0.zip", "t1.zip", "t2.zip"}) mjtest::WriteFile(At(std::string(name) + ".tmp"), zip);
+  mgr().DownloadLarge("t0.zip", "t0.zip", "0", throwing, nullptr, nullptr, At("out0").string(), len, crc);
+  Large("t1.zip", o, len, crc, At("out1").string(), "1");
+  mgr().DownloadLarge("t2.zip", "t2.zip", "2", throwing, nullptr, nullptr, At("out2").string(), len, crc);
+  ASSERT_TRUE(WorkerHolds(3));
+  EXPECT_NO_THROW(mgr().OnUpdate());
+  EXPECT_EQ(o.ids, (std::vector<std::string>{"0", "1", "2"}));
+  EXPECT_EQ(o.codes, (std::vector<HttpLoadCode>(3, HttpLoadCode::eOK)));
+  EXPECT_EQ(mjtest::ReadFile(At("out1/t.txt")), "t");
+  EXPECT_TRUE(engine::Debug::RecentContains("script error in the finish handler", engine::LogType::Exception));
+
+  // The same for results that come straight from the HTTP client.
+  server_.SetFile("/a.txt", "a");
+  server_.SetFile("/b.txt", "b");
+  Outcome h;
+  mgr().DownloadSmall("a.txt", "a.txt", "a",
+                      [&](IAsyncTask& t, HttpLoadCode c) {
+                        h.finish()(t, c);
+                        throw std::runtime_error("another script error");
+                      },
+                      nullptr, nullptr, "", 0, "");
+  mgr().DownloadSmall("b.txt", "b.txt", "b", h.finish(), nullptr, nullptr, "", 0, "");
+  bool ok = false;
+  EXPECT_NO_THROW(ok = RunUntil(h, 2));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(h.codes, (std::vector<HttpLoadCode>(2, HttpLoadCode::eOK)));
+  EXPECT_EQ(mjtest::ReadFile(At("b.txt")), "b");
+}
+
+TEST_F(HttpLoadMgrTest, PartialContentFromAnotherOffsetRestartsTheFileCleanly) {
+  const std::string body = mjtest::RandomBytes(5000, 5);
+  const struct Case {
+    const char* name;
+    int64_t start;                       // where the server's 206 really starts
+    std::optional<std::string> header;   // the Content-Range it sends (nullopt: the true one)
+  } cases[] = {
+      {"from the start", 0, std::nullopt},
+      {"further on", 1500, std::nullopt},
+      {"earlier", 500, std::nullopt},
+      {"without Content-Range", 1000, ""},
+      {"unsatisfied form", 1000, "bytes */5000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("range-") + std::to_string(&c - cases) + ".bin";
+    server_.SetFile("/" + name, body);
+    server_.SetRangeStartOverride(c.start);
+    server_.SetRangeHeader(c.header);
+    mjtest::WriteFile(At(name + ".tmp"), body.substr(0, 1000));
+    Outcome o;
+    Large(name, o);
+    ASSERT_TRUE(RunUntil(o, 1));
+    EXPECT_EQ(server_.requests().back().range, "bytes=1000-");
+    EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eDontSupportResume});
+    EXPECT_NE(o.errors[0].find("doesn't start at byte 1000"), std::string::npos) << o.errors[0];
+    EXPECT_FALSE(fs::exists(At(name + ".tmp")));
+    EXPECT_FALSE(fs::exists(At(name)));
+    // The next attempt fetches the whole file and gets exactly it.
+    server_.SetRangeStartOverride(-1);
+    server_.SetRangeHeader(std::nullopt);
+    Large(name, o);
+    ASSERT_TRUE(RunUntil(o, 2));
+    EXPECT_EQ(o.codes.back(), HttpLoadCode::eOK);
+    EXPECT_EQ(server_.requests().back().range, "");
+    EXPECT_TRUE(mjtest::ReadFile(At(name)) == body);
+  }
+}
+
+TEST_F(HttpLoadMgrTest, TwoDownloadsOfOneNameTakeTurnsAtItsPartialFile) {
+  const std::string body = mjtest::RandomBytes(700 * 1024, 6);
+  server_.SetFile("/same.bin", body);
+  server_.Hold();
+  Outcome first, second;
+  Large("same.bin", first, 0, "", "", "first");
+  Large("same.bin", second, 0, "", "", "second");
+  // The first request is on its way; the second waits for it instead of sharing its file.
+  ASSERT_TRUE(mjtest::PumpUntil([&] { return server_.requests().size() == 1; }));
+  for (int i = 0; i < 20; ++i) {
+    engine::WebRequestManager::Pump();
+    engine::WebRequestManager::Wait(1);
+  }
+  EXPECT_EQ(server_.requests().size(), 1u);
+  server_.Release();
+  ASSERT_TRUE(RunUntil(first, 1));
+  ASSERT_TRUE(RunUntil(second, 1));
+  EXPECT_EQ(first.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(second.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_TRUE(mjtest::ReadFile(At("same.bin")) == body);
+  EXPECT_FALSE(fs::exists(At("same.bin.tmp")));
+  const auto reqs = server_.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[1].range, "");  // the first promoted its file, so the second starts afresh
+
+  // Two checked packages of one name: each is verified and unpacked on its own bytes.
+  const std::string zip = mjtest::MakeZip({{"pk/p.txt", "p"}}, scratch_.path() / "z");
+  const std::string crc = mjtest::DigestOf(zip, scratch_.path() / "d");
+  server_.SetFile("/pk.zip", zip);
+  Outcome a, b;
+  Large("pk.zip", a, static_cast<int64_t>(zip.size()), crc);
+  Large("pk.zip", b, static_cast<int64_t>(zip.size()), crc);
+  ASSERT_TRUE(RunUntil(a, 1));
+  ASSERT_TRUE(RunUntil(b, 1));
+  EXPECT_EQ(a.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(b.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(mjtest::ReadFile(At("pk/p.txt")), "p");
+}
+
+TEST_F(HttpLoadMgrTest, AFailedWriteIsWhatLastErrorNames) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+  const std::string body = mjtest::RandomBytes(700 * 1024, 7);
+  server_.SetFile("/full.bin", body);
+  for (const bool streamed : {true, false}) {
+    SCOPED_TRACE(streamed ? "streamed" : "in one piece");
+    fs::remove(At("full.bin.tmp"));
+    fs::create_symlink("/dev/full", At("full.bin.tmp"));  // every write fails: no space left
+    Outcome o;
+    if (streamed) {
+      Large("full.bin", o);
+    } else {
+      mgr().DownloadSmall("full.bin", "full.bin", "s", o.finish(), nullptr, nullptr, "", 0, "");
+    }
+    ASSERT_TRUE(RunUntil(o, 1));
+    EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eError});
+    EXPECT_EQ(o.errors[0].rfind("Cannot write " + At("full.bin.tmp").string() + ": ", 0), 0u) << o.errors[0];
+    EXPECT_NE(o.errors[0].find(std::strerror(ENOSPC)), std::string::npos) << o.errors[0];
+    EXPECT_FALSE(fs::exists(At("full.bin")));
+  }
+}
+
+TEST_F(HttpLoadMgrTest, DownloadSmallRefusesBodiesBeyondItsBound) {
+  struct RestoreBound {
+    ~RestoreBound() { mgr().SmallDownloadMaxBytes = HttpLoadMgr::DEFAULT_SMALL_DOWNLOAD_MAX_BYTES; }
+  } restore;
+  mgr().SmallDownloadMaxBytes = 100000;
+  const struct Case {
+    const char* what;
+    size_t size;
+    bool announced;  // the reply carries Content-Length
+    bool fits;
+  } cases[] = {
+      {"at the bound", 100000, true, true},
+      {"one byte over", 100001, true, false},
+      {"at the bound, length unannounced", 100000, false, true},
+      {"over, length unannounced", 300001, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "small-" + std::to_string(&c - cases) + ".bin";
+    const std::string body = mjtest::RandomBytes(c.size, 8);
+    server_.SetFile("/" + name, body);
+    server_.SetNoLength(!c.announced);
+    Outcome o;
+    mgr().DownloadSmall(name, name, "s", o.finish(), nullptr, nullptr, "", 0, "");
+    ASSERT_TRUE(RunUntil(o, 1));
+    if (c.fits) {
+      EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+      EXPECT_TRUE(mjtest::ReadFile(At(name)) == body);
+    } else {
+      EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eError});
+      EXPECT_NE(o.errors[0].find("exceeds the limit of 100000 bytes"), std::string::npos) << o.errors[0];
+      EXPECT_FALSE(fs::exists(At(name)));
+    }
+    EXPECT_FALSE(fs::exists(At(name + ".tmp")));
+  }
+  server_.SetNoLength(false);
+
+  // With the default bound a 500 MB body is refused from its headers, before any of it is kept.
+  mgr().SmallDownloadMaxBytes = HttpLoadMgr::DEFAULT_SMALL_DOWNLOAD_MAX_BYTES;
+  server_.SetVirtualFile("/huge.bin", 500LL * 1000 * 1000);
+  Outcome o;
+  mgr().DownloadSmall("huge.bin", "huge.bin", "h", o.finish(), nullptr, nullptr, "", 0, "");
+  ASSERT_TRUE(RunUntil(o, 1));
+  EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eError});
+  EXPECT_NE(o.errors[0].find("500000000 bytes exceeds the limit"), std::string::npos) << o.errors[0];
+  EXPECT_FALSE(fs::exists(At("huge.bin")));
 }
 
 }  // namespace

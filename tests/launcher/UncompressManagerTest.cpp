@@ -127,8 +127,12 @@ TEST_F(UncompressManagerTest, CallbackMayQueueMoreOrEndTheWorker) {
   m.SendTask(first);
   ASSERT_TRUE(DeliverUntil(m, [&] { return !second->results.empty(); }));
   for (int i = 0; i < 5; ++i) m.OnUpdate();
-  EXPECT_TRUE(third->results.empty());
+  // The task queued just before End gets one answer: its result when the worker was quicker
+  // than End, else eAborted.
+  EXPECT_EQ(third->results.size(), 1u);
   EXPECT_FALSE(m.running());
+  auto late = std::make_shared<FakeTask>(P("a.bin").string(), "", "", false, nullptr, "late");
+  EXPECT_FALSE(m.SendTask(late));  // a stopped worker takes nothing: the caller answers it
   // A stopped worker starts again and serves new tasks.
   m.Start();
   auto fourth = std::make_shared<FakeTask>(P("a.bin").string(), "", "", false, nullptr, "4");
@@ -137,7 +141,7 @@ TEST_F(UncompressManagerTest, CallbackMayQueueMoreOrEndTheWorker) {
   m.End();
 }
 
-TEST_F(UncompressManagerTest, EndDuringAnUnpackDeliversNothing) {
+TEST_F(UncompressManagerTest, EndDuringAnUnpackStopsItAndAnswersAbortedOnce) {
   std::vector<std::pair<std::string, std::string>> entries;
   for (int i = 0; i < 200; ++i) entries.emplace_back("f" + std::to_string(i), mjtest::RandomBytes(20000, i));
   mjtest::WriteFile(P("big.zip"), mjtest::MakeZip(entries, P("scratch")));
@@ -149,8 +153,10 @@ TEST_F(UncompressManagerTest, EndDuringAnUnpackDeliversNothing) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (t->Process() == 0.0f && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   m.End();
+  EXPECT_EQ(t->results, std::vector<HttpLoadCode>{HttpLoadCode::eAborted});
+  EXPECT_LT(t->Process(), 1.0f);  // stopped between entries
   for (int i = 0; i < 5; ++i) m.OnUpdate();
-  EXPECT_TRUE(t->results.empty());
+  EXPECT_EQ(t->results.size(), 1u);
 }
 
 TEST_F(UncompressManagerTest, UnzipCountsNamedEntriesAndReportsEachStart) {
