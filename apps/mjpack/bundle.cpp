@@ -59,10 +59,13 @@ int Bundle(const Args& args) {
       throw std::runtime_error("__bundle__.json: dependencies must be an array");
   }
 
-  const std::string tmp = args[1] + ".tmp";
   fs::create_directories(fs::absolute(args[1]).parent_path(), ec);
+  const std::string tmp = KivCommon::Utils::FileUtilsCommon::CreateTempBeside(args[1]);
   zipFile zf = zipOpen64(tmp.c_str(), APPEND_STATUS_CREATE);
-  if (zf == nullptr) throw std::runtime_error("cannot write " + tmp);
+  if (zf == nullptr) {
+    fs::remove(tmp, ec);
+    throw std::runtime_error("cannot write " + args[1]);
+  }
   size_t total = 0;
   try {
     for (const auto& [name, path] : files) {
@@ -83,9 +86,13 @@ int Bundle(const Args& args) {
   }
   if (zipClose(zf, nullptr) != ZIP_OK) {
     fs::remove(tmp, ec);
-    throw std::runtime_error("cannot finish " + tmp);
+    throw std::runtime_error("cannot finish " + args[1]);
   }
-  fs::rename(tmp, args[1]);
+  fs::rename(tmp, args[1], ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    throw std::runtime_error("cannot replace " + args[1]);
+  }
   std::printf("mjpack bundle: %zu files, %zu bytes -> %s\n", files.size(), total, args[1].c_str());
   return 0;
 }

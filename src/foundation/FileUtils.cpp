@@ -2,10 +2,13 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -176,10 +179,38 @@ const char* FileUtilsCommon::LineEnd() {
   return engine::Application::platform() == engine::Platform::WindowsPlayer ? "\r\n" : "\n";
 }
 
+std::string FileUtilsCommon::CreateTempBeside(const std::string& path) {
+  const std::string p = Slashes(path);
+  const auto slash = p.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+  auto base36 = [](uint64_t v) {
+    std::string s;
+    do {
+      s.insert(s.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
+      v /= 36;
+    } while (v);
+    return s;
+  };
+  const std::string pid = base36(static_cast<uint64_t>(::getpid()));
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string temp = folder + ".~" + pid + "-" + base36(++g_tempCounter);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return temp;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw std::runtime_error("FileUtils: cannot create a temporary file for " + path + ": " + std::strerror(errno));
+}
+
 void FileUtilsCommon::WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-  const std::string temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(++g_tempCounter) + ".tmp~";
+  const std::string temp = CreateTempBeside(path);
   FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) throw std::runtime_error("FileUtils: cannot create " + path);
+  if (!f) {
+    std::remove(temp.c_str());
+    throw std::runtime_error("FileUtils: cannot create " + path);
+  }
   bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   ok = (std::fflush(f) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;

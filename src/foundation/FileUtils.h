@@ -69,6 +69,12 @@ class FileUtilsCommon {
   static const char* LineEnd();
   // Writes bytes to `path` through a temporary file and a rename.
   static void WriteFileAtomic(const std::string& path, const void* data, size_t size);
+  // Creates an empty file with a short name of its own (".~" and a few letters) in the folder
+  // of `path` and returns its path: the temporary file of a save that is renamed over `path`
+  // when it is complete. The name does not grow with the target's name, so every name the
+  // file system takes can be saved; it never names an existing file. Throws when the file
+  // cannot be created.
+  static std::string CreateTempBeside(const std::string& path);
 
  protected:
   static void SaveBytesCreatingFolders(const std::string& path, const Bytes& content);

@@ -1,8 +1,10 @@
 #pragma once
-// Zip extraction into folders for the first-run install and the patch packages. Both
-// routines return false on any failure and never throw. Entry names are UTF-8; an entry that
-// is absolute, has a ".." part or would land outside the folder (also through a symbolic link)
-// is refused: nothing is written for it and the routine returns false.
+// Zip extraction into folders for the first-run install and the patch packages, over the one
+// extractor (foundation/ZipExtractor.h). Both routines return false on any failure and never
+// throw. Entry names are UTF-8; an entry that is absolute, climbs out with ".." or would land
+// outside the folder (also through a symbolic link) is refused: nothing is written for it and
+// the routine returns false. A file standing inside the folder where an entry needs a folder
+// is deleted to make room.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -22,13 +24,18 @@ class UncompressUtils {
   // (`processHandler` is accepted and not called).
   static bool UnZipFiles(const std::string& FileToUpZip, const std::string& ZipedFolder,
                          const ProgressHandler& processHandler = {});
+  // UnZipFiles that stops, between chunks, once `cancel` is true (false is returned, and
+  // nothing is written after that point).
+  static bool UnZipFilesUntil(const std::string& FileToUpZip, const std::string& ZipedFolder,
+                              const std::atomic<bool>* cancel);
   // Counts the named entries first, then extracts in chunks of 2048 bytes, calling
   // `processHandler` with entries done / entries counted as each entry starts.
   static bool UnZip(const std::string& FileToUpZip, const std::string& ZipedFolder,
                     const ProgressHandler& processHandler = {});
 };
 
-// Runs UnZipFiles on a background thread; the main thread polls Progress() and IsDone().
+// Runs UnZipFiles on a background thread; the main thread polls Progress() and IsDone() and
+// may Cancel() it (the unpack stops at its next chunk).
 class UnzipWorker {
  public:
   UnzipWorker() = default;
@@ -41,6 +48,8 @@ class UnzipWorker {
   bool IsDone() const { return done_.load(); }
   bool Result() const { return result_.load(); }
   float Progress() const { return UncompressUtils::rate.load(); }
+  // Asks the running unpack to stop; Join then returns within one chunk, with Result() false.
+  void Cancel() { cancel_ = true; }
   // Waits for the worker to finish.
   void Join();
 
@@ -48,6 +57,7 @@ class UnzipWorker {
   std::thread thread_;
   std::atomic<bool> done_{false};
   std::atomic<bool> result_{false};
+  std::atomic<bool> cancel_{false};
 };
 
 }  // namespace KivUtils

@@ -1,11 +1,9 @@
 #include "foundation/ZipClass.h"
 
 #include <minizip/zip.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -13,14 +11,13 @@
 #include <stdexcept>
 
 #include "foundation/FileUtils.h"
-#include "foundation/ZipEntries.h"
+#include "foundation/ZipExtractor.h"
 
 namespace KivZip {
 namespace {
 
 namespace fs = std::filesystem;
 using KivCommon::Utils::FileUtilsCommon;
-std::atomic<uint64_t> g_counter{0};
 
 std::string Slashes(std::string s) {
   std::replace(s.begin(), s.end(), '\\', '/');
@@ -64,9 +61,12 @@ std::vector<std::string> Listing(const std::string& dir, bool folders) {
 class ZipWriter {
  public:
   ZipWriter(const std::string& path, int level) : path_(path), level_(level) {
-    temp_ = path + "." + std::to_string(::getpid()) + "-" + std::to_string(++g_counter) + ".zip~";
+    temp_ = FileUtilsCommon::CreateTempBeside(path);
     zf_ = zipOpen64(temp_.c_str(), APPEND_STATUS_CREATE);
-    if (!zf_) throw std::runtime_error("zip: cannot create " + path);
+    if (!zf_) {
+      std::remove(temp_.c_str());
+      throw std::runtime_error("zip: cannot create " + path);
+    }
     if (level_ < 0) level_ = 0;
     if (level_ > 9) level_ = 9;
   }
@@ -153,7 +153,7 @@ ZipClass::Bytes ZipClass::Compress(const Bytes& binary) {
 
 ZipClass::Bytes ZipClass::DeCompress(const Bytes& press) { return DeCompress(press.data(), press.size()); }
 
-ZipClass::Bytes ZipClass::DeCompress(const uint8_t* data, size_t size) {
+ZipClass::Bytes ZipClass::DeCompress(const uint8_t* data, size_t size, uint64_t maxSize) {
   Bytes out;
   if (size == 0) return out;
   z_stream s{};
@@ -165,7 +165,12 @@ ZipClass::Bytes ZipClass::DeCompress(const uint8_t* data, size_t size) {
     s.next_out = chunk;
     s.avail_out = sizeof chunk;
     int rc = inflate(&s, Z_NO_FLUSH);
-    out.insert(out.end(), chunk, chunk + (sizeof chunk - s.avail_out));
+    const size_t produced = sizeof chunk - s.avail_out;
+    if (produced > maxSize - out.size()) {
+      inflateEnd(&s);
+      throw std::length_error("gzip: the data inflates to more than " + std::to_string(maxSize) + " bytes");
+    }
+    out.insert(out.end(), chunk, chunk + produced);
     if (rc == Z_STREAM_END) {
       // Another member may follow; anything else after the stream is ignored.
       if (s.avail_in >= 2 && s.next_in[0] == 0x1F && s.next_in[1] == 0x8B) {
@@ -238,22 +243,17 @@ void ZipClass::GetAllDirectories(const std::string& rootPath) {
 std::vector<std::string> ZipClass::UnZip(const std::string& zipfilepath, const std::string& unzippath) {
   std::string root = unzippath;
   if (root.empty() || (root.back() != '/' && root.back() != '\\')) root += '/';
-  detail::ZipReader zip(zipfilepath);
-  if (!zip.ok()) throw std::runtime_error("zip: cannot open " + zipfilepath);
-  std::vector<std::string> extracted;
-  for (bool more = zip.First(); more; more = zip.Next()) {
-    std::string folder = root.substr(0, root.size() - 1);
-    if (!folder.empty()) fs::create_directories(folder);
-    const std::string& name = zip.name();
-    if (name.empty() || detail::IsFolderEntry(name)) continue;
-    if (zip.compressedSize() == 0) break;
-    auto target = detail::SafeEntryTarget(root, name);
-    if (!target) throw std::runtime_error("zip: entry \"" + name + "\" would land outside " + unzippath);
-    FileUtilsCommon::CheckFilePath(*target);
-    extracted.push_back(*target);
-    zip.ExtractTo(*target, 2048);
-  }
-  return extracted;
+  if (!FileUtilsCommon::IsFileExists(zipfilepath)) throw std::runtime_error("zip: cannot open " + zipfilepath);
+  ExtractOptions o;
+  o.chunkSize = 2048;
+  o.skipFolderEntries = true;
+  o.stopAtEmptyEntry = true;
+  o.replaceObstacles = true;
+  ExtractResult result = ExtractZip(zipfilepath, root, o);
+  // An entry that would land outside the folder ends the extraction; what came before it is
+  // the result.
+  if (!result.ok() && result.status != ExtractStatus::Unsafe) throw std::runtime_error("zip: " + result.error);
+  return std::move(result.files);
 }
 
 // ZipData ------------------------------------------------------------------------------------

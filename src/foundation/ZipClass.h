@@ -33,13 +33,15 @@ class ZipClass {
   // The bytes of a gzip stream (concatenated members are joined); an invalid or truncated
   // stream throws std::runtime_error.
   static Bytes DeCompress(const Bytes& press);
-  static Bytes DeCompress(const uint8_t* data, size_t size);
+  // As above; inflating to more than `maxSize` bytes stops with std::length_error.
+  static Bytes DeCompress(const uint8_t* data, size_t size, uint64_t maxSize = UINT64_MAX);
 
   // A zip with one entry named `fileToZip` exactly as given.
   void ZipFile(const std::string& fileToZip, const std::string& zipedFile, int32_t compressionLevel, int32_t blockSize);
   void ZipFileFromDirectory(const std::vector<ZipData>& datas, const std::string& destinationPath, int32_t compressLevel);
-  // Extracts into `unzippath`; stops at the first entry with compressed size 0. Returns the
-  // extracted file paths. An entry that would land outside `unzippath` throws.
+  // Extracts into `unzippath` (folder entries are passed over); stops at the first entry with
+  // compressed size 0, and at an entry that would land outside `unzippath` (nothing of it is
+  // written). Returns the extracted file paths. A missing or damaged zip or a failed write throws.
   std::vector<std::string> UnZip(const std::string& zipfilepath, const std::string& unzippath);
 
   std::vector<std::string> files;

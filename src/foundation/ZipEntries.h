@@ -1,19 +1,12 @@
 #pragma once
-// Zip reading shared by the extraction helpers: a minizip reader over one file, the safe
-// placement of an entry under its target folder, and streaming one entry into a file.
+// Zip reading for the extractor: a minizip reader over one file, entry by entry.
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 
 namespace KivZip::detail {
 
 // Entry names that end in a slash or a backslash are folders.
 bool IsFolderEntry(const std::string& name);
-
-// Where `entryName` lands under `folder`, or nullopt when the name is absolute, has a ".."
-// part, or resolves (through symbolic links that already exist) outside `folder`.
-std::optional<std::string> SafeEntryTarget(const std::string& folder, const std::string& entryName);
 
 class ZipReader {
  public:
@@ -32,10 +25,11 @@ class ZipReader {
   uint64_t compressedSize() const { return compressed_; }
   uint64_t uncompressedSize() const { return uncompressed_; }
 
-  // Streams the current entry into `target` through a temporary file renamed into place, in
-  // chunks of `chunk` bytes; `onChunk` runs after each chunk with its size. Throws on any error
-  // (damaged data, CRC mismatch, failed write), leaving no partial file behind.
-  void ExtractTo(const std::string& target, size_t chunk, const std::function<void(size_t)>& onChunk = {});
+  // Reading the current entry's data: Open, then Read until it gives 0 (the end) or a negative
+  // number (damaged data), then Close, which is false when the data fails its CRC.
+  bool Open();
+  int Read(void* buffer, unsigned size);
+  bool Close();
 
  private:
   void ReadInfo();

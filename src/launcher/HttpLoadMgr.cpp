@@ -121,7 +121,7 @@ void HttpLoadMgrBase::Start(const std::string& url, const std::string& resourceN
     Refuse(customID, "Download name leaves the storage folder: " + resourceName, finish);
     return;
   }
-  if (!EnsureFileFolder(*target)) {
+  if (!EnsureFileFolder(*target, StoragePath)) {
     Refuse(customID, "Cannot create the folder of " + *target, finish);
     return;
   }

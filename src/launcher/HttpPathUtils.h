@@ -1,10 +1,12 @@
 #pragma once
-// Folder preparation and zip extraction of the downloader.
+// Folder preparation and zip extraction of the downloader, over the one extractor and its
+// confinement rule (foundation/ZipExtractor.h).
 //
 // A name handed to the downloader or read from a zip is only ever placed inside its folder:
-// absolute names and names that climb out through ".." are refused. A file that stands where
-// a folder is needed is left alone and the operation fails, so nothing stored is deleted to
-// make room.
+// absolute names, names that climb out through ".." and places that resolve outside through
+// symbolic links are refused. A file standing where a download or an unpacked entry needs a
+// folder is deleted when it lies inside the storage (or unpack) folder; elsewhere it is kept
+// and the operation fails.
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -13,7 +15,7 @@
 namespace KivDownload {
 
 // `root` joined with the relative `name` (backslashes read as "/"), or nullopt when `name` is
-// empty, absolute, or would lead outside `root`.
+// empty, absolute, or would lead outside `root` (KivZip::ConfinedPath).
 std::optional<std::string> JoinInside(const std::string& root, const std::string& name);
 
 // Makes sure a folder exists at `path`, creating every missing level. False when something
@@ -21,10 +23,14 @@ std::optional<std::string> JoinInside(const std::string& root, const std::string
 bool EnsureFolder(const std::string& path);
 // Makes sure the folder part of the file path `path` exists.
 bool EnsureFileFolder(const std::string& path);
+// The same for a path inside `root`: a file standing inside `root` where a folder must be is
+// deleted first.
+bool EnsureFileFolder(const std::string& path, const std::string& root);
 
 // Extracts `zipFile` into `folder`. Progress counts entries (folders included): after each
-// entry starts, done / total. Stops with false when `cancel` becomes true. `logErrors` writes
-// the reason of a failure to the error log.
+// entry starts, done / total. Stops with false when `cancel` becomes true (checked between
+// entries and blocks). `logErrors` writes the reason of a failure to the error log. A file
+// standing inside `folder` where an entry needs a folder is deleted.
 bool UnZipInto(const std::string& zipFile, const std::string& folder, const std::function<void(float)>& progress,
                const std::atomic<bool>* cancel, bool logErrors);
 
@@ -35,7 +41,8 @@ namespace KivCommon::HTTP::Utils {
 class HttpUtils {
  public:
   // A folder at `path` with every missing level above it; backslashes read as "/". Nothing
-  // happens when the folder exists. False when a file stands in the way (it is kept).
+  // happens when the folder exists. False when a file stands in the way: with no storage
+  // folder to confine it, it is kept.
   static bool RecursionCreateFolder(const std::string& path);
   // The folder part of a file path (the text before the last "/" once backslashes are read as
   // "/"; the whole path when there is no "/"), made with RecursionCreateFolder.

@@ -180,18 +180,23 @@ void InternalResMgr::Dispose() {
   } catch (...) {
   }
   _www = engine::Coroutine();
-  // The unpacker cannot be interrupted; releasing it waits for it to end.
+  // A running unpacker is stopped: it ends at its next chunk and writes nothing after it.
+  if (thread) thread->Cancel();
   thread.reset();
 }
 
 void InternalResMgr::OnDestroy() {
   if (_instance == this) _instance = nullptr;
   if (_mBusy) {
-    // Destroyed before its report (the app is quitting): no report, but no unpacker left
-    // behind and no copied zip left on disk. Releasing the unpacker waits for its end; an
-    // unpack that failed takes the checked archive away as a reported failure does.
+    // Destroyed before its report (the app is quitting): no report, no unpacker left behind
+    // and no copied zip left on disk. The unpacker is stopped at its next chunk; an unpack
+    // that was stopped or failed takes the checked archive away as a reported failure does,
+    // so the next start installs again.
     const bool unpacking = thread != nullptr;
-    if (thread) thread->Join();
+    if (thread) {
+      thread->Cancel();
+      thread->Join();
+    }
     if (unpacking && !thread->Result()) RemoveQuietly(_mCheckFile);
     Dispose();
     RemoveQuietly(_mSavePath);

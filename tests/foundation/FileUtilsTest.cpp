@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "FilesTestUtil.h"
+#include "foundation/MurFS.h"
+#include "foundation/ZipClass.h"
 #include "platform/engine/Application.h"
 
 using filestest::TempDir;
@@ -48,6 +52,48 @@ TEST_F(FileUtilsTest, FailedSaveLeavesWhatWasThere) {
   int entries = 0;
   for (auto& e : fs::directory_iterator(dir.path())) entries += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(entries, 0);
+}
+
+TEST_F(FileUtilsTest, EverySaveTakesTheLongestLegalNames) {
+  // 83 CJK characters: 249 bytes, within the 255 a file name may have.
+  std::string name;
+  for (int i = 0; i < 83; ++i) name += "\xE9\xBA\xBB";
+  filestest::Write(dir / "src.txt", "source");
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> save;
+  } saves[] = {
+      {"SaveFile text", [](const std::string& p) { GameFiles::SaveFile(p, "t"); }},
+      {"SaveFile bytes", [](const std::string& p) { GameFiles::SaveFile(p, GameFiles::Bytes{1}); }},
+      {"SaveFileByByte", [](const std::string& p) { GameFiles::SaveFileByByte(p, GameFiles::Bytes{1}); }},
+      {"WriteAllBytes", [](const std::string& p) { LauncherFiles::WriteAllBytes(p, {1}); }},
+      {"ListSaveFile", [](const std::string& p) { GameFiles::ListSaveFile(p, {"a", "b"}); }},
+      {"ZipFile", [&](const std::string& p) { KivZip::ZipClass().ZipFile(dir / "src.txt", p, 5, 1024); }},
+      {"ZipFileFromDirectory",
+       [&](const std::string& p) {
+         filestest::Write(dir / "tree/a.txt", "a");
+         KivZip::ZipClass().ZipFileFromDirectory({KivZip::ZipData(dir / "tree")}, p, 5);
+       }},
+      {"archive writer",
+       [&](const std::string& p) {
+         auto w = MurFS::MurFSFileWriter::GetWriter(p);
+         w->WriteFiles(dir.path(), {dir / "src.txt"});
+         w->Dispose();
+       }},
+  };
+  for (const auto& s : saves) {
+    SCOPED_TRACE(s.what);
+    fs::remove_all(dir / "saves");
+    fs::create_directories(dir / "saves");
+    const std::string target = dir / "saves/" + name;
+    ASSERT_NO_THROW(s.save(target));
+    EXPECT_TRUE(fs::is_regular_file(target));
+    // Saving again replaces the file; no temporary file stays beside it.
+    if (std::string(s.what) != "ListSaveFile") {
+      ASSERT_NO_THROW(s.save(target));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "saves"), fs::directory_iterator{}), 1);
+  }
 }
 
 TEST_F(FileUtilsTest, LoadFileDropsTheByteOrderMark) {

@@ -192,12 +192,68 @@ TEST(ZipClass, UnZipStopsAtTheFirstEntryOfCompressedSizeZero) {
   EXPECT_FALSE(fs::exists(dir / "out/b.txt"));
 }
 
-TEST(ZipClass, UnZipRefusesEscapingEntries) {
+TEST(ZipClass, UnZipStopsAtAnEscapingEntryAndReturnsWhatCameBefore) {
+  for (const std::string bad : {"../evil.txt", "/tmp/mj-abs-evil.txt", "link/evil.txt"}) {
+    SCOPED_TRACE(bad);
+    TempDir dir;
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directories(dir / "out");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "out/link");
+    filestest::MakeZip(dir / "z.zip", {{"a.txt", "a"}, {bad, "x"}, {"b.txt", "b"}});
+    KivZip::ZipClass zc;
+    std::vector<std::string> list;
+    ASSERT_NO_THROW(list = zc.UnZip(dir / "z.zip", dir / "out"));
+    EXPECT_EQ(list, std::vector<std::string>{dir / "out/a.txt"});
+    EXPECT_EQ(filestest::Read(dir / "out/a.txt"), "a");
+    EXPECT_FALSE(fs::exists(dir / "out/b.txt"));
+    EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/mj-abs-evil.txt"));
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+  }
+}
+
+TEST(UncompressUtils, EntriesWithTheLongestLegalNamesAreExtractedByEveryRoutine) {
+  std::string name;  // 83 CJK characters: 249 bytes
+  for (int i = 0; i < 83; ++i) name += "\xE7\x89\x8C";
+  for (const auto& [what, unzip] : kUnzippers) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    filestest::MakeZip(dir / "l.zip", {{"res/" + name, "long"}});
+    filestest::Write(dir / "out/res/" + name, "previous");
+    EXPECT_TRUE(unzip(dir / "l.zip", dir / "out", {}));
+    EXPECT_EQ(filestest::Read(dir / "out/res/" + name), "long");
+  }
   TempDir dir;
-  filestest::MakeZip(dir / "z.zip", {{"../evil.txt", "x"}});
+  filestest::MakeZip(dir / "l.zip", {{"res/" + name, "long"}});
   KivZip::ZipClass zc;
-  EXPECT_THROW(zc.UnZip(dir / "z.zip", dir / "out"), std::runtime_error);
-  EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+  EXPECT_EQ(zc.UnZip(dir / "l.zip", dir / "out"), std::vector<std::string>{dir / "out/res/" + name});
+  EXPECT_EQ(filestest::Read(dir / "out/res/" + name), "long");
+}
+
+TEST(UncompressUtils, AFileInsideTheFolderWhereAnEntryNeedsAFolderIsReplaced) {
+  for (const auto& [what, unzip] : kUnzippers) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    filestest::MakeZip(dir / "p.zip", {{"res/a.txt", "a"}});
+    filestest::Write(dir / "out/res", "a file");
+    EXPECT_TRUE(unzip(dir / "p.zip", dir / "out", {}));
+    EXPECT_EQ(filestest::Read(dir / "out/res/a.txt"), "a");
+  }
+}
+
+TEST(UncompressUtils, ACancelledWorkerStopsWithinAChunk) {
+  TempDir dir;
+  // About 2000 chunks with a pause after each: seconds to unpack in full.
+  filestest::MakeZip(dir / "w.zip", {{"big.bin", std::string(20 * 1024 * 1024, 'w')}, {"last.txt", "last"}});
+  KivUtils::UnzipWorker worker;
+  ASSERT_TRUE(worker.Start(dir / "w.zip", dir / "out"));
+  worker.Cancel();
+  worker.Join();
+  EXPECT_TRUE(worker.IsDone());
+  EXPECT_FALSE(worker.Result());
+  EXPECT_FALSE(fs::exists(dir / "out/last.txt"));
+  EXPECT_FALSE(fs::exists(dir / "out/big.bin"));
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 TEST(ZipClass, ZipFileAndFolderTreesRoundTrip) {

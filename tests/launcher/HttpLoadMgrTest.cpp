@@ -308,14 +308,24 @@ TEST_F(HttpLoadMgrTest, NamesLeavingTheStorageFolderAreRefused) {
   EXPECT_TRUE(server_.requests().empty());
 }
 
-TEST_F(HttpLoadMgrTest, FileInTheWayOfAFolderIsKeptAndTheDownloadFails) {
+TEST_F(HttpLoadMgrTest, FileInTheWayOfAFolderInsideTheStorageIsDeleted) {
+  // A download whose folder is taken by a file.
   server_.SetFile("/f.bin", "f");
-  mjtest::WriteFile(At("blocker"), "precious");
+  mjtest::WriteFile(At("blocker"), "old file");
   Outcome o;
   mgr().DownloadSmall("f.bin", "blocker/f.bin", "f", o.finish(), nullptr, nullptr, "", 0, "");
   ASSERT_TRUE(RunUntil(o, 1));
-  EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eError});
-  EXPECT_EQ(mjtest::ReadFile(At("blocker")), "precious");
+  EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(mjtest::ReadFile(At("blocker/f.bin")), "f");
+  // A patch that turns a file into a folder installs.
+  const std::string zip = mjtest::MakeZip({{"res/", ""}, {"res/ui/a.txt", "alpha"}}, scratch_.path() / "z");
+  server_.SetFile("/turn.zip", zip);
+  mjtest::WriteFile(At("res"), "a file");
+  Outcome p;
+  Large("turn.zip", p, static_cast<int64_t>(zip.size()));
+  ASSERT_TRUE(RunUntil(p, 1));
+  EXPECT_EQ(p.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(mjtest::ReadFile(At("res/ui/a.txt")), "alpha");
 }
 
 TEST_F(HttpLoadMgrTest, SmallDownloadReplacesTheTargetWithFullScaleProgress) {

@@ -236,4 +236,34 @@ TEST_F(InternalResTest, DestroyedWhileUnpackingLeavesNoThreadAndNoCopy) {
   EXPECT_TRUE(results_.empty());
 }
 
+TEST_F(InternalResTest, DestroyedWhileUnpackingStopsTheUnpackAtOnce) {
+  // The first entry alone takes seconds to unpack (a pause after each of its 2,000 chunks).
+  PackZip({{"res/big.ab", std::string(20 * 1024 * 1024, 'y')}, {"scripts/scripts.pkg", "archive"},
+           {"res/last.ab", "last"}});
+  Check();
+  StepFrames(1);  // the zip is read and the unpack starts
+  ASSERT_EQ(InternalResMgr::Current()->state(), InternalResMgr::LState::Load);
+  engine::Object::DestroyImmediate(engine::GameObject::Find(InternalResMgr::kObjectName));
+  // The unpack stopped inside the first entry: nothing after it was written, the entry in hand
+  // left no file, and the archive the next start checks for is absent.
+  EXPECT_FALSE(fs::exists(storage_ + "res/last.ab"));
+  EXPECT_FALSE(fs::exists(checkFile_));
+  EXPECT_FALSE(fs::exists(storage_ + "res/big.ab"));
+  EXPECT_TRUE(!fs::exists(storage_ + "res") || fs::is_empty(storage_ + "res"));
+  EXPECT_FALSE(fs::exists(storage_ + "res.zip"));
+  StepFrames(3);
+  EXPECT_TRUE(results_.empty());
+}
+
+TEST_F(InternalResTest, PackagedFilesWithTheLongestLegalNamesInstall) {
+  std::string name;  // 83 CJK characters: 249 bytes, within the 255 a file name may have
+  for (int i = 0; i < 83; ++i) name += "中";
+  PackZip({{"scripts/scripts.pkg", "archive"}, {"res/" + name, "long name"}});
+  Check();
+  RunToReport();
+  ASSERT_EQ(results_, std::vector<bool>{true});
+  EXPECT_EQ(ReadFile(storage_ + "res/" + name), "long name");
+  EXPECT_EQ(ReadFile(checkFile_), "archive");
+}
+
 }  // namespace

@@ -192,14 +192,47 @@ TEST_F(UncompressManagerTest, EntriesLeavingTheFolderFailTheUnpackAndWriteNothin
   EXPECT_TRUE(engine::Debug::RecentContains("entry leads outside the folder", engine::LogType::Error));
 }
 
-TEST_F(UncompressManagerTest, FileWhereAFolderIsNeededIsKeptAndTheUnpackFails) {
+TEST_F(UncompressManagerTest, FileWhereAFolderIsNeededInsideTheUnpackFolderIsDeleted) {
   mjtest::WriteFile(P("out/res"), "a file, not a folder");
-  mjtest::WriteFile(P("p.zip"), mjtest::MakeZip({{"res/a.txt", "a"}}, P("s")));
-  EXPECT_FALSE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(), nullptr));
-  EXPECT_EQ(mjtest::ReadFile(P("out/res")), "a file, not a folder");
-  EXPECT_FALSE(KivCommon::HTTP::Utils::HttpUtils::RecursionCreateFolder(P("out/res").string()));
+  mjtest::WriteFile(P("out/lua/ui"), "another file");
+  mjtest::WriteFile(P("p.zip"), mjtest::MakeZip({{"res/a.txt", "a"}, {"lua/ui/", ""}}, P("s")));
+  EXPECT_TRUE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(), nullptr));
+  EXPECT_EQ(mjtest::ReadFile(P("out/res/a.txt")), "a");
+  EXPECT_TRUE(fs::is_directory(P("out/lua/ui")));
+  // The unpack folder itself is not replaced, and a file outside any storage folder is kept.
+  mjtest::WriteFile(P("file-root"), "kept");
+  EXPECT_FALSE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("file-root").string(), nullptr));
+  EXPECT_EQ(mjtest::ReadFile(P("file-root")), "kept");
+  EXPECT_FALSE(KivCommon::HTTP::Utils::HttpUtils::RecursionCreateFolder(P("file-root").string()));
   EXPECT_TRUE(KivCommon::HTTP::Utils::HttpUtils::RecursionCreateFolder(P("new\\nested\\dir").string()));
   EXPECT_TRUE(fs::is_directory(P("new/nested/dir")));
+}
+
+TEST_F(UncompressManagerTest, ALinkInTheUnpackFolderIsNotWrittenThrough) {
+  fs::create_directories(P("outside"));
+  fs::create_directories(P("out"));
+  mjtest::WriteFile(P("outside/victim.txt"), "keep");
+  fs::create_directory_symlink(P("outside"), P("out/res"));
+  for (const std::string entry : {"res/victim.txt", "res/new.txt", "res/../res/x.txt"}) {
+    SCOPED_TRACE(entry);
+    mjtest::WriteFile(P("p.zip"), mjtest::MakeZip({{entry, "evil"}}, P("s")));
+    EXPECT_FALSE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(), nullptr));
+    EXPECT_EQ(mjtest::ReadFile(P("outside/victim.txt")), "keep");
+    EXPECT_FALSE(fs::exists(P("outside/new.txt")));
+    EXPECT_FALSE(fs::exists(P("outside/x.txt")));
+  }
+  // Download names are held to the same rule.
+  EXPECT_FALSE(KivDownload::JoinInside(P("out").string(), "res/file.zip").has_value());
+  EXPECT_TRUE(KivDownload::JoinInside(P("out").string(), "pkg/file.zip").has_value());
+}
+
+TEST_F(UncompressManagerTest, EntriesWithTheLongestLegalNamesUnpack) {
+  std::string name;  // 83 CJK characters: 249 bytes
+  for (int i = 0; i < 83; ++i) name += "\xE4\xB8\xAD";
+  mjtest::WriteFile(P("out/res/" + name), "previous");
+  mjtest::WriteFile(P("p.zip"), mjtest::MakeZip({{"res/" + name, "long"}}, P("s")));
+  EXPECT_TRUE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(), nullptr));
+  EXPECT_EQ(mjtest::ReadFile(P("out/res/" + name)), "long");
 }
 
 TEST_F(UncompressManagerTest, EntryWhoseDataDisagreesWithItsDeclaredSizeFailsAndKeepsTheOldFile) {

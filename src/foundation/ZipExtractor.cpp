@@ -1,0 +1,299 @@
+#include "foundation/ZipExtractor.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "foundation/FileUtils.h"
+#include "foundation/ZipEntries.h"
+#include "platform/engine/Debug.h"
+
+namespace KivZip {
+namespace {
+
+namespace fs = std::filesystem;
+using KivCommon::Utils::FileUtilsCommon;
+
+std::string Slashes(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+bool IsAbsoluteName(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return true;
+  // A drive letter ("C:") names another root.
+  return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
+// The folded parts of a relative name ("." and empty parts dropped, ".." taking the previous
+// part away); nullopt when ".." would climb above the start.
+std::optional<std::string> FoldRelative(const std::string& rel) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= rel.size()) {
+    size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    const std::string_view part(rel.data() + start, end - start);
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const auto& p : parts) {
+    if (!out.empty()) out += '/';
+    out += p;
+  }
+  return out;
+}
+
+std::string JoinRoot(const std::string& root, const std::string& rel) {
+  std::string base = Slashes(root);
+  if (base.empty()) return rel.empty() ? "." : rel;
+  if (rel.empty()) return base;
+  if (base.back() != '/') base += '/';
+  return base + rel;
+}
+
+bool PrefixOf(const fs::path& root, const fs::path& p) {
+  auto r = root.begin(), q = p.begin();
+  for (; r != root.end(); ++r, ++q) {
+    if (r->empty()) continue;  // trailing separator of the root
+    if (q == p.end() || *q != *r) return false;
+  }
+  return true;
+}
+
+bool Cancelled(const ExtractOptions& o) { return o.cancel && o.cancel->load(std::memory_order_relaxed); }
+
+struct Failure {
+  ExtractStatus status;
+  std::string why;
+};
+
+// Streams the reader's current entry into `target` through a temporary file beside it.
+std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& target, const ExtractOptions& o,
+                                 std::vector<char>& buffer, uint64_t& bytesDone, uint64_t bytesTotal) {
+  const std::string& name = zip.name();
+  std::string temp;
+  try {
+    temp = FileUtilsCommon::CreateTempBeside(target);
+  } catch (const std::exception&) {
+    return Failure{ExtractStatus::Failed, "cannot write " + target};
+  }
+  FILE* out = std::fopen(temp.c_str(), "wb");
+  if (!out) {
+    std::remove(temp.c_str());
+    return Failure{ExtractStatus::Failed, "cannot write " + target};
+  }
+  if (!zip.Open()) {
+    std::fclose(out);
+    std::remove(temp.c_str());
+    return Failure{ExtractStatus::Failed, "cannot extract entry " + name};
+  }
+  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+  std::optional<Failure> failure;
+  uint64_t written = 0;
+  for (;;) {
+    if (Cancelled(o)) {
+      failure = Failure{ExtractStatus::Cancelled, "cancelled"};
+      break;
+    }
+    const int n = zip.Read(buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (n < 0) {
+      failure = Failure{ExtractStatus::Failed, "cannot extract entry " + name};
+      break;
+    }
+    if (n == 0) break;
+    written += static_cast<uint64_t>(n);
+    if (std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+      failure = Failure{ExtractStatus::Failed, "cannot write " + target};
+      break;
+    }
+    bytesDone += static_cast<uint64_t>(n);
+    if (o.onBytes) o.onBytes(bytesDone, bytesTotal);
+    if (o.pauseMsPerChunk > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o.pauseMsPerChunk));
+  }
+  const bool crcOk = zip.Close();
+  const bool closed = std::fclose(out) == 0;
+  if (!failure && (!crcOk || (o.checkDeclaredSize && written != zip.uncompressedSize())))
+    failure = Failure{ExtractStatus::Failed, "cannot extract entry " + name};
+  if (!failure && !closed) failure = Failure{ExtractStatus::Failed, "cannot write " + target};
+  if (!failure) {
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) failure = Failure{ExtractStatus::Failed, "cannot write " + target};
+  }
+  if (failure) std::remove(temp.c_str());
+  return failure;
+}
+
+ExtractResult Run(const std::string& zipFile, const std::string& folder, const ExtractOptions& o) {
+  ExtractResult result;
+  auto fail = [&](ExtractStatus status, std::string why) {
+    result.status = status;
+    result.error = std::move(why);
+    return result;
+  };
+  std::error_code ec;
+  if (!fs::is_regular_file(zipFile, ec)) return fail(ExtractStatus::Missing, "no zip at " + zipFile);
+  std::string why;
+  if (!MakeFolderInside(folder, folder, false, &why)) return fail(ExtractStatus::Failed, why);
+
+  detail::ZipReader zip(zipFile);
+  if (!zip.ok()) return fail(ExtractStatus::Unreadable, "not a readable zip archive");
+  auto counts = [&](const std::string& name) {
+    return !name.empty() && !(o.skipFolderEntries && detail::IsFolderEntry(name));
+  };
+  int64_t entriesTotal = 0;
+  uint64_t bytesTotal = 0;
+  try {
+    if (o.onEntry || o.onBytes) {
+      for (bool more = zip.First(); more; more = zip.Next()) {
+        if (!counts(zip.name())) continue;
+        ++entriesTotal;
+        bytesTotal += zip.uncompressedSize();
+      }
+    }
+  } catch (const std::exception&) {
+    return fail(ExtractStatus::Unreadable, "damaged entry list");
+  }
+
+  std::vector<char> buffer(o.chunkSize ? o.chunkSize : 2048);
+  int64_t entriesDone = 0;
+  uint64_t bytesDone = 0;
+  bool more = false;
+  try {
+    more = zip.First();
+  } catch (const std::exception&) {
+    return fail(ExtractStatus::Unreadable, "damaged entry list");
+  }
+  while (more) {
+    if (Cancelled(o)) return fail(ExtractStatus::Cancelled, "cancelled");
+    const std::string name = zip.name();
+    if (counts(name)) {
+      const bool isFolder = detail::IsFolderEntry(name);
+      if (o.stopAtEmptyEntry && !isFolder && zip.compressedSize() == 0) break;
+      ++entriesDone;
+      if (o.onEntry) o.onEntry(entriesDone, entriesTotal);
+      const auto target = ConfinedPath(folder, name);
+      if (!target) return fail(ExtractStatus::Unsafe, "entry leads outside the folder: " + name);
+      if (isFolder) {
+        if (!MakeFolderInside(folder, *target, o.replaceObstacles, &why)) return fail(ExtractStatus::Failed, why);
+      } else {
+        const auto slash = target->rfind('/');
+        const std::string parent = slash == std::string::npos ? std::string(".") : target->substr(0, slash);
+        if (!MakeFolderInside(folder, parent, o.replaceObstacles, &why)) return fail(ExtractStatus::Failed, why);
+        if (auto f = CopyEntry(zip, *target, o, buffer, bytesDone, bytesTotal)) return fail(f->status, f->why);
+        result.files.push_back(*target);
+      }
+    }
+    try {
+      more = zip.Next();
+    } catch (const std::exception&) {
+      return fail(ExtractStatus::Unreadable, "damaged entry list");
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::string> ConfinedPath(const std::string& root, const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+  const std::string rel = Slashes(name);
+  if (IsAbsoluteName(rel)) return std::nullopt;
+  auto folded = FoldRelative(rel);
+  if (!folded) return std::nullopt;
+  if (folded->empty() && rel.back() != '/') return std::nullopt;
+  std::string target = JoinRoot(root, *folded);
+  if (!LiesInside(root, target)) return std::nullopt;
+  return target;
+}
+
+bool LiesInside(const std::string& root, const std::string& path) {
+  std::error_code ec;
+  const fs::path r = fs::weakly_canonical(fs::path(root.empty() ? "." : Slashes(root)), ec);
+  if (ec) return false;
+  const fs::path p = fs::weakly_canonical(fs::path(path.empty() ? "." : Slashes(path)), ec);
+  if (ec) return false;
+  return PrefixOf(r, p);
+}
+
+bool MakeFolderInside(const std::string& root, const std::string& folder, bool replaceObstacles, std::string* why) {
+  auto fail = [&](std::string text) {
+    if (why) *why = std::move(text);
+    return false;
+  };
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return true;
+  std::string base = Slashes(root);
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base.empty()) base = ".";
+  if (!fs::is_directory(base, ec)) {
+    fs::create_directories(base, ec);
+    if (ec || !fs::is_directory(base, ec)) return fail("cannot create the folder " + root);
+  }
+  std::string target = Slashes(folder);
+  while (target.size() > 1 && target.back() == '/') target.pop_back();
+  std::string rel;
+  if (target == base || target == ".") {
+    return true;
+  } else if (target.size() > base.size() && target.compare(0, base.size(), base) == 0 && target[base.size()] == '/') {
+    rel = target.substr(base.size() + 1);
+  } else if (base == "." && !target.empty() && target[0] != '/') {
+    rel = target;
+  } else {
+    return fail("the folder " + folder + " is not inside " + root);
+  }
+  // Level by level below the root, so that what stands in the way is known to lie inside it.
+  std::string at = base;
+  size_t start = 0;
+  while (start < rel.size()) {
+    size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    const std::string part = rel.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    at = at == "." ? part : at + "/" + part;
+    if (fs::is_directory(at, ec)) {
+      if (!LiesInside(root, at)) return fail("the folder " + at + " leads outside " + root);
+      continue;
+    }
+    const auto st = fs::symlink_status(at, ec);
+    if (fs::exists(st) || fs::is_symlink(st)) {
+      if (!replaceObstacles) return fail("a file stands where the folder " + at + " must be");
+      if (!LiesInside(root, fs::path(at).parent_path().string())) return fail("the folder " + at + " leads outside " + root);
+      fs::remove(at, ec);
+      if (ec) return fail("cannot delete the file standing where the folder " + at + " must be");
+    }
+    fs::create_directory(at, ec);
+    if (ec && !fs::is_directory(at, ec)) return fail("cannot create the folder " + at);
+  }
+  return true;
+}
+
+ExtractResult ExtractZip(const std::string& zipFile, const std::string& folder, const ExtractOptions& options) {
+  ExtractResult result;
+  try {
+    result = Run(zipFile, folder, options);
+  } catch (const std::exception& e) {
+    result.status = ExtractStatus::Failed;
+    result.error = e.what();
+  }
+  if (options.logErrors && !result.ok() && result.status != ExtractStatus::Missing &&
+      result.status != ExtractStatus::Cancelled) {
+    engine::Debug::LogError("UnZip " + zipFile + " failed: " + result.error);
+  }
+  return result;
+}
+
+}  // namespace KivZip
