@@ -3,15 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "foundation/ByteArray.h"
 #include "foundation/FileUtils.h"
 #include "foundation/MurLogThread.h"
+#include "foundation/ZipExtractor.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
@@ -47,12 +50,12 @@ std::string LocalTimeText() {
   return buf;
 }
 
-bool IsRooted(const std::string& path) {
-  if (path.empty()) return false;
-  if (path[0] == '/' || path[0] == '\\') return true;
+bool IsDriveRooted(const std::string& path) {
   return path.size() >= 2 && path[1] == ':' &&
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
+
+bool IsRooted(const std::string& path) { return !path.empty() && (path[0] == '/' || path[0] == '\\'); }
 
 // True when the relative name stays inside its folder and names something in it.
 bool StaysInside(const std::string& path) {
@@ -73,12 +76,6 @@ bool StaysInside(const std::string& path) {
     start = end + 1;
   }
   return named && depth > 0;
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/' || folder.back() == '\\') return folder + name;
-  return folder + "/" + name;
 }
 
 }  // namespace
@@ -180,10 +177,21 @@ void MurLog::LogError(const LogValues& values) {
 }
 
 void MurLog::WirteFile(const std::string& absPath, const std::string& context) {
-  if (IsRooted(absPath) || !StaysInside(absPath)) {
-    throw std::invalid_argument("WirteFile: the file name must stay inside the log folder: " + absPath);
+  // A rooted name is taken as it is and a relative one under the log folder; either must lie
+  // inside the log folder once symbolic links are resolved.
+  const std::string folder = LogPath();
+  std::optional<std::string> inside;
+  if (IsDriveRooted(absPath)) {
+    inside = std::nullopt;
+  } else if (IsRooted(absPath)) {
+    std::string rooted = absPath;
+    std::replace(rooted.begin(), rooted.end(), '\\', '/');
+    if (KivZip::LiesInside(folder, rooted) && !KivZip::LiesInside(rooted, folder)) inside = rooted;
+  } else if (StaysInside(absPath)) {
+    inside = KivZip::ConfinedPath(folder, absPath);
   }
-  const std::string path = JoinPath(LogPath(), absPath);
+  if (!inside) throw std::invalid_argument("WirteFile: the file name must stay inside the log folder: " + absPath);
+  const std::string& path = *inside;
   std::string line = LocalTimeText() + "[Info]:" + context + KivCommon::Utils::FileUtilsCommon::LineEnd();
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("WirteFile: cannot open " + path + ": " + std::strerror(errno));

@@ -81,8 +81,9 @@ class MurLog : public ILog {
   void Log(const LogValues& values) override;
   void LogWarnning(const LogValues& values) override;
   void LogError(const LogValues& values) override;
-  // Throws std::invalid_argument for a name that is rooted or climbs out of the log folder,
-  // and std::runtime_error when the file cannot be opened or written.
+  // `absPath` is relative to the log folder, or rooted; either way it must name a file inside
+  // the log folder once symbolic links are resolved. Throws std::invalid_argument for a name
+  // that leaves the folder, and std::runtime_error when the file cannot be opened or written.
   void WirteFile(const std::string& absPath, const std::string& context) override;
   void Flush() override {}
   // Writes the pending errors to the cache file, then ends the upload thread.

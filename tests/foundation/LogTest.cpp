@@ -231,6 +231,25 @@ TEST_F(LogTest, WirteFileKeepsScriptNamesInsideTheLogFolder) {
   EXPECT_FALSE(fs::exists(rootPath() + "/outside.log"));
 }
 
+TEST_F(LogTest, WirteFileTakesARootedNameInsideTheLogFolder) {
+  Start(3);
+  engine::Clock::Instance().SetWallClock(LocalMs(std::chrono::year(2024) / 5 / 1, 13, 45, 7), 0);
+  fs::create_directories(logDir_ + "/sub");
+  LogUtils::WirteFile(logDir_ + "/rooted.log", "a");
+  LogUtils::WirteFile(logDir_ + "/sub/../sub/deep.log", "b");
+  EXPECT_EQ(ReadFile(logDir_ + "/rooted.log"), "2024-05-01 13:45:07[Info]:a\n");
+  EXPECT_EQ(ReadFile(logDir_ + "/sub/deep.log"), "2024-05-01 13:45:07[Info]:b\n");
+  // Rooted names that leave the folder, name the folder itself, or lead out through a link
+  // stay refused, and so do relative names through such a link.
+  fs::create_directories(persistentPath() + "/elsewhere");
+  fs::create_directory_symlink(persistentPath() + "/elsewhere", logDir_ + "/link");
+  for (const std::string& name : {logDir_ + "/../outside.log", logDir_, logDir_ + "/", logDir_ + "/link/x.log",
+                                  std::string("link/x.log"), logDir_ + "2/x.log"}) {
+    EXPECT_THROW(LogUtils::WirteFile(name, "escape"), std::invalid_argument) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(persistentPath() + "/elsewhere"));
+}
+
 TEST_F(LogTest, OtherPlatformsNeitherCaptureNorCache) {
   for (auto p : {engine::Platform::LinuxPlayer, engine::Platform::Editor}) {
     logtest::ResetLogging();
