@@ -16,6 +16,7 @@ using KivCommon::Utils::FileUtilsCommon;
 struct ProxyState {
   std::unique_ptr<IFileHandler> handler;
   std::unique_ptr<MurFSProxy> luaFs;
+  uint64_t maxInflated = FileProxy::kDefaultMaxInflatedSize;
 };
 
 ProxyState& S() {
@@ -175,9 +176,12 @@ std::optional<Bytes> FileProxy::GetDecodeBytes(const std::optional<Bytes>& bytes
   if (static_cast<int64_t>(static_cast<int32_t>(n)) != static_cast<int64_t>(b.size()) - HEAD_SIZE) return b;
   // A file whose length head merely matches but whose body is no gzip stream is plain data.
   if (b.size() < 6 || b[4] != 0x1F || b[5] != 0x8B) return b;
-  Bytes press(b.begin() + HEAD_SIZE, b.end());
-  return KivZip::ZipClass::DeCompress(press);
+  return KivZip::ZipClass::DeCompress(b.data() + HEAD_SIZE, b.size() - HEAD_SIZE, S().maxInflated);
 }
+
+uint64_t FileProxy::MaxInflatedSize() { return S().maxInflated; }
+
+void FileProxy::MaxInflatedSize(uint64_t bytes) { S().maxInflated = bytes; }
 
 std::string FileProxy::GetDecodeStr(const std::optional<Bytes>& bytes) {
   if (!bytes) return "";

@@ -85,8 +85,15 @@ class FileProxy {
   static void ResetHandler();
   static const MurFS::MurFSFileReader* Archive();
 
-  // The wrapper test and gunzip applied to loose and packaged copies.
+  // The wrapper test and gunzip applied to loose and packaged copies. A wrapped file that
+  // inflates to more than MaxInflatedSize() bytes is refused (std::length_error), so a small
+  // crafted file cannot make the proxy allocate without bound.
   static std::optional<Bytes> GetDecodeBytes(const std::optional<Bytes>& bytes);
+
+  // The most bytes a gzip-wrapped loose or packaged file may inflate to (default 256 MiB).
+  static constexpr uint64_t kDefaultMaxInflatedSize = 256ull << 20;
+  static uint64_t MaxInflatedSize();
+  static void MaxInflatedSize(uint64_t bytes);
 
  private:
   static std::string GetDecodeStr(const std::optional<Bytes>& bytes);

@@ -1,6 +1,9 @@
 #include "foundation/FileProxy.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include "FilesTestUtil.h"
 #include "foundation/ByteArray.h"
@@ -24,6 +27,34 @@ Bytes Wrap(const Bytes& content) {
 
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// The wrapper around a gzip stream of `size` zero bytes, compressed in pieces so that the test
+// never holds the inflated form.
+Bytes WrappedZeros(uint64_t size) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  std::vector<uint8_t> zeros(1 << 20, 0), gz, chunk(1 << 16);
+  uint64_t left = size;
+  int flush = Z_NO_FLUSH;
+  do {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
+    left -= n;
+    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    z.next_in = zeros.data();
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      deflate(&z, flush);
+      gz.insert(gz.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&z);
+  KivCommon::Utils::ByteArray b;
+  b.WriteInt(static_cast<int32_t>(gz.size()));
+  b.WriteBytes(gz);
+  return b.Buffer();
+}
+
 }  // namespace
 
 class FileProxyTest : public ::testing::Test {
@@ -36,6 +67,7 @@ class FileProxyTest : public ::testing::Test {
     FileProxy::ResetHandler();
   }
   void TearDown() override {
+    FileProxy::MaxInflatedSize(FileProxy::kDefaultMaxInflatedSize);
     FileProxy::Release();
     FileProxy::ResetHandler();
     engine::AndroidJavaRegistry::Reset();
@@ -111,6 +143,30 @@ TEST_F(FileProxyTest, BrokenGzipBodyIsNullAndLogged) {
   EXPECT_FALSE(FileProxy::LoadFileBytes(dir / "bad.bin", "cfg/bad.bin"));
   EXPECT_FALSE(FileProxy::LoadFile(dir / "bad.bin", "cfg/bad.bin"));
   EXPECT_TRUE(engine::Debug::RecentContains("absFile : cfg/bad.bin  Exception :", engine::LogType::Error));
+}
+
+TEST_F(FileProxyTest, WrappedFilesInflateOnlyUpToTheBound) {
+  EXPECT_EQ(FileProxy::MaxInflatedSize(), FileProxy::kDefaultMaxInflatedSize);
+  FileProxy::MaxInflatedSize(100000);
+  const Bytes under(100000, 'u');
+  filestest::WriteBytes(dir / "under.lua", Wrap(under));
+  EXPECT_EQ(FileProxy::LoadFileBytes(dir / "under.lua", "under.lua"), under);
+  filestest::WriteBytes(dir / "over.lua", Wrap(Bytes(100001, 'o')));
+  EXPECT_FALSE(FileProxy::LoadFileBytes(dir / "over.lua", "over.lua"));
+  EXPECT_FALSE(FileProxy::LoadFile(dir / "over.lua", "over.lua"));
+  EXPECT_TRUE(engine::Debug::RecentContains("absFile : over.lua  Exception :gzip: the data inflates to more than 100000 bytes",
+                                            engine::LogType::Error));
+  // A small file crafted to inflate to 64 MiB stops at the bound.
+  FileProxy::MaxInflatedSize(1 << 20);
+  const Bytes bomb = WrappedZeros(64ull << 20);
+  ASSERT_LT(bomb.size(), 200000u);
+  filestest::WriteBytes(dir / "main.lua", bomb);
+  EXPECT_FALSE(FileProxy::LoadFileBytes(dir / "main.lua", "main.lua"));
+  FileProxy::MaxInflatedSize(FileProxy::kDefaultMaxInflatedSize);
+  // The default leaves room for any real script or table.
+  const Bytes big(8 << 20, 's');
+  filestest::WriteBytes(dir / "big.lua", Wrap(big));
+  EXPECT_EQ(FileProxy::LoadFileBytes(dir / "big.lua", "big.lua")->size(), big.size());
 }
 
 TEST_F(FileProxyTest, TextKeepsTheByteOrderMarkAndReplacesInvalidBytes) {
