@@ -43,7 +43,8 @@ bool PrefixedPlatform(Platform p) {
 }
 
 std::string StatusText(const std::shared_ptr<engine::AssetBundle>& bundle, const std::string& error) {
-  std::string form = bundle ? bundle->name() + " (AssetBundle)" : std::string("null");
+  // An absent bundle has the empty text form.
+  std::string form = bundle ? bundle->name() + " (AssetBundle)" : std::string();
   return "Statu = True AB - " + form + " Error = " + error;
 }
 

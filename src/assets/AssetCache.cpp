@@ -8,7 +8,6 @@
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/ResourcesAssets.h"
-#include "platform/engine/Scene.h"
 
 namespace KivBundle {
 
@@ -22,16 +21,11 @@ int64_t SystemMemoryMb() {
 }
 }  // namespace
 
-AssetCache::AssetCache() {
-  addTimeListener();
-  // A scene load leaves many bundles unused at once; sweep after each one.
-  m_sceneLoaded = engine::SceneManager::AddSceneLoaded([](engine::Scene*, engine::LoadSceneMode) { ClearUnused(); });
-}
+// The sweep after a scene load is the scene loader's (AssetLoader::ClearUnused); the cache
+// itself sweeps only on its minute timer.
+AssetCache::AssetCache() { addTimeListener(); }
 
-AssetCache::~AssetCache() {
-  removeTimeListener();
-  if (m_sceneLoaded >= 0) engine::SceneManager::RemoveSceneLoaded(m_sceneLoaded);
-}
+AssetCache::~AssetCache() { removeTimeListener(); }
 
 AssetCache* AssetCache::Instance() {
   initilize();

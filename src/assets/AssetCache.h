@@ -61,7 +61,6 @@ class AssetCache {
   int32_t m_recycleTime = 1;
   int32_t m_checkTimer = -1;
   int32_t m_checkTime = 1;
-  int32_t m_sceneLoaded = -1;
   using Map = std::unordered_map<std::string, std::shared_ptr<KivAsset>>;
   Map _objects;
   std::vector<Map::iterator> _clearHelper;

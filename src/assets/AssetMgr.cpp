@@ -8,6 +8,7 @@
 #include "foundation/FileProxy.h"
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Player.h"
 
 namespace KivBundle {
 
@@ -67,13 +68,16 @@ void AssetMgr::SLoad(const std::string& path, AssetComplete complete, AssetFail 
               isPriority);
     return;
   }
-  // No queue (before start-up or after quit): answer at once rather than never.
-  if (!complete.gone()) {
+  // No queue (before start-up or after quit): the caller hears a failure in the next frame,
+  // never inside this call, so a caller that asks again from its callback cannot recurse.
+  if (complete.gone()) return;
+  engine::Player::CallNextFrame([complete = std::move(complete), path = engine::LowerAscii(path)] {
+    if (complete.gone()) return;
     try {
-      complete(engine::LowerAscii(path), nullptr);
+      complete(path, nullptr);
     } catch (...) {
     }
-  }
+  });
 }
 
 void AssetMgr::WWW(const std::string& path, AssetComplete complete, AssetFail fail, AssetProgress progress,

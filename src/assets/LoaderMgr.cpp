@@ -51,12 +51,15 @@ void LoaderTask::RemoveCallback(const std::string& requestId) {
 void LoaderTask::ClearAllCallback() { _dicCallBack.clear(); }
 
 void LoaderTask::DoLoad() {
+  if (StartLoad()) loadResultHandler(_asset);
+}
+
+bool LoaderTask::StartLoad() {
   AssetCache* cache = AssetCache::Instance();
   if (auto cached = cache->GetObject(Path)) {
     _asset = std::move(cached);
     _status = LoadStatus::Complete;
-    if (IsBuildIn) loadResultHandler(_asset);
-    return;
+    return IsBuildIn;
   }
   _status = LoadStatus::Loading;
   StartTime = Now();
@@ -66,15 +69,13 @@ void LoaderTask::DoLoad() {
       // Nothing is cached for a resource that is not there: the callers hear a failure.
       reason = "reason: " + Path + " not found";
       _status = LoadStatus::Fail;
-      loadResultHandler(nullptr);
-      return;
+      return true;
     }
     auto entry = std::make_shared<KivAsset>(Path, std::move(content));
     cache->AddObject(entry);
     _asset = cache->GetObject(Path);
     _status = LoadStatus::Complete;
-    loadResultHandler(_asset);
-    return;
+    return true;
   }
   std::weak_ptr<LoaderTask> self = weak_from_this();
   auto answer = [self](std::shared_ptr<engine::AssetBundle> bundle, const std::string& why) {
@@ -82,6 +83,7 @@ void LoaderTask::DoLoad() {
     if (auto task = self.lock()) task->syncGetAssetBundle(std::move(bundle), why);
   };
   _load->getAssetBundle(Path, JoinPath(AssetMgr::Instance()->RootPath(), Path), answer);
+  return false;
 }
 
 void LoaderTask::syncGetAssetBundle(std::shared_ptr<engine::AssetBundle> bundle, const std::string& why) {
@@ -241,9 +243,20 @@ void LoaderMgr::loadbyFrame(float /*frameTime*/) {
   startScratch_.clear();
   for (auto& task : starting) {
     if (generation != generation_ || frameLoadCount >= frameTotal) break;
-    completeLst.push_back(task->ParentId + task->Path);
+    const std::string key = task->ParentId + task->Path;
     ++frameLoadCount;
-    task->DoLoad();
+    if (!task->StartLoad()) {
+      completeLst.push_back(key);
+      continue;
+    }
+    // A built-in part is delivered now, but only after it has left the table: a caller that
+    // asks for the same part again from its callback issues a new task under the same key.
+    if (auto it = _index.find(key); it != _index.end() && it->second->second == task) {
+      _loadQueue.erase(it->second);
+      _index.erase(it);
+    }
+    task->loadResultHandler(task->asset());
+    task->Dispose();
   }
 }
 

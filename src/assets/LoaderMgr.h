@@ -41,7 +41,11 @@ class LoaderTask : public std::enable_shared_from_this<LoaderTask> {
   std::string AddCallback(LoaderObjectCallBack onComplete, LoaderFail onFail, LoaderProgress onProgress);
   void RemoveCallback(const std::string& requestId);
   void ClearAllCallback();
+  // Starts the load and, for a built-in part, delivers it at once.
   virtual void DoLoad();
+  // Starts the load without delivering; true when the result is known now and is to be
+  // delivered at once (a built-in part). The loader takes such a task out of its table first.
+  bool StartLoad();
   void syncGetAssetBundle(std::shared_ptr<engine::AssetBundle> bundle, const std::string& reason);
   void loadResultHandler(const std::shared_ptr<KivAsset>& asset);
   void DoSyncComplete() { loadResultHandler(_asset); }

@@ -14,12 +14,6 @@ namespace KivBundle {
 
 std::unique_ptr<MAssetBundleManifest> MAssetBundleManifest::_instance;
 
-namespace {
-bool Blank(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-}
-}  // namespace
-
 MAssetBundleManifest* MAssetBundleManifest::Instance() {
   if (!_instance) _instance = std::make_unique<MAssetBundleManifest>();
   return _instance.get();
@@ -90,8 +84,10 @@ engine::Task MAssetBundleManifest::parserManifest() {
         Finish(false);
         co_return;
       }
-      // An entry with no JSON value at all is skipped but counted.
-      if (!Blank(text)) {
+      // Only an empty entry holds no JSON value at all: it is skipped but counted. Any other
+      // text reads as the JSON reader reads it (white space alone is the text "null", which is
+      // no entry).
+      if (!text.empty()) {
         KivJson::JsonData entry = KivJson::Json::ToObject(text);
         if (!entry || !parser(entry)) {
           engine::Debug::LogError("manifest: unreadable entry " + std::to_string(_index + 1));

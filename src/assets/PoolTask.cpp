@@ -8,6 +8,7 @@
 #include "assets/BasePool.h"
 #include "assets/PoolCacheMgr.h"
 #include "platform/engine/AsciiCase.h"
+#include "platform/engine/Player.h"
 #include "platform/engine/Debug.h"
 
 namespace KivBundle {
@@ -37,6 +38,13 @@ void Fail(const PoolObjectCallback& cb, const std::string& resId) {
 }
 void Fail(const PoolAssetCallback& cb, const std::string& resId) {
   if (!cb.gone()) Guarded([&] { cb(resId, false, nullptr); });
+}
+// Without the pool registry a request fails in the next frame, never inside the call, so a
+// caller that asks again from its callback cannot recurse.
+template <class Callback>
+void FailNextFrame(Callback cb, std::string resId) {
+  if (cb.gone()) return;
+  engine::Player::CallNextFrame([cb = std::move(cb), resId = std::move(resId)] { Fail(cb, resId); });
 }
 }  // namespace
 
@@ -239,7 +247,7 @@ void PoolTaskMgr::Load(const std::string& resId, PoolObjectCallback handle, bool
     mgr->load(resId, std::move(handle), isCreatePool, type, puType, userTime, poolCount, isBuildIn);
     return;
   }
-  Fail(handle, engine::LowerAscii(resId));
+  FailNextFrame(std::move(handle), engine::LowerAscii(resId));
 }
 
 void PoolTaskMgr::LoadAsset(const std::string& resId, const std::string& assetId, PoolAssetCallback handle,
@@ -250,7 +258,7 @@ void PoolTaskMgr::LoadAsset(const std::string& resId, const std::string& assetId
     mgr->loadAsset(resId, assetId, std::move(handle), isCreatePool, type, puType, userTime, poolCount, isBuildIn);
     return;
   }
-  Fail(handle, engine::LowerAscii(resId));
+  FailNextFrame(std::move(handle), engine::LowerAscii(resId));
 }
 
 void PoolTaskMgr::UnLoad(const std::string& resId, const PoolObjectCallback& handle) {

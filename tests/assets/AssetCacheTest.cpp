@@ -5,6 +5,7 @@
 #include "assets/AssetsFixture.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Scene.h"
 
 using namespace KivBundle;
 
@@ -91,6 +92,16 @@ TEST_F(AssetCacheTest, MinuteTimerSweepsAndForeignIdsDoNothing) {
   AdvanceSeconds(61.0);
   EXPECT_FALSE(cache->GetObject("models/old"));
   EXPECT_TRUE(engine::Debug::RecentContains("DO GC RECYCLE RES", engine::LogType::Log));
+}
+
+TEST_F(AssetCacheTest, ASceneLoadAloneDoesNotSweep) {
+  // The sweep after a scene load belongs to the scene loader; the engine's notice is not one.
+  auto e = Add("models/old");
+  e->setExpired();
+  engine::SceneManager::NotifySceneLoaded(engine::SceneManager::CreateScene("next"), engine::LoadSceneMode::Single);
+  EXPECT_TRUE(cache->GetObject("models/old"));
+  AssetCache::ClearUnused();
+  EXPECT_FALSE(cache->GetObject("models/old"));
 }
 
 TEST_F(AssetCacheTest, AddAssetRefStampsTheDependenciesOnly) {

@@ -185,10 +185,42 @@ TEST_F(AssetMgrTest, GoneOwnersAreSkippedAndThrowingCallbacksStopNothing) {
   EXPECT_EQ(log.order, (std::vector<std::string>{"kept:ok", "next:ok"}));
 }
 
-TEST_F(AssetMgrTest, RequestBeforeStartUpIsAnsweredWithNothing) {
+TEST_F(AssetMgrTest, RequestWithoutAQueueIsAnsweredWithNothingInTheNextFrame) {
   Log log;
-  AssetMgr::SLoad("models/tile", log.Done(), nullptr, nullptr, true, false, false);
+  AssetMgr::SLoad("Models/Tile", log.Done(), nullptr, nullptr, true, false, false);
+  EXPECT_TRUE(log.order.empty()) << "never answered inside the call";
+  StepFrames(1);
   EXPECT_EQ(log.order, (std::vector<std::string>{"models/tile:null"}));
+
+  // A caller that asks again from its answer waits a frame each time instead of recursing.
+  int answers = 0;
+  std::function<void()> ask;
+  ask = [&] {
+    AssetLoader::WWW("models/tile",
+                     AssetComplete(CallbackOwner::Token(log.token),
+                                   [&](const std::string&, std::shared_ptr<KivAsset> a) {
+                                     ++answers;
+                                     if (!a) ask();
+                                   }),
+                     nullptr, nullptr, true, false, false);
+  };
+  ask();
+  EXPECT_EQ(answers, 0);
+  StepFrames(4);
+  EXPECT_EQ(answers, 4);
+}
+
+TEST_F(AssetMgrTest, TwoBuiltInRequestsWaitingBehindABundleAreBothServedAndTheQueueGoesOn) {
+  PackagedSetUp();
+  WriteFile(resourcesPath(), "cfg/table.json", "{}");
+  Log log;
+  Load("models/tile", log.Done());
+  Load("cfg/table", log.Done("first"), false, nullptr, true);
+  Load("cfg/table", log.Done("second"), false, nullptr, true);
+  Load("audio/ding", log.Done("after"));
+  StepFrames(12);
+  EXPECT_EQ(log.order, (std::vector<std::string>{"models/tile:ok", "first:ok", "second:ok", "after:ok"}));
+  EXPECT_EQ(LoaderMgr::Instance()->taskCount(), 0);
 }
 
 TEST_F(AssetMgrTest, ReleaseAssetChangesNothingAndQuitDropsPendingWork) {

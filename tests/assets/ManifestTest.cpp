@@ -96,7 +96,8 @@ TEST_F(ManifestTest, UnreadableEntriesEndTheReadKeepingWhatWasParsed) {
       {"not JSON", withTail(2, utf("{\"name\":")), false},
       {"no name", withTail(2, utf("{\"Dependencies\":[]}")), false},
       {"dependencies not an array", withTail(2, utf("{\"name\":\"b\",\"Dependencies\":\"c\"}")), false},
-      {"blank entry is skipped but counted", withTail(2, utf("  ")), true},
+      {"empty entry is skipped but counted", withTail(2, utf("")), true},
+      {"white space alone reads as a text, which is no entry", withTail(2, utf(" \t\r\n ")), false},
       {"negative count", withTail(-1, ""), false},
   };
   for (const Case& c : cases) {

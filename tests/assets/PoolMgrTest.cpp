@@ -314,10 +314,12 @@ TEST_F(PoolMgrTest, AtlasMapLocksTheAtlasItNames) {
   EXPECT_FALSE(engine::Debug::RecentContains("图集映射找不到", engine::LogType::Error));
 }
 
-TEST_F(PoolMgrTest, RequestsBeforeStartUpAndAfterQuitFailAtOnce) {
+TEST_F(PoolMgrTest, RequestsBeforeStartUpAndAfterQuitFailInTheNextFrame) {
   Recorder r;
   Create("models/tile", r.Obj("early"));
   PoolMgr::Create("Audio/Ding", "ding", r.Asset("early asset"), false, PoolType::None, PoolUseType::Audio, 1, 0);
+  EXPECT_TRUE(r.answers.empty()) << "never answered inside the call";
+  StepFrames(1);
   ASSERT_EQ(r.answers.size(), 2u);
   EXPECT_FALSE(r.answers[0].ok);
   EXPECT_EQ(r.answers[1].id, "audio/ding");
@@ -328,8 +330,29 @@ TEST_F(PoolMgrTest, RequestsBeforeStartUpAndAfterQuitFailAtOnce) {
   Start();
   PoolMgr::Release();
   Create("models/tile", r.Obj("late"));
+  EXPECT_EQ(r.answers.size(), 2u);
+  StepFrames(1);
   ASSERT_EQ(r.answers.size(), 3u);
   EXPECT_FALSE(r.answers[2].ok);
+}
+
+TEST_F(PoolMgrTest, ACallerRetryingFromItsFailureWithoutPoolsAsksOncePerFrame) {
+  int calls = 0;
+  auto token = std::make_shared<int>(0);
+  std::function<void()> ask;
+  ask = [&] {
+    PoolMgr::Create("models/tile",
+                    PoolObjectCallback::Token(token, &calls,
+                                              [&](const std::string&, bool ok, engine::GameObject*) {
+                                                ++calls;
+                                                if (!ok) ask();
+                                              }),
+                    false, PoolType::UseTime, PoolUseType::Model, 10, 1);
+  };
+  ask();
+  EXPECT_EQ(calls, 0);
+  StepFrames(5);
+  EXPECT_EQ(calls, 5);
 }
 
 TEST_F(PoolMgrTest, RequestsOfAFormTheUseTypeDoesNotServeFail) {

@@ -55,7 +55,13 @@ struct HookList {
   }
 };
 
+struct DeferredCall {
+  int64_t frame;  // the frame that was current when the call was queued
+  Player::Hook fn;
+};
+
 struct PlayerState {
+  std::vector<DeferredCall> deferred;
   HookList input;
   HookList render;
   int32_t nextHookId = 1;
@@ -67,6 +73,17 @@ struct PlayerState {
 PlayerState& P() {
   static PlayerState state;
   return state;
+}
+
+void RunDeferredCalls(PlayerState& p) {
+  if (p.deferred.empty()) return;
+  const int64_t frame = detail::FrameCounter();
+  std::vector<DeferredCall> due;
+  std::vector<DeferredCall> later;
+  for (auto& c : p.deferred) (c.frame < frame ? due : later).push_back(std::move(c));
+  p.deferred = std::move(later);
+  // Calls queued by these calls land in p.deferred and wait for the next frame.
+  for (auto& c : due) CallHook([&] { c.fn(); });
 }
 
 void Frame(double dt) {
@@ -90,6 +107,7 @@ void Frame(double dt) {
   w.RunStarts();
   w.Dispatch(World::kUpdate);
   tasks.RunFrameWaits();
+  RunDeferredCalls(p);
   w.Dispatch(World::kLateUpdate);
   p.render.Run();
   w.Dispatch(World::kOnGUI);
@@ -126,8 +144,13 @@ void Player::Shutdown() {
   PlayerState& p = P();
   p.input.entries.clear();
   p.render.entries.clear();
+  p.deferred.clear();
   p.quitRaised = false;
   p.lastRealFrame = -1.0;
+}
+
+void Player::CallNextFrame(Hook call) {
+  if (call) P().deferred.push_back({detail::FrameCounter(), std::move(call)});
 }
 
 double Player::targetFrameDuration() {

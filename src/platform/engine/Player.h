@@ -45,6 +45,11 @@ class Player {
   static int32_t AddRenderHook(Hook hook);
   static void RemoveRenderHook(int32_t id);
 
+  // Calls `call` once in the next frame, with the tasks waiting for the next frame: never
+  // inside the current call, nor later in a frame that is running. Shutdown drops calls
+  // still waiting.
+  static void CallNextFrame(Hook call);
+
   // Live game objects in every scene.
   static int32_t objectCount();
   // Whether a frame is running.
