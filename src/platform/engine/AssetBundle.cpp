@@ -12,6 +12,7 @@
 
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/AudioClip.h"
+#include "platform/engine/DecodeLimits.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Material.h"
 #include "platform/engine/Prefab.h"
@@ -24,8 +25,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kBundleInfo = "__bundle__.json";
-// A single entry larger than this is refused: the size comes from the (untrusted) zip header.
-constexpr uint64_t kMaxEntryBytes = 512ull * 1024 * 1024;
 
 // ---- minizip over a memory buffer ----
 struct MemFile {
@@ -101,9 +100,42 @@ bool ReadZip(const std::vector<uint8_t>& bytes, std::vector<AssetBundle::Entry>&
     error = "data is not an asset bundle";
     return false;
   }
+  // The sizes come from the (untrusted) zip directory. Every entry is read to exactly its
+  // stated size and its CRC checked, so the stated sizes are the real ones: the whole
+  // directory is checked against the bounds before anything is inflated.
+  const DecodeLimits limits = DecodeLimits::Get();
   bool ok = true;
+  uint64_t total = 0;
   int rc = unzGoToFirstFile(zf);
   while (rc == UNZ_OK) {
+    unz_file_info64 info{};
+    char name[1024];
+    if (unzGetCurrentFileInfo64(zf, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) {
+      error = "unreadable bundle entry";
+      ok = false;
+      break;
+    }
+    std::string path(name, strnlen(name, sizeof(name)));
+    if (info.uncompressed_size > limits.maxBundleEntryBytes) {
+      error = "bundle entry " + path + " inflates to " + std::to_string(info.uncompressed_size) +
+              " bytes, more than the " + std::to_string(limits.maxBundleEntryBytes) + " allowed for one entry";
+      ok = false;
+      break;
+    }
+    total += info.uncompressed_size;
+    if (total > limits.maxBundleBytes) {
+      error = "bundle inflates to more than the " + std::to_string(limits.maxBundleBytes) + " bytes allowed";
+      ok = false;
+      break;
+    }
+    rc = unzGoToNextFile(zf);
+  }
+  if (ok && rc != UNZ_END_OF_LIST_OF_FILE) {
+    error = "corrupt bundle directory";
+    ok = false;
+  }
+  rc = ok ? unzGoToFirstFile(zf) : UNZ_END_OF_LIST_OF_FILE;
+  while (ok && rc == UNZ_OK) {
     unz_file_info64 info{};
     char name[1024];
     if (unzGetCurrentFileInfo64(zf, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) {
@@ -119,20 +151,15 @@ bool ReadZip(const std::vector<uint8_t>& bytes, std::vector<AssetBundle::Entry>&
         ok = false;
         break;
       }
-      if (info.uncompressed_size > kMaxEntryBytes) {
-        error = "bundle entry too large: " + path;
-        ok = false;
-        break;
-      }
       if (unzOpenCurrentFile(zf) != UNZ_OK) {
         error = "cannot open bundle entry " + path;
         ok = false;
         break;
       }
-      std::vector<uint8_t> data(static_cast<size_t>(info.uncompressed_size));
-      int got = data.empty() ? 0 : unzReadCurrentFile(zf, data.data(), static_cast<unsigned>(data.size()));
+      auto data = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(info.uncompressed_size));
+      int got = data->empty() ? 0 : unzReadCurrentFile(zf, data->data(), static_cast<unsigned>(data->size()));
       int closeRc = unzCloseCurrentFile(zf);  // checks the CRC
-      if (got < 0 || static_cast<size_t>(got) != data.size() || closeRc != UNZ_OK) {
+      if (got < 0 || static_cast<size_t>(got) != data->size() || closeRc != UNZ_OK) {
         error = "corrupt bundle entry " + path;
         ok = false;
         break;
@@ -198,7 +225,7 @@ std::shared_ptr<AssetBundle> Make(std::string name, const std::vector<uint8_t>& 
   std::vector<std::string> deps;
   auto info = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.path == kBundleInfo; });
   if (info != entries.end()) {
-    nlohmann::json j = nlohmann::json::parse(info->bytes.begin(), info->bytes.end(), nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(info->bytes->begin(), info->bytes->end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
       error = std::string(kBundleInfo) + " is not a JSON object";
       return nullptr;
@@ -229,12 +256,15 @@ namespace detail {
 
 bool IsSceneExtension(std::string_view ext) { return ext == ".scene" || ext == ".unity"; }
 
-std::shared_ptr<Object> DecodeAsset(const std::string& name, const std::string& ext, const std::vector<uint8_t>& bytes,
+std::shared_ptr<Object> DecodeAsset(const std::string& name, const std::string& ext,
+                                    std::shared_ptr<const std::vector<uint8_t>> bytes,
                                     const std::function<std::shared_ptr<Texture>(const std::string&)>& findTexture,
                                     std::string* error) {
+  static const std::vector<uint8_t> kNone;
+  const std::vector<uint8_t>& b = bytes ? *bytes : kNone;
   std::string why;
   std::shared_ptr<Object> out;
-  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
   if (ext == ".prefab") {
     out = Prefab::FromJson(name, text, &why);
   } else if (IsSceneExtension(ext)) {
@@ -242,12 +272,12 @@ std::shared_ptr<Object> DecodeAsset(const std::string& name, const std::string& 
   } else if (ext == ".mat") {
     out = Material::FromJson(name, text, findTexture, &why);
   } else if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") {
-    out = Texture2D::Decode(name, bytes.data(), bytes.size());
-    if (!out) why = "image data does not decode";
+    out = Texture2D::Decode(name, b.data(), b.size(), &why);
   } else if (ext == ".wav") {
-    out = AudioClip::FromWav(name, bytes.data(), bytes.size(), &why);
+    out = AudioClip::FromWav(name, b.data(), b.size(), &why);
   } else {
-    out = std::make_shared<TextAsset>(name, bytes);
+    // Text and bytes assets share the stored bytes rather than copying them.
+    out = std::make_shared<TextAsset>(name, bytes ? std::move(bytes) : std::make_shared<const std::vector<uint8_t>>());
   }
   if (!out && error) *error = why;
   return out;

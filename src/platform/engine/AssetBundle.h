@@ -7,6 +7,8 @@
 //   {"main": "<asset name>", "dependencies": ["other/bundle", ...]}
 // The main asset is the one it names, else the first asset entry. `mjpack bundle` builds bundles.
 //
+// Opening a bundle inflates every entry, within the bounds of DecodeLimits (one entry, and
+// the whole bundle); a bundle over a bound is refused before anything is inflated.
 // Assets are decoded on first load and kept by the bundle until it is unloaded or
 // ResourcesAssets::UnloadUnusedAssets finds nobody else holding them. Names match a whole entry
 // path, the path without extension or the file name without extension, ignoring ASCII case.
@@ -96,7 +98,8 @@ class AssetBundle : public Object {
   struct Entry {
     std::string path;  // as stored, "/"-separated
     std::string ext;   // lower-case, with the dot
-    std::vector<uint8_t> bytes;
+    // Inflated once; a text or bytes asset decoded from it shares this buffer.
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
   };
   AssetBundle(std::string name, std::vector<Entry> entries, std::string mainName, std::vector<std::string> deps);
   ~AssetBundle() override;
@@ -124,7 +127,8 @@ class AssetBundle : public Object {
 // Shared by bundles and built-in resources: the asset that a file's bytes stand for, by its
 // extension (lower-case, with the dot). `findTexture` resolves a material's texture names.
 namespace detail {
-std::shared_ptr<Object> DecodeAsset(const std::string& name, const std::string& ext, const std::vector<uint8_t>& bytes,
+std::shared_ptr<Object> DecodeAsset(const std::string& name, const std::string& ext,
+                                    std::shared_ptr<const std::vector<uint8_t>> bytes,
                                     const std::function<std::shared_ptr<Texture>(const std::string&)>& findTexture,
                                     std::string* error = nullptr);
 bool IsSceneExtension(std::string_view ext);

@@ -1,5 +1,9 @@
 #include "platform/engine/Prefab.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Debug.h"
@@ -98,13 +102,36 @@ bool ReadFloats(const json& a, float* out, size_t n) {
   return true;
 }
 
-std::shared_ptr<const TreeNode> ParseNode(const json& j, int depth, std::string& error, const std::string& where) {
+// Where a node sits, for error texts: a chain of (parent name, child index) up to the root.
+// The text is built only when an error is reported, so reading a deep tree costs no text per
+// level.
+struct NodePath {
+  const NodePath* parent = nullptr;
+  const std::string* parentName = nullptr;  // null at the root
+  size_t index = 0;
+  const char* root = "root";
+  size_t rootIndex = SIZE_MAX;  // for scenes: "roots[i]"
+};
+
+std::string PathText(const NodePath& p) {
+  std::vector<const NodePath*> chain;
+  for (const NodePath* q = &p; q != nullptr; q = q->parent) chain.push_back(q);
+  const NodePath* top = chain.back();
+  std::string out = top->root;
+  if (top->rootIndex != SIZE_MAX) out += "[" + std::to_string(top->rootIndex) + "]";
+  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+    out += "/" + *(*it)->parentName + "[" + std::to_string((*it)->index) + "]";
+  }
+  return out;
+}
+
+std::shared_ptr<const TreeNode> ParseNode(const json& j, int depth, std::string& error, const NodePath& path) {
   if (depth > kMaxDepth) {
-    error = where + ": nesting too deep";
+    error = PathText(path) + ": nesting too deep";
     return nullptr;
   }
   if (!j.is_object()) {
-    error = where + ": a node must be an object";
+    error = PathText(path) + ": a node must be an object";
     return nullptr;
   }
   auto n = std::make_shared<TreeNode>();
@@ -116,61 +143,62 @@ std::shared_ptr<const TreeNode> ParseNode(const json& j, int depth, std::string&
     return true;
   };
   if (!text("name", n->name) || !text("tag", n->tag)) {
-    error = where + ": name and tag must be texts";
+    error = PathText(path) + ": name and tag must be texts";
     return nullptr;
   }
   if (auto it = j.find("layer"); it != j.end()) {
     if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 31) {
-      error = where + ": layer must be an integer 0..31";
+      error = PathText(path) + ": layer must be an integer 0..31";
       return nullptr;
     }
     n->layer = it->get<int32_t>();
   }
   if (auto it = j.find("active"); it != j.end()) {
     if (!it->is_boolean()) {
-      error = where + ": active must be true or false";
+      error = PathText(path) + ": active must be true or false";
       return nullptr;
     }
     n->active = it->get<bool>();
   }
   float f[4];
   if (auto it = j.find("position"); it != j.end()) {
-    if (!ReadFloats(*it, f, 3)) return error = where + ": position must be [x, y, z]", nullptr;
+    if (!ReadFloats(*it, f, 3)) return error = PathText(path) + ": position must be [x, y, z]", nullptr;
     n->position = Vector3(f[0], f[1], f[2]);
   }
   if (auto it = j.find("rotation"); it != j.end()) {
-    if (!ReadFloats(*it, f, 4)) return error = where + ": rotation must be [x, y, z, w]", nullptr;
+    if (!ReadFloats(*it, f, 4)) return error = PathText(path) + ": rotation must be [x, y, z, w]", nullptr;
     n->rotation = Quaternion(f[0], f[1], f[2], f[3]);
   } else if (auto e = j.find("euler"); e != j.end()) {
-    if (!ReadFloats(*e, f, 3)) return error = where + ": euler must be [x, y, z]", nullptr;
+    if (!ReadFloats(*e, f, 3)) return error = PathText(path) + ": euler must be [x, y, z]", nullptr;
     n->rotation = Quaternion::Euler(f[0], f[1], f[2]);
   }
   if (auto it = j.find("scale"); it != j.end()) {
-    if (!ReadFloats(*it, f, 3)) return error = where + ": scale must be [x, y, z]", nullptr;
+    if (!ReadFloats(*it, f, 3)) return error = PathText(path) + ": scale must be [x, y, z]", nullptr;
     n->scale = Vector3(f[0], f[1], f[2]);
   }
   if (auto it = j.find("components"); it != j.end()) {
-    if (!it->is_array()) return error = where + ": components must be an array", nullptr;
+    if (!it->is_array()) return error = PathText(path) + ": components must be an array", nullptr;
     for (const json& c : *it) {
       if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-        return error = where + ": a component needs a \"type\" text", nullptr;
+        return error = PathText(path) + ": a component needs a \"type\" text", nullptr;
       TreeComponent tc;
       tc.type = c["type"].get<std::string>();
       if (auto en = c.find("enabled"); en != c.end()) {
-        if (!en->is_boolean()) return error = where + ": enabled must be true or false", nullptr;
+        if (!en->is_boolean()) return error = PathText(path) + ": enabled must be true or false", nullptr;
         tc.enabled = en->get<bool>();
       }
       if (auto fl = c.find("fields"); fl != c.end()) {
-        if (!fl->is_object()) return error = where + ": fields must be an object", nullptr;
+        if (!fl->is_object()) return error = PathText(path) + ": fields must be an object", nullptr;
         tc.fields = *fl;
       }
       n->components.push_back(std::move(tc));
     }
   }
   if (auto it = j.find("children"); it != j.end()) {
-    if (!it->is_array()) return error = where + ": children must be an array", nullptr;
+    if (!it->is_array()) return error = PathText(path) + ": children must be an array", nullptr;
     for (size_t i = 0; i < it->size(); ++i) {
-      auto child = ParseNode((*it)[i], depth + 1, error, where + "/" + n->name + "[" + std::to_string(i) + "]");
+      NodePath childPath{&path, &n->name, i};
+      auto child = ParseNode((*it)[i], depth + 1, error, childPath);
       if (!child) return nullptr;
       n->children.push_back(std::move(child));
     }
@@ -184,7 +212,7 @@ std::shared_ptr<const TreeNode> ParseText(std::string_view text, std::string& er
     error = "not valid JSON";
     return nullptr;
   }
-  return ParseNode(j, 0, error, "root");
+  return ParseNode(j, 0, error, NodePath{});
 }
 
 json NodeToJson(const TreeNode& n) {
@@ -335,7 +363,10 @@ std::shared_ptr<SceneAsset> SceneAsset::FromJson(std::string name, std::string_v
     if (!it->is_array()) return fail("roots must be an array");
     std::string why;
     for (size_t i = 0; i < it->size(); ++i) {
-      auto n = ParseNode((*it)[i], 0, why, "roots[" + std::to_string(i) + "]");
+      NodePath rootPath;
+      rootPath.root = "roots";
+      rootPath.rootIndex = i;
+      auto n = ParseNode((*it)[i], 0, why, rootPath);
       if (!n) return fail(why);
       roots.push_back(std::move(n));
     }

@@ -116,16 +116,20 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
   return data;
 }
 
-std::string TextOf(const std::vector<uint8_t>& bytes) {
-  size_t skip = 0;
-  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) skip = 3;
-  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
-}
-
 }  // namespace
 
 TextAsset::TextAsset(std::string name, std::vector<uint8_t> bytes)
-    : Object(std::move(name)), text_(TextOf(bytes)), bytes_(std::move(bytes)) {}
+    : TextAsset(std::move(name), std::make_shared<const std::vector<uint8_t>>(std::move(bytes))) {}
+
+TextAsset::TextAsset(std::string name, std::shared_ptr<const std::vector<uint8_t>> bytes)
+    : Object(std::move(name)), bytes_(bytes ? std::move(bytes) : std::make_shared<const std::vector<uint8_t>>()) {}
+
+std::string_view TextAsset::text() const {
+  const std::vector<uint8_t>& b = *bytes_;
+  size_t skip = 0;
+  if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) skip = 3;
+  return std::string_view(reinterpret_cast<const char*>(b.data()) + skip, b.size() - skip);
+}
 
 void Resources::SetRoot(std::string path) {
   std::lock_guard<std::mutex> lock(RootMutex());
@@ -174,7 +178,7 @@ std::optional<std::vector<uint8_t>> Resources::LoadBytes(std::string_view name) 
 std::optional<std::string> Resources::LoadText(std::string_view name) {
   std::optional<std::vector<uint8_t>> bytes = LoadBytes(name);
   if (!bytes) return std::nullopt;
-  return TextOf(*bytes);
+  return std::string(TextAsset(std::string(), std::move(*bytes)).text());
 }
 
 template <>

@@ -18,15 +18,16 @@ namespace engine {
 class TextAsset : public Object {
  public:
   TextAsset(std::string name, std::vector<uint8_t> bytes);
+  // Shares the bytes (a bundle's stored entry) instead of copying them.
+  TextAsset(std::string name, std::shared_ptr<const std::vector<uint8_t>> bytes);
 
-  // The content as UTF-8 text (a leading byte-order mark removed).
-  const std::string& text() const { return text_; }
+  // The content as UTF-8 text (a leading byte-order mark removed), a view of bytes().
+  std::string_view text() const;
   // The content exactly as stored.
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  const std::vector<uint8_t>& bytes() const { return *bytes_; }
 
  private:
-  std::string text_;
-  std::vector<uint8_t> bytes_;
+  std::shared_ptr<const std::vector<uint8_t>> bytes_;
 };
 
 class Resources {

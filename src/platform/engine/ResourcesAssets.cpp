@@ -59,7 +59,8 @@ std::shared_ptr<Object> LoadPath(const std::string& path) {
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto bytes = std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                            std::istreambuf_iterator<char>());
   fs::path p(path);
   auto findTexture = [](const std::string& n) -> std::shared_ptr<Texture> { return Resources::Load<Texture2D>(n); };
   auto obj = detail::DecodeAsset(p.stem().string(), LowerAscii(p.extension().string()), bytes, findTexture);

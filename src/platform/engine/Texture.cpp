@@ -1,8 +1,31 @@
 #include "platform/engine/Texture.h"
 
+#include "platform/engine/DecodeLimits.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string>
+
+// The decoder allocates through the C++ allocator like the rest of the engine, so its memory
+// is counted and bounded the same way.
+namespace {
+void* ImageAlloc(size_t n) { return ::operator new(n == 0 ? 1 : n, std::nothrow); }
+void ImageFree(void* p) { ::operator delete(p); }
+void* ImageRealloc(void* p, size_t oldSize, size_t newSize) {
+  void* q = ImageAlloc(newSize);
+  if (q == nullptr) return nullptr;
+  if (p != nullptr) {
+    std::memcpy(q, p, oldSize < newSize ? oldSize : newSize);
+    ImageFree(p);
+  }
+  return q;
+}
+}  // namespace
+#define STBI_MALLOC(sz) ImageAlloc(sz)
+#define STBI_FREE(p) ImageFree(p)
+#define STBI_REALLOC_SIZED(p, oldsz, newsz) ImageRealloc(p, oldsz, newsz)
 
 // The decoder is compiled privately into this file so that it cannot clash with another copy.
 #define STB_IMAGE_STATIC
@@ -26,9 +49,53 @@
 namespace engine {
 
 namespace {
-// Images larger than this on a side are refused: a crafted header must not make us allocate
-// gigabytes.
-constexpr int kMaxSide = 16384;
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// Walks a PNG's chunks before the decoder sees them: every chunk must lie inside the data
+// (the decoder grows its buffer to a chunk's stated length before it reads), IHDR comes first,
+// IEND ends the image, and no empty IDAT comes before the first one with data (the decoder
+// copies it from a buffer it has not made yet). Data after IEND is ignored, as decoders do.
+bool CheckPngLayout(const uint8_t* data, size_t size, std::string& error) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) {
+    error = "not a PNG image";
+    return false;
+  }
+  size_t pos = 8;
+  bool first = true;
+  bool idatData = false;
+  while (true) {
+    if (size - pos < 12) {
+      error = "PNG image ends before its IEND chunk";
+      return false;
+    }
+    const uint32_t length = BigEndian32(data + pos);
+    const uint32_t type = BigEndian32(data + pos + 4);
+    if (length > 0x7fffffffu || length > size - pos - 12) {
+      error = "PNG chunk at byte " + std::to_string(pos) + " is longer than the data";
+      return false;
+    }
+    constexpr uint32_t kIHDR = 0x49484452u, kIDAT = 0x49444154u, kIEND = 0x49454e44u;
+    if (first && type != kIHDR) {
+      error = "PNG image does not start with IHDR";
+      return false;
+    }
+    first = false;
+    if (type == kIDAT) {
+      if (length == 0 && !idatData) {
+        error = "PNG image has an empty IDAT chunk before its image data";
+        return false;
+      }
+      if (length > 0) idatData = true;
+    }
+    pos += 12 + static_cast<size_t>(length);
+    if (type == kIEND) return true;
+  }
+}
+
 }  // namespace
 
 Texture2D::Texture2D(int32_t width, int32_t height, std::string name) : Texture(std::move(name)) {
@@ -36,36 +103,60 @@ Texture2D::Texture2D(int32_t width, int32_t height, std::string name) : Texture(
 }
 
 bool Texture2D::Reinitialize(int32_t width, int32_t height) {
-  if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) return false;
+  const DecodeLimits limits = DecodeLimits::Get();
+  if (width < 0 || height < 0 || width > limits.maxImageSide || height > limits.maxImageSide ||
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > limits.maxImagePixels)
+    return false;
   width_ = width;
   height_ = height;
   pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0);
   return true;
 }
 
-bool Texture2D::LoadImage(const uint8_t* data, size_t size) {
-  if (data == nullptr || size == 0 || size > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
+bool Texture2D::LoadImage(const uint8_t* data, size_t size, std::string* error) {
+  std::string why;
+  auto fail = [&](std::string reason) {
+    if (error) *error = std::move(reason);
+    return false;
+  };
+  if (data == nullptr || size == 0) return fail("no image data");
+  if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return fail("image data too large");
+  if (size >= 8 && data[0] == 0x89 && data[1] == 'P' && !CheckPngLayout(data, size, why)) return fail(why);
   int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) return false;
-  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+  if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) return fail("image data does not decode");
+  // The size comes from the image's header: check it before the decoder allocates for it.
+  const DecodeLimits limits = DecodeLimits::Get();
+  if (w <= 0 || h <= 0) return fail("image data does not decode");
+  if (w > limits.maxImageSide || h > limits.maxImageSide)
+    return fail("image " + std::to_string(w) + " x " + std::to_string(h) + " is wider or taller than " +
+                std::to_string(limits.maxImageSide) + " pixels");
+  if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > limits.maxImagePixels)
+    return fail("image " + std::to_string(w) + " x " + std::to_string(h) + " has more than " +
+                std::to_string(limits.maxImagePixels) + " pixels");
   // The file's first row is the top of the picture; the texture keeps the bottom row first.
-  stbi_uc* img = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &comp, 4);
-  if (img == nullptr) return false;
-  const size_t row = static_cast<size_t>(w) * 4u;
-  std::vector<uint8_t> flipped(row * static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    std::memcpy(flipped.data() + row * static_cast<size_t>(h - 1 - y), img + row * static_cast<size_t>(y), row);
+  // The decoder flips its own buffer in place, so no flipped copy is made.
+  stbi_set_flip_vertically_on_load_thread(1);
+  int dw = 0, dh = 0;
+  stbi_uc* img = stbi_load_from_memory(data, static_cast<int>(size), &dw, &dh, &comp, 4);
+  stbi_set_flip_vertically_on_load_thread(0);
+  if (img == nullptr) return fail(std::string("image data does not decode: ") + stbi_failure_reason());
+  if (dw != w || dh != h) {
+    stbi_image_free(img);
+    return fail("image data does not decode");
   }
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4u;
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+  pixels_.assign(img, img + bytes);
   stbi_image_free(img);
   width_ = w;
   height_ = h;
-  pixels_ = std::move(flipped);
   return true;
 }
 
-std::shared_ptr<Texture2D> Texture2D::Decode(std::string name, const uint8_t* data, size_t size) {
+std::shared_ptr<Texture2D> Texture2D::Decode(std::string name, const uint8_t* data, size_t size, std::string* error) {
   auto tex = std::make_shared<Texture2D>(0, 0, std::move(name));
-  if (!tex->LoadImage(data, size)) return nullptr;
+  if (!tex->LoadImage(data, size, error)) return nullptr;
   return tex;
 }
 

@@ -39,11 +39,14 @@ class Texture2D : public Texture {
   Texture2D(int32_t width, int32_t height, std::string name = std::string());
 
   // Decodes PNG or JPEG bytes into this texture (size taken from the image). False, texture
-  // unchanged, when the bytes are no image that the decoder reads.
-  bool LoadImage(const uint8_t* data, size_t size);
+  // unchanged and the reason in *error, when the bytes are no image that the decoder reads or
+  // the image is larger than DecodeLimits allow. The size is checked before anything is
+  // decoded, and a PNG's chunk layout before the decoder sees it.
+  bool LoadImage(const uint8_t* data, size_t size, std::string* error = nullptr);
   bool LoadImage(const std::vector<uint8_t>& bytes) { return LoadImage(bytes.data(), bytes.size()); }
   // A new texture decoded from image bytes, or null.
-  static std::shared_ptr<Texture2D> Decode(std::string name, const uint8_t* data, size_t size);
+  static std::shared_ptr<Texture2D> Decode(std::string name, const uint8_t* data, size_t size,
+                                           std::string* error = nullptr);
 
   // Pixels by (x, y) with y = 0 at the bottom; outside the texture: clear.
   Color GetPixel(int32_t x, int32_t y) const;
