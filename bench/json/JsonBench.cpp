@@ -3,6 +3,8 @@
 //   table   a configuration table of records (about 2 MB)
 //   update  a patch update list (about 1 MB)
 //   nested  a deeply nested server reply (about 0.5 MB)
+// and one object of 131,072 members whose names are random (0) or crafted so that they all
+// collide under the unkeyed FNV-1a hash (1), read and then looked up member by member.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +14,8 @@
 
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/KivJson.h"
 
@@ -79,6 +83,98 @@ const std::string& Doc(int which) {
 }
 
 const char* kNames[] = {"table", "update", "nested"};
+
+// 2^bits member names of 4-byte printable blocks. Under FNV-1a the low bits of the state depend
+// only on the low bits before them, so a pair of blocks that agree on the low 24 bits from one
+// state keeps every later state agreeing too: one pair per block gives 2^bits names that all
+// land in the same slot of any table of up to 2^24 slots.
+std::vector<std::string> FnvCollidingNames(int bits) {
+  std::mt19937 rng(5);
+  auto fnv = [](uint32_t h, const std::string& s) {
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+  };
+  std::uniform_int_distribution<int> printable('a', 'z');
+  uint32_t state = 2166136261u;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (int step = 0; step < bits; ++step) {
+    std::unordered_map<uint32_t, std::string> seen;
+    for (;;) {
+      std::string block(4, ' ');
+      for (char& c : block) c = static_cast<char>(printable(rng));
+      uint32_t low = fnv(state, block) & 0xFFFFFFu;
+      auto [it, fresh] = seen.emplace(low, block);
+      if (!fresh && it->second != block) {
+        pairs.emplace_back(it->second, block);
+        state = fnv(state, block);
+        break;
+      }
+    }
+  }
+  std::vector<std::string> names(size_t{1} << bits);
+  for (size_t i = 0; i < names.size(); ++i)
+    for (int step = 0; step < bits; ++step) names[i] += (i >> step) & 1 ? pairs[step].second : pairs[step].first;
+  return names;
+}
+
+std::vector<std::string> RandomNames(int bits) {
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> printable('a', 'z');
+  std::vector<std::string> names(size_t{1} << bits);
+  for (std::string& n : names) {
+    n.resize(static_cast<size_t>(bits) * 4);
+    for (char& c : n) c = static_cast<char>(printable(rng));
+  }
+  return names;
+}
+
+constexpr int kCollideBits = 17;
+
+const std::vector<std::string>& MemberNames(int crafted) {
+  static const std::vector<std::string> names[2] = {RandomNames(kCollideBits), FnvCollidingNames(kCollideBits)};
+  return names[crafted];
+}
+
+const std::string& ManyMembers(int crafted) {
+  static const std::string docs[2] = {
+      [] {
+        std::string s = "{";
+        for (const std::string& n : MemberNames(0)) s += "\"" + n + "\":1,";
+        s.back() = '}';
+        return s;
+      }(),
+      [] {
+        std::string s = "{";
+        for (const std::string& n : MemberNames(1)) s += "\"" + n + "\":1,";
+        s.back() = '}';
+        return s;
+      }()};
+  return docs[crafted];
+}
+
+void BM_Parse_ManyMembers(benchmark::State& state) {
+  const int crafted = static_cast<int>(state.range(0));
+  const std::string& doc = ManyMembers(crafted);
+  for (auto _ : state) {
+    KivJson::JsonData d = KivJson::Json::ToObject(doc);
+    benchmark::DoNotOptimize(d.node());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+  state.SetLabel(std::string(crafted ? "crafted" : "random") + " names, " + std::to_string(doc.size() / 1024) + " KiB");
+}
+
+void BM_Lookup_ManyMembers(benchmark::State& state) {
+  const int crafted = static_cast<int>(state.range(0));
+  KivJson::JsonData d = KivJson::Json::ToObject(ManyMembers(crafted));
+  const std::vector<std::string>& names = MemberNames(crafted);
+  for (auto _ : state) {
+    int64_t found = 0;
+    for (const std::string& n : names) found += d.Get(n) ? 1 : 0;
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(names.size()));
+  state.SetLabel(std::string(crafted ? "crafted" : "random") + " names");
+}
 
 void Label(benchmark::State& state, int which) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Doc(which).size()));
@@ -153,6 +249,8 @@ BENCHMARK(BM_Parse_Nlohmann)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Write_KivJson)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Write_RapidJson)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Write_Nlohmann)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse_ManyMembers)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lookup_ManyMembers)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -57,13 +58,34 @@ struct Member {
   std::string_view Key() const { return {key, keyLen}; }
 };
 
+// The member index of a large object: open addressing over the keyed member hash, slots hold a
+// member position + 1. Readers may build it lazily from several threads at once: each builds its
+// own and the first to publish wins.
+struct MemberIndex {
+  uint32_t cap;
+  uint32_t slots[1];  // cap slots
+};
+
+// Array elements under indexes far beyond the dense run: one entry each, open addressing.
+struct SparseElems {
+  struct Entry {
+    uint32_t index;
+    uint32_t used;  // 0 free, 1 taken
+    Node* value;    // AbsentNode() once the entry moved into the dense run
+  };
+  uint32_t cap;
+  uint32_t count;
+  Entry entries[1];  // cap entries
+};
+
 struct Children {
   Member* members = nullptr;
   uint32_t memberCount = 0, memberCap = 0;
-  Node** elems = nullptr;  // index -> node; AbsentNode() marks an index never set
+  // Dense run: index -> node for 0 .. elemCount-1; AbsentNode() marks an index never set.
+  Node** elems = nullptr;
   uint32_t elemCount = 0, elemCap = 0;
-  uint32_t* index = nullptr;  // open-addressing member index (position + 1), built for large objects
-  uint32_t indexCap = 0;
+  SparseElems* sparse = nullptr;  // indexes set far beyond the dense run
+  std::atomic<MemberIndex*> index{nullptr};
 };
 
 enum class Content : uint8_t { None, Bool, Int64, UInt64, Float, Double, String };
@@ -120,8 +142,14 @@ class Arena {
     return p;
   }
   Node* NewNode();
-  // Keeps `other` alive as long as this arena: a node of `other` became a child here.
+  // Counts one more placement of a node of `other` as a child here; `other` stays alive while
+  // any placement lasts. Constant time.
   void Link(Arena* other);
+  // Counts one placement fewer; the last one releases `other`.
+  void Unlink(Arena* other);
+  // Memory that any thread may take while others read the tree (lazily built indexes); freed
+  // with the arena.
+  void* AllocShared(size_t size);
 
  private:
   Arena() = default;
@@ -138,7 +166,9 @@ class Arena {
   char* end_ = nullptr;
   Block* blocks_ = nullptr;
   size_t nextBlock_ = 0;
-  std::vector<Arena*> linked_;
+  std::atomic<Block*> shared_{nullptr};
+  // Other arenas holding children of this one's nodes, with their placement counts.
+  std::unordered_map<Arena*, uint32_t> linked_;
 };
 
 }  // namespace detail
@@ -290,6 +320,11 @@ void PutElement(Node* n, uint32_t index, Node* value);
 Node* GetElement(const Node* n, int64_t index);
 void AppendContentText(const Node* n, std::string& out);
 std::string ContentText(const Node* n);
+// The keyed hash of member names (SipHash-1-3 under a key drawn once per process), so that no
+// set of names chosen in advance collides in the member index.
+uint64_t MemberHash(std::string_view key);
+// The longest probe run of an object's member index (0 without an index); for tests.
+uint32_t LongestMemberProbe(const Node* n);
 // Formatting used for content text: doubles in the general form with 15 significant digits.
 void AppendDoubleG15(double v, std::string& out);
 void AppendFloatG7(float v, std::string& out);

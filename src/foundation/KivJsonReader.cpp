@@ -1,8 +1,11 @@
 // The JSON reader: one pass over UTF-8 text with one character of look-ahead, building the node
 // tree straight into an arena. Children are collected on scratch stacks and copied into
 // exactly-sized arrays when their container closes.
+#include <charconv>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,9 @@ enum Token : uint8_t {
   TRUE = 9,
   FALSE = 10,
   NULL_ = 11,
+  // Not a token of the grammar: the words Infinity and NaN, which the writer gives for those
+  // doubles, read back as numbers.
+  NONFINITE = 12,
 };
 
 // Character classes of the first byte: 1 ASCII white space, 2 word break ({ } [ ] , : ").
@@ -69,10 +75,9 @@ inline int HexVal(unsigned char c) {
   return -1;
 }
 
+// The keyed member hash, so that names crafted in advance cannot crowd the duplicate check.
 inline uint32_t HashKey(const char* p, size_t n) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
-  return h;
+  return static_cast<uint32_t>(detail::MemberHash(std::string_view(p, n)));
 }
 
 constexpr char kNullText[] = "null";
@@ -213,6 +218,10 @@ class Parser {
     if (n == 4 && std::memcmp(w, "true", 4) == 0) return TRUE;
     if (n == 5 && std::memcmp(w, "false", 5) == 0) return FALSE;
     if (n == 4 && std::memcmp(w, "null", 4) == 0) return NULL_;
+    if ((n == 8 && std::memcmp(w, "Infinity", 8) == 0) || (n == 3 && std::memcmp(w, "NaN", 3) == 0)) {
+      nonfinite_ = n == 8 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+      return NONFINITE;
+    }
     return NONE;
   }
 
@@ -227,6 +236,12 @@ class Parser {
         return n;
       }
       case NUMBER: return ParseNumber();
+      case NONFINITE: {
+        Node* n = NewNode(Kind::Number);
+        n->content = Content::Double;
+        n->v.d = nonfinite_;
+        return n;
+      }
       case TRUE:
       case FALSE: {
         Node* n = NewNode(Kind::Bool);
@@ -377,7 +392,19 @@ class Parser {
           return n;
         }
       }
-      n->v.i = NumberText::ParseInt64Exact(word).value_or(0);
+      if (std::optional<int64_t> v = NumberText::ParseInt64Exact(word)) {
+        n->v.i = *v;
+      } else if (IsWrittenDouble(word)) {
+        // The writer's E notation and -Infinity: a double, so that what was written reads back.
+        n->content = Content::Double;
+        n->v.d = NumberText::ParseDoubleExact(word).value_or(0.0);
+      } else if (std::optional<uint64_t> u = UnsignedDigits(word)) {
+        // Above the signed range but written as an unsigned 64-bit integer.
+        n->content = Content::UInt64;
+        n->v.u = *u;
+      } else {
+        n->v.i = 0;
+      }
     } else {
       n->content = Content::Double;
       // Fast path: at most 15 digits and no exponent, so digits and the power of ten are both
@@ -412,6 +439,28 @@ class Parser {
       }
     }
     return n;
+  }
+
+  // Whether a word without "." is one the writer gives for a double: digits, "E" or "e", a sign
+  // and digits (1E+20, 5E-324), or -Infinity. Other words keep the integer rule (1e5 reads 0).
+  static bool IsWrittenDouble(std::string_view w) {
+    if (w == "-Infinity") return true;
+    size_t i = !w.empty() && w[0] == '-' ? 1 : 0;
+    size_t digits = i;
+    while (digits < w.size() && w[digits] >= '0' && w[digits] <= '9') ++digits;
+    if (digits == i || digits + 2 >= w.size()) return false;
+    if ((w[digits] | 0x20) != 'e' || (w[digits + 1] != '+' && w[digits + 1] != '-')) return false;
+    for (size_t k = digits + 2; k < w.size(); ++k)
+      if (w[k] < '0' || w[k] > '9') return false;
+    return true;
+  }
+
+  static std::optional<uint64_t> UnsignedDigits(std::string_view w) {
+    if (w.empty() || w[0] == '-') return std::nullopt;
+    uint64_t v = 0;
+    auto r = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (r.ec != std::errc() || r.ptr != w.data() + w.size()) return std::nullopt;
+    return v;
   }
 
   // Adds a member to the object being read from `base`; a repeated name replaces the earlier
@@ -561,6 +610,7 @@ class Parser {
   const unsigned char* end_;
   Arena* a_;
   int depth_ = 0;
+  double nonfinite_ = 0;
   std::vector<ScratchMember>& members_;
   std::vector<Node*>& elems_;
   std::vector<std::vector<uint32_t>>& indexes_;
@@ -632,6 +682,7 @@ JsonValue ToPlain(const Node* n) {
   switch (n->content) {
     case Content::Bool: out.v = n->v.b; break;
     case Content::Int64: out.v = n->v.i; break;
+    case Content::UInt64: out.v = static_cast<double>(n->v.u); break;
     case Content::Double: out.v = n->v.d; break;
     case Content::String: out.v = std::string(n->v.s.p, n->v.s.n); break;
     default: break;
