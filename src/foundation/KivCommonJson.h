@@ -45,6 +45,10 @@ class Json {
   static std::string Serialize(const T& obj, bool isUnicode = false) {
     return KivJson::Json::Serialize(obj, isUnicode);
   }
+  template <class T>
+  static std::string SerializeOmittingAbsent(const T& obj, bool isUnicode = false) {
+    return KivJson::Json::SerializeOmittingAbsent(obj, isUnicode);
+  }
   // As KivJson's, reading through the logging ToObject above.
   template <class T>
   static std::optional<T> ToObject(std::string_view str) {

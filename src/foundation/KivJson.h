@@ -10,7 +10,10 @@
 //
 // The reader is lenient in the ways stored files and peers rely on: commas are optional and
 // repeated commas are ignored; a JSON null reads as the text "null"; a number without "." is a
-// 64-bit integer and one that does not parse reads as 0 (so 1e5 reads as 0); an empty object
+// 64-bit integer and one that does not parse reads as 0 (so 1e5 reads as 0), except the forms
+// the writer gives, which read back as their value: E notation with a signed exponent (1E+20,
+// 5E-324) and Infinity, -Infinity and NaN as doubles, integers above the signed 64-bit range as
+// unsigned 64-bit integers; an empty object
 // `{}` reads as a node of empty kind and is written back as null; text after the first value is
 // ignored. Malformed text ends the parse with "nothing", never a loop or a crash: an object or
 // array that does not read becomes nothing in its place (a colon where an array element should
@@ -21,7 +24,8 @@
 // member without a field is ignored, a field without a member keeps its default. A value that
 // cannot be mapped onto its field (a text that is no number for a number field, a fraction for
 // an integer field, an array with holes, a non-object for a map) throws JsonMapError naming the
-// field; TryToObject reports the same failure without throwing.
+// field; TryToObject reports the same failure without throwing. A field of type JsonData maps
+// to nothing (a null node): a node has no fields to fill.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -92,6 +96,9 @@ namespace detail {
 class JsonOut {
  public:
   explicit JsonOut(bool isUnicode, size_t reserve = 256);
+  // Record fields that hold no value (an empty optional or pointer) are left out instead of
+  // being written as null.
+  bool omitAbsent = false;
   void Raw(char c) {
     if (p_ == end_) Grow(1);
     *p_++ = c;
@@ -261,6 +268,10 @@ void WriteValue(JsonOut& out, const T& v, int depth) {
     out.Raw('{');
     bool first = true;
     mj::reflect::ForEachField(v, [&](std::string_view name, const auto& f) {
+      using F = std::remove_cv_t<std::remove_reference_t<decltype(f)>>;
+      if constexpr (IsOptionalLike<F>::value) {
+        if (out.omitAbsent && !f) return;
+      }
       if (!first) out.Raw(',');
       first = false;
       out.String(name);
@@ -357,7 +368,9 @@ bool MapInto(const Node* n, T& out, MapPath& path) {
     MapInto(n, raw, path);
     out = static_cast<U>(raw);
   } else if constexpr (std::is_same_v<U, JsonData>) {
-    out = JsonData::Wrap(const_cast<Node*>(n));
+    // A node is a record without fields: it maps to nothing.
+    out = JsonData(nullptr);
+    return false;
   } else if constexpr (IsOptionalLike<U>::value) {
     using E = std::remove_cv_t<typename IsOptionalLike<U>::inner>;
     E inner{};
@@ -410,7 +423,12 @@ bool MapInto(const Node* n, T& out, MapPath& path) {
         if (!m || !m->value) return;
         path.parts.emplace_back(name);
         using F = std::remove_reference_t<decltype(f)>;
-        if (!MapInto(m->value, f, path)) f = F{};
+        if (!MapInto(m->value, f, path)) {
+          if constexpr (std::is_same_v<F, JsonData>)
+            f = JsonData(nullptr);
+          else
+            f = F{};
+        }
         path.parts.pop_back();
       });
     }
@@ -496,6 +514,16 @@ class Json {
   template <class T>
   static std::string Serialize(const T& obj, bool isUnicode = false) {
     detail::JsonOut out(isUnicode);
+    detail::WriteValue(out, obj, 0);
+    return out.Take();
+  }
+
+  // As Serialize, leaving out record fields that hold no value, so that the text reads back as
+  // the same record (a null member would read back as the text "null"). For saved settings.
+  template <class T>
+  static std::string SerializeOmittingAbsent(const T& obj, bool isUnicode = false) {
+    detail::JsonOut out(isUnicode);
+    out.omitAbsent = true;
     detail::WriteValue(out, obj, 0);
     return out.Take();
   }

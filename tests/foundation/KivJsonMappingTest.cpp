@@ -172,8 +172,15 @@ TEST(KivJsonMapping, NestedRecordRoundTrip) {
   auto viaNumber = Json::ToObject<cfg::ModelConfig>("{\"pool\":3,\"raw\":{\"k\":[1]}}");
   ASSERT_TRUE(viaNumber);
   EXPECT_EQ(viaNumber->pool, cfg::PoolType::Global);
-  ASSERT_TRUE(viaNumber->raw);
-  EXPECT_EQ(Json::ToJson(viaNumber->raw), "{\"k\":[1]}");
+  // A node field maps to nothing, whatever the member holds: a node has no fields to fill.
+  EXPECT_FALSE(viaNumber->raw);
+  EXPECT_FALSE(Json::GetT<JsonData>(Json::ToObject("{\"k\":[1]}")));
+  cfg::ModelConfig withNode;
+  withNode.raw = JsonData();
+  Json::FillObject(Json::ToObject("{\"name\":\"n\"}"), withNode);
+  EXPECT_TRUE(withNode.raw);  // no member: the field keeps its value
+  Json::FillObject(Json::ToObject("{\"raw\":\"text\"}"), withNode);
+  EXPECT_FALSE(withNode.raw);
 }
 
 TEST(KivJsonMapping, ValuesByTheirNodes) {

@@ -135,6 +135,27 @@ TEST_F(LauncherSettingTest, AnExistingUserCopyWinsOverTheBuiltinOne) {
   EXPECT_EQ(ReadFile(UserFile("AppConfig.txt")), "{\"clientVersion\": \"3.2.1\", \"resVersion\": \"9\"}");
 }
 
+TEST_F(LauncherSettingTest, ASavedRecordReadsBackWithTheSameValues) {
+  LaunchSetting::Initilize();
+  WriteFile(LaunchSetting::UserCfgPath(), "AppConfig.txt", R"({"log": 2})");
+  UpdateSetting::Initilize();
+  ASSERT_FALSE(UpdateSetting::Instance()->curConfig().language.has_value());
+  ASSERT_TRUE(UpdateSetting::Instance()->SaveUpdateSetting());
+  const std::string text = ReadFile(UserFile("AppConfig.txt"));
+  EXPECT_EQ(text.find("null"), std::string::npos) << text;
+  UpdateSetting::Reload();
+  const auto& back = UpdateSetting::Instance()->curConfig();
+  EXPECT_FALSE(back.language.has_value());
+  EXPECT_FALSE(back.update_sub_url.has_value());
+  EXPECT_FALSE(UpdateSetting::CurUpdateUrl().has_value());
+  EXPECT_FALSE(UpdateSetting::CurClientVer().has_value());
+  EXPECT_EQ(UpdateSetting::LogType(), 2);
+  // A file already on disk reads as before: a JSON null is the text "null".
+  WriteFile(LaunchSetting::UserCfgPath(), "AppConfig.txt", R"({"language": null})");
+  UpdateSetting::Reload();
+  EXPECT_EQ(UpdateSetting::Instance()->curConfig().language, "null");
+}
+
 TEST_F(LauncherSettingTest, SavingWritesEveryKeyWithTextAsItIs) {
   LaunchSetting::Initilize();
   WriteFile(LaunchSetting::UserCfgPath(), "AppConfig.txt", R"({"language": "中文", "update_url": "http://a/b"})");
@@ -144,7 +165,8 @@ TEST_F(LauncherSettingTest, SavingWritesEveryKeyWithTextAsItIs) {
   EXPECT_NE(text.find("中文"), std::string::npos) << text;
   KivJson::JsonData saved = ReadJson(UserFile("AppConfig.txt"));
   ASSERT_TRUE(saved);
-  EXPECT_EQ(saved.GetKeys()->size(), 22u);
+  // Every key but the two that hold no value (update_sub_url, update_list).
+  EXPECT_EQ(saved.GetKeys()->size(), 20u);
   EXPECT_EQ(saved.Get("clientVersion").ToString(), "2.0.0");
   EXPECT_EQ(saved.Get("resVersion").ToString(), "5");
   EXPECT_EQ(saved.Get("update_url").ToString(), "http://a/b");
