@@ -62,9 +62,7 @@ std::optional<Bytes> BaseFileHandler::LoadFileBytes(const std::string& wholeFile
 std::string BaseFileHandler::LoadFile(const std::string& wholeFile, const std::string& absFile) {
   auto bytes = BaseFileHandler::LoadFileBytes(wholeFile, absFile);
   if (!bytes) return "";
-  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (Utf8Codec::HasBom(text)) text.remove_prefix(3);
-  return Utf8Codec::Sanitize(text);
+  return Utf8Codec::DecodeByBom(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 // AndroidFileHandler ----------------------------------------------------------------------

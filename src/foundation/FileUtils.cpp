@@ -170,9 +170,7 @@ std::optional<FileUtilsCommon::Bytes> FileUtilsCommon::LoadByteFile(const std::s
 std::string FileUtilsCommon::LoadFile(const std::string& fileName) {
   auto bytes = LoadByteFile(fileName);
   if (!bytes) return "";
-  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (Utf8Codec::HasBom(text)) text.remove_prefix(3);
-  return Utf8Codec::Sanitize(text);
+  return Utf8Codec::DecodeByBom(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 const char* FileUtilsCommon::LineEnd() {

@@ -26,7 +26,8 @@ class FileUtilsCommon {
 
   static bool IsFileExists(const std::string& filePath);
   static bool IsDirectoryExists(const std::string& path);
-  // The whole text (UTF-8, a byte-order mark dropped, invalid bytes as U+FFFD); "" when missing.
+  // The whole text as UTF-8, decoded by its byte-order mark (UTF-8, UTF-16 in either order; the
+  // mark dropped; invalid bytes as U+FFFD); "" when missing.
   static std::string LoadFile(const std::string& fileName);
   static std::optional<Bytes> LoadByteFile(const std::string& fileName);
   // Writes `content` and one line end as UTF-8, replacing the file; creates the folders of a

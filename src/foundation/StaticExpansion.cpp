@@ -19,9 +19,20 @@ const char* const StaticExpansion::_superNum[10] = {"零", "一", "二", "三", 
 
 namespace {
 
+// An I/O failure whose message is exactly its text (the library's own what() appends the
+// error category's description).
+class FileFormatFailure : public std::ios_base::failure {
+ public:
+  explicit FileFormatFailure(const char* what) : std::ios_base::failure(what), what_(what) {}
+  const char* what() const noexcept override { return what_; }
+
+ private:
+  const char* what_;
+};
+
 std::vector<uint8_t> ReadAll(const std::string& filename) {
   std::ifstream in(filename, std::ios::binary);
-  if (!in) throw std::ios_base::failure("This is not a file format string !");
+  if (!in) throw FileFormatFailure("This is not a file format string !");
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw std::ios_base::failure("read error: " + filename);
   return bytes;

@@ -73,6 +73,13 @@ std::string Sanitize(std::string_view s) {
 
 bool HasBom(std::string_view s) { return s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF"; }
 
+std::string DecodeByBom(std::string_view bytes) {
+  if (HasBom(bytes)) return Sanitize(bytes.substr(3));
+  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") return FromUtf16(bytes.substr(2), false);
+  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF") return FromUtf16(bytes.substr(2), true);
+  return Sanitize(bytes);
+}
+
 std::string FromUtf16(std::string_view bytes, bool bigEndian) {
   std::string out;
   auto unit = [&](size_t i) -> uint32_t {

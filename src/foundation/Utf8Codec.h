@@ -49,6 +49,11 @@ inline std::string Sanitize(const uint8_t* data, size_t size) {
 // True when the bytes start with the UTF-8 byte-order mark EF BB BF.
 bool HasBom(std::string_view bytes);
 
+// A text file's bytes as UTF-8, by its byte-order mark: EF BB BF (UTF-8), FF FE (UTF-16 little
+// endian) or FE FF (UTF-16 big endian) is dropped and the rest decoded accordingly; without a
+// mark the bytes are UTF-8. Invalid sequences become U+FFFD.
+std::string DecodeByBom(std::string_view bytes);
+
 // UTF-16 code units (in the given byte order) as UTF-8: surrogate pairs join, an unpaired
 // surrogate and a stray last byte each become U+FFFD.
 std::string FromUtf16(std::string_view bytes, bool bigEndian);

@@ -174,6 +174,11 @@ TEST_F(FileProxyTest, TextKeepsTheByteOrderMarkAndReplacesInvalidBytes) {
   EXPECT_EQ(FileProxy::LoadFile(dir / "t.txt", "t.txt"), "\xEF\xBB\xBFx\xEF\xBF\xBD");
   // The handler's own text read drops the mark.
   EXPECT_EQ(FileProxy::handler().LoadFile(dir / "t.txt", "t.txt"), "x\xEF\xBF\xBD");
+  // It recognises UTF-16 marks of either byte order too.
+  filestest::Write(dir / "le.txt", std::string("\xFF\xFEx\0\xE9\0", 6));
+  EXPECT_EQ(FileProxy::handler().LoadFile(dir / "le.txt", "le.txt"), "x\xC3\xA9");
+  filestest::Write(dir / "be.txt", std::string("\xFE\xFF\0x\0\xE9", 6));
+  EXPECT_EQ(FileProxy::handler().LoadFile(dir / "be.txt", "be.txt"), "x\xC3\xA9");
 }
 
 TEST_F(FileProxyTest, DesktopPackagedFolder) {

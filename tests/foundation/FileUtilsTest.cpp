@@ -99,6 +99,13 @@ TEST_F(FileUtilsTest, EverySaveTakesTheLongestLegalNames) {
 TEST_F(FileUtilsTest, LoadFileDropsTheByteOrderMark) {
   filestest::Write(dir / "bom.txt", "\xEF\xBB\xBFhi");
   EXPECT_EQ(GameFiles::LoadFile(dir / "bom.txt"), "hi");
+  // UTF-16 in either byte order is recognised by its mark and read as UTF-8.
+  filestest::Write(dir / "le.txt", std::string("\xFF\xFEh\0\xE9\0=\xD8\0\xDE", 10));
+  EXPECT_EQ(GameFiles::LoadFile(dir / "le.txt"), "h\xC3\xA9\xF0\x9F\x98\x80");
+  filestest::Write(dir / "be.txt", std::string("\xFE\xFF\0h\0\xE9", 6));
+  EXPECT_EQ(GameFiles::LoadFile(dir / "be.txt"), "h\xC3\xA9");
+  filestest::Write(dir / "plain.txt", "h\xFF");
+  EXPECT_EQ(GameFiles::LoadFile(dir / "plain.txt"), "h\xEF\xBF\xBD");
   EXPECT_EQ(GameFiles::LoadFile(dir / "missing.txt"), "");
   EXPECT_FALSE(GameFiles::LoadByteFile(dir / "missing.txt"));
   EXPECT_EQ(GameFiles::LoadByteFile(dir / "bom.txt")->size(), 5u);

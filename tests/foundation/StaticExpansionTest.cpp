@@ -72,7 +72,7 @@ TEST(StaticExpansion, FilesAsTextAndStream) {
     StaticExpansion::ReadFileString(path + ".missing");
     ADD_FAILURE();
   } catch (const std::ios_base::failure& e) {
-    EXPECT_NE(std::string(e.what()).find("This is not a file format string !"), std::string::npos);
+    EXPECT_STREQ(e.what(), "This is not a file format string !");
   }
 }
 
