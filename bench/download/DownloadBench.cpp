@@ -4,6 +4,8 @@
 //   bench_download --benchmark_counters_tabular=true
 // Counters: bytes_per_second; peak_rss_growth_MB (downloader only) is how far the process's
 // peak resident memory rose above its resident memory at the start of the download.
+// BM_SmallDownloadBeyondBound asks for a 500 MB body in one piece, announced or not: the
+// download is refused once the body passes the bound, so memory stays near the bound.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -25,6 +27,7 @@
 namespace {
 
 constexpr int64_t kFileSize = 200LL * 1000 * 1000;
+constexpr int64_t kHugeSize = 500LL * 1000 * 1000;
 
 struct Server {
   pid_t pid = -1;
@@ -45,12 +48,17 @@ Server& TheServer() {
       for (;;) {
         int c = ::accept(fd, nullptr, nullptr);
         if (c < 0) continue;
-        mjtest::ReadRequestHead(c);
-        const std::string h = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kFileSize) +
-                              "\r\nAccept-Ranges: bytes\r\nConnection: close\r\n\r\n";
+        const std::string head = mjtest::ReadRequestHead(c);
+        // "/huge" and "/huge-unannounced": 500 MB, with and without Content-Length.
+        const bool huge = head.find(" /huge") != std::string::npos;
+        const bool announced = head.find(" /huge-unannounced") == std::string::npos;
+        const int64_t size = huge ? kHugeSize : kFileSize;
+        std::string h = "HTTP/1.1 200 OK\r\n";
+        if (announced) h += "Content-Length: " + std::to_string(size) + "\r\n";
+        h += "Accept-Ranges: bytes\r\nConnection: close\r\n\r\n";
         bool ok = mjtest::SendAll(c, h);
-        for (int64_t sent = 0; ok && sent < kFileSize;) {
-          const size_t n = static_cast<size_t>(std::min<int64_t>(kFileSize - sent, static_cast<int64_t>(block.size())));
+        for (int64_t sent = 0; ok && sent < size;) {
+          const size_t n = static_cast<size_t>(std::min<int64_t>(size - sent, static_cast<int64_t>(block.size())));
           ok = mjtest::SendAll(c, std::string_view(block.data(), n));
           sent += static_cast<int64_t>(n);
         }
@@ -140,7 +148,43 @@ void BM_Downloader(benchmark::State& state) {
   state.counters["peak_rss_growth_MB"] = static_cast<double>(peakGrowthKb) / 1024.0;
 }
 
+// arg 1: the reply announces its length; 0: it does not.
+void BM_SmallDownloadBeyondBound(benchmark::State& state) {
+  engine::Debug::SetConsoleEcho(false);
+  const Server& srv = TheServer();
+  auto& mgr = KivNet::HttpLoadMgr::Instance();
+  mgr.Initialize(Folder().string(), "http://127.0.0.1:" + std::to_string(srv.port) + "/");
+  const std::string path = state.range(0) ? "huge" : "huge-unannounced";
+  int64_t peakGrowthKb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const int64_t startKb = StatusKb("VmRSS");
+    state.ResumeTiming();
+    bool done = false;
+    KivNet::HttpLoadCode code{};
+    mgr.DownloadSmall(path, "huge.bin", "bench",
+                      [&](KivNet::IAsyncTask&, KivNet::HttpLoadCode c) {
+                        done = true;
+                        code = c;
+                      },
+                      nullptr, nullptr, "", 0, "");
+    while (!done) {
+      engine::WebRequestManager::Pump();
+      mgr.OnUpdate();
+      if (!done) engine::WebRequestManager::Wait(1);
+    }
+    state.PauseTiming();
+    peakGrowthKb = std::max(peakGrowthKb, StatusKb("VmHWM") - startKb);
+    if (code != KivNet::HttpLoadCode::eError) state.SkipWithError("the body beyond the bound was accepted");
+    state.ResumeTiming();
+  }
+  state.counters["peak_rss_growth_MB"] = static_cast<double>(peakGrowthKb) / 1024.0;
+  state.counters["bound_MB"] = static_cast<double>(mgr.SmallDownloadMaxBytes) / (1024.0 * 1024.0);
+}
+
 BENCHMARK(BM_CurlCommand)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallDownloadBeyondBound)->Arg(1)->Arg(0)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Downloader)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlCommand)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 

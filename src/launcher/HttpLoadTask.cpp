@@ -143,12 +143,6 @@ void HttpFileDownloader::Bind(engine::WebRequest& request) {
 }
 
 void HttpFileDownloader::OnBodyProgress(engine::WebRequest& request, int64_t downloaded, int64_t length) {
-  if (StreamFragmentSize <= 0 && maxBodyBytes_ > 0 && downloaded > maxBodyBytes_) {
-    Fail(HttpLoadCode::eError,
-         "Reply body exceeds the limit of " + std::to_string(maxBodyBytes_) + " bytes of a download in one piece",
-         true);
-    return;
-  }
   if (_mOnProgress) OnDownloadProgress(request, downloaded, length);
 }
 
@@ -198,6 +192,9 @@ bool HttpFileDownloader::RequestDownload(int32_t streamFragmentSize, bool needRe
   } else {
     CurrentRequest->SetUseStreaming(false);
   }
+  // A body in one piece is held in memory until it is written: the client refuses one beyond
+  // the bound as it arrives.
+  CurrentRequest->SetMaxBodySize(streamFragmentSize > 0 ? 0 : maxBodyBytes_);
   _mFileStream = std::fopen(_mTempDownloadingFilename.c_str(), mode);
   if (!_mFileStream) {
     _mLastError = "Cannot open " + _mTempDownloadingFilename + ": " + std::strerror(errno);
@@ -225,6 +222,7 @@ bool HttpFileDownloader::Send() {
     fresh->SetDisableCache(old->disableCache());
     fresh->SetUseStreaming(old->useStreaming());
     fresh->SetStreamFragmentSize(old->streamFragmentSize());
+    fresh->SetMaxBodySize(old->maxBodySize());
     Bind(*fresh);
     CurrentRequest = fresh;
   }
@@ -263,12 +261,6 @@ void HttpFileDownloader::OnHeaders(const engine::WebResponse& response) {
 
 void HttpFileDownloader::WriteBody(std::string_view bytes) {
   if (!_mFileStream || !acceptBody_ || failure_ || bytes.empty()) return;
-  if (StreamFragmentSize <= 0 && maxBodyBytes_ > 0 && _mSaveSize + static_cast<int64_t>(bytes.size()) > maxBodyBytes_) {
-    Fail(HttpLoadCode::eError,
-         "Reply body exceeds the limit of " + std::to_string(maxBodyBytes_) + " bytes of a download in one piece",
-         true);
-    return;
-  }
   if (std::fwrite(bytes.data(), 1, bytes.size(), _mFileStream) != bytes.size()) {
     Fail(HttpLoadCode::eError, "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno), false);
     return;
@@ -325,8 +317,14 @@ HttpLoadCode HttpFileDownloader::OnReceiveFinish(engine::WebRequest& request) {
   return HttpLoadCode::eError;
 }
 
-void HttpFileDownloader::OnResponseFinish(HttpLoadCode state, engine::WebRequest&) {
+void HttpFileDownloader::OnResponseFinish(HttpLoadCode state, engine::WebRequest& request) {
   CloseFile();
+  if (request.bodyTooLarge() && !failure_) {
+    failure_ = LocalFailure{HttpLoadCode::eError,
+                            "Reply body exceeds the limit of " + std::to_string(maxBodyBytes_) +
+                                " bytes of a download in one piece",
+                            true};
+  }
   if (failure_) {
     // This side ended the transfer (the request then reads as aborted): say why.
     state = failure_->code;

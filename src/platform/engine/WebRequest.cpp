@@ -117,6 +117,17 @@ struct WebRequestImpl {
       }
       self->pending.append(data, len);
     } else {
+      if (req->maxBodySize_ > 0) {
+        curl_off_t announced = -1;
+        curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        const auto limit = static_cast<size_t>(req->maxBodySize_);
+        if ((announced > 0 && static_cast<int64_t>(announced) > req->maxBodySize_) ||
+            self->building.data_.size() + len > limit) {
+          req->bodyTooLarge_ = true;
+          std::string().swap(self->building.data_);
+          return 0;  // curl ends the transfer with a write error
+        }
+      }
       self->building.data_.append(data, len);
     }
     req->downloaded_ += static_cast<int64_t>(len);
@@ -422,6 +433,9 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
     if (!im->setupError.empty()) {
       req->state_ = WebRequestState::Error;
       req->exception_ = im->setupError;
+    } else if (req->bodyTooLarge_) {
+      req->state_ = WebRequestState::Error;
+      req->exception_ = "Reply body exceeds the limit of " + std::to_string(req->maxBodySize_) + " bytes";
     } else if (im->result == CURLE_OK) {
       req->state_ = WebRequestState::Finished;
       if (!req->response_) {  // a reply without headers (HTTP/0.9 style); treat as empty

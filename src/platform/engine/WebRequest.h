@@ -119,6 +119,13 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   int32_t streamFragmentSize() const { return fragmentSize_; }
   void SetStreamFragmentSize(int32_t bytes) { fragmentSize_ = bytes > 0 ? bytes : 4096; }
 
+  // The most body bytes a request that does not stream keeps (0: no bound). A reply that
+  // announces or brings more ends the transfer at once in Error, with bodyTooLarge() true and
+  // none of the body kept.
+  int64_t maxBodySize() const { return maxBodySize_; }
+  void SetMaxBodySize(int64_t bytes) { maxBodySize_ = bytes > 0 ? bytes : 0; }
+  bool bodyTooLarge() const { return bodyTooLarge_; }
+
   void SetOnFinished(FinishedCallback cb) { onFinished_ = std::move(cb); }
   void SetOnFragment(FragmentCallback cb) { onFragment_ = std::move(cb); }
   void SetOnProgress(ProgressCallback cb) { onProgress_ = std::move(cb); }
@@ -158,6 +165,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   bool disableCache_ = false;
   bool useStreaming_ = false;
   int32_t fragmentSize_ = 4096;
+  int64_t maxBodySize_ = 0;
+  bool bodyTooLarge_ = false;
   FinishedCallback onFinished_;
   FragmentCallback onFragment_;
   ProgressCallback onProgress_;

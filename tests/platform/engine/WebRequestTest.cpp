@@ -139,6 +139,51 @@ TEST_F(WebRequestTest, StreamingDeliversFixedSizeFragmentsOnlyAndKeepsNoBody) {
   EXPECT_EQ(req->downloaded(), static_cast<int64_t>(body.size()));
 }
 
+TEST_F(WebRequestTest, BodyBeyondTheBoundEndsTheTransferKeepingNothing) {
+  const std::string body = Pattern(300000);
+  mjtest::LoopbackServer srv;
+  srv.http().Get("/announced", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(body, "application/octet-stream");
+  });
+  // No Content-Length: the bound is met while the body arrives.
+  srv.http().Get("/unannounced", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
+      if (offset < body.size()) {
+        sink.write(body.data() + offset, std::min<size_t>(body.size() - offset, 16384));
+      } else {
+        sink.done();
+      }
+      return true;
+    });
+  });
+  srv.Start();
+  const struct Case {
+    const char* path;
+    int64_t bound;
+    bool fits;
+  } cases[] = {{"/announced", 300000, true},   {"/announced", 299999, false},
+               {"/unannounced", 300000, true}, {"/unannounced", 299999, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " bound " + std::to_string(c.bound));
+    int finished = 0;
+    auto req = WebRequest::Create(srv.url(c.path), WebMethod::Get, [&](WebRequest&) { ++finished; });
+    req->SetMaxBodySize(c.bound);
+    ASSERT_TRUE(req->Send());
+    ASSERT_TRUE(PumpUntil([&] { return finished > 0; }));
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(req->bodyTooLarge(), !c.fits);
+    if (c.fits) {
+      EXPECT_EQ(req->state(), WebRequestState::Finished);
+      EXPECT_TRUE(req->response()->data() == body);
+    } else {
+      EXPECT_EQ(req->state(), WebRequestState::Error);
+      EXPECT_EQ(req->exception(), "Reply body exceeds the limit of 299999 bytes");
+      EXPECT_LE(req->downloaded(), c.bound);
+      if (req->response()) EXPECT_TRUE(req->response()->data().empty());
+    }
+  }
+}
+
 TEST_F(WebRequestTest, HeadersAndBodiesReachTheServer) {
   mjtest::LoopbackServer srv;
   srv.http().Post("/echo", [](const httplib::Request& r, httplib::Response& res) {
