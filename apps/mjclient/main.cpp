@@ -1,6 +1,6 @@
 // mjclient: runs a game folder on the headless player, with its scripts on the Lua host.
 //
-//   mjclient <game folder> [--frames N]
+//   mjclient <game folder> [--frames N] [--input FILE]
 //
 // The folder's "persistent" (writable user data), "streaming" (packaged assets) and
 // "resources" (built-in resources) subfolders are the player's roots when present; its
@@ -13,6 +13,9 @@
 // real clock until the game quits (or Ctrl-C). Then the quit notification reaches every
 // component (the scripts' OnApplicationQuit among them), the managers are released, and a
 // report lists frames, objects, the lines the scripts printed and the errors logged.
+//
+// --input FILE queues scripted input, one line per frame from the first frame on (the format is
+// in the README's tools list); without it the run has no input.
 //
 // Exit status: 0 after a clean run; 1 when the Lua host did not start or an error was logged;
 // 2 for bad arguments.
@@ -37,6 +40,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Time.h"
@@ -47,7 +51,7 @@ namespace {
 
 constexpr const char* kArchiveName = "scripts.pkg";
 
-void Usage() { std::fprintf(stderr, "usage: mjclient <game folder> [--frames N]\n"); }
+void Usage() { std::fprintf(stderr, "usage: mjclient <game folder> [--frames N] [--input FILE]\n"); }
 
 void OnSignal(int) { engine::Application::Quit(); }
 
@@ -80,6 +84,7 @@ void RegisterClientBindings(lua::Binder& b) { lua_register(b.L(), "print", &Scri
 
 int main(int argc, char** argv) {
   std::string folder;
+  std::string inputScript;
   long long frames = -1;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -94,6 +99,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mjclient: --frames needs a number >= 0, not '%s'\n", argv[i]);
         return 2;
       }
+    } else if (arg == "--input") {
+      if (i + 1 >= argc) {
+        Usage();
+        return 2;
+      }
+      inputScript = argv[++i];
     } else if (arg == "-h" || arg == "--help") {
       Usage();
       return 0;
@@ -119,6 +130,13 @@ int main(int argc, char** argv) {
   using namespace engine;
   const bool virtualClock = frames >= 0;
   Player::Boot(virtualClock ? ClockMode::Virtual : ClockMode::Real);
+  if (!inputScript.empty()) {
+    std::string error;
+    if (!InputSimulator::LoadScript(inputScript, error)) {
+      std::fprintf(stderr, "mjclient: %s\n", error.c_str());
+      return 2;
+    }
+  }
   Application::SetDataPath(root.string());
   auto use = [&](const char* name, void (*set)(std::string)) {
     fs::path p = root / name;

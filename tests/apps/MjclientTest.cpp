@@ -122,9 +122,25 @@ TEST(Mjclient, FailedStartsAreReportedAndFailTheRun) {
 TEST(Mjclient, BadArgumentsAreRefused) {
   for (const std::string& args :
        {std::string(), std::string("/nonexistent/game"), kDemo + " --frames", kDemo + " --frames -3",
-        kDemo + " --frames ten", kDemo + " " + kDemo}) {
+        kDemo + " --frames ten", kDemo + " " + kDemo, kDemo + " --input", kDemo + " --input /nonexistent/input.txt"}) {
     EXPECT_EQ(RunTool("mjclient", args).rc, 2) << args;
   }
+}
+
+TEST(Mjclient, ABadInputScriptStopsTheRunWithItsLine) {
+  TempFolder tmp;
+  tmp.Write("input.txt", "wait=2\nkeydown=Escape\nkeydown=NotAKey\n");
+  const std::string cmd = std::string(MJ_BIN_DIR) + "/apps/mjclient/mjclient " + kDemo + " --frames 5 --input " +
+                          tmp.path() + "/input.txt 2>&1";
+  Result r;
+  FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+  int status = pclose(pipe);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+  EXPECT_NE(r.out.find("line 3: unknown key 'NotAKey'"), std::string::npos) << r.out;
 }
 
 }  // namespace

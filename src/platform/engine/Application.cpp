@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/engine/SystemInfo.h"
+
 namespace engine {
 namespace {
 
@@ -19,6 +21,7 @@ struct AppState {
   std::vector<std::string> openedURLs;
   bool focused = true;
   bool paused = false;
+  bool playing = false;
 };
 
 AppState& S() {
@@ -43,6 +46,8 @@ Platform Application::platform() { return S().platform; }
 void Application::SetPlatform(Platform p) { S().platform = p; }
 bool Application::isMobilePlatform() { return S().platform == Platform::Android || S().platform == Platform::IPhone; }
 bool Application::isEditor() { return S().platform == Platform::Editor; }
+bool Application::isPlaying() { return S().playing; }
+void Application::SetPlayingState(bool playing) { S().playing = playing; }
 
 const std::string& Application::persistentDataPath() { return S().persistentDataPath; }
 void Application::SetPersistentDataPath(std::string path) { S().persistentDataPath = std::move(path); }
@@ -92,6 +97,7 @@ void Application::Reset() {
   s.openedURLs.clear();
   s.focused = true;
   s.paused = false;
+  SystemInfo::Reset();
 }
 
 }  // namespace engine

@@ -18,6 +18,9 @@ class Application {
   static void SetPlatform(Platform p);
   static bool isMobilePlatform();  // Android or iPhone
   static bool isEditor();
+  // True while the player runs (from Player::Boot to Player::Shutdown).
+  static bool isPlaying();
+  static void SetPlayingState(bool playing);
 
   // Writable per-user folder ("persistent data path").
   static const std::string& persistentDataPath();

@@ -15,3 +15,15 @@ inline std::string LowerAscii(std::string_view s) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+inline bool AsciiEqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace engine

@@ -24,7 +24,13 @@ void GameObject::tag(std::string value) {
 }
 
 void GameObject::layer(int32_t value) {
-  if (!destroyed() && value >= 0 && value < 32) layer_ = value;
+  if (destroyed()) return;
+  if (value < 0 || value >= 32) {
+    Debug::LogError("A game object can only be in one layer. The layer needs to be in the range [0...31], not " +
+                    std::to_string(value));
+    return;
+  }
+  layer_ = value;
 }
 
 void GameObject::SetActive(bool value) { World::Get().SetActive(this, value); }

@@ -8,6 +8,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/TaskScheduler.h"
 #include "platform/engine/Time.h"
@@ -100,6 +101,7 @@ void Frame(double dt) {
   t.time += t.deltaTime;
   t.unscaledTime += dt;
 
+  InputSimulator::BeginFrame(dt);
   p.input.Run();
   WebRequestManager::Pump();
   w.RunStarts();
@@ -132,6 +134,7 @@ bool EnterFrame() {
 
 void Player::Boot(ClockMode mode) {
   Debug::SetMainThread();
+  Application::SetPlayingState(true);
   if (Clock::Instance().mode() != mode) Clock::Instance().SetMode(mode);
   P().lastRealFrame = -1.0;
 }
@@ -140,6 +143,9 @@ void Player::Shutdown() {
   World::Get().Reset();
   Time::Reset();
   Screen::Reset();
+  Input::Reset();
+  InputSimulator::Clear();
+  Application::SetPlayingState(false);
   detail::ResetSceneCallbacks();
   PlayerState& p = P();
   p.input.entries.clear();

@@ -1,6 +1,6 @@
 #pragma once
 // The player loop. Step() runs one frame:
-//   input hooks -> Start of new components -> fixed steps (FixedUpdate) -> Update ->
+//   simulated input (InputSimulator) -> input hooks -> Start of new components -> fixed steps (FixedUpdate) -> Update ->
 //   tasks waiting for the next frame (and for seconds, predicates, operations) -> LateUpdate ->
 //   rendering hooks (cameras) -> OnGUI -> tasks waiting for the end of the frame ->
 //   deferred destruction, scene loads -> messages logged on other threads reach the log hooks.
@@ -17,10 +17,12 @@ class Player {
  public:
   using Hook = std::function<void()>;
 
-  // Makes this thread the main thread and sets the clock mode. Safe to call again.
+  // Makes this thread the main thread and sets the clock mode; Application::isPlaying turns
+  // true. Safe to call again.
   static void Boot(ClockMode mode = ClockMode::Virtual);
   // Destroys every object (their OnDisable/OnDestroy run), ends every task, and resets time,
-  // scenes, screen and the player's hooks. The clock keeps its mode.
+  // scenes, screen, input (the simulator's queue too) and the player's hooks; isPlaying turns
+  // false. The clock keeps its mode.
   static void Shutdown();
 
   static void Step();

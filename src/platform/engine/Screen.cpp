@@ -9,6 +9,10 @@ struct ScreenState {
   float dpi = 320.0f;
   ScreenOrientation orientation = ScreenOrientation::Portrait;
   int32_t sleepTimeout = SleepTimeout::SystemSetting;
+  bool toPortrait = true;
+  bool toPortraitUpsideDown = true;
+  bool toLandscapeLeft = true;
+  bool toLandscapeRight = true;
 };
 ScreenState& S() {
   static ScreenState state;
@@ -38,6 +42,14 @@ ScreenOrientation Screen::orientation() { return S().orientation; }
 void Screen::orientation(ScreenOrientation value) { S().orientation = value; }
 int32_t Screen::sleepTimeout() { return S().sleepTimeout; }
 void Screen::sleepTimeout(int32_t value) { S().sleepTimeout = value; }
+bool Screen::autorotateToPortrait() { return S().toPortrait; }
+void Screen::autorotateToPortrait(bool value) { S().toPortrait = value; }
+bool Screen::autorotateToPortraitUpsideDown() { return S().toPortraitUpsideDown; }
+void Screen::autorotateToPortraitUpsideDown(bool value) { S().toPortraitUpsideDown = value; }
+bool Screen::autorotateToLandscapeLeft() { return S().toLandscapeLeft; }
+void Screen::autorotateToLandscapeLeft(bool value) { S().toLandscapeLeft = value; }
+bool Screen::autorotateToLandscapeRight() { return S().toLandscapeRight; }
+void Screen::autorotateToLandscapeRight(bool value) { S().toLandscapeRight = value; }
 void Screen::Reset() { S() = ScreenState{}; }
 
 }  // namespace engine

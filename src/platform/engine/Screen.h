@@ -1,6 +1,6 @@
 #pragma once
 // The screen as the app sees it: size (portrait 720x1280 by default), density, orientation and
-// the sleep time-out. All settable, since the player is headless.
+// the sleep time-out and the automatic-rotation flags. All settable, since the player is headless.
 #include <cstdint>
 
 namespace engine {
@@ -34,6 +34,16 @@ class Screen {
   static void orientation(ScreenOrientation value);
   static int32_t sleepTimeout();
   static void sleepTimeout(int32_t value);
+  // Which orientations the screen may turn to while `orientation` is AutoRotation; all allowed
+  // by default.
+  static bool autorotateToPortrait();
+  static void autorotateToPortrait(bool value);
+  static bool autorotateToPortraitUpsideDown();
+  static void autorotateToPortraitUpsideDown(bool value);
+  static bool autorotateToLandscapeLeft();
+  static void autorotateToLandscapeLeft(bool value);
+  static bool autorotateToLandscapeRight();
+  static void autorotateToLandscapeRight(bool value);
 
   static void Reset();
 };
