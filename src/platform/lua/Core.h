@@ -56,8 +56,15 @@ struct Owned {
 struct RefData;
 struct OverloadSet;
 
+class State;
+class Coroutines;
+
 struct StateCore {
   lua_State* L = nullptr;  // the main thread; null once the state is closed
+  // The host's own state, kept here rather than in upvalues or the registry, where scripts
+  // reach it through the debug library.
+  State* state = nullptr;
+  Coroutines* coroutines = nullptr;
   std::vector<ClassInfo*> byType;  // indexed by TypeIdOf<T>()
   std::vector<std::unique_ptr<ClassInfo>> classes;
   std::unordered_map<std::string, ClassInfo*> byName;  // every class, published or not

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,6 @@ namespace {
 
 const char kWaitMarker = 0;
 const char kStepMarker = 0;
-const char kCoroutinesKey = 0;
-const char kOptionsKey = 0;
 
 std::string ErrorText(lua_State* L, int idx) {
   size_t len = 0;
@@ -50,64 +49,109 @@ bool ProtectedCall(lua_State* L, int nargs, std::string* error) {
 }
 
 // ---- preloaded libraries ------------------------------------------------------------------
+//
+// The loaders carry no upvalues: what they load is fixed here and the folders come from the
+// state's options, so no script value (debug.setupvalue on a loader, or a loader called by
+// hand) can choose a native library or a file.
 
 struct NativeLib {
   const char* module;
   const char* file;
   const char* symbol;
 };
-const NativeLib kLpeg{"lpeg", "lpeg.so", "luaopen_lpeg"};
-const NativeLib kSocketCore{"socket.core", "socket/core.so", "luaopen_socket_core"};
-const NativeLib kMimeCore{"mime.core", "mime/core.so", "luaopen_mime_core"};
+constexpr NativeLib kNativeLibs[] = {
+    {"lpeg", "lpeg.so", "luaopen_lpeg"},
+    {"socket.core", "socket/core.so", "luaopen_socket_core"},
+    {"mime.core", "mime/core.so", "luaopen_mime_core"},
+};
+constexpr size_t kLpeg = 0, kSocketCore = 1, kMimeCore = 2;
+
+constexpr const char* kSharedModules[] = {"re",         "socket",     "mime",       "ltn12",
+                                          "socket.url", "socket.http", "socket.tp", "socket.ftp",
+                                          "socket.smtp", "socket.headers", "socket.mbox"};
 
 // Loader of a Debian C module: dlopen once (never closed: its functions stay in use), then
-// its luaopen function.
+// its luaopen function. Texts live on the Lua stack, so raising an error leaks nothing.
+template <size_t I>
 int NativeLoader(lua_State* L) {
-  auto* lib = static_cast<const NativeLib*>(lua_touserdata(L, lua_upvalueindex(1)));
-  const char* path = lua_pushfstring(L, "%s/%s", lua_tostring(L, lua_upvalueindex(2)), lib->file);
+  const NativeLib& lib = kNativeLibs[I];
+  const std::string& dir = StateCore::From(L)->state->options().nativeDir;
+  lua_pushlstring(L, dir.data(), dir.size());
+  const char* path = lua_pushfstring(L, "%s/%s", lua_tostring(L, -1), lib.file);
   void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* err = dlerror();
-    return luaL_error(L, "cannot load module '%s': %s", lib->module, err ? err : path);
+    return luaL_error(L, "cannot load module '%s': %s", lib.module, err ? err : path);
   }
-  auto open = reinterpret_cast<lua_CFunction>(dlsym(handle, lib->symbol));
-  if (open == nullptr) return luaL_error(L, "module '%s' has no %s", lib->module, lib->symbol);
+  auto open = reinterpret_cast<lua_CFunction>(dlsym(handle, lib.symbol));
+  if (open == nullptr) return luaL_error(L, "module '%s' has no %s", lib.module, lib.symbol);
   lua_settop(L, 0);
   lua_pushcfunction(L, open);
-  lua_pushstring(L, lib->module);
+  lua_pushstring(L, lib.module);
   lua_call(L, 1, 1);
   return 1;
 }
 
-// Loader of a Lua module shipped with a Debian library (the Lua halves of luasocket and lpeg).
+constexpr lua_CFunction kNativeLoaders[] = {&NativeLoader<0>, &NativeLoader<1>, &NativeLoader<2>};
+
+// Pushes the file of a Lua module shipped with a Debian library; false (nothing pushed) for a
+// name not among them.
+bool PushSharedModuleFile(lua_State* L, const char* module) {
+  if (module == nullptr) return false;
+  for (const char* m : kSharedModules) {
+    if (std::strcmp(m, module) != 0) continue;
+    const std::string& dir = StateCore::From(L)->state->options().moduleDir;
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    luaL_addlstring(&b, dir.data(), dir.size());
+    luaL_addchar(&b, '/');
+    for (const char* c = m; *c; ++c) luaL_addchar(&b, *c == '.' ? '/' : *c);
+    luaL_addstring(&b, ".lua");
+    luaL_pushresult(&b);
+    return true;
+  }
+  return false;
+}
+
+// Loader of a Lua module shipped with a Debian library (the Lua halves of luasocket and lpeg),
+// by the module name that require passes.
 int SharedLuaLoader(lua_State* L) {
-  const char* file = lua_tostring(L, lua_upvalueindex(1));
   const char* module = lua_tostring(L, 1);
-  if (luaL_loadfile(L, file) != LUA_OK) return lua_error(L);
-  lua_pushstring(L, module ? module : "");
-  lua_pushstring(L, file);
+  if (!PushSharedModuleFile(L, module)) return luaL_error(L, "'%s' is not a library module", module ? module : "?");
+  const int file = lua_gettop(L);
+  if (luaL_loadfile(L, lua_tostring(L, file)) != LUA_OK) return lua_error(L);
+  lua_pushstring(L, module);
+  lua_pushvalue(L, file);
   lua_call(L, 2, 1);
   return 1;
 }
 
-void PreloadNative(lua_State* L, const NativeLib& lib, const std::string& dir) {
+void PreloadNative(lua_State* L, size_t lib) {
   luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_PRELOAD_TABLE);
-  lua_pushlightuserdata(L, const_cast<NativeLib*>(&lib));
-  lua_pushlstring(L, dir.data(), dir.size());
-  lua_pushcclosure(L, &NativeLoader, 2);
-  lua_setfield(L, -2, lib.module);
+  lua_pushcfunction(L, kNativeLoaders[lib]);
+  lua_setfield(L, -2, kNativeLibs[lib].module);
   lua_pop(L, 1);
 }
 
-void PreloadShared(lua_State* L, const char* module, const std::string& dir) {
-  std::string rel = module;
-  std::replace(rel.begin(), rel.end(), '.', '/');
-  std::string file = dir + "/" + rel + ".lua";
+void PreloadShared(lua_State* L, const char* module) {
   luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_PRELOAD_TABLE);
-  lua_pushlstring(L, file.data(), file.size());
-  lua_pushcclosure(L, &SharedLuaLoader, 1);
+  lua_pushcfunction(L, &SharedLuaLoader);
   lua_setfield(L, -2, module);
   lua_pop(L, 1);
+}
+
+// debug.setupvalue for Lua functions only: the upvalues of the host's C functions hold the
+// binding layer's own pointers, which no script may swap.
+int SetUpvalueOfLuaFunctions(lua_State* L) {
+  luaL_checkany(L, 3);
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  if (lua_iscfunction(L, 1)) return 0;  // as for a function without that upvalue
+  lua_Integer n = luaL_checkinteger(L, 2);
+  lua_settop(L, 3);
+  const char* name = lua_setupvalue(L, 1, static_cast<int>(n));
+  if (name == nullptr) return 0;
+  lua_pushstring(L, name);
+  return 1;
 }
 
 }  // namespace
@@ -126,10 +170,12 @@ class Coroutines {
   explicit Coroutines(lua_State* L) : L_(L) {}
 
   // Resumes `co` with `nargs` arguments on its stack and files it by what it yielded.
-  // Takes over `ref` (the registry reference of the thread).
-  void Resume(lua_State* co, int ref, int nargs) {
+  // Takes over `ref` (the registry reference of the thread). `from` is the thread that asks
+  // for the resume, so that Lua counts nested starts against its own C-call limit ("C stack
+  // overflow") instead of the native stack running out.
+  void Resume(lua_State* co, int ref, int nargs, lua_State* from) {
     int nres = 0;
-    int status = lua_resume(co, L_, nargs, &nres);
+    int status = lua_resume(co, from, nargs, &nres);
     if (status == LUA_YIELD) {
       Waiter w{ref, co, 0.0, 1};
       if (nres >= 1 && lua_touserdata(co, -nres) == &kWaitMarker) {
@@ -144,9 +190,9 @@ class Coroutines {
     }
     if (status != LUA_OK) {
       std::string msg = ErrorText(co, -1);
-      luaL_traceback(L_, co, msg.c_str(), 0);
-      std::string text = ErrorText(L_, -1);
-      lua_pop(L_, 1);
+      luaL_traceback(from, co, msg.c_str(), 0);
+      std::string text = ErrorText(from, -1);
+      lua_pop(from, 1);
       engine::Debug::LogError(text);
     }
     luaL_unref(L_, LUA_REGISTRYINDEX, ref);
@@ -164,7 +210,7 @@ class Coroutines {
         ++it;
       }
     }
-    for (const Waiter& w : ready) Resume(w.co, w.ref, 0);
+    for (const Waiter& w : ready) Resume(w.co, w.ref, 0, L_);
   }
 
   bool Stop(lua_State* co) {
@@ -181,12 +227,7 @@ class Coroutines {
   void Clear() { waiting_.clear(); }
   int pending() const { return static_cast<int>(waiting_.size()); }
 
-  static Coroutines* From(lua_State* L) {
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kCoroutinesKey);
-    auto* c = static_cast<Coroutines*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return c;
-  }
+  static Coroutines* From(lua_State* L) { return StateCore::From(L)->coroutines; }
 
   static int Start(lua_State* L) {
     luaL_checktype(L, 1, LUA_TFUNCTION);
@@ -197,7 +238,7 @@ class Coroutines {
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_insert(L, 1);  // the thread, returned below
     lua_xmove(L, co, nargs + 1);  // the function and its arguments
-    self->Resume(co, ref, nargs);
+    self->Resume(co, ref, nargs, L);
     lua_settop(L, 1);
     return 1;
   }
@@ -254,15 +295,22 @@ void State::Open() {
   OpenStruct(L);
   OpenProtobuf(L);
 
-  PreloadNative(L, kLpeg, options_.nativeDir);
-  PreloadShared(L, "re", options_.moduleDir);
+  core_->state = this;
+  PreloadNative(L, kLpeg);
+  PreloadShared(L, "re");
   if (options_.openSocket) {
-    PreloadNative(L, kSocketCore, options_.nativeDir);
-    PreloadNative(L, kMimeCore, options_.nativeDir);
-    for (const char* m : {"socket", "mime", "ltn12", "socket.url", "socket.http", "socket.tp", "socket.ftp",
-                          "socket.smtp", "socket.headers", "socket.mbox"})
-      PreloadShared(L, m, options_.moduleDir);
+    PreloadNative(L, kSocketCore);
+    PreloadNative(L, kMimeCore);
+    for (const char* m : kSharedModules)
+      if (std::strcmp(m, "re") != 0) PreloadShared(L, m);
   }
+
+  lua_getglobal(L, "debug");
+  if (lua_istable(L, -1)) {
+    lua_pushcfunction(L, &SetUpvalueOfLuaFunctions);
+    lua_setfield(L, -2, "setupvalue");
+  }
+  lua_pop(L, 1);
 
   // require: the preload searcher, then ours. No C searchers and no loadlib: scripts do not
   // load native code.
@@ -272,8 +320,7 @@ void State::Open() {
   lua_newtable(L);
   lua_pushvalue(L, -2);
   lua_rawseti(L, -2, 1);
-  lua_pushlightuserdata(L, this);
-  lua_pushcclosure(L, &State::SearcherThunk, 1);
+  lua_pushcfunction(L, &State::SearcherThunk);
   lua_rawseti(L, -2, 2);
   lua_setfield(L, -4, "searchers");
   lua_pop(L, 2);
@@ -284,8 +331,7 @@ void State::Open() {
   lua_pop(L, 1);
 
   coroutines_ = std::make_unique<Coroutines>(L);
-  lua_pushlightuserdata(L, coroutines_.get());
-  lua_rawsetp(L, LUA_REGISTRYINDEX, &kCoroutinesKey);
+  core_->coroutines = coroutines_.get();
   lua_getglobal(L, "coroutine");
   static const luaL_Reg co[] = {{"start", &Coroutines::Start},
                                 {"wait", &Coroutines::Wait},
@@ -294,7 +340,6 @@ void State::Open() {
                                 {nullptr, nullptr}};
   luaL_setfuncs(L, co, 0);
   lua_pop(L, 1);
-  (void)kOptionsKey;
 }
 
 void State::Close() {
@@ -304,6 +349,8 @@ void State::Close() {
   core_->L = nullptr;
   if (coroutines_) coroutines_->Clear();
   lua_close(L);
+  core_->coroutines = nullptr;
+  core_->state = nullptr;
   coroutines_.reset();
   core_->refs.clear();
   core_->owned.clear();
@@ -368,7 +415,7 @@ int Search(lua_State* L, const State::Searcher& searcher, const char* name) {
 }  // namespace
 
 int State::SearcherThunk(lua_State* L) {
-  auto* self = static_cast<State*>(lua_touserdata(L, lua_upvalueindex(1)));
+  State* self = StateCore::From(L)->state;
   const char* name = luaL_checkstring(L, 1);
   int n = Search(L, self->searcher_, name);
   if (n < 0) return lua_error(L);

@@ -49,6 +49,7 @@ class State {
   // Closes the state: every Ref and delegate over it reads as released from now on.
   void Close();
   bool isOpen() const { return core_ && core_->L != nullptr; }
+  const Options& options() const { return options_; }
   lua_State* L() const { return core_ ? core_->L : nullptr; }
   const std::shared_ptr<StateCore>& core() const { return core_; }
 

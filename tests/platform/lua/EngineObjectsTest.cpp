@@ -123,6 +123,23 @@ TEST_F(LuaEngineTest, CoroutineErrorsAndTickErrorsAreLoggedAndTheFrameGoesOn) {
   EXPECT_EQ(state->pendingCoroutines(), 0);
 }
 
+TEST_F(LuaEngineTest, NestedStartsStopAtLuasOwnCallLimit) {
+  // Each start resumes the next coroutine inside the last: Lua's C-call limit must end it
+  // with an error long before the native stack runs out.
+  state->DoString(R"(
+    depth = 0
+    local function nest()
+      depth = depth + 1
+      if depth < 100000 then coroutine.start(nest) end
+    end
+    coroutine.start(nest)
+  )");
+  EXPECT_LT(state->Get<int32_t>("depth"), 100000);
+  EXPECT_TRUE(engine::Debug::RecentContains("stack overflow", engine::LogType::Error));
+  state->DoString("after = 1 + 1");
+  EXPECT_EQ(state->Get<int32_t>("after"), 2);
+}
+
 TEST_F(LuaEngineTest, WaitOutsideACoroutineIsAnError) {
   try {
     state->DoString("coroutine.wait(1)");

@@ -166,6 +166,43 @@ TEST(NativeLibrariesTest, SocketCanBeLeftClosed) {
   EXPECT_NE(Error(s, "require 'socket.core'").find("module 'socket.core' not found"), std::string::npos);
 }
 
+TEST(NativeLibrariesTest, ScriptsCannotRedirectTheHostsLoaders) {
+  lua::State s;
+  // The loaders keep nothing a script can swap: setting an upvalue of a host function does
+  // nothing, and the libraries still load from their own folders.
+  s.DoString(R"(
+    for _, name in ipairs({"lpeg", "socket.core", "re", "socket"}) do
+      local loader = package.preload[name]
+      assert(debug.getupvalue(loader, 1) == nil, name .. " has an upvalue")
+      assert(debug.setupvalue(loader, 1, "/tmp") == nil)
+      assert(debug.setupvalue(loader, 2, "/tmp") == nil)
+    end
+    local searcher = package.searchers[2]
+    assert(debug.getupvalue(searcher, 1) == nil, "the searcher has an upvalue")
+    lpeg = type(require("lpeg").match)
+    re = type(require("re").compile)
+  )");
+  EXPECT_EQ(s.Get<std::string>("lpeg"), "function");
+  EXPECT_EQ(s.Get<std::string>("re"), "function");
+  // The binding layer's C functions keep their upvalues too.
+  lua::Binder b(s);
+  b.fn("Host.Add", [](int a, int b) { return a + b; });
+  s.DoString(R"(
+    local f = Host.Add
+    local before = debug.getupvalue(f, 1)
+    changed = debug.setupvalue(f, 1, 42)
+    sum = Host.Add(2, 3)
+  )");
+  EXPECT_EQ(s.Global("changed").type(), LUA_TNIL);
+  EXPECT_EQ(s.Get<int>("sum"), 5);
+  // A shared-module loader called by hand loads only its own modules.
+  EXPECT_NE(Error(s, "package.preload.re('../../../tmp/evil')").find("is not a library module"), std::string::npos);
+  // Lua functions keep the standard behaviour.
+  s.DoString("local x = 1; local function g() return x end; name = debug.setupvalue(g, 1, 7); y = g()");
+  EXPECT_EQ(s.Get<std::string>("name"), "x");
+  EXPECT_EQ(s.Get<int>("y"), 7);
+}
+
 TEST(SearcherTest, RequireAsksTheSearcherAndNamesTheChunkAfterTheModule) {
   lua::State s;
   std::map<std::string, std::string> files = {
