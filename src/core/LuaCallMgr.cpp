@@ -5,6 +5,7 @@
 
 #include "core/LuaSvr.h"
 #include "foundation/FileProxy.h"
+#include "foundation/ZipExtractor.h"
 #include "platform/engine/Application.h"
 
 lua::Ref LuaCallMgr::luaHandle;
@@ -16,6 +17,13 @@ std::string PbName(const std::string& name) {
   for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
+// Whether a protocol file name stays inside the script folder, where the protocol files live:
+// an absolute name, one that climbs out through "..", or one that a link inside the folder
+// leads out of is refused.
+bool StaysInside(const std::string& name) {
+  std::string root = LuaSvr::scriptPath ? LuaSvr::scriptPath() : std::string();
+  return KivZip::ConfinedPath(root.empty() ? std::string(".") : root, name).has_value();
+}
 }  // namespace
 
 void LuaCallMgr::RegisterHandle(lua::Ref handle) { luaHandle = std::move(handle); }
@@ -24,6 +32,7 @@ void LuaCallMgr::Release() { luaHandle = lua::Ref(); }
 
 KivCommon::Utils::ByteArray LuaCallMgr::LoadPBBytes(const std::string& fileName) {
   const std::string name = PbName(fileName);
+  if (!StaysInside(name)) throw std::runtime_error("LoadPBBytes: " + name + " lies outside the protocol folder");
   auto bytes = KivFile::FileProxy::LoadFileBytes(LuaSvr::JoinScriptPath(name), name);
   if (!bytes) throw std::runtime_error("LoadPBBytes: no file " + name);
   KivCommon::Utils::ByteArray buffer(std::move(*bytes));
@@ -33,5 +42,5 @@ KivCommon::Utils::ByteArray LuaCallMgr::LoadPBBytes(const std::string& fileName)
 
 bool LuaCallMgr::IsExitPBFile(const std::string& fileName) {
   const std::string name = PbName(fileName);
-  return KivFile::FileProxy::IsFileExists(LuaSvr::JoinScriptPath(name), name);
+  return StaysInside(name) && KivFile::FileProxy::IsFileExists(LuaSvr::JoinScriptPath(name), name);
 }

@@ -1,6 +1,7 @@
 // Reports to the scripts through the registered function, and the protocol-buffer file reads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -149,6 +150,29 @@ TEST_F(LuaCallMgrTest, ProtocolFilesComeThroughTheFileProxy) {
   KivFile::FileProxy::ResetHandler();
   EXPECT_TRUE(LuaCallMgr::IsExitPBFile("Proto/Game.pb"));
   EXPECT_EQ(LuaCallMgr::LoadPBBytes("PROTO/game.PB").View().size(), 3u);
+}
+
+TEST_F(LuaCallMgrTest, ProtocolFileNamesThatLeaveTheFolderAreRefused) {
+  WriteFile(persistentPath(), "secret.txt", "secret");
+  WriteFile(root, "proto/game.pb", "pb");
+  std::filesystem::create_directories(root + "/links");
+  std::filesystem::create_symlink(persistentPath(), root + "/links/out");
+  const std::vector<std::string> names = {"../secret.txt", "proto/../../secret.txt", persistentPath() + "/secret.txt",
+                                          "links/out/secret.txt", "../../../../etc/passwd"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(LuaCallMgr::IsExitPBFile(name));
+    try {
+      LuaCallMgr::LoadPBBytes(name);
+      ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("outside the protocol folder"), std::string::npos) << e.what();
+    }
+  }
+  // Names inside the folder still read, also through a ".." that stays inside.
+  EXPECT_EQ(LuaCallMgr::LoadPBBytes("proto/../proto/game.pb").View().size(), 2u);
+  state->DoString(R"(ok, err = pcall(LuaCallMgr.LoadPBBytes, "../../../../etc/passwd"))");
+  EXPECT_FALSE(state->Get<bool>("ok"));
 }
 
 TEST_F(LuaCallMgrTest, LoadedDescriptorBytesFeedThePbModule) {
