@@ -17,6 +17,7 @@
 #include "foundation/ByteArray.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Lifetime.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/Resources.h"
 
@@ -95,11 +96,11 @@ void BM_QueueLoadsBundlesFromDisk(benchmark::State& state) {
     AssetCache::Instance()->ClearAll();
     state.ResumeTiming();
     int answered = 0, ok = 0;
-    auto token = std::make_shared<int>(0);
+    engine::Lifetime owner;
     const double c0 = CpuSeconds();
     for (int i = 0; i < kBundles; ++i) {
       AssetLoader::WWW("b/b" + std::to_string(i),
-                       AssetComplete(CallbackOwner::Token(token), [&](const std::string&, std::shared_ptr<KivAsset> a) {
+                       AssetComplete(CallbackOwner::Token(owner.token()), [&](const std::string&, std::shared_ptr<KivAsset> a) {
                          ++answered;
                          ok += a ? 1 : 0;
                        }));

@@ -1,12 +1,11 @@
 #include "assets/AltasMap.h"
 
-#include <nlohmann/json.hpp>
-
 #include <utility>
 
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Lifetime.h"
 #include "platform/engine/Prefab.h"
 
 namespace KivBundle {
@@ -17,7 +16,7 @@ namespace {
 // and has no live components, so its map is a detached copy that lives as long as the
 // template: an entry whose template has gone is dropped at the next lookup.
 struct TemplateMap {
-  std::weak_ptr<engine::detail::ObjectLife> life;
+  engine::LifeToken life;
   std::unique_ptr<AltasMap> map;  // null: the template carries none
 };
 
@@ -27,27 +26,15 @@ std::unordered_map<const engine::Object*, TemplateMap>& TemplateMaps() {
 }
 
 std::unique_ptr<AltasMap> ReadTemplateMap(const engine::Prefab& prefab) {
-  const nlohmann::json root = nlohmann::json::parse(prefab.ToJson(), nullptr, false);
-  if (!root.is_object()) return nullptr;
-  auto comps = root.find("components");
-  if (comps == root.end() || !comps->is_array()) return nullptr;
-  for (const auto& c : *comps) {
-    if (!c.is_object() || c.value("type", std::string()) != "AltasMap") continue;
-    auto map = std::make_unique<AltasMap>();
-    auto fields = c.find("fields");
-    if (fields != c.end() && fields->is_object()) {
-      auto name = fields->find("AltasName");
-      if (name != fields->end() && name->is_string()) map->AltasName = name->get<std::string>();
-    }
-    return map;
-  }
-  return nullptr;
+  auto map = std::make_unique<AltasMap>();
+  if (!prefab.ReadRootComponent(*map)) return nullptr;
+  return map;
 }
 
 KivUI::IAltasMap* TemplateMapOf(const engine::Prefab* prefab) {
   auto& maps = TemplateMaps();
   for (auto it = maps.begin(); it != maps.end();) {
-    if (it->second.life.expired() || !it->second.life.lock()->alive) {
+    if (it->second.life.gone()) {
       it = maps.erase(it);
     } else {
       ++it;
@@ -55,7 +42,7 @@ KivUI::IAltasMap* TemplateMapOf(const engine::Prefab* prefab) {
   }
   auto it = maps.find(prefab);
   if (it == maps.end()) {
-    it = maps.emplace(prefab, TemplateMap{prefab->life(), ReadTemplateMap(*prefab)}).first;
+    it = maps.emplace(prefab, TemplateMap{prefab->lifeToken(), ReadTemplateMap(*prefab)}).first;
   }
   return it->second.map.get();
 }

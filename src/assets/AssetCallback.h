@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/engine/Handle.h"
+#include "platform/engine/Lifetime.h"
 #include "platform/engine/Object.h"
 
 namespace KivBundle {
@@ -19,19 +19,13 @@ class CallbackOwner {
   // Alive while the engine object is (its handle does not read null).
   static CallbackOwner Of(const engine::Object* obj) {
     CallbackOwner o;
-    if (obj != nullptr && !obj->destroyed()) {
-      std::weak_ptr<engine::detail::ObjectLife> life = obj->life();
-      o.alive_ = [life] {
-        auto l = life.lock();
-        return l && l->alive;
-      };
-    }
+    if (obj != nullptr) o.token_ = obj->lifeToken();
     return o;
   }
-  // Alive while the token lives (a C++ owner that holds the shared pointer).
-  static CallbackOwner Token(std::weak_ptr<const void> token) {
+  // Alive while the token's owner is (a C++ owner that keeps an engine::Lifetime).
+  static CallbackOwner Token(engine::LifeToken token) {
     CallbackOwner o;
-    o.alive_ = [token = std::move(token)] { return !token.expired(); };
+    o.token_ = std::move(token);
     return o;
   }
   // Alive while `alive` answers true (a script function: until its reference is released).
@@ -45,9 +39,10 @@ class CallbackOwner {
     return When([] { return true; });
   }
 
-  bool alive() const { return alive_ && alive_(); }
+  bool alive() const { return alive_ ? alive_() : token_.alive(); }
 
  private:
+  engine::LifeToken token_;
   std::function<bool()> alive_;
 };
 

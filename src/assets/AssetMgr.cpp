@@ -47,10 +47,10 @@ void AssetMgr::initilizeAsyc(const std::string& rootPath, const std::string& mai
     if (onComplete) onComplete(false);
     return;
   }
-  std::weak_ptr<int> alive = _token;
+  engine::LifeToken alive = _life.token();
   MAssetBundleManifest::Initilize(rootPath, mainfestPath,
                                   [this, alive, onComplete](MAssetBundleManifest* manifest, bool ok) {
-                                    if (alive.expired()) return;
+                                    if (alive.gone()) return;
                                     m_Manifest = manifest;
                                     if (onComplete) onComplete(ok);
                                   });
@@ -171,7 +171,7 @@ std::vector<LoaderResources> AssetMgr::getDeepDependencies(const std::string& pa
 }
 
 void AssetMgr::loadAsync(const std::string& part, const std::string& requestPath) {
-  auto owner = CallbackOwner::Token(_token);
+  auto owner = CallbackOwner::Token(_life.token());
   LoaderMgr::LoadObjectAsync(
       requestPath, part, _loaderCandidateItem.Type,
       LoaderObjectCallBack(owner, [this](const std::string&, const std::string& url, std::shared_ptr<KivAsset>) {
@@ -184,7 +184,7 @@ void AssetMgr::loadAsync(const std::string& part, const std::string& requestPath
 }
 
 void AssetMgr::loadSync(const std::string& part, const std::string& requestPath) {
-  auto owner = CallbackOwner::Token(_token);
+  auto owner = CallbackOwner::Token(_life.token());
   LoaderMgr::LoadObject(
       requestPath, part, _loaderCandidateItem.Type,
       LoaderObjectCallBack(owner, [this](const std::string&, const std::string& url, std::shared_ptr<KivAsset>) {
@@ -280,7 +280,7 @@ void AssetMgr::Dispose() {
   _loaderWaitingQueue.clear();
   _loaderCandidateList.clear();
   _status = WorkStatus::Idle;
-  _token.reset();
+  _life.End();
   LoaderMgr::Dispose();
   AssetCache::Dispose();
   AssetThread::Release();

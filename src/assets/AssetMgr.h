@@ -18,6 +18,7 @@
 #include "assets/KivAsset.h"
 #include "assets/LoaderMgr.h"
 #include "assets/MAssetBundleManifest.h"
+#include "platform/engine/Lifetime.h"
 
 namespace KivBundle {
 
@@ -105,8 +106,8 @@ class AssetMgr {
   std::vector<LoaderItem> _loaderCandidateList;
   bool _issuing = false;        // parts of the current request are being issued
   bool _completePending = false;  // every part reported while they were being issued
-  // Owner token of the loader callbacks: they go quiet once this queue is gone.
-  std::shared_ptr<int> _token = std::make_shared<int>(0);
+  // Owner of the loader callbacks: they go quiet once this queue is gone.
+  engine::Lifetime _life;
 };
 
 class AssetLoader {

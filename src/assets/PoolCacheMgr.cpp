@@ -16,10 +16,10 @@ PoolCacheMgr::PoolCacheMgr() {
   root->transform()->position(engine::Vector3(0.0f, 0.0f, 100000.0f));
   engine::Object::DontDestroyOnLoad(root);
   if (_timeId >= 0) KivTimer::TimerMgr::Remove(_timeId);
-  std::weak_ptr<int> alive = _token;
+  engine::LifeToken alive = _life.token();
   _timeId = KivTimer::TimerMgr::SetEveryMinute(
       [this, alive](int32_t id, int32_t time) {
-        if (!alive.expired()) CheckPool(id, time);
+        if (alive.alive()) CheckPool(id, time);
       },
       _checkTime);
 }
@@ -148,7 +148,7 @@ void PoolCacheMgr::disposeCollected() {
 void PoolCacheMgr::Dispose() {
   if (_timeId >= 0) KivTimer::TimerMgr::Remove(_timeId);
   _timeId = -1;
-  _token.reset();
+  _life.End();
   std::map<std::string, std::shared_ptr<BasePool>> pools;
   pools.swap(_PoolLst);
   for (auto& [id, p] : pools) p->Dispose();

@@ -14,6 +14,7 @@
 #include "assets/BasePool.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
+#include "platform/engine/Lifetime.h"
 
 namespace KivBundle {
 
@@ -71,8 +72,8 @@ class PoolCacheMgr {
   int32_t _checkTime = 1;
   std::map<std::string, std::shared_ptr<BasePool>> _PoolLst;
   std::vector<std::string> removeList;
-  // The sweep timer's handler holds only this token's weak side.
-  std::shared_ptr<int> _token = std::make_shared<int>(0);
+  // The sweep timer's handler does nothing once this ends.
+  engine::Lifetime _life;
 };
 
 }  // namespace KivBundle

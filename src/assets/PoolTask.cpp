@@ -324,7 +324,7 @@ void PoolTaskMgr::loadAsset(const std::string& resIdIn, const std::string& asset
 }
 
 void PoolTaskMgr::startLoad(const std::string& resId, bool isBuildIn, bool isPriority) {
-  CallbackOwner owner = CallbackOwner::Token(_token);
+  CallbackOwner owner = CallbackOwner::Token(_life.token());
   AssetComplete complete(owner, [resId](const std::string&, std::shared_ptr<KivAsset> asset) {
     if (PoolTaskMgr* mgr = Current()) mgr->OnLoadComplete(resId, asset);
   });
@@ -395,7 +395,7 @@ int32_t PoolTaskMgr::taskCount() const {
 void PoolTaskMgr::Dispose() {
   std::lock_guard<std::mutex> lock(_lock);
   _taskLst.clear();
-  _token.reset();
+  _life.End();
 }
 
 }  // namespace KivBundle

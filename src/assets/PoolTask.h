@@ -12,6 +12,7 @@
 
 #include "assets/KivAsset.h"
 #include "assets/PoolTypes.h"
+#include "platform/engine/Lifetime.h"
 
 namespace KivBundle {
 
@@ -144,9 +145,8 @@ class PoolTaskMgr {
   static std::unique_ptr<PoolTaskMgr> _instance;
   std::map<std::string, std::shared_ptr<BasePoolTask>> _taskLst;
   mutable std::mutex _lock;
-  // The loader's callbacks hold only this token's weak side: loads that report after Release
-  // find nothing to do.
-  std::shared_ptr<int> _token = std::make_shared<int>(0);
+  // Owner of the loader's callbacks: loads that report after Release find nothing to do.
+  engine::Lifetime _life;
 };
 
 }  // namespace KivBundle

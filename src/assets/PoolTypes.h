@@ -12,6 +12,7 @@
 
 #include "assets/AssetCallback.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Handle.h"
 #include "platform/engine/Object.h"
 
 namespace KivBundle {
@@ -70,10 +71,10 @@ class PoolCallback {
                           if (T* t = h.get()) std::invoke(Method, t, std::forward<A>(args)...);
                         });
   }
-  // A function owned by a C++ object that holds `token`: alive while the token lives. The
-  // token and `operation` give its identity.
-  static PoolCallback Token(const std::shared_ptr<const void>& token, const void* operation, Function fn) {
-    return PoolCallback(CallbackOwner::Token(token), token.get(), operation, std::move(fn));
+  // A function owned by a C++ object that keeps an engine::Lifetime: alive while the token's
+  // owner is. The owner and `operation` give its identity.
+  static PoolCallback Token(const engine::LifeToken& token, const void* operation, Function fn) {
+    return PoolCallback(CallbackOwner::Token(token), token.owner(), operation, std::move(fn));
   }
 
   bool present() const { return static_cast<bool>(fn_); }

@@ -28,10 +28,10 @@ void SceneLoadHelper::onProcess(float process, const std::string& tips) {
 void SceneLoadHelper::Load(const std::string& name, std::function<void()> onFinish) {
   _curName = name;
   _onFinish = std::move(onFinish);
-  const KivBundle::CallbackOwner owner = KivBundle::CallbackOwner::Token(_token);
-  std::weak_ptr<int> token = _token;
+  const engine::LifeToken token = _life.token();
+  const KivBundle::CallbackOwner owner = KivBundle::CallbackOwner::Token(token);
   KivBundle::AssetComplete complete(owner, [this, token](const std::string&, std::shared_ptr<KivBundle::KivAsset>) {
-    if (token.expired()) return;
+    if (token.gone()) return;
     KivBundle::AssetThread::LoadFileFromAnsyc(sceneTask(token, this));
   });
   KivBundle::AssetProgress progress(owner, [](const std::string&, int32_t done, int32_t total) {
@@ -41,15 +41,15 @@ void SceneLoadHelper::Load(const std::string& name, std::function<void()> onFini
                               false);
 }
 
-engine::Task SceneLoadHelper::sceneTask(std::weak_ptr<int> token, SceneLoadHelper* self) {
+engine::Task SceneLoadHelper::sceneTask(engine::LifeToken token, SceneLoadHelper* self) {
   std::shared_ptr<engine::AsyncOperation> op = engine::SceneManager::LoadSceneAsync(self->_curName);
   co_await engine::NextFrame{};
   while (!op->isDone()) {
-    if (token.expired()) co_return;
+    if (token.gone()) co_return;
     onProcess(op->progress() / 3.0f, kLoadingTip);
     co_await engine::NextFrame{};
   }
-  if (token.expired()) co_return;
+  if (token.gone()) co_return;
   self->finish();
   co_await engine::NextFrame{};
 }

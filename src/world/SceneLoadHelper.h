@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/Lifetime.h"
 #include "platform/engine/Task.h"
 
 namespace KivWorld {
@@ -36,14 +37,14 @@ class SceneLoadHelper {
   const std::string& curName() const { return _curName; }
 
  private:
-  static engine::Task sceneTask(std::weak_ptr<int> token, SceneLoadHelper* self);
+  static engine::Task sceneTask(engine::LifeToken token, SceneLoadHelper* self);
   void finish();
 
   static inline std::unique_ptr<SceneLoadHelper> _instance;
   std::string _curName;
   std::function<void()> _onFinish;
   // Owner of the callbacks and tasks of this loader: they stop once it is released.
-  std::shared_ptr<int> _token = std::make_shared<int>(0);
+  engine::Lifetime _life;
 };
 
 }  // namespace KivWorld

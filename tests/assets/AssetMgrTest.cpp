@@ -6,6 +6,7 @@
 #include "assets/AssetsFixture.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Lifetime.h"
 #include "platform/engine/Prefab.h"
 
 using namespace KivBundle;
@@ -14,9 +15,9 @@ namespace {
 // Records completions as "path:ok" or "path:null" in the order they arrive.
 struct Log {
   std::vector<std::string> order;
-  std::shared_ptr<int> token = std::make_shared<int>(0);
+  engine::Lifetime owner;
   AssetComplete Done(const std::string& tag = "") {
-    return AssetComplete(CallbackOwner::Token(token), [this, tag](const std::string& p, std::shared_ptr<KivAsset> a) {
+    return AssetComplete(CallbackOwner::Token(owner.token()), [this, tag](const std::string& p, std::shared_ptr<KivAsset> a) {
       order.push_back((tag.empty() ? p : tag) + (a ? ":ok" : ":null"));
     });
   }
@@ -51,14 +52,14 @@ TEST_F(AssetMgrTest, BundleArrivesWithItsDependenciesAndThePatchedCopyWins) {
 
   std::shared_ptr<KivAsset> got;
   std::vector<std::tuple<std::string, int, int>> progress;
-  auto token = std::make_shared<int>(0);
+  engine::Lifetime owner;
   Load("Models/Tile",
-       AssetComplete(CallbackOwner::Token(token), [&](const std::string& p, std::shared_ptr<KivAsset> a) {
+       AssetComplete(CallbackOwner::Token(owner.token()), [&](const std::string& p, std::shared_ptr<KivAsset> a) {
          EXPECT_EQ(p, "models/tile");
          got = a;
        }),
        false,
-       AssetProgress(CallbackOwner::Token(token),
+       AssetProgress(CallbackOwner::Token(owner.token()),
                      [&](const std::string& part, int32_t n, int32_t total) { progress.emplace_back(part, n, total); }));
   StepFrames(3);
   ASSERT_TRUE(got);
@@ -120,11 +121,11 @@ TEST_F(AssetMgrTest, BuiltInRequestHasOnePartAndAMissingOneCachesNothing) {
   WriteFile(res_, "res.mainfest", ManifestBytes({{"cfg/table", {"shader/common"}}}));
   WriteFile(resourcesPath(), "cfg/table.json", "{}");
   ASSERT_TRUE(StartUp());
-  auto token = std::make_shared<int>(0);
+  engine::Lifetime owner;
   int total = 0;
   Log log;
   Load("Cfg/Table", log.Done(), false,
-       AssetProgress(CallbackOwner::Token(token), [&](const std::string&, int32_t, int32_t t) { total = t; }), true);
+       AssetProgress(CallbackOwner::Token(owner.token()), [&](const std::string&, int32_t, int32_t t) { total = t; }), true);
   Load("cfg/absent", log.Done(), false, nullptr, true);
   StepFrames(4);
   EXPECT_EQ(total, 1);
@@ -197,7 +198,7 @@ TEST_F(AssetMgrTest, RequestWithoutAQueueIsAnsweredWithNothingInTheNextFrame) {
   std::function<void()> ask;
   ask = [&] {
     AssetLoader::WWW("models/tile",
-                     AssetComplete(CallbackOwner::Token(log.token),
+                     AssetComplete(CallbackOwner::Token(log.owner.token()),
                                    [&](const std::string&, std::shared_ptr<KivAsset> a) {
                                      ++answers;
                                      if (!a) ask();

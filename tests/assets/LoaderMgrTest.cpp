@@ -3,6 +3,7 @@
 
 #include "assets/AssetsFixture.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Lifetime.h"
 
 using namespace KivBundle;
 
@@ -13,15 +14,15 @@ class LoaderMgrTest : public AssetsFixture {
     AssetMgr::Instance()->initilizeAsyc(res_, "none", nullptr);  // keeps the root; no manifest needed
   }
   LoaderObjectCallBack Loaded() {
-    return LoaderObjectCallBack(CallbackOwner::Token(token_), [this](const std::string&, const std::string& url, auto) {
+    return LoaderObjectCallBack(CallbackOwner::Token(owner_.token()), [this](const std::string&, const std::string& url, auto) {
       loaded.push_back(url);
     });
   }
   LoaderFail Failed() {
-    return LoaderFail(CallbackOwner::Token(token_), [this](const std::string&, const std::string& url,
+    return LoaderFail(CallbackOwner::Token(owner_.token()), [this](const std::string&, const std::string& url,
                                                            const std::string& why) { failed.push_back(url + "|" + why); });
   }
-  std::shared_ptr<int> token_ = std::make_shared<int>(0);
+  engine::Lifetime owner_;
   std::vector<std::string> loaded, failed;
 };
 

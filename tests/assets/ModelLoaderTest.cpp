@@ -16,6 +16,7 @@
 #include "core/AppPath.h"
 #include "foundation/ByteArray.h"
 #include "foundation/FileProxy.h"
+#include "platform/engine/Lifetime.h"
 
 using namespace KivBundle;
 using KivUtils::ConfMgr;
@@ -164,9 +165,9 @@ TEST_F(ModelLoaderTest, UnLoadWithdrawsOnlyThatCallbacksWaitingRequest) {
 TEST_F(ModelLoaderTest, AnImmediateFailureSkipsACallbackWhoseOwnerIsGone) {
   int calls = 0;
   {
-    auto token = std::make_shared<int>(0);
-    auto cb = PoolObjectCallback::Token(token, &calls, [&](const std::string&, bool, engine::GameObject*) { ++calls; });
-    token.reset();
+    engine::Lifetime owner;
+    auto cb = PoolObjectCallback::Token(owner.token(), &calls, [&](const std::string&, bool, engine::GameObject*) { ++calls; });
+    owner.End();
     LoadModel(42, cb);
     AssetUtils::Load("ghost", cb, false, PoolType::UseTime, PoolUseType::Model, 10, 1);
   }

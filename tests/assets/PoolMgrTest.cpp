@@ -9,6 +9,7 @@
 #include "assets/PoolTestUtil.h"
 #include "platform/engine/AudioClip.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Lifetime.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Texture.h"
 
@@ -206,9 +207,9 @@ TEST_F(PoolMgrTest, BundleWithoutAnObjectTemplateFailsAnObjectRequest) {
 TEST_F(PoolMgrTest, ThrowingCallbackIsLoggedAndTheOthersAreStillServed) {
   Start();
   Recorder r;
-  auto token = std::make_shared<int>(0);
+  engine::Lifetime owner;
   static const char op = 0;
-  Create("models/tile", PoolObjectCallback::Token(token, &op, [](const std::string&, bool, engine::GameObject*) {
+  Create("models/tile", PoolObjectCallback::Token(owner.token(), &op, [](const std::string&, bool, engine::GameObject*) {
            throw std::runtime_error("handler broke");
          }));
   Create("models/tile", r.Obj("after"));
@@ -298,8 +299,8 @@ TEST_F(PoolMgrTest, AtlasMapLocksTheAtlasItNames) {
   KivUI::UIPluginFactory::Register(factory);
   Start();
   std::shared_ptr<KivAsset> common;
-  auto token = std::make_shared<int>(0);
-  AssetLoader::WWW("altas/common", AssetComplete(CallbackOwner::Token(token),
+  engine::Lifetime owner;
+  AssetLoader::WWW("altas/common", AssetComplete(CallbackOwner::Token(owner.token()),
                                                  [&](const std::string&, std::shared_ptr<KivAsset> a) { common = a; }));
   Settle();
   ASSERT_TRUE(common);
@@ -338,11 +339,11 @@ TEST_F(PoolMgrTest, RequestsBeforeStartUpAndAfterQuitFailInTheNextFrame) {
 
 TEST_F(PoolMgrTest, ACallerRetryingFromItsFailureWithoutPoolsAsksOncePerFrame) {
   int calls = 0;
-  auto token = std::make_shared<int>(0);
+  engine::Lifetime owner;
   std::function<void()> ask;
   ask = [&] {
     PoolMgr::Create("models/tile",
-                    PoolObjectCallback::Token(token, &calls,
+                    PoolObjectCallback::Token(owner.token(), &calls,
                                               [&](const std::string&, bool ok, engine::GameObject*) {
                                                 ++calls;
                                                 if (!ok) ask();

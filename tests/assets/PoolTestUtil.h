@@ -17,6 +17,7 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Fields.h"
+#include "platform/engine/Lifetime.h"
 #include "ui/UIPluginFactory.h"
 
 namespace pooltest {
@@ -84,7 +85,7 @@ struct Answer {
 
 struct Recorder {
   std::vector<Answer> answers;
-  std::shared_ptr<int> token = std::make_shared<int>(0);
+  engine::Lifetime owner;
   // Each tag is its own operation, so callbacks of different tags are different callbacks.
   std::map<std::string, std::unique_ptr<char>> ops;
   const void* Op(const std::string& tag) {
@@ -93,14 +94,14 @@ struct Recorder {
     return p.get();
   }
   KivBundle::PoolObjectCallback Obj(const std::string& tag = "") {
-    return KivBundle::PoolObjectCallback::Token(token, Op(tag),
+    return KivBundle::PoolObjectCallback::Token(owner.token(), Op(tag),
                                                 [this, tag](const std::string& id, bool ok, engine::GameObject* go) {
                                                   answers.push_back({tag, id, ok, go, nullptr});
                                                 });
   }
   KivBundle::PoolAssetCallback Asset(const std::string& tag = "") {
     return KivBundle::PoolAssetCallback::Token(
-        token, Op(tag), [this, tag](const std::string& id, bool ok, std::shared_ptr<engine::Object> a) {
+        owner.token(), Op(tag), [this, tag](const std::string& id, bool ok, std::shared_ptr<engine::Object> a) {
           answers.push_back({tag, id, ok, nullptr, a});
         });
   }

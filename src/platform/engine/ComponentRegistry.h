@@ -52,6 +52,12 @@ class ComponentRegistry {
     type.name = name;
     return Add(std::move(name), &type);
   }
+  // The name prefabs and scenes know T by: its registered name, else its class name without
+  // namespaces.
+  template <class T>
+  static const std::string& NameOf() {
+    return detail::TypeOf<T>().name;
+  }
   static const ComponentType* Find(std::string_view name);
   static std::vector<std::string> Names();
   // A new component of the named type; null when unknown or not default-constructible.

@@ -17,19 +17,19 @@ class Handle {
   Handle(T* obj) {  // NOLINT: implicit like a pointer
     if (obj != nullptr && !static_cast<const Object*>(obj)->destroyed()) {
       ptr_ = obj;
-      life_ = static_cast<const Object*>(obj)->life();
+      life_ = static_cast<const Object*>(obj)->lifeToken();
     }
   }
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   Handle(const Handle<U>& other) : Handle(static_cast<T*>(other.get())) {}
 
-  T* get() const { return (life_ && life_->alive) ? ptr_ : nullptr; }
+  T* get() const { return life_.alive() ? ptr_ : nullptr; }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
   void reset() {
     ptr_ = nullptr;
-    life_.reset();
+    life_ = LifeToken();
   }
 
   // Two handles are equal when they name the same live object, or when both read null.
@@ -39,7 +39,7 @@ class Handle {
 
  private:
   T* ptr_ = nullptr;
-  std::shared_ptr<detail::ObjectLife> life_;
+  LifeToken life_;
 };
 
 template <class T>

@@ -7,19 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/Lifetime.h"
+
 namespace engine {
 
 class GameObject;
 class Transform;
 struct Vector3;
 struct Quaternion;
-
-namespace detail {
-// Shared by an object and its weak handles; `alive` turns false when the object is destroyed.
-struct ObjectLife {
-  bool alive = true;
-};
-}  // namespace detail
 
 class Object {
  public:
@@ -57,8 +52,8 @@ class Object {
   template <class T>
   static T* Instantiate(const T* component, Transform* parent = nullptr, bool worldPositionStays = false);
 
-  // Internal.
-  const std::shared_ptr<detail::ObjectLife>& life() const { return life_; }
+  // Reads gone from the moment the object is destroyed (when its handles start reading null).
+  LifeToken lifeToken() const { return LifeToken(life_); }
 
  protected:
   // Called once when the object is destroyed, before handles read null is observable to

@@ -336,6 +336,17 @@ GameObject* Prefab::Build(Transform* parent) const {
   return BuildTree(*root_, parent, root_->name);
 }
 
+bool Prefab::ReadRootComponent(std::string_view type, const std::function<void(const FieldReader&)>& read) const {
+  if (destroyed() || !root_) return false;
+  for (const auto& c : root_->components) {
+    if (c.type != type) continue;
+    JsonFieldReader r(c.fields);
+    if (read) CallHook([&] { read(r); });
+    return true;
+  }
+  return false;
+}
+
 std::string Prefab::ToJson() const { return root_ ? NodeToJson(*root_).dump() : std::string(); }
 
 const std::string& Prefab::rootName() const {

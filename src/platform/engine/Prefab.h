@@ -11,11 +11,14 @@
 // their Awake runs. A scene is {"name": "...", "roots": [ ...nodes... ]}.
 //
 // A Prefab is an asset (it lives in no scene); Instantiate builds a live copy of its tree.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Fields.h"
 #include "platform/engine/Object.h"
 
 namespace engine {
@@ -40,6 +43,16 @@ class Prefab : public Object {
   GameObject* Instantiate(Transform* parent = nullptr) const;
   // The same, keeping the root's own name.
   GameObject* Build(Transform* parent = nullptr) const;
+
+  // The first component on the root whose type name is `type`: false when the root carries
+  // none (or the prefab is destroyed); otherwise `read` gets that component's fields.
+  bool ReadRootComponent(std::string_view type, const std::function<void(const FieldReader&)>& read) const;
+  // The same for a component type: the first root component of T's registered name, read into
+  // `into` through its OnDeserialize. `into` is left as it is when the root carries none.
+  template <class T>
+  bool ReadRootComponent(T& into) const {
+    return ReadRootComponent(ComponentRegistry::NameOf<T>(), [&into](const FieldReader& in) { into.OnDeserialize(in); });
+  }
 
   // The tree as compact JSON text.
   std::string ToJson() const;

@@ -306,7 +306,7 @@ void World::Destroy(Object* obj, double delay) {
       go->destroyQueued_ = true;
     }
   }
-  delayed_.push_back({obj, obj->life(), detail::Times().time + delay});
+  delayed_.push_back({obj, obj->lifeToken(), detail::Times().time + delay});
 }
 
 void World::RunDeferredDestruction() {
@@ -317,7 +317,7 @@ void World::RunDeferredDestruction() {
     size_t keep = 0;
     for (size_t i = 0; i < delayed_.size(); ++i) {
       Delayed& d = delayed_[i];
-      if (!d.life->alive) continue;
+      if (!d.life.alive()) continue;
       if (d.at <= now) {
         delayedBatch_.push_back(std::move(d));
       } else {
@@ -328,7 +328,7 @@ void World::RunDeferredDestruction() {
     delayed_.resize(keep);
     if (delayedBatch_.empty()) break;
     for (Delayed& d : delayedBatch_) {
-      if (d.life->alive) DestroyNow(d.obj);
+      if (d.life.alive()) DestroyNow(d.obj);
     }
   }
   delayedBatch_.clear();

@@ -106,7 +106,7 @@ class World {
 
   struct Delayed {
     Object* obj;
-    std::shared_ptr<detail::ObjectLife> life;
+    LifeToken life;
     double at;
   };
   std::vector<Delayed> delayed_;

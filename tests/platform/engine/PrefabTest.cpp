@@ -115,3 +115,38 @@ TEST_F(PrefabTest, ScenesListTheirRoots) {
   EXPECT_EQ(scene->rootCount(), 2);
   EXPECT_FALSE(SceneAsset::FromJson("x", R"({"roots":{}})", &error));
 }
+
+TEST_F(PrefabTest, RootComponentQueryReadsTheFirstOfItsTypeOnTheRootOnly) {
+  auto prefab = Prefab::FromJson("q", R"({"name":"q",
+    "components":[{"type":"Other","fields":{"label":"other"}},
+                  {"type":"FixtureMarker","fields":{"value":3,"label":"first"}},
+                  {"type":"FixtureMarker","fields":{"value":4,"label":"second"}}],
+    "children":[{"components":[{"type":"FixtureMarker","fields":{"label":"child"}}]}]})");
+  ASSERT_TRUE(prefab);
+  FixtureMarker m;
+  ASSERT_TRUE(prefab->ReadRootComponent(m));
+  EXPECT_EQ(m.value, 3);
+  EXPECT_EQ(m.label, "first");
+  EXPECT_EQ(m.valueAtAwake, -1);  // read only: nothing was built or woken
+
+  std::string label;
+  EXPECT_TRUE(prefab->ReadRootComponent("Other", [&](const FieldReader& in) { in.Read("label", label); }));
+  EXPECT_EQ(label, "other");
+  EXPECT_TRUE(GameObject::Find("q") == nullptr);
+}
+
+TEST_F(PrefabTest, RootComponentQueryIsFalseWhenTheRootCarriesNoneOrThePrefabIsGone) {
+  auto bare = Prefab::FromJson("bare", R"({"children":[{"components":[{"type":"FixtureMarker","fields":{"value":9}}]}]})");
+  ASSERT_TRUE(bare);
+  FixtureMarker m;
+  m.value = 1;
+  EXPECT_FALSE(bare->ReadRootComponent(m));
+  EXPECT_EQ(m.value, 1);  // untouched
+
+  auto prefab = Prefab::FromJson("p", R"({"components":[{"type":"FixtureMarker","fields":{"value":5}}]})");
+  ASSERT_TRUE(prefab);
+  Object::DestroyImmediate(prefab.get());
+  bool called = false;
+  EXPECT_FALSE(prefab->ReadRootComponent("FixtureMarker", [&](const FieldReader&) { called = true; }));
+  EXPECT_FALSE(called);
+}
