@@ -12,7 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "foundation/KivJson.h"
+#include "foundation/ContainerTraits.h"
 #include "foundation/Reflect.h"
 #include "foundation/StaticSerial.h"
 
@@ -50,7 +50,7 @@ class Dumper {
   static void WriteObject(const T& o, std::string_view name, int indent, std::string& writer, int level = 0) {
     using U = std::remove_cv_t<T>;
     if (level > kMaxLevels) return;
-    if constexpr (KivJson::detail::IsOptionalLike<U>::value) {
+    if constexpr (mj::reflect::IsOptionalLike<U>::value) {
       if (o) WriteObject(*o, name, indent, writer, level + 1);
     } else if constexpr (std::is_pointer_v<U>) {
       if (o) WriteObject(*o, name, indent, writer, level + 1);
@@ -61,14 +61,14 @@ class Dumper {
       WriteIndent(indent, writer);
       writer += name;
       writer += ":{\n";
-      if constexpr (KivJson::detail::IsMapLike<U>::value) {
+      if constexpr (mj::reflect::IsMapLike<U>::value) {
         for (const auto& [k, v] : o) WriteObject(v, name, indent + 1, writer, level + 1);
       } else if constexpr (requires { o.begin(); o.end(); }) {
         for (const auto& v : o) WriteObject(v, name, indent + 1, writer, level + 1);
       } else if constexpr (mj::reflect::Record<U>) {
         mj::reflect::ForEachField(o, [&](std::string_view n, const auto& f) { WriteObject(f, n, indent + 1, writer, level + 1); });
-      } else if constexpr (KivJson::detail::StructLike<U>) {
-        KivJson::detail::ForEachStructField(o, [&](std::string_view n, const auto& f) { WriteObject(f, n, indent + 1, writer, level + 1); });
+      } else if constexpr (mj::reflect::StructLike<U>) {
+        mj::reflect::ForEachStructField(o, [&](std::string_view n, const auto& f) { WriteObject(f, n, indent + 1, writer, level + 1); });
       }
       WriteIndent(indent, writer);
       writer += "}\n";

@@ -13,22 +13,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation/ContainerTraits.h"
 #include "platform/engine/Debug.h"
 
 namespace KivUtils {
 
 namespace detail {
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsSmartPtr : std::false_type {};
-template <class T>
-struct IsSmartPtr<std::shared_ptr<T>> : std::true_type {};
-template <class T, class D>
-struct IsSmartPtr<std::unique_ptr<T, D>> : std::true_type {};
-
 template <class F>
 std::string FloatText(F f) {
   char buf[64];
@@ -65,9 +55,9 @@ class LogValue {
       text_ = detail::FloatText(value);
     } else if constexpr (std::is_enum_v<U>) {
       text_ = std::to_string(static_cast<std::underlying_type_t<U>>(value));
-    } else if constexpr (detail::IsOptional<U>::value) {
+    } else if constexpr (mj::reflect::IsOptional<U>::value) {
       if (value.has_value()) text_ = LogValue(*value).text_;
-    } else if constexpr (std::is_pointer_v<U> || detail::IsSmartPtr<U>::value) {
+    } else if constexpr (std::is_pointer_v<U> || mj::reflect::IsSmartPtr<U>::value) {
       if (value != nullptr) text_ = LogValue(*value).text_;
     } else if constexpr (requires { value.ToString(); }) {
       text_ = std::string(value.ToString());

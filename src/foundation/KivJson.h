@@ -44,6 +44,7 @@
 #include <variant>
 #include <vector>
 
+#include "foundation/ContainerTraits.h"
 #include "foundation/KivJsonData.h"
 #include "foundation/NumberText.h"
 #include "foundation/Reflect.h"
@@ -134,76 +135,19 @@ struct MapPath {
   [[noreturn]] void Fail(const std::string& what) const;
 };
 
-template <class T>
-struct IsVectorLike : std::false_type {};
-template <class E, class A>
-struct IsVectorLike<std::vector<E, A>> : std::true_type {};
-template <class E, class A>
-struct IsVectorLike<std::list<E, A>> : std::true_type {};
-template <class E, class A>
-struct IsVectorLike<std::deque<E, A>> : std::true_type {};
-
-template <class T>
-struct IsStdArray : std::false_type {};
-template <class E, size_t N>
-struct IsStdArray<std::array<E, N>> : std::true_type {};
-
-template <class T>
-struct IsSetLike : std::false_type {};
-template <class E, class C, class A>
-struct IsSetLike<std::set<E, C, A>> : std::true_type {};
-
-template <class T>
-struct IsMapLike : std::false_type {};
-template <class K, class V, class C, class A>
-struct IsMapLike<std::map<K, V, C, A>> : std::true_type {};
-template <class K, class V, class H, class E, class A>
-struct IsMapLike<std::unordered_map<K, V, H, E, A>> : std::true_type {};
-
-template <class T>
-struct IsOptionalLike : std::false_type {};
-template <class E>
-struct IsOptionalLike<std::optional<E>> : std::true_type {
-  using inner = E;
-};
-template <class E>
-struct IsOptionalLike<std::shared_ptr<E>> : std::true_type {
-  using inner = E;
-};
-template <class E, class D>
-struct IsOptionalLike<std::unique_ptr<E, D>> : std::true_type {
-  using inner = E;
-};
-
-template <class T>
-concept StringLike = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
-                     std::is_same_v<T, const char*> || std::is_same_v<T, char*>;
-
-// Plain vector and colour structs of the engine (public float fields) map by their field names
-// without a registration.
-template <class T>
-concept Vec4Like = requires(T t) { t.x; t.y; t.z; t.w; };
-template <class T>
-concept Vec3Like = !Vec4Like<T> && requires(T t) { t.x; t.y; t.z; };
-template <class T>
-concept Vec2Like = !Vec4Like<T> && !Vec3Like<T> && requires(T t) { t.x; t.y; };
-template <class T>
-concept ColorLike = requires(T t) { t.r; t.g; t.b; t.a; };
-template <class T>
-concept StructLike = !mj::reflect::Record<T> && (Vec4Like<T> || Vec3Like<T> || Vec2Like<T> || ColorLike<T>);
-
-template <class T, class Fn>
-void ForEachStructField(T& v, Fn&& fn) {
-  if constexpr (ColorLike<std::remove_const_t<T>>) {
-    fn("r", v.r), fn("g", v.g), fn("b", v.b), fn("a", v.a);
-  } else if constexpr (Vec4Like<std::remove_const_t<T>>) {
-    fn("x", v.x), fn("y", v.y), fn("z", v.z), fn("w", v.w);
-  } else if constexpr (Vec3Like<std::remove_const_t<T>>) {
-    fn("x", v.x), fn("y", v.y), fn("z", v.z);
-  } else {
-    fn("x", v.x), fn("y", v.y);
-  }
-}
+// The container and struct traits the reader and writer branch on (foundation/ContainerTraits.h).
+using mj::reflect::ColorLike;
+using mj::reflect::ForEachStructField;
+using mj::reflect::IsMapLike;
+using mj::reflect::IsOptionalLike;
+using mj::reflect::IsSetLike;
+using mj::reflect::IsStdArray;
+using mj::reflect::IsVectorLike;
+using mj::reflect::StringLike;
+using mj::reflect::StructLike;
+using mj::reflect::Vec2Like;
+using mj::reflect::Vec3Like;
+using mj::reflect::Vec4Like;
 
 template <class T>
 inline constexpr bool kAlwaysFalse = false;

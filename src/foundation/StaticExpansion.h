@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation/ContainerTraits.h"
 #include "foundation/KivJson.h"
 #include "foundation/Reflect.h"
 #include "foundation/StaticSerial.h"
@@ -71,7 +72,7 @@ class StaticExpansion {
   // "" for an absent value, else the JSON text with non-ASCII characters unescaped.
   template <class T>
   static std::string JsonSerialize(const T& value) {
-    if constexpr (kivjson_detail_optional<T>) {
+    if constexpr (mj::reflect::IsOptionalLike<T>::value) {
       if (!value) return "";
     }
     return KivJson::Json::Serialize(value, false);
@@ -199,8 +200,6 @@ class StaticExpansion {
   }
 
  private:
-  template <class T>
-  static constexpr bool kivjson_detail_optional = KivJson::detail::IsOptionalLike<T>::value;
   static std::string HexBytes(std::initializer_list<int> bytes, bool symbol);
 };
 

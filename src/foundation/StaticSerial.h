@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation/ContainerTraits.h"
 #include "foundation/KivJson.h"
 #include "foundation/NumberText.h"
 #include "foundation/Reflect.h"
@@ -265,16 +266,16 @@ class BinWriter {
     } else if constexpr (std::is_enum_v<U>) {
       Tag(BinTag::Signed);
       PutLE(out, static_cast<int64_t>(v));
-    } else if constexpr (KivJson::detail::IsOptionalLike<U>::value) {
+    } else if constexpr (mj::reflect::IsOptionalLike<U>::value) {
       if (v)
         Value(*v);
       else
         Tag(BinTag::Null);
-    } else if constexpr (KivJson::detail::IsVectorLike<U>::value) {
+    } else if constexpr (mj::reflect::IsVectorLike<U>::value) {
       Tag(BinTag::List);
       PutLE(out, static_cast<uint32_t>(v.size()));
       for (const auto& e : v) Value(e);
-    } else if constexpr (KivJson::detail::IsMapLike<U>::value) {
+    } else if constexpr (mj::reflect::IsMapLike<U>::value) {
       static_assert(std::is_same_v<typename U::key_type, std::string>, "maps need text keys");
       Tag(BinTag::Map);
       PutLE(out, static_cast<uint32_t>(v.size()));
@@ -289,12 +290,12 @@ class BinWriter {
         Text(name, true);
         Value(f);
       });
-    } else if constexpr (KivJson::detail::StructLike<U>) {
+    } else if constexpr (mj::reflect::StructLike<U>) {
       Tag(BinTag::Record);
       uint16_t n = 0;
-      KivJson::detail::ForEachStructField(v, [&](std::string_view, const auto&) { ++n; });
+      mj::reflect::ForEachStructField(v, [&](std::string_view, const auto&) { ++n; });
       PutLE(out, n);
-      KivJson::detail::ForEachStructField(v, [&](std::string_view name, const auto& f) {
+      mj::reflect::ForEachStructField(v, [&](std::string_view name, const auto& f) {
         Text(name, true);
         Value(f);
       });
@@ -378,13 +379,13 @@ class BinReader {
     using U = std::remove_cv_t<T>;
     if (depth > KivJson::kMaxDepth) Fail("nesting too deep");
     BinTag t = Tag();
-    if constexpr (KivJson::detail::IsOptionalLike<U>::value) {
+    if constexpr (mj::reflect::IsOptionalLike<U>::value) {
       if (t == BinTag::Null) {
         v.reset();
         return;
       }
       --p_;
-      using E = std::remove_cv_t<typename KivJson::detail::IsOptionalLike<U>::inner>;
+      using E = std::remove_cv_t<typename mj::reflect::IsOptionalLike<U>::inner>;
       E inner{};
       Value(inner, depth + 1);
       if constexpr (std::is_same_v<U, std::optional<E>>)
@@ -415,7 +416,7 @@ class BinReader {
       } else {
         Fail("value of another type");
       }
-    } else if constexpr (KivJson::detail::IsVectorLike<U>::value) {
+    } else if constexpr (mj::reflect::IsVectorLike<U>::value) {
       Expect(t, BinTag::List);
       uint32_t n = Get<uint32_t>();
       if (n > Left()) Fail("list longer than the data");
@@ -426,7 +427,7 @@ class BinReader {
         out.push_back(std::move(e));
       }
       v = std::move(out);
-    } else if constexpr (KivJson::detail::IsMapLike<U>::value) {
+    } else if constexpr (mj::reflect::IsMapLike<U>::value) {
       Expect(t, BinTag::Map);
       uint32_t n = Get<uint32_t>();
       if (n > Left()) Fail("map longer than the data");
@@ -438,7 +439,7 @@ class BinReader {
         out[std::move(k)] = std::move(e);
       }
       v = std::move(out);
-    } else if constexpr (mj::reflect::Record<U> || KivJson::detail::StructLike<U>) {
+    } else if constexpr (mj::reflect::Record<U> || mj::reflect::StructLike<U>) {
       Expect(t, BinTag::Record);
       uint16_t n = Get<uint16_t>();
       for (uint16_t i = 0; i < n; ++i) {
@@ -453,7 +454,7 @@ class BinReader {
         if constexpr (mj::reflect::Record<U>)
           mj::reflect::ForEachField(v, visit);
         else
-          KivJson::detail::ForEachStructField(v, visit);
+          mj::reflect::ForEachStructField(v, visit);
         if (!found) Skip(Tag(), depth + 1);
       }
     } else {
@@ -517,7 +518,7 @@ XmlNode ParseXmlNode(std::string_view text);
 template <class T>
 void XmlWrite(std::string& out, std::string_view tag, const T& v, std::string_view attrs = {}) {
   using U = std::remove_cv_t<T>;
-  if constexpr (KivJson::detail::IsOptionalLike<U>::value) {
+  if constexpr (mj::reflect::IsOptionalLike<U>::value) {
     if (v) XmlWrite(out, tag, *v, attrs);
     return;
   } else {
@@ -536,9 +537,9 @@ void XmlWrite(std::string& out, std::string_view tag, const T& v, std::string_vi
         out += mj::reflect::EnumName(v);
       else
         out += NumberText::ToText(static_cast<int64_t>(v));
-    } else if constexpr (KivJson::detail::IsVectorLike<U>::value) {
+    } else if constexpr (mj::reflect::IsVectorLike<U>::value) {
       for (const auto& e : v) XmlWrite(out, "item", e);
-    } else if constexpr (KivJson::detail::IsMapLike<U>::value) {
+    } else if constexpr (mj::reflect::IsMapLike<U>::value) {
       for (const auto& [k, e] : v) {
         std::string a = " key=\"";
         XmlEscape(a, k);
@@ -547,8 +548,8 @@ void XmlWrite(std::string& out, std::string_view tag, const T& v, std::string_vi
       }
     } else if constexpr (mj::reflect::Record<U>) {
       mj::reflect::ForEachField(v, [&](std::string_view name, const auto& f) { XmlWrite(out, name, f); });
-    } else if constexpr (KivJson::detail::StructLike<U>) {
-      KivJson::detail::ForEachStructField(v, [&](std::string_view name, const auto& f) { XmlWrite(out, name, f); });
+    } else if constexpr (mj::reflect::StructLike<U>) {
+      mj::reflect::ForEachStructField(v, [&](std::string_view name, const auto& f) { XmlWrite(out, name, f); });
     } else {
       static_assert(kNever<U>, "type cannot be written as XML: register it with MJ_RECORD");
     }
@@ -562,8 +563,8 @@ template <class T>
 void XmlRead(const XmlNode& node, T& v, int depth) {
   using U = std::remove_cv_t<T>;
   if (depth > KivJson::kMaxDepth) throw std::runtime_error("XmlDeserialize: nesting too deep");
-  if constexpr (KivJson::detail::IsOptionalLike<U>::value) {
-    using E = std::remove_cv_t<typename KivJson::detail::IsOptionalLike<U>::inner>;
+  if constexpr (mj::reflect::IsOptionalLike<U>::value) {
+    using E = std::remove_cv_t<typename mj::reflect::IsOptionalLike<U>::inner>;
     E inner{};
     XmlRead(node, inner, depth + 1);
     if constexpr (std::is_same_v<U, std::optional<E>>)
@@ -590,7 +591,7 @@ void XmlRead(const XmlNode& node, T& v, int depth) {
     std::underlying_type_t<U> raw{};
     XmlRead(node, raw, depth + 1);
     v = static_cast<U>(raw);
-  } else if constexpr (KivJson::detail::IsVectorLike<U>::value) {
+  } else if constexpr (mj::reflect::IsVectorLike<U>::value) {
     U out;
     for (const XmlNode& c : node.children) {
       typename U::value_type e{};
@@ -598,7 +599,7 @@ void XmlRead(const XmlNode& node, T& v, int depth) {
       out.push_back(std::move(e));
     }
     v = std::move(out);
-  } else if constexpr (KivJson::detail::IsMapLike<U>::value) {
+  } else if constexpr (mj::reflect::IsMapLike<U>::value) {
     U out;
     for (const XmlNode& c : node.children) {
       auto k = c.attributes.find("key");
@@ -612,8 +613,8 @@ void XmlRead(const XmlNode& node, T& v, int depth) {
     mj::reflect::ForEachField(v, [&](std::string_view name, auto& f) {
       if (const XmlNode* c = node.Child(name)) XmlRead(*c, f, depth + 1);
     });
-  } else if constexpr (KivJson::detail::StructLike<U>) {
-    KivJson::detail::ForEachStructField(v, [&](std::string_view name, auto& f) {
+  } else if constexpr (mj::reflect::StructLike<U>) {
+    mj::reflect::ForEachStructField(v, [&](std::string_view name, auto& f) {
       if (const XmlNode* c = node.Child(name)) XmlRead(*c, f, depth + 1);
     });
   } else {
@@ -623,7 +624,7 @@ void XmlRead(const XmlNode& node, T& v, int depth) {
 
 template <class T>
 std::string XmlSerialize(const T& value) {
-  if constexpr (KivJson::detail::IsOptionalLike<T>::value) {
+  if constexpr (mj::reflect::IsOptionalLike<T>::value) {
     if (!value) return {};
     return XmlSerialize(*value);
   } else {
