@@ -5,8 +5,9 @@
 # FOLDERS (the longest match counts); a path whose first part is a folder's first part but
 # matches no folder ("platform/sdk/X.h" with no such library) is reported too.
 #
-# Outside the platform layer and its tests, nothing includes a header of the engine that says
-# it is "Internal to the engine library", and nothing names engine::detail.
+# An include never climbs out of its folder ("../x.h"). Outside the platform layer and its
+# tests, nothing includes a header of the engine that says it is "Internal to the engine
+# library", and nothing names engine::detail.
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "," ";" FOLDERS "${FOLDERS}")
@@ -49,6 +50,11 @@ foreach(rule IN LISTS rules)
     file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*" "\\1" path "${line}")
+      if(path MATCHES "(^|/)\\.\\./")
+        message("${rel}: includes \"${path}\", which climbs out of its folder")
+        math(EXPR errors "${errors} + 1")
+        continue()
+      endif()
       string(REGEX REPLACE "/.*" "" top "${path}")
       if(NOT path MATCHES "/" OR NOT top IN_LIST tops)
         continue()

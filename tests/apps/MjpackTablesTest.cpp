@@ -15,7 +15,7 @@
 #include "assets/ModelInfo.h"
 #include "core/AppPath.h"
 #include "foundation/ByteArray.h"
-#include "foundation/FilesTestUtil.h"
+#include "support/FilesTestUtil.h"
 #include "support/PlayerFixture.h"
 
 namespace fs = std::filesystem;

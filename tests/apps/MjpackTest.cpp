@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "foundation/FilesTestUtil.h"
+#include "support/FilesTestUtil.h"
 
 namespace fs = std::filesystem;
 

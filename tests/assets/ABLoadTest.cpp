@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/ABLoad.h"
-#include "assets/AssetsFixture.h"
+#include "support/AssetsFixture.h"
 
 using namespace KivBundle;
 

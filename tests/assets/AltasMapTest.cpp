@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "assets/AltasMap.h"
-#include "assets/PoolTestUtil.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Texture.h"
+#include "support/PoolTestUtil.h"
 #include "ui/UIPluginFactory.h"
 
 using namespace KivBundle;

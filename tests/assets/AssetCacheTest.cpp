@@ -2,10 +2,10 @@
 // and the minute sweep.
 #include <gtest/gtest.h>
 
-#include "assets/AssetsFixture.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Scene.h"
+#include "support/AssetsFixture.h"
 
 using namespace KivBundle;
 

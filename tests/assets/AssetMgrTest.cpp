@@ -3,11 +3,11 @@
 // callbacks.
 #include <gtest/gtest.h>
 
-#include "assets/AssetsFixture.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Lifetime.h"
 #include "platform/engine/Prefab.h"
+#include "support/AssetsFixture.h"
 
 using namespace KivBundle;
 

@@ -1,9 +1,9 @@
 // The per-frame loader: batches of ten, empty paths, clearing, and a reader that never answers.
 #include <gtest/gtest.h>
 
-#include "assets/AssetsFixture.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Lifetime.h"
+#include "support/AssetsFixture.h"
 
 using namespace KivBundle;
 

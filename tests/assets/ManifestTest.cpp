@@ -2,8 +2,8 @@
 // and unknown names, and the recursive dependency walk.
 #include <gtest/gtest.h>
 
+#include "support/AssetsFixture.h"
 #include "support/LoadingRecorder.h"
-#include "assets/AssetsFixture.h"
 
 using KivBundle::MAssetBundleManifest;
 

@@ -12,11 +12,11 @@
 #include "assets/AssetUtils.h"
 #include "assets/ConfMgr.h"
 #include "assets/ModelLoader.h"
-#include "assets/PoolTestUtil.h"
 #include "core/AppPath.h"
 #include "foundation/ByteArray.h"
 #include "foundation/FileProxy.h"
 #include "platform/engine/Lifetime.h"
+#include "support/PoolTestUtil.h"
 
 using namespace KivBundle;
 using KivUtils::ConfMgr;

@@ -4,12 +4,12 @@
 
 #include <limits>
 
-#include "assets/PoolTestUtil.h"
 #include "core/TimerMgr.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Prefab.h"
+#include "support/PoolTestUtil.h"
 
 using namespace KivBundle;
 using pooltest::TestAnimator;

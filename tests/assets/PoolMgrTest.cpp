@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "assets/PoolTestUtil.h"
 #include "platform/engine/AudioClip.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Lifetime.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Texture.h"
+#include "support/PoolTestUtil.h"
 
 using namespace KivBundle;
 using pooltest::Recorder;

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "FilesTestUtil.h"
 #include "foundation/ByteArray.h"
 #include "foundation/ZipClass.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
+#include "support/FilesTestUtil.h"
 
 using filestest::TempDir;
 using KivFile::FileProxy;

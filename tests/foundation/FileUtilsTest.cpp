@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "FilesTestUtil.h"
 #include "foundation/MurFS.h"
 #include "foundation/ZipClass.h"
 #include "platform/engine/Application.h"
+#include "support/FilesTestUtil.h"
 
 using filestest::TempDir;
 using GameFiles = KivUtils::FileUtils;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "FilesTestUtil.h"
 #include "foundation/ByteArray.h"
+#include "support/FilesTestUtil.h"
 
 using filestest::TempDir;
 using Bytes = std::vector<uint8_t>;

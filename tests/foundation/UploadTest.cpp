@@ -15,8 +15,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
-#include "platform/engine/WebRequestTestServer.h"
 #include "support/PlayerFixture.h"
+#include "support/WebRequestTestServer.h"
 
 namespace fs = std::filesystem;
 using engine::LogType;

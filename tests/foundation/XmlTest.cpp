@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FilesTestUtil.h"
+#include "support/FilesTestUtil.h"
 
 using KivUtils::XMLParser;
 using filestest::TempDir;

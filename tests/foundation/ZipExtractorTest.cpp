@@ -7,9 +7,9 @@
 #include <atomic>
 #include <iterator>
 
-#include "FilesTestUtil.h"
-#include "ZipTestUtil.h"
 #include "platform/engine/Debug.h"
+#include "support/FilesTestUtil.h"
+#include "support/ZipTestUtil.h"
 
 using filestest::TempDir;
 using KivZip::ExtractOptions;

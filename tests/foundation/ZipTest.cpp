@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <iterator>
 
-#include "FilesTestUtil.h"
-#include "ZipTestUtil.h"
+#include "support/FilesTestUtil.h"
+#include "support/ZipTestUtil.h"
 
 using filestest::TempDir;
+using filestest::SetDeclaredSize;
 using filestest::ZipEntry;
 using KivUtils::UncompressUtils;
 namespace fs = std::filesystem;
@@ -20,29 +21,6 @@ namespace {
 using Unzipper = bool (*)(const std::string&, const std::string&, const UncompressUtils::ProgressHandler&);
 const std::pair<const char*, Unzipper> kUnzippers[] = {{"UnZipFiles", &UncompressUtils::UnZipFiles},
                                                        {"UnZip", &UncompressUtils::UnZip}};
-
-// Rewrites the uncompressed size that the local and the central directory header of entry
-// `name` declare (4 bytes, little-endian); returns how many headers were patched.
-int SetDeclaredSize(std::vector<uint8_t>& zip, const std::string& name, uint32_t size) {
-  struct Header {
-    uint8_t kind;  // the third signature byte: 3 local, 1 central
-    size_t nameLength, name, uncompressedSize;
-  };
-  int patched = 0;
-  for (const Header h : {Header{3, 26, 30, 22}, Header{1, 28, 46, 24}}) {
-    for (size_t at = 0; at + h.name <= zip.size(); ++at) {
-      if (zip[at] != 'P' || zip[at + 1] != 'K' || zip[at + 2] != h.kind || zip[at + 3] != h.kind + 1) continue;
-      const size_t length = zip[at + h.nameLength] | static_cast<size_t>(zip[at + h.nameLength + 1]) << 8;
-      if (length != name.size() || at + h.name + length > zip.size() ||
-          !std::equal(name.begin(), name.end(), zip.begin() + static_cast<std::ptrdiff_t>(at + h.name))) {
-        continue;
-      }
-      for (size_t i = 0; i < 4; ++i) zip[at + h.uncompressedSize + i] = static_cast<uint8_t>(size >> (8 * i));
-      ++patched;
-    }
-  }
-  return patched;
-}
 
 }  // namespace
 

@@ -1,8 +1,6 @@
 #pragma once
 // Shared pieces of the downloader tests: a scripted file server on loopback, zip building,
 // digests and a temporary storage folder.
-#include <zip.h>
-
 #include <filesystem>
 #include <fstream>
 #include <condition_variable>
@@ -15,7 +13,8 @@
 #include <vector>
 
 #include "launcher/UncompressManager.h"
-#include "platform/engine/WebRequestTestServer.h"
+#include "support/WebRequestTestServer.h"
+#include "support/ZipTestUtil.h"
 
 namespace mjtest {
 
@@ -48,16 +47,12 @@ inline std::string DigestOf(const std::string& data, const fs::path& scratch) {
   return d;
 }
 
-// A zip of (name, content) entries; a name ending in "/" is a folder entry.
+// The bytes of a zip of (name, content) entries, built at `scratch` and removed again; a name
+// ending in "/" is a folder entry.
 inline std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& entries, const fs::path& scratch) {
-  zipFile z = zipOpen64(scratch.string().c_str(), APPEND_STATUS_CREATE);
-  for (const auto& [name, data] : entries) {
-    zip_fileinfo info{};
-    zipOpenNewFileInZip64(z, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0);
-    if (!data.empty()) zipWriteInFileInZip(z, data.data(), static_cast<unsigned>(data.size()));
-    zipCloseFileInZip(z);
-  }
-  zipClose(z, nullptr);
+  std::vector<filestest::ZipEntry> zipEntries;
+  for (const auto& [name, data] : entries) zipEntries.push_back({name, data});
+  filestest::MakeZip(scratch.string(), zipEntries);
   std::string bytes = ReadFile(scratch);
   fs::remove(scratch);
   return bytes;

@@ -6,6 +6,7 @@
 #include "launcher/HttpPathUtils.h"
 #include "platform/engine/Debug.h"
 
+using filestest::SetDeclaredSize;
 using KivDownload::HttpLoadCode;
 using KivDownload::IUnCompressTask;
 using KivDownload::UncompressManager;
@@ -45,28 +46,6 @@ class FakeTask : public IUnCompressTask {
 UncompressManager::UnzipFunction Unzipper() {
   return [](const std::string& z, const std::string& f, const std::function<void(float)>& p,
             const std::atomic<bool>* c) { return KivDownload::UnZipInto(z, f, p, c, false); };
-}
-
-// Rewrites the uncompressed size that the local and the central directory header of entry
-// `name` declare (4 bytes, little-endian); returns how many headers were patched.
-int SetDeclaredSize(std::string& zip, const std::string& name, uint32_t size) {
-  auto u16 = [&](size_t at) {
-    return static_cast<size_t>(static_cast<unsigned char>(zip[at])) |
-           static_cast<size_t>(static_cast<unsigned char>(zip[at + 1])) << 8;
-  };
-  struct Header {
-    const char* signature;
-    size_t nameLength, name, uncompressedSize;
-  };
-  int patched = 0;
-  for (const Header h : {Header{"PK\x03\x04", 26, 30, 22}, Header{"PK\x01\x02", 28, 46, 24}}) {
-    for (size_t at = zip.find(h.signature); at != std::string::npos; at = zip.find(h.signature, at + 1)) {
-      if (at + h.name > zip.size() || zip.compare(at + h.name, u16(at + h.nameLength), name) != 0) continue;
-      for (int i = 0; i < 4; ++i) zip[at + h.uncompressedSize + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
-      ++patched;
-    }
-  }
-  return patched;
 }
 
 // Delivers on this (main) thread until `done` holds.

@@ -4,7 +4,7 @@
 
 #include "launcher/HttpUtils.h"
 #include "platform/engine/Debug.h"
-#include "platform/engine/WebRequestTestServer.h"
+#include "support/WebRequestTestServer.h"
 
 using KivCommon::HTTP::WebTools;
 using KivNet::HttpUtils;

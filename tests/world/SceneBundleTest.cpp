@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "assets/PoolTestUtil.h"
-#include "world/SceneAssetHelper.h"
 #include "core/KivLuaCall.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
+#include "support/PoolTestUtil.h"
+#include "world/SceneAssetHelper.h"
 #include "world/SceneLoadHelper.h"
 
 using namespace KivBundle;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../../foundation/FilesTestUtil.h"
 #include "platform/engine/Application.h"
+#include "support/FilesTestUtil.h"
 
 using engine::AndroidJavaClass;
 using engine::AndroidJavaException;

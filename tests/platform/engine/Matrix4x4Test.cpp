@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/MathExpect.h"
+#include "support/MathExpect.h"
 
 namespace engine {
 namespace {

@@ -4,15 +4,10 @@
 
 #include <cmath>
 
-#include "platform/engine/MathExpect.h"
+#include "support/MathExpect.h"
 
 namespace engine {
 namespace {
-
-// The same rotation: q and -q both count.
-void ExpectSameRotation(const Quaternion& a, const Quaternion& b, float tolDeg = 0.01f) {
-  EXPECT_LT(Quaternion::Angle(a, b), tolDeg) << a << " vs " << b;
-}
 
 struct RotateCase {
   Vector3 euler;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/engine/GameObject.h"
-#include "platform/engine/MathExpect.h"
 #include "platform/engine/Mathf.h"
+#include "support/MathExpect.h"
 #include "support/PlayerFixture.h"
 
 using namespace engine;

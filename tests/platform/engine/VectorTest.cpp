@@ -5,7 +5,7 @@
 #include "platform/engine/Vector2.h"
 #include "platform/engine/Vector3.h"
 #include "platform/engine/Vector4.h"
-#include "platform/engine/MathExpect.h"
+#include "support/MathExpect.h"
 
 namespace engine {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/engine/Player.h"
 #include "support/PlayerFixture.h"
 
-#include "platform/engine/WebRequestTestServer.h"
+#include "support/WebRequestTestServer.h"
 
 using engine::WebMethod;
 using engine::WebRequest;

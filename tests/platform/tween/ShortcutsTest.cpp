@@ -5,23 +5,16 @@
 #include "TweenTestSupport.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Material.h"
+#include "support/MathExpect.h"
 
 using namespace tween;
 using engine::Quaternion;
 using engine::Transform;
 using engine::Vector3;
+using engine::ExpectNear;
+using engine::ExpectSameRotation;
 
 namespace {
-
-void ExpectNear(const Vector3& got, const Vector3& want, float eps = 1e-3f) {
-  EXPECT_NEAR(got.x, want.x, eps);
-  EXPECT_NEAR(got.y, want.y, eps);
-  EXPECT_NEAR(got.z, want.z, eps);
-}
-
-void ExpectSameRotation(const Quaternion& a, const Quaternion& b) {
-  EXPECT_NEAR(std::fabs(Quaternion::Dot(a, b)), 1.0f, 1e-4f);
-}
 
 class ShortcutsTest : public TweenFixture {
  protected:

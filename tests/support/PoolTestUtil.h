@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/AssetsFixture.h"
 #include "assets/BasePool.h"
 #include "assets/PoolCacheMgr.h"
 #include "assets/PoolMgr.h"
@@ -18,6 +17,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Fields.h"
 #include "platform/engine/Lifetime.h"
+#include "support/AssetsFixture.h"
 #include "ui/UIPluginFactory.h"
 
 namespace pooltest {
