@@ -177,8 +177,12 @@ const char* FileUtilsCommon::LineEnd() {
   return engine::Application::platform() == engine::Platform::WindowsPlayer ? "\r\n" : "\n";
 }
 
-std::string FileUtilsCommon::CreateTempBeside(const std::string& path) {
-  const std::string p = Slashes(path);
+namespace {
+
+// Creates a file of a short name of its own beside `path`, exclusively; its descriptor, or -1.
+int CreateExclusiveBeside(const std::string& path, std::string& temp) {
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '\\', '/');
   const auto slash = p.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
   auto base36 = [](uint64_t v) {
@@ -191,24 +195,40 @@ std::string FileUtilsCommon::CreateTempBeside(const std::string& path) {
   };
   const std::string pid = base36(static_cast<uint64_t>(::getpid()));
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const std::string temp = folder + ".~" + pid + "-" + base36(++g_tempCounter);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      return temp;
-    }
-    if (errno != EEXIST) break;
+    temp = folder + ".~" + pid + "-" + base36(++g_tempCounter);
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  throw std::runtime_error("FileUtils: cannot create a temporary file for " + path + ": " + std::strerror(errno));
+  return -1;
+}
+
+}  // namespace
+
+std::string FileUtilsCommon::CreateTempBeside(const std::string& path) {
+  std::string temp;
+  const int fd = CreateExclusiveBeside(path, temp);
+  if (fd < 0)
+    throw std::runtime_error("FileUtils: cannot create a temporary file for " + path + ": " + std::strerror(errno));
+  ::close(fd);
+  return temp;
+}
+
+std::FILE* FileUtilsCommon::OpenTempBeside(const std::string& path, std::string& temp, const char* mode) {
+  const int fd = CreateExclusiveBeside(path, temp);
+  if (fd < 0)
+    throw std::runtime_error("FileUtils: cannot create a temporary file for " + path + ": " + std::strerror(errno));
+  std::FILE* f = ::fdopen(fd, mode);
+  if (!f) {
+    ::close(fd);
+    std::remove(temp.c_str());
+    throw std::runtime_error("FileUtils: cannot create a temporary file for " + path);
+  }
+  return f;
 }
 
 void FileUtilsCommon::WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-  const std::string temp = CreateTempBeside(path);
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    std::remove(temp.c_str());
-    throw std::runtime_error("FileUtils: cannot create " + path);
-  }
+  std::string temp;
+  FILE* f = OpenTempBeside(path, temp);
   bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   ok = (std::fflush(f) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;

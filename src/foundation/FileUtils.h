@@ -12,6 +12,7 @@
 // Files are written to a temporary file beside the target and renamed over it, so a failed
 // write leaves the earlier file intact.
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,10 @@ class FileUtilsCommon {
   // file system takes can be saved; it never names an existing file. Throws when the file
   // cannot be created.
   static std::string CreateTempBeside(const std::string& path);
+  // The same, open for writing with `mode` ("wb" or "w+b"); its path goes to `temp`. Writing
+  // through the handle that created the file spares the file system a truncation, which on
+  // some (ext4) makes closing the file wait for its blocks to be allocated.
+  static std::FILE* OpenTempBeside(const std::string& path, std::string& temp, const char* mode = "wb");
 
  protected:
   static void SaveBytesCreatingFolders(const std::string& path, const Bytes& content);

@@ -306,12 +306,8 @@ MurFSFileWriter::~MurFSFileWriter() {
 }
 
 std::unique_ptr<MurFSFileWriter> MurFSFileWriter::GetWriter(const std::string& path) {
-  std::string temp = KivCommon::Utils::FileUtilsCommon::CreateTempBeside(path);
-  FILE* f = std::fopen(temp.c_str(), "w+b");
-  if (!f) {
-    std::remove(temp.c_str());
-    throw std::runtime_error("MurFS: cannot create " + path);
-  }
+  std::string temp;
+  FILE* f = KivCommon::Utils::FileUtilsCommon::OpenTempBeside(path, temp, "w+b");
   std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
   return std::unique_ptr<MurFSFileWriter>(new MurFSFileWriter(path, temp, f));
 }

@@ -1,5 +1,7 @@
 #include "foundation/ZipExtractor.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -84,14 +86,10 @@ std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& targ
                                  std::vector<char>& buffer, uint64_t& bytesDone, uint64_t bytesTotal) {
   const std::string& name = zip.name();
   std::string temp;
+  FILE* out = nullptr;
   try {
-    temp = FileUtilsCommon::CreateTempBeside(target);
+    out = FileUtilsCommon::OpenTempBeside(target, temp);
   } catch (const std::exception&) {
-    return Failure{ExtractStatus::Failed, "cannot write " + target};
-  }
-  FILE* out = std::fopen(temp.c_str(), "wb");
-  if (!out) {
-    std::remove(temp.c_str());
     return Failure{ExtractStatus::Failed, "cannot write " + target};
   }
   if (!zip.Open()) {
@@ -128,6 +126,12 @@ std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& targ
     failure = Failure{ExtractStatus::Failed, "cannot extract entry " + name};
   if (!failure && !closed) failure = Failure{ExtractStatus::Failed, "cannot write " + target};
   if (!failure) {
+    // The entry is complete and verified: the file it replaces goes, and the new one takes its
+    // name. Renaming over the old file instead would make ext4 allocate and start writing the
+    // new file's blocks at once (its guard for replace-by-rename saves), which stalls an unpack
+    // of many files on a busy disk; an unpack is no such save, so it writes as unzip does. A
+    // folder standing at the name is not removed, and the rename then fails.
+    ::unlink(target.c_str());
     std::error_code ec;
     fs::rename(temp, target, ec);
     if (ec) failure = Failure{ExtractStatus::Failed, "cannot write " + target};

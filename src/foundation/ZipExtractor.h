@@ -6,9 +6,9 @@
 // Confinement: a name read from outside (a zip entry, a download name, a log file name) is
 // only ever placed inside its folder. Backslashes are read as "/". A name that is absolute
 // ("/x", "\x", "C:x"), that climbs above the folder through "..", or whose place resolves
-// outside the folder through symbolic links that already exist is refused. Files are written
-// to a temporary file beside the target and renamed over it, so a link standing at the
-// target's name is replaced, never written through.
+// outside the folder through symbolic links that already exist is refused. Each file is written
+// to a temporary file beside its target, checked, and only then put in the target's place, so
+// a link standing at the target's name is replaced, never written through.
 #include <atomic>
 #include <cstdint>
 #include <functional>
