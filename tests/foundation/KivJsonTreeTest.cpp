@@ -5,6 +5,18 @@
 
 #include <malloc.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MJ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MJ_ASAN 1
+#endif
+#endif
+#ifdef MJ_ASAN
+// The sanitizer runtime's count of live heap bytes (declared here: gcc ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -21,9 +33,14 @@ using KivJson::JsonData;
 
 namespace {
 
+// Bytes the heap hands out now (the sanitizer's own allocator counts them under ASan).
 size_t HeapInUse() {
+#ifdef MJ_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
   struct mallinfo2 mi = mallinfo2();
   return mi.uordblks + mi.hblkhd;
+#endif
 }
 
 JsonData Text(const std::string& s) {
