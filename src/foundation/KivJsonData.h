@@ -6,8 +6,17 @@
 // The nodes of a tree live in a reference-counted arena that the handles keep alive, so a child
 // handle stays valid after the root handle is gone. A null handle (JsonData(nullptr)) is
 // "nothing": what Get answers for a missing child, and what the reader answers on failure.
-// A node from another tree set as a child keeps that tree's arena alive with this one; two
-// trees that hold nodes of each other keep each other alive until one link is replaced.
+// A node from another tree set as a child keeps that tree's arena alive with this one, counted
+// per placement: when the last placement is replaced the other arena is released (a node made
+// with JsonData() is its own arena, so a replaced child is freed at once unless the caller
+// still holds it). Two trees that hold nodes of each other keep each other alive until one
+// link is replaced. Releasing works through a list, not recursion, so a tree of any depth can
+// be dropped.
+//
+// Costs: an element under a far index is one sparse entry (indexes next to the dense run grow
+// it); objects of 12 or more members are looked up through an index over a keyed hash.
+// Threads: any number of threads may read one tree that nobody changes (the member index
+// that reads build on first need is published atomically); one thread at a time may change it.
 //
 // Node model (kept as game scripts and callers see it):
 //   - Type(): "number", "string", "bool", "array", "object", "other", or "" for a node that was

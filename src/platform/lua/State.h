@@ -4,12 +4,17 @@
 //
 // Module lookup: `require` first takes the preloaded modules (the ones above and the Lua
 // halves of lpeg and luasocket), then the state's searcher (SetSearcher), which the host points
-// at its own file lookup. Native libraries cannot be loaded by scripts.
+// at its own file lookup. Native libraries cannot be loaded by scripts: the loaders keep nothing
+// a script can change (no upvalues; the folders are the state's options), and
+// debug.setupvalue changes the upvalues of Lua functions only, never those of the host's C
+// functions.
 //
 // Coroutines: coroutine.start(f, ...) runs f as a coroutine at once; inside it,
 // coroutine.wait(seconds) resumes it once that much frame time has passed, coroutine.step(n)
 // after n frames (1 by default) and a plain coroutine.yield() on the next frame;
-// coroutine.stop(co) ends it. They advance with Update().
+// coroutine.stop(co) ends it. They advance with Update(). A start resumes the new coroutine
+// from the thread that calls it, so nesting counts against Lua's own C-call limit and ends
+// with its "C stack overflow" error.
 //
 // Frame ticks: Update, LateUpdate and FixedUpdate call the script globals of the same names
 // when they are functions ("Update(deltaTime, unscaledDeltaTime)", "LateUpdate()",
