@@ -13,6 +13,7 @@
 #include "core/LuaDataCache.h"
 #include "foundation/ByteArray.h"
 #include "foundation/KivJson.h"
+#include "platform/lua/EngineBindings.h"
 
 namespace {
 
@@ -232,6 +233,8 @@ void RegisterEvents(lua::Binder& b) {
 }  // namespace
 
 void RegisterCoreBindings(lua::Binder& b) {
+  // The engine's classes first: the framework's registrations name them.
+  lua::RegisterEngineBindings(b);
   RegisterByteArray<KivCommon::Utils::ByteArray>(b, "KivCommon.Utils.ByteArray");
   RegisterByteArray<KivUtils::ByteArray>(b, "KivUtils.ByteArray");
   RegisterJson(b);

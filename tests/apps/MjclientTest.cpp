@@ -127,6 +127,38 @@ TEST(Mjclient, BadArgumentsAreRefused) {
   }
 }
 
+TEST(Mjclient, ScriptsSeeTheScriptedInputFrameByFrame) {
+  TempFolder game;
+  game.Write("scripts/Lua/base.lua", "");
+  game.Write("scripts/main.lua", R"(
+    function Main() print("main") end
+    function Update()
+      if Input.GetKeyDown(KeyCode.Space) then print("space down at frame " .. Time.frameCount) end
+      if Input.GetKeyUp("space") then print("space up at frame " .. Time.frameCount) end
+      for i = 0, Input.touchCount - 1 do
+        local t = Input.GetTouch(i)
+        print("touch " .. t.fingerId .. " phase " .. t.phase .. " at " .. t.position.x .. "," .. t.position.y)
+      end
+    end
+  )");
+  game.Write("input.txt", "# two quiet frames\nwait=2\nkeydown=Space touch=3,began,5,6\n\nkeyup=Space touch=3,ended,5,6\n");
+  Result r = RunTool("mjclient", game.path() + " --frames 6 --input " + game.path() + "/input.txt");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_NE(ScriptSection(r.out).find("    main\n"
+                                      "    space down at frame 3\n"
+                                      "    touch 3 phase 0 at 5.0,6.0\n"
+                                      "    touch 3 phase 2 at 5.0,6.0\n"
+                                      "    space up at frame 5\n"
+                                      "    touch 3 phase 3 at 5.0,6.0\n"
+                                      "  errors      0\n"),
+            std::string::npos)
+      << r.out;
+  // Without a file the run has no input at all.
+  r = RunTool("mjclient", game.path() + " --frames 6");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out.find("space"), std::string::npos) << r.out;
+}
+
 TEST(Mjclient, ABadInputScriptStopsTheRunWithItsLine) {
   TempFolder tmp;
   tmp.Write("input.txt", "wait=2\nkeydown=Escape\nkeydown=NotAKey\n");

@@ -46,11 +46,9 @@ UpdateBeat = NewBeat("UpdateBeat")
 LateUpdateBeat = NewBeat("LateUpdateBeat")
 FixedUpdateBeat = NewBeat("FixedUpdateBeat")
 
-Time = {deltaTime = 0, unscaledDeltaTime = 0, fixedDeltaTime = 0, frameCount = 0}
+-- Time, Input, Screen and the other engine classes are registered by the host and read live.
 
 function Update(deltaTime, unscaledDeltaTime)
-  Time.deltaTime, Time.unscaledDeltaTime = deltaTime, unscaledDeltaTime
-  Time.frameCount = Time.frameCount + 1
   UpdateBeat:Fire(deltaTime, unscaledDeltaTime)
 end
 
@@ -59,6 +57,5 @@ function LateUpdate()
 end
 
 function FixedUpdate(fixedDeltaTime)
-  Time.fixedDeltaTime = fixedDeltaTime
   FixedUpdateBeat:Fire(fixedDeltaTime)
 end
