@@ -10,12 +10,12 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <unzip.h>
 
 #include "Commands.h"
 #include "foundation/ByteArray.h"
 #include "foundation/FileUtils.h"
 #include "platform/engine/AsciiCase.h"
-#include "platform/engine/AssetBundle.h"
 #include "platform/engine/Debug.h"
 
 namespace mjpack {
@@ -28,6 +28,50 @@ bool LooksLikeZip(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   char sig[4] = {};
   return in.read(sig, 4) && sig[0] == 'P' && sig[1] == 'K' && sig[2] == 3 && sig[3] == 4;
+}
+
+// The description entry is a few names; anything larger is no description.
+constexpr uint64_t kMaxInfoBytes = 16ull * 1024 * 1024;
+
+// The dependencies a bundle declares in its "__bundle__.json", read from that entry alone:
+// the other entries are neither inflated nor read.
+std::vector<std::string> DeclaredDependencies(const fs::path& path, const std::string& name) {
+  unzFile zf = unzOpen64(path.string().c_str());
+  if (zf == nullptr) throw std::runtime_error(name + ": data is not an asset bundle");
+  std::vector<std::string> deps;
+  std::string error;
+  const int found = unzLocateFile(zf, "__bundle__.json", 1);
+  if (found == UNZ_OK) {
+    unz_file_info64 info{};
+    std::string text;
+    if (unzGetCurrentFileInfo64(zf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      error = "unreadable __bundle__.json";
+    } else if (info.uncompressed_size > kMaxInfoBytes) {
+      error = "__bundle__.json is larger than " + std::to_string(kMaxInfoBytes) + " bytes";
+    } else if (unzOpenCurrentFile(zf) != UNZ_OK) {
+      error = "cannot open __bundle__.json";
+    } else {
+      text.resize(static_cast<size_t>(info.uncompressed_size));
+      const int got = text.empty() ? 0 : unzReadCurrentFile(zf, text.data(), static_cast<unsigned>(text.size()));
+      if (unzCloseCurrentFile(zf) != UNZ_OK || got < 0 || static_cast<size_t>(got) != text.size()) {
+        error = "corrupt __bundle__.json";
+      }
+    }
+    if (error.empty()) {
+      nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+      if (j.is_discarded() || !j.is_object()) {
+        error = "__bundle__.json is not a JSON object";
+      } else if (auto d = j.find("dependencies"); d != j.end() && d->is_array()) {
+        for (auto& v : *d)
+          if (v.is_string()) deps.push_back(engine::LowerAscii(v.get<std::string>()));
+      }
+    }
+  } else if (found != UNZ_END_OF_LIST_OF_FILE) {
+    error = "corrupt bundle directory";
+  }
+  unzClose(zf);
+  if (!error.empty()) throw std::runtime_error(name + ": " + error);
+  return deps;
 }
 
 }  // namespace
@@ -49,15 +93,11 @@ int Manifest(const Args& args) {
   KivUtils::ByteArray out;
   out.WriteInt(static_cast<int32_t>(bundles.size()));
   for (const auto& [name, path] : bundles) {
-    std::string error;
-    auto bundle = engine::AssetBundle::LoadFromFile(path.string(), &error);
-    if (!bundle) throw std::runtime_error(name + ": " + error);
     nlohmann::ordered_json entry;
     entry["name"] = name;
     entry["Dependencies"] = nlohmann::ordered_json::array();
-    for (const std::string& d : bundle->dependencies()) entry["Dependencies"].push_back(engine::LowerAscii(d));
+    for (const std::string& d : DeclaredDependencies(path, name)) entry["Dependencies"].push_back(d);
     out.WriteUTF(entry.dump());
-    bundle->Unload(true);
   }
   const auto& bytes = out.View();
   KivCommon::Utils::FileUtils::WriteFileAtomic(args[1], bytes.data(), bytes.size());

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <zip.h>
+
+#include "foundation/ByteArray.h"
 #include "support/FilesTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -84,4 +87,78 @@ TEST(Mjpack, BadUsageFails) {
   EXPECT_EQ(RunMjpack("archive onlyone"), 2);
   EXPECT_EQ(RunMjpack("archive '" + (dir / "missing") + "' '" + (dir / "o.pkg") + "'"), 1);
   EXPECT_FALSE(fs::exists(dir / "o.pkg"));
+}
+
+namespace {
+int RunMjpackLogged(const std::string& args, const std::string& log) {
+  const std::string cmd = std::string(MJ_BIN_DIR) + "/apps/mjpack/mjpack " + args + " >'" + log + "' 2>&1";
+  int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+}  // namespace
+
+TEST(Mjpack, ArchiveSkipsLinksThatLeaveTheRootAndLinksThatLoop) {
+  filestest::TempDir dir;
+  filestest::Write(dir / "res/Lua/Main.lua", "print('main')");
+  filestest::Write(dir / "res/Lua/sub/a.lua", "return 1");
+  filestest::Write(dir / "outside/secret.txt", "secret");
+  fs::create_directory_symlink(dir / "res", dir / "res/Lua/sub/loop");         // back to the root
+  fs::create_directory_symlink("..", dir / "res/Lua/up");                      // back to the root, relative
+  fs::create_directory_symlink(dir / "outside", dir / "res/ext");             // a folder outside
+  fs::create_symlink("/etc/hostname", dir / "res/host.txt");                 // a system file
+  fs::create_symlink(dir / "res/missing", dir / "res/dangling.txt");         // nothing there
+  fs::create_directory_symlink(dir / "res/Lua/sub", dir / "res/alias");       // inside, no loop
+  fs::create_symlink(dir / "res/Lua/Main.lua", dir / "res/main_link.lua");  // a file inside
+
+  const std::string log = dir / "log.txt";
+  ASSERT_EQ(RunMjpackLogged("archive '" + (dir / "res") + "' '" + (dir / "out.pkg") + "'", log), 0);
+  auto entries = ReadArchive(dir / "out.pkg");
+  std::vector<std::string> names;
+  for (const auto& [name, body] : entries) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"alias/a.lua", "lua/main.lua", "lua/sub/a.lua", "main_link.lua"}));
+  EXPECT_EQ(entries["alias/a.lua"], "return 1");
+  const std::string out = filestest::Read(log);
+  EXPECT_NE(out.find("skipped " + (dir / "res/Lua/sub/loop") + ": the link loops back to"), std::string::npos) << out;
+  EXPECT_NE(out.find("skipped " + (dir / "res/Lua/up") + ": the link loops back to"), std::string::npos) << out;
+  EXPECT_NE(out.find("skipped " + (dir / "res/ext") + ": the link leaves the root"), std::string::npos) << out;
+  EXPECT_NE(out.find("skipped " + (dir / "res/host.txt") + ": the link leaves the root"), std::string::npos) << out;
+  EXPECT_NE(out.find("skipped " + (dir / "res/dangling.txt") + ": the link's target does not exist"),
+            std::string::npos)
+      << out;
+}
+
+TEST(Mjpack, ManifestReadsOnlyTheBundlesDescription) {
+  filestest::TempDir dir;
+  auto makeZip = [&](const std::string& path, const std::vector<std::pair<std::string, std::string>>& files) {
+    fs::create_directories(fs::path(path).parent_path());
+    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    for (const auto& [name, body] : files) {
+      zip_fileinfo info{};
+      zipOpenNewFileInZip(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0);  // stored
+      zipWriteInFileInZip(zf, body.data(), static_cast<unsigned>(body.size()));
+      zipCloseFileInZip(zf);
+    }
+    zipClose(zf, nullptr);
+  };
+  const std::string marker = "THE-PAYLOAD-THAT-NOBODY-NEEDS";
+  makeZip(dir / "b/one", {{"blob.bytes", marker}, {"__bundle__.json", R"({"dependencies":["Shader/Common"]})"}});
+  makeZip(dir / "b/shader/common", {{"x.bytes", "x"}});
+  // Break the payload's bytes: its CRC no longer matches, so reading it would fail.
+  std::string raw = filestest::Read(dir / "b/one");
+  size_t at = raw.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  raw[at] = 'X';
+  filestest::Write(dir / "b/one", raw);
+
+  ASSERT_EQ(RunMjpack("manifest '" + (dir / "b") + "' '" + (dir / "res.mainfest") + "'"), 0);
+  const std::string bytes = filestest::Read(dir / "res.mainfest");
+  KivUtils::ByteArray in(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_EQ(in.ReadInt(), 2);
+  EXPECT_EQ(in.ReadUTFString(), R"({"name":"one","Dependencies":["shader/common"]})");
+  EXPECT_EQ(in.ReadUTFString(), R"({"name":"shader/common","Dependencies":[]})");
+
+  // A description that does not read is still an error.
+  makeZip(dir / "c/bad", {{"__bundle__.json", "not json"}});
+  EXPECT_EQ(RunMjpack("manifest '" + (dir / "c") + "' '" + (dir / "c.mainfest") + "'"), 1);
+  EXPECT_FALSE(fs::exists(dir / "c.mainfest"));
 }
