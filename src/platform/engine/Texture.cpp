@@ -22,7 +22,23 @@ void* ImageRealloc(void* p, size_t oldSize, size_t newSize) {
   }
   return q;
 }
+// The decoded block a pixel buffer is about to take over (this thread's decode only).
+struct DecodedPixels {
+  void* block = nullptr;
+  size_t bytes = 0;
+};
+thread_local DecodedPixels t_decoded;
 }  // namespace
+
+namespace engine::detail {
+void* TakeDecodedPixels(size_t bytes) noexcept {
+  if (t_decoded.block == nullptr || t_decoded.bytes != bytes) return nullptr;
+  void* p = t_decoded.block;
+  t_decoded = {};
+  return p;
+}
+}  // namespace engine::detail
+
 #define STBI_MALLOC(sz) ImageAlloc(sz)
 #define STBI_FREE(p) ImageFree(p)
 #define STBI_REALLOC_SIZED(p, oldsz, newsz) ImageRealloc(p, oldsz, newsz)
@@ -144,11 +160,24 @@ bool Texture2D::LoadImage(const uint8_t* data, size_t size, std::string* error) 
     stbi_image_free(img);
     return fail("image data does not decode");
   }
+  // The texture takes the decoder's block over: one copy of the pixels, at any moment.
   const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4u;
-  pixels_.clear();
-  pixels_.shrink_to_fit();
-  pixels_.assign(img, img + bytes);
-  stbi_image_free(img);
+  PixelBuffer adopted;
+  t_decoded = {img, bytes};
+  try {
+    adopted.resize(bytes);
+  } catch (...) {
+    t_decoded = {};
+    stbi_image_free(img);
+    return fail("out of memory for the image");
+  }
+  if (t_decoded.block != nullptr) {
+    // Not taken over (a buffer that allocates differently): copy, then free the block.
+    t_decoded = {};
+    std::memcpy(adopted.data(), img, bytes);
+    stbi_image_free(img);
+  }
+  pixels_ = std::move(adopted);
   width_ = w;
   height_ = h;
   return true;
@@ -185,7 +214,7 @@ void Texture2D::SetRawData(std::vector<uint8_t> rgba, int32_t width, int32_t hei
   if (width < 0 || height < 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4u) return;
   width_ = width;
   height_ = height;
-  pixels_ = std::move(rgba);
+  pixels_.assign(rgba.begin(), rgba.end());
 }
 
 Sprite::Sprite(std::shared_ptr<Texture2D> texture, const Rect& rect, const Vector2& pivot, std::string name)

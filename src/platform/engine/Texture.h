@@ -1,9 +1,12 @@
 #pragma once
 // Textures and sprites. A Texture2D holds RGBA8 pixels, row 0 at the bottom as the engines
 // store them; LoadImage decodes PNG and JPEG files. A Sprite shows a rectangle of a texture.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Color.h"
@@ -12,6 +15,39 @@
 #include "platform/engine/Vector2.h"
 
 namespace engine {
+
+namespace detail {
+// A block the image decoder made that the next pixel buffer of exactly that size takes over.
+void* TakeDecodedPixels(size_t bytes) noexcept;
+
+// The allocator of texture pixels: operator new storage that can take over the image
+// decoder's own block, so a decoded image becomes a texture without a second copy. Growing a
+// buffer leaves the new bytes as they are (they are written right after).
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (void* p = TakeDecodedPixels(n * sizeof(T))) return static_cast<T*>(p);
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t) noexcept { ::operator delete(p); }
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+  }
+  friend bool operator==(const PixelAllocator&, const PixelAllocator&) noexcept { return true; }
+};
+}  // namespace detail
+
+// RGBA8 pixels, bottom row first.
+using PixelBuffer = std::vector<uint8_t, detail::PixelAllocator<uint8_t>>;
 
 enum class TextureWrapMode { Repeat, Clamp, Mirror };
 enum class FilterMode { Point, Bilinear, Trilinear };
@@ -53,7 +89,7 @@ class Texture2D : public Texture {
   Color32 GetPixel32(int32_t x, int32_t y) const;
   void SetPixel(int32_t x, int32_t y, const Color& c);
   // Every pixel, bottom row first, four bytes each (r, g, b, a).
-  const std::vector<uint8_t>& rawData() const { return pixels_; }
+  const PixelBuffer& rawData() const { return pixels_; }
   void SetRawData(std::vector<uint8_t> rgba, int32_t width, int32_t height);
   // Resizes to the new size; the content becomes clear.
   bool Reinitialize(int32_t width, int32_t height);
@@ -61,7 +97,7 @@ class Texture2D : public Texture {
   void Apply() {}
 
  private:
-  std::vector<uint8_t> pixels_;
+  PixelBuffer pixels_;
 };
 
 class Sprite : public Object {

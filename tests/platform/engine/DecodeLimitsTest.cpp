@@ -98,15 +98,16 @@ void Chunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_
   png.insert(png.end(), body.begin(), body.end());
   Put32(png, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
 }
-std::vector<uint8_t> Ihdr(uint32_t w, uint32_t h) {
+// colour type 6: RGBA (4 bytes a pixel); 0: grey (1 byte).
+std::vector<uint8_t> Ihdr(uint32_t w, uint32_t h, uint8_t colourType = 6) {
   std::vector<uint8_t> d;
   Put32(d, w);
   Put32(d, h);
-  d.insert(d.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, no interlace
+  d.insert(d.end(), {8, colourType, 0, 0, 0});  // 8 bits a sample, no interlace
   return d;
 }
-std::vector<uint8_t> ClearRows(uint32_t w, uint32_t h) {
-  std::vector<uint8_t> raw(static_cast<size_t>(h) * (1 + w * 4), 0);
+std::vector<uint8_t> ClearRows(uint32_t w, uint32_t h, uint32_t channels = 4) {
+  std::vector<uint8_t> raw(static_cast<size_t>(h) * (1 + w * channels), 0);
   uLongf n = compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> z(n);
   compress2(z.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 9);
@@ -203,6 +204,22 @@ TEST_F(DecodeLimitsTest, AnImageMayHaveItsBoundOfPixelsAndNoMore) {
   EXPECT_FALSE(refused);
   EXPECT_EQ(error, "image 65 x 64 has more than 4096 pixels");
   EXPECT_LT(peak, 64 * 1024) << "refused before decoding";
+}
+
+TEST_F(DecodeLimitsTest, ADecodedImageBecomesATextureWithoutASecondCopy) {
+  // A grey 1024 x 1024 image: the decoder makes the 4 MB RGBA block from a 1 MB grey one, and
+  // the texture takes that block over instead of copying it.
+  std::vector<uint8_t> png = kSignature;
+  Chunk(png, "IHDR", Ihdr(1024, 1024, 0));
+  Chunk(png, "IDAT", ClearRows(1024, 1024, 1));
+  Chunk(png, "IEND", {});
+  std::shared_ptr<Texture2D> tex;
+  std::string error;
+  const int64_t peak = PeakOf([&] { tex = Texture2D::Decode("grey", png.data(), png.size(), &error); });
+  ASSERT_TRUE(tex) << error;
+  EXPECT_EQ(tex->rawData().size(), 4u * kMB);
+  EXPECT_EQ(tex->GetPixel32(1023, 0).a, 255);
+  EXPECT_LT(peak, 6 * kMB);
 }
 
 TEST_F(DecodeLimitsTest, AJpegHeaderClaimingAHugeImageIsRefusedBeforeDecoding) {
