@@ -7,6 +7,14 @@ if(MJ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# A fuzz build instruments every library for coverage, so that libFuzzer sees the code it
+# drives and not only the harness. The ignore list names the few files that clang 14 cannot
+# instrument (see the list for why).
+if(MJ_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link
+    -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/tests/fuzz/coverage-ignore.txt)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
 if(MJ_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
