@@ -2,6 +2,7 @@
 // order, withdrawal, web pictures by URL, failures and callbacks that throw.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -75,6 +76,22 @@ TEST_F(UIAltasMgrTest, AnUpperCaseTableIdIsNeverFound) {
   UIAltasMgr::LoadSprite("", Recorder("z"));
   EXPECT_TRUE(res->log.empty()) << "no load for ids the table lacks";
   EXPECT_EQ(got, (std::vector<std::string>{"x:card1+none", "y:card1+none", "z:+none"}));
+}
+
+TEST_F(UIAltasMgrTest, IdsTheTableLacksGetTheBuiltInDefaultSprite) {
+  std::filesystem::create_directories(resourcesPath() + "/sprite");
+  std::filesystem::copy_file(std::string(MJ_FIXTURES) + "/assets/src/textures/face/face.png",
+                             resourcesPath() + "/sprite/default.png");
+  Start();
+  auto def = UIAltasMgr::GetDefault();
+  ASSERT_NE(def, nullptr);
+  std::shared_ptr<engine::Sprite> seen;
+  UIAltasMgr::LoadSprite("NoSuchId", SpriteCallback::Of(owner, nullptr, [&](const std::string& name, auto sp) {
+                           got.push_back(name);
+                           seen = sp;
+                         }));
+  EXPECT_EQ(got, (std::vector<std::string>{"nosuchid"}));
+  EXPECT_EQ(seen, def);
 }
 
 TEST_F(UIAltasMgrTest, OneLoadPerSpriteNameSharedInRequestOrder) {

@@ -1,0 +1,24 @@
+#pragma once
+// MurUIPluginFactory: the game's UI plug-in factory, handed to the game module at launch and
+// registered with UIPluginFactory. It answers with the object's atlas map and with the video
+// plug-in; plug-ins not built into this client answer null, which the widgets treat as "do
+// nothing".
+#include <memory>
+
+#include "ui/IUIPluginFactory.h"
+
+namespace Ext::UI {
+
+class MurUIPluginFactory : public KivUI::IUIPluginFactory {
+ public:
+  // The single factory, created on first use.
+  static const std::shared_ptr<MurUIPluginFactory>& Instance();
+
+  // The object's AltasMap component, or null (no object, or none on it).
+  KivUI::IAltasMap* GetAltasMap(engine::Object* obj) override;
+  // Null for a missing object, else a new MurVoicePlugin.
+  std::unique_ptr<KivUI::IVoicePlugin> GetVoicePlugin(engine::Object* obj) override;
+  std::shared_ptr<KivUtils::ILog> GetLogPlugin() override { return nullptr; }
+};
+
+}  // namespace Ext::UI

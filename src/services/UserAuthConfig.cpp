@@ -1,0 +1,144 @@
+#include "services/UserAuthConfig.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/AppPath.h"
+#include "foundation/FileUtils.h"
+#include "platform/engine/Debug.h"
+#include "services/UserStorePaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether s[i] starts one of the three escapes "%3A", "%2C", "%25" (any case).
+bool IsEscape(const std::string& s, size_t i) {
+  if (s[i] != '%' || i + 2 >= s.size()) return false;
+  const char a = s[i + 1];
+  const char b = static_cast<char>(s[i + 2] >= 'A' && s[i + 2] <= 'Z' ? s[i + 2] + 32 : s[i + 2]);
+  return (a == '3' && b == 'a') || (a == '2' && (b == 'c' || b == '5'));
+}
+
+bool NeedsEscape(const std::string& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == ':' || s[i] == ',' || IsEscape(s, i)) return true;
+  }
+  return false;
+}
+
+std::string Escape(const std::string& s) {
+  if (!NeedsEscape(s)) return s;
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (char c : s) {
+    if (c == ':') out += "%3A";
+    else if (c == ',') out += "%2C";
+    else if (c == '%') out += "%25";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Unescape(const std::string& s) {
+  if (s.find('%') == std::string::npos) return s;
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (IsEscape(s, i)) {
+      const char b = s[i + 2];
+      out += s[i + 1] == '3' ? ':' : (b == 'c' || b == 'C' ? ',' : '%');
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+void CheckLoginName(const std::string& key, const std::string& value) {
+  if (key != UserAuthConfig::LoginConfigIP && key != UserAuthConfig::LoginConfiguser) return;
+  std::string why = UserStorePaths::Problem(value, true);
+  if (!why.empty()) throw std::invalid_argument("UserAuthConfig: " + key + " \"" + value + "\" is refused: " + why);
+}
+
+}  // namespace
+
+UserAuthConfig& UserAuthConfig::Instance() {
+  if (!instance_) {
+    instance_.reset(new UserAuthConfig());
+    instance_->Load();
+  }
+  return *instance_;
+}
+
+void UserAuthConfig::Release() { instance_.reset(); }
+
+UserAuthConfig::UserAuthConfig() = default;
+
+std::string UserAuthConfig::FilePath() { return UserStorePaths::Join(AppPath::UserCfgPath, absUserPath); }
+
+std::string UserAuthConfig::Format(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string text;
+  for (const auto& [k, v] : pairs) {
+    text += Escape(k);
+    text += ':';
+    text += Escape(v);
+    text += ',';
+  }
+  return text;
+}
+
+std::vector<std::pair<std::string, std::string>> UserAuthConfig::Parse(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    start = comma == std::string::npos ? text.size() + 1 : comma + 1;
+    const size_t colon = piece.find(':');
+    if (colon == std::string::npos || piece.find(':', colon + 1) != std::string::npos) continue;
+    std::string key = Unescape(piece.substr(0, colon));
+    if (key.empty()) continue;
+    bool known = false;
+    for (const auto& p : out) known = known || p.first == key;
+    if (!known) out.emplace_back(std::move(key), Unescape(piece.substr(colon + 1)));
+  }
+  return out;
+}
+
+void UserAuthConfig::Load() {
+  const std::string path = FilePath();
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return;
+  auto bytes = KivUtils::FileUtils::LoadByteFile(path);
+  if (!bytes) {
+    std::error_code rc;
+    fs::rename(path, path + ".bad", rc);
+    engine::Debug::LogError("UserAuthConfig: cannot read " + path + (rc ? "" : ", kept as " + path + ".bad"));
+    return;
+  }
+  const std::string text = KivUtils::FileUtils::LoadFile(path);
+  configDic_ = Parse(text);
+}
+
+std::string UserAuthConfig::GetValue(const std::string& key) const {
+  for (const auto& [k, v] : configDic_) {
+    if (k == key) return v;
+  }
+  return {};
+}
+
+void UserAuthConfig::SetConfig(const std::string& key, const std::string& value) {
+  CheckLoginName(key, value);
+  for (auto& [k, v] : configDic_) {
+    if (k == key) {
+      v = value;
+      return;
+    }
+  }
+  configDic_.emplace_back(key, value);
+}
+
+void UserAuthConfig::Save() const { KivUtils::FileUtils::SaveFile(FilePath(), Format(configDic_)); }

@@ -1,0 +1,55 @@
+#pragma once
+// UserAuthConfig: the login settings that hold for the whole app (which login server was used,
+// which user logged in, and the scripts' own keys), in "User/user_auth_config.bytes" under the
+// user configuration folder. Read once, when Instance is first used.
+//
+// File: for each pair in insertion order the key, ":", the value and ","; then one line end.
+// A key or value holding ":", "," or one of the escapes "%3A", "%2C", "%25" (any case) is
+// written with ":" as "%3A", "," as "%2C" and "%" as "%25", and read back exactly, so no
+// value can split into further pairs; everything else is written as it is, so files without
+// those characters are unchanged. Reading splits at "," and ":", skips pieces that do not split
+// into exactly two parts (the line end among them) and pairs with an empty key; the first
+// occurrence of a key wins.
+//
+// "LoginConfigIP" and "LoginConfiguser" name the per-user stores' folder and files: a value
+// that holds "/", "\\" or a zero byte, or is "." or "..", is refused (std::invalid_argument).
+//
+// A file that cannot be read is renamed "<name>.bad" and the table starts empty. Save writes a
+// temporary file and renames it; a failure throws.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class UserAuthConfig {
+ public:
+  static constexpr const char* absUserPath = "User/user_auth_config.bytes";
+  static constexpr const char* LoginConfigIP = "LoginConfigIP";
+  static constexpr const char* LoginConfiguser = "LoginConfiguser";
+
+  static UserAuthConfig& Instance();
+  // Forgets the singleton; the next Instance reads the file again (tests and tools).
+  static void Release();
+
+  // The stored value, "" when the key is absent.
+  std::string GetValue(const std::string& key) const;
+  // Replaces or adds the value, in memory only.
+  void SetConfig(const std::string& key, const std::string& value);
+  // Writes the whole table, creating the folders when missing.
+  void Save() const;
+
+  // The file's full path.
+  static std::string FilePath();
+  const std::vector<std::pair<std::string, std::string>>& pairs() const { return configDic_; }
+
+  // The text form of a table and the table of a text (for tests and tools).
+  static std::string Format(const std::vector<std::pair<std::string, std::string>>& pairs);
+  static std::vector<std::pair<std::string, std::string>> Parse(const std::string& text);
+
+ private:
+  UserAuthConfig();
+  void Load();
+
+  static inline std::unique_ptr<UserAuthConfig> instance_;
+  std::vector<std::pair<std::string, std::string>> configDic_;
+};

@@ -1,0 +1,11 @@
+#include "ui/LuaBindings.h"
+
+#include "ui/UISupport.h"
+
+void RegisterUIBindings(lua::Binder& b) {
+  b.cls<KivUI::UISupport>("KivUI.UISupport")
+      .fn("GetNowTime", &KivUI::UISupport::GetNowTime)
+      .fn("GetClickTime", &KivUI::UISupport::GetClickTime)
+      .fn("Get", [](const std::string& key) { return KivUI::UISupport::Get(key); })
+      .fn("onLink", [](const std::string& args) { KivUI::UISupport::onLink(args); });
+}

@@ -1,0 +1,50 @@
+// The game's UI plug-in factory behind the static lookups.
+#include <gtest/gtest.h>
+
+#include "assets/AltasMap.h"
+#include "assets/MurUIPluginFactory.h"
+#include "platform/engine/GameObject.h"
+#include "support/PlayerFixture.h"
+#include "ui/UIPluginFactory.h"
+
+using KivUI::UIPluginFactory;
+
+class MurUIPluginFactoryTest : public PlayerFixture {
+ protected:
+  void TearDown() override {
+    UIPluginFactory::Register(nullptr);
+    PlayerFixture::TearDown();
+  }
+};
+
+TEST_F(MurUIPluginFactoryTest, AnswersAtlasMapsAndTheVideoPlugin) {
+  auto* atlas = engine::GameObject::Create("atlas");
+  auto* map = atlas->AddComponent<KivBundle::AltasMap>();
+  auto* bare = engine::GameObject::Create("bare");
+  EXPECT_EQ(UIPluginFactory::GetAltasMap(atlas), nullptr) << "nothing before registration";
+
+  UIPluginFactory::Register(Ext::UI::MurUIPluginFactory::Instance());
+  EXPECT_EQ(Ext::UI::MurUIPluginFactory::Instance(), Ext::UI::MurUIPluginFactory::Instance());
+  EXPECT_EQ(UIPluginFactory::GetAltasMap(atlas), static_cast<KivUI::IAltasMap*>(map));
+  EXPECT_EQ(UIPluginFactory::GetAltasMap(bare), nullptr);
+  EXPECT_EQ(UIPluginFactory::GetAltasMap(nullptr), nullptr);
+
+  auto video = UIPluginFactory::GetVoicePlugin(bare);
+  ASSERT_NE(video, nullptr);
+  bool called = false;
+  video->AddVideoEvent([&](int32_t, int32_t) { called = true; });
+  video->Play();
+  video->CloseVideo();
+  EXPECT_EQ(video->GetDurationMs(), 0.0f);
+  EXPECT_FALSE(called);
+  EXPECT_NE(UIPluginFactory::GetVoicePlugin(bare), video) << "a new plug-in each call";
+  EXPECT_EQ(UIPluginFactory::GetVoicePlugin(nullptr), nullptr);
+
+  // Plug-ins this client does not build answer nothing.
+  EXPECT_EQ(UIPluginFactory::GetRichText(bare), nullptr);
+  EXPECT_EQ(UIPluginFactory::GetIgnoreRaycast(bare), nullptr);
+  EXPECT_EQ(Ext::UI::MurUIPluginFactory::Instance()->GetLogPlugin(), nullptr);
+
+  engine::Object::DestroyImmediate(atlas);
+  EXPECT_EQ(UIPluginFactory::GetAltasMap(atlas), nullptr) << "a destroyed object has no map";
+}
