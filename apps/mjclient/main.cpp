@@ -1,45 +1,53 @@
-// mjclient: runs a game folder on the headless player, with its scripts on the Lua host.
+// mjclient: runs a game folder on the headless player through the app's real start-up.
 //
-//   mjclient <game folder> [--frames N] [--input FILE]
+//   mjclient <game folder> [--frames N] [--data DIR] [--streaming DIR] [--input FILE]
 //
-// The folder's "persistent" (writable user data), "streaming" (packaged assets) and
-// "resources" (built-in resources) subfolders are the player's roots when present; its
-// "scripts" subfolder is the script folder. Scripts are read through the file proxy: loose
-// files first, then the script archive "scripts.pkg" in the script folder when there is one.
+// The folder's "resources" subfolder is the built-in resources (Cfg/CoreCfg and the app,
+// platform and SDK configurations), its "streaming" subfolder (or --streaming DIR) the files
+// packaged with the app, among them the resource zip that a first start installs (made with
+// `mjpack game <game folder> <out-folder>`). The writable data lives under --data DIR, or in a
+// fresh temporary folder that is removed afterwards, so every run without --data is a first
+// start.
 //
-// Start-up registers the core-side Lua caller, opens the archive and starts the Lua host on
-// "LuaSvrProxy" (which runs "Lua/base.lua", then "main.lua" and its Main). With --frames the
-// player runs N frames on the virtual clock (fast and deterministic); without, it runs on the
-// real clock until the game quits (or Ctrl-C). Then the quit notification reaches every
-// component (the scripts' OnApplicationQuit among them), the managers are released, and a
-// report lists frames, objects, the lines the scripts printed and the errors logged.
+// mjclient hands over to the game as the launcher does: the object "_App" gets AppMain
+// through MurGameLaucher.Run, and AppMain brings every service up in its order (settings,
+// install, archive, manifest, tables, modules, Lua host and the scripts' Main). With --frames
+// the player runs N frames on the virtual clock (fast and deterministic); without, it runs on
+// the real clock until the game quits (or Ctrl-C). Then the quit sequence runs (the scripts'
+// OnApplicationQuit first) and a report lists frames, objects, the boot stages the loading
+// screen saw, how far start-up came, the lines the scripts printed and the errors logged.
 //
 // --input FILE queues scripted input, one line per frame from the first frame on (the format is
 // in the README's tools list); without it the run has no input.
 //
-// Exit status: 0 after a clean run; 1 when the Lua host did not start or an error was logged;
-// 2 for bad arguments.
+// Exit status: 0 after a clean run; 1 when start-up did not reach the scripts' Main or an
+// error was logged; 2 for bad arguments.
 #include <lua.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
-#include "board/LuaBindings.h"
+#include "app/AppMain.h"
+#include "app/FrameworkReset.h"
+#include "app/MurGameLaucher.h"
 #include "core/AppPath.h"
-#include "core/KivEvent.h"
-#include "core/KivLuaCall.h"
-#include "core/LuaCallMgr.h"
-#include "core/LuaMgr.h"
+#include "core/GameConst.h"
 #include "core/LuaSvr.h"
-#include "core/TimerMgr.h"
-#include "foundation/FileProxy.h"
+#include "launcher/InitGameLoadingHandler.h"
+#include "launcher/InternalResMgr.h"
+#include "launcher/LoadingAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/Resources.h"
@@ -49,9 +57,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kArchiveName = "scripts.pkg";
-
-void Usage() { std::fprintf(stderr, "usage: mjclient <game folder> [--frames N] [--input FILE]\n"); }
+void Usage() { std::fprintf(stderr, "usage: mjclient <game folder> [--frames N] [--data DIR] [--streaming DIR] [--input FILE]\n"); }
 
 void OnSignal(int) { engine::Application::Quit(); }
 
@@ -80,31 +86,63 @@ int ScriptPrint(lua_State* L) {
 
 void RegisterClientBindings(lua::Binder& b) { lua_register(b.L(), "print", &ScriptPrint); }
 
+// The game's boot-progress listener, keeping every report (with the bar it showed) for the
+// report.
+class BootRecorder : public InitGameLoadingHandler::LoadingListener {
+ public:
+  struct Report {
+    int32_t stage;
+    float progress;
+    float bar;
+  };
+  std::vector<Report> reports;
+
+  void Progress(int32_t state, float progress, const std::string& tips) override {
+    LoadingListener::Progress(state, progress, tips);
+    reports.push_back(Report{state, progress, LoadingListener::progress()});
+  }
+};
+
+const char* StageName(AppMain::BootStage s) {
+  switch (s) {
+    case AppMain::BootStage::Created: return "AppMain created";
+    case AppMain::BootStage::ResCheck: return "internal resource check";
+    case AppMain::BootStage::Manifest: return "bundle manifest";
+    case AppMain::BootStage::Config: return "configuration tables";
+    case AppMain::BootStage::LuaStart: return "Lua host did not start";
+    case AppMain::BootStage::LuaRunning: return "scripts' Main";
+    case AppMain::BootStage::Failed: return "start-up failed";
+  }
+  return "?";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder;
-  std::string inputScript;
+  std::string folder, dataDir, streamingDir, inputScript;
   long long frames = -1;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--frames") {
+    if (arg == "--frames" || arg == "--data" || arg == "--streaming" || arg == "--input") {
       if (i + 1 >= argc) {
         Usage();
         return 2;
       }
-      char* end = nullptr;
-      frames = std::strtoll(argv[++i], &end, 10);
-      if (end == argv[i] || *end != '\0' || frames < 0) {
-        std::fprintf(stderr, "mjclient: --frames needs a number >= 0, not '%s'\n", argv[i]);
-        return 2;
+      std::string value = argv[++i];
+      if (arg == "--data") {
+        dataDir = value;
+      } else if (arg == "--input") {
+        inputScript = value;
+      } else if (arg == "--streaming") {
+        streamingDir = value;
+      } else {
+        char* end = nullptr;
+        frames = std::strtoll(value.c_str(), &end, 10);
+        if (end == value.c_str() || *end != '\0' || frames < 0) {
+          std::fprintf(stderr, "mjclient: --frames needs a number >= 0, not '%s'\n", value.c_str());
+          return 2;
+        }
       }
-    } else if (arg == "--input") {
-      if (i + 1 >= argc) {
-        Usage();
-        return 2;
-      }
-      inputScript = argv[++i];
     } else if (arg == "-h" || arg == "--help") {
       Usage();
       return 0;
@@ -127,6 +165,21 @@ int main(int argc, char** argv) {
   fs::path root = fs::absolute(folder, ec).lexically_normal();
   if (!root.empty() && !root.has_filename()) root = root.parent_path();
 
+  // The writable data: the given folder, or a temporary one for this run only.
+  bool tempData = false;
+  if (dataDir.empty()) {
+    std::string tmpl = (fs::temp_directory_path() / "mjclient-data-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) {
+      std::fprintf(stderr, "mjclient: cannot make a temporary data folder\n");
+      return 1;
+    }
+    dataDir = tmpl;
+    tempData = true;
+  }
+  const fs::path data = fs::absolute(dataDir, ec).lexically_normal();
+  fs::create_directories(data / "data", ec);
+  fs::create_directories(data / "persistent", ec);
+
   using namespace engine;
   const bool virtualClock = frames >= 0;
   Player::Boot(virtualClock ? ClockMode::Virtual : ClockMode::Real);
@@ -134,21 +187,19 @@ int main(int argc, char** argv) {
     std::string error;
     if (!InputSimulator::LoadScript(inputScript, error)) {
       std::fprintf(stderr, "mjclient: %s\n", error.c_str());
+      if (tempData) fs::remove_all(data, ec);
       return 2;
     }
   }
-  Application::SetDataPath(root.string());
-  auto use = [&](const char* name, void (*set)(std::string)) {
-    fs::path p = root / name;
-    if (fs::is_directory(p, ec)) set(p.string());
-  };
-  use("persistent", &Application::SetPersistentDataPath);
-  use("streaming", &Application::SetStreamingAssetsPath);
-  use("resources", &Resources::SetRoot);
+  // On the desktop the app's folders sit beside its data folder.
+  Application::SetDataPath((data / "data").string());
+  Application::SetPersistentDataPath((data / "persistent").string());
+  const fs::path streaming = streamingDir.empty() ? root / "streaming" : fs::absolute(streamingDir, ec);
+  if (fs::is_directory(streaming, ec)) Application::SetStreamingAssetsPath(streaming.string());
+  if (fs::is_directory(root / "resources", ec)) Resources::SetRoot((root / "resources").string());
 
-  // The report on standard output is the run's record; the engine's own console echo (every
-  // log line, the ting calculator's timings among them) stays off. A live run shows the
-  // scripts' lines and the errors on standard error as they come.
+  // The report on standard output is the run's record; the engine's own console echo stays
+  // off. A live run shows the scripts' lines and the errors on standard error as they come.
   Debug::SetConsoleEcho(false);
   gLive = !virtualClock;
   std::vector<std::string> errors;
@@ -160,38 +211,59 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
-  // The script folder, and the archive in it when there is one.
-  AppPath::ScriptPath = (root / "scripts").string() + "/";
-  const std::string archive = AppPath::ScriptPath + kArchiveName;
-  std::string scriptSource = "loose";
-  if (fs::is_regular_file(archive, ec)) {
-    KivFile::FileProxy::Initilize(archive);
-    if (KivFile::FileProxy::Archive() != nullptr) {
-      scriptSource = std::string("loose, then archive ") + kArchiveName;
-    } else {
-      Debug::LogError("cannot read the script archive " + archive);
+  auto recorder = std::make_shared<BootRecorder>();
+  InitGameLoadingHandler::SetListener(recorder);
+  LuaSvr::AddBindings("mjclient", &RegisterClientBindings);
+
+  // The launcher's hand-over.
+  GameObject* app = GameObject::Create(GameConst::GameObj_Name);
+  Object::DontDestroyOnLoad(app);
+  MurGameLaucher::Run(app, nullptr, nullptr);
+
+  AppMain::BootStage stage = AppMain::BootStage::Created;
+  float bar = 0.0f;
+  std::string percent, tip;
+  bool shown = false;
+  int64_t ran = 0;
+  // The last frame's state of start-up and of the loading screen, for the report.
+  // Start-up's steps with the frame each was reached in.
+  std::vector<std::pair<int64_t, AppMain::BootStage>> steps;
+  if (AppMain* m = AppMain::Instance()) steps.emplace_back(0, m->bootStage());
+  int64_t frame = 0;
+  const int32_t watch = Player::AddRenderHook([&] {
+    ++frame;
+    if (AppMain* m = AppMain::Instance()) {
+      stage = m->bootStage();
+      if (steps.empty() || steps.back().second != stage) steps.emplace_back(frame, stage);
     }
+    if (LoadingAgent* agent = LoadingAgent::Instance()) {
+      bar = agent->UI().fill();
+      percent = agent->UI().percentText();
+      tip = agent->UI().text();
+      shown = agent->UI().IsActive();
+    }
+  });
+  if (virtualClock) {
+    // Frame by frame, so that a background unpack of the first-run install counts as done
+    // within the frame it started in: a run then takes the same frames every time.
+    while (ran < frames && !Application::quitRequested()) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+      while (InternalResMgr* install = InternalResMgr::Current()) {
+        if (!install->unpacking() || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      Player::Step();
+      ++ran;
+    }
+  } else {
+    ran = Player::Run(frames);
   }
-
-  KivLuaCallMgr::Register(std::make_shared<KivLuaCall>());
-  LuaSvr::AddBindings(&RegisterBoardBindings);
-  LuaSvr::AddBindings(&RegisterClientBindings);
-  LuaMgr::initilize();
-  // The host sets its collection timer as the last step of a complete start.
-  const bool luaStarted = LuaMgr::luaSvr && LuaMgr::luaSvr->gcTimerId() != -1;
-
-  int64_t ran = Player::Run(frames);
+  Player::RemoveRenderHook(watch);
   if (!Application::quitRequested()) Player::RaiseQuit();
   const int32_t objects = Player::objectCount();
-
-  // Quit order: the Lua callers, the timer service, the event trigger, the Lua host, the file
-  // proxy.
-  KivLuaCallMgr::Release();
-  LuaCallMgr::Release();
-  KivTimer::TimerMgr::Release();
-  KivEvent::KivEventTrigger::Release();
-  LuaMgr::Release();
-  KivFile::FileProxy::Release();
+  const std::string scriptPath = AppPath::ScriptPath;
+  // Whatever start-up reached, every service goes the same way the quit sequence takes them.
+  ReleaseFramework(FrameworkRelease::Reset);
 
   std::printf("mjclient: %s\n", root.string().c_str());
   std::printf("  clock       %s\n", virtualClock ? "virtual" : "real");
@@ -200,15 +272,31 @@ int main(int argc, char** argv) {
   std::printf("  game time   %.3f s (realtime since start-up %.3f s)\n", Time::timeAsDouble(),
               Time::realtimeSinceStartupAsDouble());
   std::printf("  objects     %d\n", objects);
-  std::printf("  roots       persistent=%s streaming=%s resources=%s\n",
-              Application::persistentDataPath().empty() ? "-" : "yes",
+  std::printf("  roots       data=%s streaming=%s resources=%s\n", tempData ? "temporary" : data.string().c_str(),
               Application::streamingAssetsPath().empty() ? "-" : "yes", Resources::root().empty() ? "-" : "yes");
-  std::printf("  scripts     %s (%s)\n", AppPath::ScriptPath.c_str(), scriptSource.c_str());
-  std::printf("  lua         %s\n", luaStarted ? "started" : "did not start");
+  std::printf("  scripts     %s\n", scriptPath.c_str());
+  std::printf("  boot stages %zu reports\n", recorder->reports.size());
+  int32_t lastStage = -1;
+  for (const BootRecorder::Report& r : recorder->reports) {
+    // One line per stage: its first and last report.
+    if (r.stage == lastStage) continue;
+    lastStage = r.stage;
+    const BootRecorder::Report* last = &r;
+    for (const BootRecorder::Report& s : recorder->reports)
+      if (s.stage == r.stage) last = &s;
+    int count = 0;
+    for (const BootRecorder::Report& s : recorder->reports) count += s.stage == r.stage ? 1 : 0;
+    std::printf("    stage %d   %d reports, to %.2f, bar %.2f\n", r.stage, count, last->progress, last->bar);
+  }
+  std::printf("  start-up    %s\n", StageName(stage));
+  for (const auto& [at, s] : steps) std::printf("    frame %-4lld %s\n", static_cast<long long>(at), StageName(s));
+  std::printf("  loading     bar %.3f %s tip \"%s\" %s\n", bar, percent.c_str(), tip.c_str(), shown ? "shown" : "hidden");
+  std::printf("  lua         %s\n", stage == AppMain::BootStage::LuaRunning ? "started" : "did not start");
   std::printf("  script output, %zu lines\n", gScriptLines.size());
   for (const std::string& line : gScriptLines) std::printf("    %s\n", line.c_str());
   std::printf("  errors      %zu\n", errors.size());
   for (const std::string& e : errors) std::printf("    %s\n", e.c_str());
   Player::Shutdown();
-  return luaStarted && errors.empty() ? 0 : 1;
+  if (tempData) fs::remove_all(data, ec);
+  return stage == AppMain::BootStage::LuaRunning && errors.empty() ? 0 : 1;
 }

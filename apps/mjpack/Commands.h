@@ -15,5 +15,7 @@ int Bundle(const Args& args);
 int Manifest(const Args& args);
 // mjpack tables <json-folder> <out-folder>: writes the configuration tables from JSON files.
 int Tables(const Args& args);
+// mjpack game <game folder> <out-folder>: writes the packed resource zip a first start installs.
+int Game(const Args& args);
 
 }  // namespace mjpack

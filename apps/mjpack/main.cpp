@@ -19,6 +19,8 @@ const Command kCommands[] = {
     {"bundle", "bundle <folder> <out>   pack a folder into an asset bundle", &mjpack::Bundle},
     {"manifest", "manifest <bundle-root> <out.mainfest>   write the bundles' dependency table", &mjpack::Manifest},
     {"tables", "tables <json-folder> <out-folder>   write configuration tables from <Type>.json files", &mjpack::Tables},
+    {"game", "game <game folder> <out-folder>   pack a game folder into the resource zip a first start installs",
+     &mjpack::Game},
 };
 
 void Usage() {

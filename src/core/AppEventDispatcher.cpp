@@ -1,12 +1,13 @@
 #include "core/AppEventDispatcher.h"
 
+#include "core/AppLifecycle.h"
 #include "core/AppNet.h"
 
 std::unique_ptr<AppEventDispatcher> AppEventDispatcher::_instance;
 std::unique_ptr<AppNet> AppNet::_instance;
 
 AppEventDispatcher* AppEventDispatcher::Instance() {
-  if (!_instance) _instance = std::make_unique<AppEventDispatcher>();
+  if (!_instance && !AppLifecycle::IsQuitting()) _instance = std::make_unique<AppEventDispatcher>();
   return _instance.get();
 }
 

@@ -9,7 +9,7 @@ class AppEventDispatcher : public KivEvent::BaseObject {
  public:
   static constexpr const char* App_LanguageChange = "App_LanguageChange";
 
-  // Made on first use.
+  // Made on first use; null once quit has begun and the bus is gone.
   static AppEventDispatcher* Instance();
   // Forgets the bus with every listener; the next use makes an empty one.
   static void Release();

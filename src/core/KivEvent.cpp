@@ -3,6 +3,7 @@
 #include <iterator>
 #include <random>
 
+#include "core/AppLifecycle.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
@@ -169,12 +170,13 @@ KivEventTrigger* KivEventTrigger::Current() { return g_trigger.get(); }
 
 KivEventTrigger* KivEventTrigger::Instance() {
   if (KivEventTrigger* t = g_trigger.get()) return t;
+  if (AppLifecycle::IsQuitting()) return nullptr;
   Initilize();
   return g_trigger.get();
 }
 
 void KivEventTrigger::Initilize() {
-  if (g_trigger.get() != nullptr) return;
+  if (g_trigger.get() != nullptr || AppLifecycle::IsQuitting()) return;
   engine::GameObject* go = engine::GameObject::Find(Tag);
   if (go == nullptr) go = engine::GameObject::Create(Tag);
   KivEventTrigger* t = go->GetComponent<KivEventTrigger>();
@@ -207,6 +209,8 @@ void KivEventTrigger::Release() {
 }
 
 void KivEventTrigger::TriggerDelegate(const TriggerEventHandler& handler, TriggerEventArgs args) {
+  // Once quit has begun nothing would deliver it: the event is dropped.
+  if (engine::Debug::IsMainThread() && AppLifecycle::IsQuitting()) return;
   if (engine::Debug::IsMainThread() && g_trigger.get() == nullptr) Initilize();
   EventQueue& q = Queue();
   std::lock_guard lock(q.lock);

@@ -262,7 +262,8 @@ class KivEventTrigger : public engine::Behaviour {
     TriggerEventArgs Args;
   };
 
-  // The live component, created when missing (or when the previous one was destroyed).
+  // The live component, created when missing (or when the previous one was destroyed); null
+  // once quit has begun and the component is gone, when main-thread dispatches are dropped.
   // Main thread only.
   static KivEventTrigger* Instance();
   static void Initilize();

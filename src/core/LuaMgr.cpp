@@ -1,5 +1,6 @@
 #include "core/LuaMgr.h"
 
+#include "core/AppLifecycle.h"
 #include "core/LuaSvr.h"
 #include "platform/engine/GameObject.h"
 
@@ -12,6 +13,7 @@ LuaMgr& LuaMgr::Instance() {
 }
 
 void LuaMgr::initilize() {
+  if (AppLifecycle::IsQuitting()) return;
   Instance();
   auto* go = engine::GameObject::Create("LuaSvrProxy");
   LuaSvr* svr = go->AddComponent<LuaSvr>();
@@ -21,7 +23,13 @@ void LuaMgr::initilize() {
 
 void LuaMgr::Release() {
   if (!_instance) return;
-  if (auto* go = engine::GameObject::Find("LuaSvrProxy")) engine::Object::Destroy(go);
+  // At once: the host's quit steps (and the state's close) run here, while the services after
+  // it in the quit order, the file proxy among them, are still there.
+  if (auto* go = engine::GameObject::Find("LuaSvrProxy")) engine::Object::DestroyImmediate(go);
   luaSvr = nullptr;
   _instance.reset();
+}
+
+void LuaMgr::CallQuit() {
+  if (LuaSvr* svr = luaSvr.get()) svr->CallQuitFunction();
 }

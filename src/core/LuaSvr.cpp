@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <utility>
 
 #include "core/AppPath.h"
 #include "core/LuaBindings.h"
@@ -15,8 +16,10 @@
 
 namespace {
 
-std::vector<std::function<void(lua::Binder&)>>& Bindings() {
-  static std::vector<std::function<void(lua::Binder&)>> list{&RegisterCoreBindings};
+using Registration = std::pair<std::string, std::function<void(lua::Binder&)>>;
+
+std::vector<Registration>& Bindings() {
+  static std::vector<Registration> list{{"core", &RegisterCoreBindings}};
   return list;
 }
 
@@ -54,10 +57,20 @@ std::string LuaSvr::JoinScriptPath(const std::string& rel) {
 }
 
 void LuaSvr::AddBindings(std::function<void(lua::Binder&)> registration) {
-  Bindings().push_back(std::move(registration));
+  Bindings().emplace_back(std::string(), std::move(registration));
 }
 
-void LuaSvr::ClearBindings() { Bindings().assign(1, &RegisterCoreBindings); }
+void LuaSvr::AddBindings(const std::string& key, std::function<void(lua::Binder&)> registration) {
+  for (Registration& r : Bindings()) {
+    if (!key.empty() && r.first == key) {
+      r.second = std::move(registration);
+      return;
+    }
+  }
+  Bindings().emplace_back(key, std::move(registration));
+}
+
+void LuaSvr::ClearBindings() { Bindings().assign(1, Registration{"core", &RegisterCoreBindings}); }
 
 std::optional<std::string> LuaSvr::LoadLuaBytes(const std::string& path) {
   auto bytes = KivFile::FileProxy::LoadFileBytes(JoinScriptPath(path), path);
@@ -89,7 +102,7 @@ void LuaSvr::Start_() {
   _DoFile(std::string("Lua.") + kBaseScript);
   {
     lua::Binder binder(*state_);
-    for (const auto& registration : Bindings()) registration(binder);
+    for (const auto& registration : Bindings()) registration.second(binder);
   }
 
   auto* looper = gameObject()->AddComponent<lua::LuaLooper>();
@@ -136,6 +149,13 @@ void LuaSvr::OnSceneLoaded(int32_t buildIndex) {
   state_->RefreshDelegates();
 }
 
+void LuaSvr::CallQuitFunction() {
+  if (!state_ || quitCalled_) return;
+  quitCalled_ = true;
+  lua::Ref quit = state_->Global("OnApplicationQuit");
+  if (quit.type() == LUA_TFUNCTION) quit.Call<void>();
+}
+
 void LuaSvr::OnDestroy() { Quit_(); }
 
 void LuaSvr::OnApplicationQuit() { Quit_(); }
@@ -149,8 +169,7 @@ void LuaSvr::Quit_() {
   // The state goes whatever the quit function does; its error still reaches the caller.
   std::exception_ptr failure;
   try {
-    lua::Ref quit = state_->Global("OnApplicationQuit");
-    if (quit.type() == LUA_TFUNCTION) quit.Call<void>();
+    CallQuitFunction();
   } catch (...) {
     failure = std::current_exception();
   }

@@ -45,6 +45,9 @@ class LuaSvr : public engine::Behaviour {
   static std::string JoinScriptPath(const std::string& rel);
   // Binding registrations run in every new state, in order (one per source folder).
   static void AddBindings(std::function<void(lua::Binder&)> registration);
+  // The same under a key: a registration already kept under that key is replaced, so a folder
+  // can add its registration on every start without doubling it.
+  static void AddBindings(const std::string& key, std::function<void(lua::Binder&)> registration);
   static void ClearBindings();
 
   LuaSvr() = default;
@@ -61,6 +64,9 @@ class LuaSvr : public engine::Behaviour {
   static std::optional<std::string> LoadLuaBytes(const std::string& path);
   // One full collection.
   void CheckLua();
+  // Calls the scripts' "OnApplicationQuit" unless it has already been called for this host; its
+  // error reaches the caller. The state stays open until the host goes.
+  void CallQuitFunction();
 
   lua::State* luaState() const { return state_.get(); }
   int32_t gcTimerId() const { return gcTimerId_; }
@@ -78,4 +84,5 @@ class LuaSvr : public engine::Behaviour {
   int32_t gcTimerId_ = -1;
   int32_t gcPeriod_ = 5;
   int32_t sceneLoadedId_ = -1;
+  bool quitCalled_ = false;
 };

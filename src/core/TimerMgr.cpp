@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "core/AppLifecycle.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
@@ -342,12 +343,13 @@ TimerMgr* TimerMgr::Current() { return g_instance.get(); }
 
 TimerMgr* TimerMgr::Instance() {
   if (TimerMgr* t = g_instance.get()) return t;
+  if (AppLifecycle::IsQuitting()) return nullptr;
   Initilize();
   return g_instance.get();
 }
 
 void TimerMgr::Initilize() {
-  if (g_instance.get() != nullptr) return;
+  if (g_instance.get() != nullptr || AppLifecycle::IsQuitting()) return;
   engine::GameObject* go = engine::GameObject::Find(Tag);
   if (go == nullptr) go = engine::GameObject::Create(Tag);
   TimerMgr* mgr = go->GetComponent<TimerMgr>();
@@ -395,6 +397,7 @@ void TimerMgr::MeasureFrameRate() {
 int32_t TimerMgr::SetDeadLine(double deadline, CompleteHandler complete, EveryHandler every) {
   if (!complete) return -1;
   TimerMgr* mgr = Instance();
+  if (mgr == nullptr) return -1;
   int32_t id = TimerUtils::NextId();
   mgr->normal_.AddDeadline(id, deadline, std::move(complete));
   if (every) mgr->normal_.AddEvery(Beat::Second, id, std::move(every), 1, &deadline);
@@ -408,6 +411,7 @@ int32_t TimerMgr::SetCountDown(double seconds, CompleteHandler complete, EveryHa
 int32_t TimerMgr::SetCountDownbyStep(double seconds, double step, CompleteHandler complete, EveryHandler every) {
   if (!complete) return -1;
   TimerMgr* mgr = Instance();
+  if (mgr == nullptr) return -1;
   double deadline = GetNowTime() + seconds * 1000.0;
   int32_t id = TimerUtils::NextId();
   mgr->normal_.AddDeadline(id, deadline, std::move(complete));
@@ -418,6 +422,7 @@ int32_t TimerMgr::SetCountDownbyStep(double seconds, double step, CompleteHandle
 int32_t TimerMgr::SetEveryMillSecond(EveryHandler handler, int32_t t) {
   if (!handler) return -1;
   TimerMgr* mgr = Instance();
+  if (mgr == nullptr) return -1;
   int32_t id = TimerUtils::NextId();
   mgr->normal_.AddEvery(Beat::MillSecond, id, std::move(handler), t);
   return id;
@@ -426,6 +431,7 @@ int32_t TimerMgr::SetEveryMillSecond(EveryHandler handler, int32_t t) {
 int32_t TimerMgr::SetEverySecond(EveryHandler handler, int32_t t) {
   if (!handler) return -1;
   TimerMgr* mgr = Instance();
+  if (mgr == nullptr) return -1;
   int32_t id = TimerUtils::NextId();
   mgr->normal_.AddEvery(Beat::Second, id, std::move(handler), t);
   return id;
@@ -434,6 +440,7 @@ int32_t TimerMgr::SetEverySecond(EveryHandler handler, int32_t t) {
 int32_t TimerMgr::SetEveryMinute(EveryHandler handler, int32_t t) {
   if (!handler) return -1;
   TimerMgr* mgr = Instance();
+  if (mgr == nullptr) return -1;
   int32_t id = TimerUtils::NextId();
   mgr->normal_.AddEvery(Beat::Minute, id, std::move(handler), t);
   return id;
@@ -441,6 +448,7 @@ int32_t TimerMgr::SetEveryMinute(EveryHandler handler, int32_t t) {
 
 int32_t TimerMgr::SetFixTimer(FixFrameHandle handler) {
   TimerMgr* mgr = Instance();
+  if (mgr == nullptr) return -1;
   int32_t id = TimerUtils::NextId();
   mgr->frame_.Add(id, std::move(handler));
   return id;

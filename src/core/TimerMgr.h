@@ -202,7 +202,8 @@ class TimerMgr : public engine::Behaviour {
   static double GetNowTime() { return TimerUtils::GetNowTime(); }
   static double GetTime(std::chrono::local_time<std::chrono::milliseconds> when) { return TimerUtils::GetTime(when); }
 
-  // The live component, created when missing (also after the previous one was destroyed).
+  // The live component, created when missing (also after the previous one was destroyed);
+  // null once quit has begun and the service is gone, and the Set* calls then answer -1.
   static TimerMgr* Instance();
   static void Initilize();
   // Destroys the component's object now; every registration ends with it.

@@ -47,6 +47,9 @@ class InternalResMgr : public engine::Behaviour {
   static std::optional<std::vector<uint8_t>> ReadAddress(const std::string& address, std::string& error);
 
   LState state() const { return _mState; }
+  // Whether the background unpack is still running (tools that step frames on the virtual
+  // clock wait for it, so that a run takes the same frames every time).
+  bool unpacking() const { return thread != nullptr && !thread->IsDone(); }
   const std::string& savePath() const { return _mSavePath; }
 
   void Update() override;

@@ -47,6 +47,12 @@ end
 
 function Main()
   LuaCallMgr.RegisterHandle(OnCall)
+  -- The scripts' own files are the last boot stage: half way, then done, then the screen goes.
+  if LoadingExtend ~= nil then
+    LoadingExtend.InitLuaStateRefresh(0.5, "scripts")
+    LoadingExtend.InitLuaStateRefresh(1, "")
+    LoadingExtend.ShowLoading(false)
+  end
   MahTingC = require("reflection").find("MahTingC")
   UpdateBeat:Add(Tick)
   coroutine.start(function()

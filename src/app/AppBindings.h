@@ -1,0 +1,12 @@
+#pragma once
+// The script-facing classes of every folder, registered with the Lua host before it starts:
+// the board, the launcher (LoadingExtend), the platform services (SDKExtend, YVoiceExtend) and
+// the app entry (MurGameLaucher). Installing again replaces, never doubles.
+#include "platform/lua/Binder.h"
+
+class AppBindings {
+ public:
+  static void Install();
+};
+
+void RegisterAppBindings(lua::Binder& binder);

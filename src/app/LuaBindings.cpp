@@ -1,0 +1,24 @@
+#include <memory>
+
+#include "app/AppBindings.h"
+#include "app/MurGameLaucher.h"
+#include "board/LuaBindings.h"
+#include "core/LuaSvr.h"
+#include "launcher/LuaBindings.h"
+#include "services/LuaBindings.h"
+
+void RegisterAppBindings(lua::Binder& b) {
+  b.cls<MurGameLaucher>("MurGameLaucher")
+      .fn("Run",
+          [](engine::GameObject* app) {
+            MurGameLaucher::Run(app, std::shared_ptr<KivUI::IUIPluginFactory>(), std::shared_ptr<ISDKUtil>());
+          })
+      .fn("Restart", &MurGameLaucher::Restart);
+}
+
+void AppBindings::Install() {
+  LuaSvr::AddBindings("board", &RegisterBoardBindings);
+  LuaSvr::AddBindings("launcher", &RegisterLauncherBindings);
+  LuaSvr::AddBindings("services", &RegisterServicesBindings);
+  LuaSvr::AddBindings("app", &RegisterAppBindings);
+}

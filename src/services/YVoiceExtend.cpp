@@ -1,0 +1,5 @@
+#include "services/YVoiceExtend.h"
+
+void YVoiceExtend::init() { initialised_ = true; }
+
+void YVoiceExtend::Release() { initialised_ = false; }
