@@ -58,17 +58,49 @@ class TempFolder {
   std::string path_;
 };
 
-TEST(Mjclient, RunsTheDemoScriptsThroughTheLuaHost) {
-  Result r = RunTool("mjclient", kDemo + " --frames 300");
+// The demo's resource zip, packed into a temporary streaming folder.
+class PackedDemo {
+ public:
+  explicit PackedDemo(const std::string& game = kDemo) : game_(game) {
+    rc_ = RunTool("mjpack", "game " + game + " " + streaming_.path()).rc;
+  }
+  bool ok() const { return rc_ == 0 && !streaming_.path().empty(); }
+  Result Run(const std::string& extra) const {
+    return RunTool("mjclient", game_ + " --streaming " + streaming_.path() + " " + extra);
+  }
+  const std::string& streaming() const { return streaming_.path(); }
+
+ private:
+  std::string game_;
+  TempFolder streaming_;
+  int rc_ = -1;
+};
+
+TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
+  PackedDemo demo;
+  ASSERT_TRUE(demo.ok());
+  Result r = demo.Run("--frames 300");
   ASSERT_EQ(r.rc, 0) << r.out;
   for (const char* line : {
-           "  frames      300 at 60 fps\n",
+           "  frames      300 at 30 fps\n",
+           // Creation, first frame (install), archive and manifest, tables over two frames, Main.
+           "  start-up    scripts' Main\n"
+           "    frame 0    AppMain created\n"
+           "    frame 1    internal resource check\n"
+           "    frame 2    bundle manifest\n"
+           "    frame 3    configuration tables\n"
+           "    frame 5    scripts' Main\n",
+           // The tables report stage 2; the scripts report stage 4 up to the full bar.
+           "    stage 2   6 reports, to 1.00, bar 0.60\n",
+           "    stage 4   2 reports, to 1.00, bar 1.00\n",
+           // The scripts hid the screen once their files were in.
+           "  loading     bar 0.024 0% tip \"\" hidden\n",
            "  lua         started\n",
            "    demo: Main, ting calculator reachable\n",
            "    demo: xTing {1,2,2,3,5,6,7,13,14,15,16,16,16,19} lai 19 -> {1,3,5,6,13,14,16,19}\n",
-           "    demo: second 1, frame 59, ting {1,2,3,4,5,6,7,8,9,11,12,13,15} lai 27 -> {15,27}\n",
-           "    demo: second 4, frame 239, ting {1,1,1,2,3,4,5,6,7,8,9,9,9} lai 0 -> {1,2,3,4,5,6,7,8,9}\n",
-           "    demo: quit after 300 frames, 5 s, 300 ting calls, 1275 winning tiles\n",
+           "    demo: second 1, frame 29, ting {1,2,3,4,5,6,7,8,9,11,12,13,15} lai 27 -> {15,27}\n",
+           "    demo: second 4, frame 119, ting {1,1,1,2,3,4,5,6,7,8,9,9,9} lai 0 -> {1,2,3,4,5,6,7,8,9}\n",
+           "    demo: quit after 296 frames, 9 s, 296 ting calls, 1258 winning tiles\n",
            "  errors      0\n",
        }) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
@@ -77,45 +109,61 @@ TEST(Mjclient, RunsTheDemoScriptsThroughTheLuaHost) {
   EXPECT_EQ(r.out.find("demo: quit"), r.out.rfind("demo: quit"));
 }
 
-TEST(Mjclient, RunsTheSameFromTheScriptArchive) {
-  TempFolder game;
-  ASSERT_FALSE(game.path().empty());
-  fs::copy(kDemo, game.path(), fs::copy_options::recursive);
-  const std::string scripts = game.path() + "/scripts";
-  ASSERT_EQ(RunTool("mjpack", "archive " + scripts + " " + scripts + "/scripts.pkg").rc, 0);
-  fs::remove(scripts + "/main.lua");
-  fs::remove_all(scripts + "/Lua");
-
-  Result loose = RunTool("mjclient", kDemo + " --frames 300");
-  Result packed = RunTool("mjclient", game.path() + " --frames 300");
-  ASSERT_EQ(packed.rc, 0) << packed.out;
-  EXPECT_NE(packed.out.find("(loose, then archive scripts.pkg)"), std::string::npos) << packed.out;
-  EXPECT_FALSE(ScriptSection(packed.out).empty());
-  EXPECT_EQ(ScriptSection(packed.out), ScriptSection(loose.out));
+TEST(Mjclient, ASecondStartFindsTheInstalledArchive) {
+  PackedDemo demo;
+  ASSERT_TRUE(demo.ok());
+  TempFolder data;
+  Result first = demo.Run("--frames 120 --data " + data.path());
+  ASSERT_EQ(first.rc, 0) << first.out;
+  EXPECT_TRUE(fs::exists(data.path() + "/mjgame/scripts/scripts.pkg"));
+  EXPECT_FALSE(fs::exists(data.path() + "/mjgame/res.zip"));  // the copied zip goes after the unpack
+  // The second start needs no install, and the scripts run the same.
+  fs::remove_all(demo.streaming());
+  Result second = demo.Run("--frames 120 --data " + data.path());
+  ASSERT_EQ(second.rc, 0) << second.out;
+  EXPECT_NE(second.out.find("    frame 1    bundle manifest\n"), std::string::npos) << second.out;
+  // The same lines up to the quit line, which counts one frame more (Main came a frame sooner).
+  auto untilQuit = [](const std::string& out) {
+    std::string section = ScriptSection(out);
+    return section.substr(0, section.find("    demo: quit"));
+  };
+  EXPECT_FALSE(untilQuit(second.out).empty());
+  EXPECT_EQ(untilQuit(second.out), untilQuit(first.out));
 }
 
 TEST(Mjclient, FailedStartsAreReportedAndFailTheRun) {
+  const std::string noManifest =
+      "{\"absRootPath\": \"mjgame/\", \"absScriptPath\": \"scripts/\", \"absResourcePath\": \"res/\", "
+      "\"absCfgPath\": \"Cfg/\", \"absConfigPath\": \"config/\", \"mainfest\": \"none\", "
+      "\"entryCfg\": \"AppCfg.json\", \"platformCfg\": \"PlatformCfg.json\", \"appTag\": \"demo\"}";
   struct Case {
     const char* name;
-    const char* file;
-    const char* text;
-    const char* error;
+    bool pack;
+    std::string file;  // written over a copy of the demo, before packing when `beforePack`
+    std::string text;
+    bool beforePack;
+    std::string expect;
   } cases[] = {
-      {"no scripts", nullptr, nullptr, "require Lua.base error can't find Lua/base.lua"},
-      {"Main raises", "scripts/main.lua", "function Main() error('no table today') end", "no table today"},
-      {"unreadable archive", "scripts/scripts.pkg", "not an archive", "cannot read the script archive"},
+      {"no resource zip", false, "", "", false,
+       "  loading     bar 1.000 100% tip \"<color=#e20003ff>初始化文件系统失败,请重启哦~~</color>\" shown\n"},
+      {"no manifest", true, "resources/Cfg/CoreCfg.json", noManifest, false,
+       "  loading     bar 1.000 100% tip \"<color=#e20003ff>初始化游戏资源失败,请重启哦~~</color>\" shown\n"},
+      {"Main raises", true, "scripts/main.lua", "function Main() error('no table today') end", true, "no table today"},
   };
   for (const Case& c : cases) {
     TempFolder game;
     ASSERT_FALSE(game.path().empty());
-    if (c.file != nullptr) {
-      game.Write("scripts/Lua/base.lua", "");
-      game.Write(c.file, c.text);
-    }
-    Result r = RunTool("mjclient", game.path() + " --frames 10");
+    fs::copy(kDemo, game.path(), fs::copy_options::recursive);
+    if (!c.file.empty() && c.beforePack) game.Write(c.file, c.text);
+    PackedDemo demo(game.path());
+    ASSERT_TRUE(demo.ok()) << c.name;
+    if (!c.file.empty() && !c.beforePack) game.Write(c.file, c.text);
+    if (!c.pack) fs::remove_all(demo.streaming());
+    Result r = demo.Run("--frames 10");
     EXPECT_EQ(r.rc, 1) << c.name << "\n" << r.out;
     EXPECT_NE(r.out.find("  frames      10 at"), std::string::npos) << c.name << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.error), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.expect), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find("  lua         did not start\n"), std::string::npos) << c.name << "\n" << r.out;
   }
 }
 
