@@ -29,7 +29,7 @@
 #include "foundation/XMLParser.h"
 #include "launcher/InitGameLoadingHandler.h"
 #include "launcher/InternalResMgr.h"
-#include "launcher/KivLoadingAgent.h"
+#include "core/KivLoadingAgent.h"
 #include "launcher/LoadingAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/GameObject.h"

@@ -30,7 +30,7 @@
 #include "foundation/MurLog.h"
 #include "launcher/HttpLoader.h"
 #include "launcher/InitGameLoadingHandler.h"
-#include "launcher/KivLoadingAgent.h"
+#include "core/KivLoadingAgent.h"
 #include "launcher/LoadingAgent.h"
 #include "platform/engine/Debug.h"
 #include "platform/tween/Tween.h"

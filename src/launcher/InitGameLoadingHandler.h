@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "launcher/KivLoadingAgent.h"
+#include "core/KivLoadingAgent.h"
 
 class InitGameLoadingHandler {
  public:
