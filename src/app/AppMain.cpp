@@ -33,10 +33,12 @@
 #include "launcher/LoadingAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Time.h"
 #include "services/KivSDKAgentHandler.h"
 #include "services/SDKExtend.h"
 #include "services/YVoiceExtend.h"
+#include "world/LayerHelper.h"
 #include "world/ScreenConfig.h"
 #include "world/TraceFrame.h"
 
@@ -145,6 +147,7 @@ void AppMain::OnPoolsStarted(bool ok) {
 
 void AppMain::OnConfigLoaded() {
   // 20. the last starts
+  LayerHelper::InitPhysicsManager();
   AppModulus::initilize();
   AppClock::Initilize();
   ChessMgr::initilize();
@@ -162,7 +165,9 @@ void AppMain::Fail(const char* text) {
 
 // ---- every frame, focus, pause ------------------------------------------------------------------
 
-void AppMain::Update() {}
+void AppMain::Update() {
+  if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) SDKExtend::SDKExit();
+}
 
 void AppMain::OnApplicationFocus(bool hasFocus) {
   const float now = engine::Time::realtimeSinceStartup();

@@ -8,6 +8,10 @@
 
 void ScreenConfig::initilize() {
   engine::Screen::orientation(engine::ScreenOrientation::Portrait);
+  engine::Screen::autorotateToLandscapeLeft(true);
+  engine::Screen::autorotateToLandscapeRight(true);
+  engine::Screen::autorotateToPortrait(false);
+  engine::Screen::autorotateToPortraitUpsideDown(false);
   SCREEN_WIDTH = REAL_SCREEN_WIDTH = engine::Screen::width();
   SCREEN_HEIGHT = REAL_SCREEN_HEIGHT = engine::Screen::height();
   KivUtils::DebugTool::LogString("SCREEN_WIDTH - " + std::to_string(SCREEN_WIDTH) + " SCREEN_HEIGHT - " +
