@@ -149,10 +149,10 @@ void UIExtend::init() {
 }
 
 void UIExtend::StartTimer() {
-  std::weak_ptr<int> alive = token_;
+  engine::LifeToken alive = life_.token();
   _checkTimer = KivTimer::TimerMgr::SetEveryMinute(
       [this, alive](int32_t, int32_t) {
-        if (!alive.expired()) CheckUnUse();
+        if (alive.alive()) CheckUnUse();
       },
       _checkTime);
 }
@@ -226,7 +226,7 @@ void UIExtend::LoadSprite(const std::string& spriteName, const std::string& alta
   SpriteLoader& loader = _loadPool[atlas];
   loader.altasSrouce = atlas;
   loader.loadLst.push_back(SpriteHandler{spriteName, std::move(onComplete)});
-  std::weak_ptr<const void> alive = std::static_pointer_cast<const void>(token_);
+  const engine::LifeToken alive = life_.token();
   KivBundle::AssetLoader::WWW(
       atlas,
       KivBundle::AssetComplete(KivBundle::CallbackOwner::Token(alive),
@@ -327,11 +327,11 @@ void UIExtend::LoadSpriteByWWW(const std::string& url, WebSpriteLoad onComplete)
       l.url = url;
       l.customID = rel;
       l.onLoad.push_back(std::move(onComplete));
-      std::weak_ptr<int> alive = token_;
+      engine::LifeToken alive = life_.token();
       KivNet::HttpLoader::DownloadSmall(
           url, rel, rel,
           [this, alive](KivDownload::IAsyncTask& task, KivDownload::HttpLoadCode code) {
-            if (!alive.expired()) OnDownload(task.CustomID(), code == KivDownload::HttpLoadCode::eOK);
+            if (alive.alive()) OnDownload(task.CustomID(), code == KivDownload::HttpLoadCode::eOK);
           },
           nullptr, nullptr, std::string(), 0, std::string());
       return;

@@ -24,6 +24,7 @@
 
 #include "assets/KivAsset.h"
 #include "assets/PoolTypes.h"
+#include "platform/engine/Lifetime.h"
 #include "platform/engine/Texture.h"
 #include "platform/engine/Transform.h"
 
@@ -145,7 +146,7 @@ class UIExtend {
   std::map<std::pair<std::string, std::string>, SpriteAltas> _altasPool;
   std::map<std::string, std::unique_ptr<WebSprite>> _webSpritesPool;
   std::map<std::string, WebSpriteLoader> _webLoaderPool;
-  // Alive while the instance is: callbacks handed to the asset system and downloader hold it
-  // weakly.
-  std::shared_ptr<int> token_ = std::make_shared<int>(0);
+  // Ends with the instance: callbacks handed to the timer, the asset system and the downloader
+  // watch it.
+  engine::Lifetime life_;
 };
