@@ -20,6 +20,7 @@
 #include "foundation/FileProxy.h"
 #include "foundation/FileUtils.h"
 #include "launcher/HttpLoader.h"
+#include "ui/UISupport.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
@@ -134,7 +135,7 @@ UIExtend::~UIExtend() { KivTimer::TimerMgr::Remove(_checkTimer); }
 
 void UIExtend::initilize() {
   if (!_instance) {
-    _instance.reset(new UIExtend());
+    _instance = std::shared_ptr<UIExtend>(new UIExtend());
     _instance->init();
     return;
   }
@@ -145,6 +146,7 @@ void UIExtend::initilize() {
 void UIExtend::init() {
   AppConfig* cfg = AppConfig::Instance();
   KivNet::HttpLoader::Initialize(AppPath::RootPath, cfg && cfg->update_url ? *cfg->update_url : std::string());
+  KivUI::UISupport::initilize(_instance, _instance, AppSetting::AltasConfFile(), _instance);
   StartTimer();
 }
 
@@ -163,7 +165,10 @@ void UIExtend::Release() {
   _instance->_checkTimer = -1;
 }
 
-void UIExtend::Reset() { _instance.reset(); }
+void UIExtend::Reset() {
+  if (_instance) KivUI::UISupport::Reset();
+  _instance.reset();
+}
 
 // ---- links and localisation ---------------------------------------------------------------------
 
@@ -183,13 +188,22 @@ std::string UIExtend::LoadFile(const std::string& file) {
   return KivFile::FileProxy::LoadFile(SettingFiles::JoinPath(AppPath::ScriptPath, name), name).value_or(std::string());
 }
 
-void UIExtend::LoadModel(const std::string& modelPath, KivBundle::PoolObjectCallback onComplete, int32_t utype) {
-  KivBundle::PoolMgr::Create(modelPath, std::move(onComplete), false, KivBundle::PoolType::UseTime,
+namespace {
+KivBundle::PoolObjectCallback ToPool(const KivUI::ModelCallback& cb) {
+  if (!cb.present()) return nullptr;
+  return KivBundle::PoolObjectCallback(
+      KivBundle::CallbackOwner::When([cb] { return !cb.gone(); }), cb.ownerKey(), cb.operation(),
+      [cb](const std::string& path, bool ok, engine::GameObject* go) { cb(path, ok, go); });
+}
+}  // namespace
+
+void UIExtend::LoadModel(const std::string& modelPath, KivUI::ModelCallback onComplete, int32_t utype) {
+  KivBundle::PoolMgr::Create(modelPath, ToPool(onComplete), false, KivBundle::PoolType::UseTime,
                              static_cast<KivBundle::PoolUseType>(utype), 2, 0);
 }
 
-void UIExtend::UnLoadModel(const std::string& modelPath, const KivBundle::PoolObjectCallback& onComplete) {
-  KivBundle::PoolMgr::UnCreate(modelPath, onComplete);
+void UIExtend::UnLoadModel(const std::string& modelPath, const KivUI::ModelCallback& onComplete) {
+  KivBundle::PoolMgr::UnCreate(modelPath, ToPool(onComplete));
 }
 
 void UIExtend::ReleaseModel(engine::GameObject* go) { KivBundle::PoolMgr::Destroy(go); }
@@ -214,7 +228,7 @@ void UIExtend::LoadSprite(const std::string& spriteName, const std::string& alta
   const std::string atlas = engine::LowerAscii(altasSrouce);
   if (std::shared_ptr<KivBundle::KivAsset> asset = KivBundle::AssetLoader::GetAsset(atlas)) {
     std::shared_ptr<engine::Sprite> sprite = asset->LoadSprite(spriteName);
-    if (onComplete) onComplete(spriteName, sprite);
+    if (!onComplete.gone()) onComplete(spriteName, sprite);
     CountSprite(spriteName, atlas);
     return;
   }
@@ -246,7 +260,7 @@ void UIExtend::OnAtlasLoaded(const std::string& path, const std::shared_ptr<KivB
   for (SpriteHandler& h : loader.loadLst) {
     CountSprite(h.spriteName, loader.altasSrouce);
     std::shared_ptr<engine::Sprite> sprite = asset ? asset->LoadSprite(h.spriteName) : nullptr;
-    if (h.onLoad) h.onLoad(h.spriteName, sprite);
+    if (!h.onLoad.gone()) h.onLoad(h.spriteName, sprite);
   }
 }
 
@@ -256,7 +270,7 @@ void UIExtend::OnAtlasFailed(const std::string& path) {
   SpriteLoader loader = std::move(it->second);
   _loadPool.erase(it);
   for (SpriteHandler& h : loader.loadLst) {
-    if (h.onLoad) h.onLoad(h.spriteName, nullptr);
+    if (!h.onLoad.gone()) h.onLoad(h.spriteName, nullptr);
   }
 }
 
@@ -318,7 +332,7 @@ void UIExtend::LoadSpriteByWWW(const std::string& url, WebSpriteLoad onComplete)
             return;
           case WebSpriteStatus::OK:  // downloaded, but the file does not read now
           case WebSpriteStatus::Fail:
-            if (onComplete) onComplete(url, nullptr);
+            if (!onComplete.gone()) onComplete(url, nullptr);
             return;
         }
       }
@@ -337,7 +351,7 @@ void UIExtend::LoadSpriteByWWW(const std::string& url, WebSpriteLoad onComplete)
       return;
     }
   }
-  if (onComplete) onComplete(url, cached->second->getSprite());
+  if (!onComplete.gone()) onComplete(url, cached->second->getSprite());
 }
 
 void UIExtend::OnDownload(const std::string& customID, bool ok) {
@@ -363,7 +377,7 @@ void UIExtend::OnDownload(const std::string& customID, bool ok) {
     loader.state = WebSpriteStatus::Fail;
   }
   for (WebSpriteLoad& cb : callbacks) {
-    if (cb) cb(url, sprite);
+    if (!cb.gone()) cb(url, sprite);
   }
 }
 

@@ -27,13 +27,13 @@
 #include "platform/engine/Lifetime.h"
 #include "platform/engine/Texture.h"
 #include "platform/engine/Transform.h"
+#include "ui/UIServices.h"
 
-class UIExtend {
+class UIExtend : public KivUI::ILink, public KivUI::ILocalization, public KivUI::IUIResLoader {
  public:
-  // (sprite name, sprite or null)
-  using SpriteLoad = std::function<void(const std::string&, std::shared_ptr<engine::Sprite>)>;
-  // (url, sprite or null)
-  using WebSpriteLoad = std::function<void(const std::string&, std::shared_ptr<engine::Sprite>)>;
+  // (sprite name or url, sprite or null); a callback whose owner is gone is skipped.
+  using SpriteLoad = KivUI::SpriteCallback;
+  using WebSpriteLoad = KivUI::SpriteCallback;
 
   enum class WebSpriteStatus { Load = 0, OK = 1, Fail = 2 };
 
@@ -95,23 +95,24 @@ class UIExtend {
   static void Reset();
 
   // Links do nothing.
-  void onLink(const std::string& linkArgs);
+  void onLink(const std::string& linkArgs) override;
   // The key itself.
-  std::string Get(const std::string& key);
+  std::string Get(const std::string& key) override;
   // Sends call id 39 with the key and the transform to the scripts.
-  void TextLocalize(const std::string& key, engine::Transform* transform);
+  void TextLocalize(const std::string& key, engine::Transform* transform) override;
 
   // The program file under the script folder (lower-cased on Android and iOS); "" when missing.
-  std::string LoadFile(const std::string& file);
-  void LoadSprite(const std::string& spriteName, const std::string& altasSrouce, SpriteLoad onComplete);
+  std::string LoadFile(const std::string& file) override;
+  void LoadSprite(const std::string& spriteName, const std::string& altasSrouce, SpriteLoad onComplete) override;
   // Throws std::invalid_argument for a URL of 9 characters or fewer (not counting "/").
-  void LoadSpriteByWWW(const std::string& url, WebSpriteLoad onComplete);
-  void ReleaseSprite(const engine::Sprite* sprite);
-  void ReleaseSprite(const std::string& spName);
-  void RemoveCacheSprite(const std::string& spriteName, const std::string& altasSrouce);
-  void LoadModel(const std::string& modelPath, KivBundle::PoolObjectCallback onComplete, int32_t utype);
-  void UnLoadModel(const std::string& modelPath, const KivBundle::PoolObjectCallback& onComplete);
-  void ReleaseModel(engine::GameObject* go);
+  void LoadSpriteByWWW(const std::string& url, WebSpriteLoad onComplete) override;
+  void ReleaseSprite(const engine::Sprite* sprite) override;
+  void ReleaseSprite(const std::string& spName) override;
+  void RemoveCacheSprite(const std::string& spriteName, const std::string& altasSrouce) override;
+  // The pools' request with the same owner and operation, so UnLoadModel finds it again.
+  void LoadModel(const std::string& modelPath, KivUI::ModelCallback onComplete, int32_t utype) override;
+  void UnLoadModel(const std::string& modelPath, const KivUI::ModelCallback& onComplete) override;
+  void ReleaseModel(engine::GameObject* go) override;
 
   // The minute check (also run by tests).
   void CheckUnUse();
@@ -126,7 +127,7 @@ class UIExtend {
   WebSprite* webSprite(const std::string& key);
   const WebSpriteLoader* webLoader(const std::string& relPath) const;
 
-  ~UIExtend();
+  ~UIExtend() override;
 
  private:
   UIExtend();
@@ -137,7 +138,7 @@ class UIExtend {
   void OnAtlasFailed(const std::string& path);
   void OnDownload(const std::string& customID, bool ok);
 
-  static inline std::unique_ptr<UIExtend> _instance;
+  static inline std::shared_ptr<UIExtend> _instance;
 
   int32_t _checkTimer = -1;
   std::vector<std::string> _mRemoveLst;
