@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/UIExtend.h"
+#include "assets/AssetCache.h"
+#include "assets/KivAsset.h"
 #include "core/AppPath.h"
 #include "foundation/FileProxy.h"
 #include "platform/engine/Application.h"
@@ -181,6 +183,26 @@ TEST_F(UIExtendTest, ACallbackWhoseOwnerWentIsSkipped) {
   StepUntil([&] { return UIExtend::Instance()->webLoader(UIExtend::WebImageNames(Url("face0002.png")).second)->state !=
                          UIExtend::WebSpriteStatus::Load; });
   EXPECT_EQ(a.calls, 0);
+}
+
+TEST_F(UIExtendTest, AtlasSpritesAreCountedPerAtlasAndNameAndNeverBelowZero) {
+  KivBundle::AssetCache::Instance()->AddObject(std::make_shared<KivBundle::KivAsset>("ui/atlas_a"));
+  KivBundle::AssetCache::Instance()->AddObject(std::make_shared<KivBundle::KivAsset>("ui/atlas_b"));
+  UIExtend* ui = UIExtend::Instance();
+  Answer a;
+  // A cached atlas answers before the call returns.
+  ui->LoadSprite("star", "UI/Atlas_A", Record(a));
+  EXPECT_EQ(a.calls, 1);
+  EXPECT_EQ(a.url, "star");
+  ui->LoadSprite("star", "ui/atlas_a", Record(a));
+  ui->LoadSprite("star", "ui/atlas_b", Record(a));
+  EXPECT_EQ(ui->spriteCount("ui/atlas_a", "star"), 2);
+  EXPECT_EQ(ui->spriteCount("ui/atlas_b", "star"), 1);  // its own entry, not the other atlas's
+  for (int i = 0; i < 5; ++i) ui->ReleaseSprite("star");
+  EXPECT_EQ(ui->spriteCount("ui/atlas_a", "star"), 0);
+  EXPECT_EQ(ui->spriteCount("ui/atlas_b", "star"), 0);
+  ui->LoadSprite("star", "ui/atlas_b", Record(a));
+  EXPECT_EQ(ui->spriteCount("ui/atlas_b", "star"), 1);  // releases past zero left no debt
 }
 
 TEST_F(UIExtendTest, InitilizeAfterReleaseStartsTheMinuteCheckAgain) {
