@@ -259,7 +259,8 @@ int main(int argc, char** argv) {
     ran = Player::Run(frames);
   }
   Player::RemoveRenderHook(watch);
-  if (!Application::quitRequested()) Player::RaiseQuit();
+  // The quit notification (once, also when the run ended on a quit request).
+  Player::RaiseQuit();
   const int32_t objects = Player::objectCount();
   const std::string scriptPath = AppPath::ScriptPath;
   // Whatever start-up reached, every service goes the same way the quit sequence takes them.

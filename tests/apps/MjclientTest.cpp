@@ -167,6 +167,25 @@ TEST(Mjclient, FailedStartsAreReportedAndFailTheRun) {
   }
 }
 
+TEST(Mjclient, RestartFromTheScriptsEndsTheRunThroughTheQuitSequence) {
+  TempFolder game;
+  ASSERT_FALSE(game.path().empty());
+  fs::copy(kDemo, game.path(), fs::copy_options::recursive);
+  game.Write("scripts/main.lua", R"(
+    local frames = 0
+    function Main() UpdateBeat:Add(function() frames = frames + 1; if frames == 3 then MurGameLaucher.Restart() end end) end
+    function OnApplicationQuit() print("quit after " .. frames .. " frames") end
+  )");
+  PackedDemo demo(game.path());
+  ASSERT_TRUE(demo.ok());
+  Result r = demo.Run("--frames 50");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  // Main in frame 5, its third tick in frame 7, which is the last.
+  EXPECT_NE(r.out.find("  frames      7 at 30 fps\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    quit after 3 frames\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("quit after"), r.out.rfind("quit after")) << r.out;
+}
+
 TEST(Mjclient, BadArgumentsAreRefused) {
   for (const std::string& args :
        {std::string(), std::string("/nonexistent/game"), kDemo + " --frames", kDemo + " --frames -3",
