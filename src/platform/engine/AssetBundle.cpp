@@ -15,6 +15,7 @@
 #include "platform/engine/DecodeLimits.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Material.h"
+#include "platform/engine/Shader.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
@@ -271,6 +272,8 @@ std::shared_ptr<Object> DecodeAsset(const std::string& name, const std::string& 
     out = SceneAsset::FromJson(name, text, &why);
   } else if (ext == ".mat") {
     out = Material::FromJson(name, text, findTexture, &why);
+  } else if (ext == ".shader") {
+    out = Shader::FromText(name, text, &why);
   } else if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") {
     out = Texture2D::Decode(name, b.data(), b.size(), &why);
   } else if (ext == ".wav") {

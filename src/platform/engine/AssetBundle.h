@@ -1,6 +1,7 @@
 #pragma once
 // Asset bundles: zip files of named assets. An entry's kind follows its extension:
 //   .prefab -> Prefab, .scene/.unity -> SceneAsset (Prefab.h), .mat -> Material (JSON),
+//   .shader -> Shader (Shader.h; found by Shader::Find while it is loaded),
 //   .png/.jpg/.jpeg -> Texture2D (also loadable as a Sprite), .wav -> AudioClip,
 //   anything else -> TextAsset (text and bytes as stored).
 // The optional entry "__bundle__.json" describes the bundle itself:

@@ -22,10 +22,16 @@ namespace engine {
 
 class Scene;
 
+enum class PrimitiveType { Sphere = 0, Capsule = 1, Cylinder = 2, Cube = 3, Plane = 4, Quad = 5 };
+
 class GameObject final : public Object {
  public:
   // A new active root object in the active scene.
   static GameObject* Create(std::string name = "New Game Object");
+  // A new root object named after the primitive ("Cube", "Capsule", ...) with a MeshFilter holding
+  // the built-in mesh, a MeshRenderer with the default material, and the matching collider
+  // (box, sphere or capsule; a cylinder gets a capsule; a plane or quad none).
+  static GameObject* CreatePrimitive(PrimitiveType type);
 
   ~GameObject() override;
 
@@ -35,6 +41,10 @@ class GameObject final : public Object {
   bool CompareTag(std::string_view value) const { return !destroyed() && tag_ == value; }
   int32_t layer() const { return layer_; }
   void layer(int32_t value);
+
+  // Marked as not moving (a flag for tools and batching; nothing enforces it).
+  bool isStatic() const { return isStatic_; }
+  void isStatic(bool value) { isStatic_ = value; }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -154,6 +164,7 @@ class GameObject final : public Object {
   std::string tag_ = "Untagged";
   int32_t layer_ = 0;
   bool activeSelf_ = true;
+  bool isStatic_ = false;
   bool activeInHierarchy_ = false;
   bool persistent_ = false;     // lives in the DontDestroyOnLoad scene
   bool destroyQueued_ = false;  // Destroy was called; takes effect at the end of the frame

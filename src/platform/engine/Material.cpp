@@ -6,7 +6,42 @@
 
 namespace engine {
 
-Material::Material(std::string shaderName, std::string name) : Object(std::move(name)), shader_(std::move(shaderName)) {}
+namespace {
+std::shared_ptr<Shader> Resolve(std::string name) {
+  auto s = Shader::Find(name);
+  return s ? s : Shader::Missing(std::move(name));
+}
+}  // namespace
+
+Material::Material(std::string shaderName, std::string name)
+    : Object(std::move(name)), shader_(Resolve(std::move(shaderName))) {
+  TakeDefaults();
+}
+
+Material::Material(std::shared_ptr<Shader> shader, std::string name)
+    : Object(std::move(name)), shader_(shader ? std::move(shader) : Resolve("Hidden/InternalErrorShader")) {
+  TakeDefaults();
+}
+
+void Material::TakeDefaults() {
+  renderQueue_ = shader_->renderQueue();
+  for (const auto& [k, v] : shader_->defaultFloats()) floats_.emplace(k, v);
+  for (const auto& [k, v] : shader_->defaultColors()) colors_.emplace(k, v);
+  for (const auto& [k, v] : shader_->defaultVectors()) vectors_.emplace(k, v);
+}
+
+const std::shared_ptr<Shader>& Material::sharedShader() const {
+  // A stand-in gives way to the real shader once one of that name is loaded.
+  if (!shader_->isLoaded() || shader_->destroyed()) {
+    if (auto s = Shader::Find(shader_->name())) shader_ = std::move(s);
+  }
+  return shader_;
+}
+Shader* Material::shader() const { return sharedShader().get(); }
+void Material::shader(std::string name) { shader_ = Resolve(std::move(name)); }
+void Material::shader(std::shared_ptr<Shader> shader) {
+  if (shader) shader_ = std::move(shader);
+}
 
 Material::Material(const Material& other)
     : Object(other),

@@ -1,7 +1,9 @@
 #pragma once
-// Materials: a shader name and named properties (floats, colours, vectors, textures with their
-// offset and scale), as renderers and effects read and change them. The headless renderer draws
-// nothing with them, so a shader is only its name.
+// Materials: a shader (Shader.h) and named properties (floats, colours, vectors, textures with
+// their offset and scale), as renderers and effects read and change them. A material made from a
+// shader starts with the shader's render queue and property defaults. A material that names a
+// shader that is not loaded holds a stand-in with that name; once a shader of that name is
+// loaded the material uses it.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +15,7 @@
 
 #include "platform/engine/Color.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/Shader.h"
 #include "platform/engine/Texture.h"
 #include "platform/engine/Vector2.h"
 #include "platform/engine/Vector4.h"
@@ -22,11 +25,17 @@ namespace engine {
 class Material : public Object {
  public:
   explicit Material(std::string shaderName = "Standard", std::string name = std::string());
+  // From a shader; a null shader gives the error shader.
+  explicit Material(std::shared_ptr<Shader> shader, std::string name = std::string());
   // A copy: a new object with the same shader and properties (renderer.material).
   Material(const Material& other);
 
-  const std::string& shader() const { return shader_; }
-  void shader(std::string name) { shader_ = std::move(name); }
+  Shader* shader() const;
+  const std::shared_ptr<Shader>& sharedShader() const;
+  const std::string& shaderName() const { return shader_->name(); }
+  // Changes the shader; the properties stay.
+  void shader(std::string name);
+  void shader(std::shared_ptr<Shader> shader);
   int32_t renderQueue() const { return renderQueue_; }
   void renderQueue(int32_t q) { renderQueue_ = q; }
 
@@ -83,7 +92,8 @@ class Material : public Object {
     Vector2 offset{0.0f, 0.0f};
     Vector2 scale{1.0f, 1.0f};
   };
-  std::string shader_;
+  void TakeDefaults();
+  mutable std::shared_ptr<Shader> shader_;
   int32_t renderQueue_ = 2000;
   std::map<std::string, float, std::less<>> floats_;
   std::map<std::string, Color, std::less<>> colors_;

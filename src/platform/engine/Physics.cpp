@@ -14,6 +14,7 @@ struct PhysicsState {
   Vector3 gravity = kDefaultGravity;
   // Bit j of ignored[i]: layers i and j do not collide.
   std::array<uint32_t, LayerMask::kLayerCount> ignored{};
+  bool queriesHitTriggers = true;
 };
 
 PhysicsState& S() {
@@ -55,6 +56,9 @@ int32_t Physics::GetLayerCollisionMask(int32_t layer) {
   if (!LayerMask::IsValidLayer(layer)) return 0;
   return static_cast<int32_t>(~S().ignored[static_cast<size_t>(layer)]);
 }
+
+bool Physics::queriesHitTriggers() { return S().queriesHitTriggers; }
+void Physics::queriesHitTriggers(bool value) { S().queriesHitTriggers = value; }
 
 void Physics::Reset() { S() = PhysicsState{}; }
 

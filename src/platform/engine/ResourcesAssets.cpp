@@ -94,6 +94,10 @@ std::shared_ptr<Material> Resources::Load<Material>(std::string_view name) {
   return LoadKind<Material>(name, [](const std::string& e) { return e == ".mat"; });
 }
 template <>
+std::shared_ptr<Shader> Resources::Load<Shader>(std::string_view name) {
+  return LoadKind<Shader>(name, [](const std::string& e) { return e == ".shader"; });
+}
+template <>
 std::shared_ptr<Texture2D> Resources::Load<Texture2D>(std::string_view name) {
   return LoadKind<Texture2D>(name, IsImage);
 }

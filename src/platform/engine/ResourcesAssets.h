@@ -1,6 +1,6 @@
 #pragma once
 // The asset kinds of bundles for built-in resources too: Resources::Load<T> for prefabs,
-// scenes, materials, textures, sprites and audio clips, an untyped load that picks the kind by
+// scenes, materials, shaders, textures, sprites and audio clips, an untyped load that picks the kind by
 // the file's extension, and the release of assets that nobody holds any more.
 //
 // Loaded resources are kept, so loading a name twice gives the same object, until
@@ -13,6 +13,7 @@
 #include "platform/engine/Material.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/Shader.h"
 #include "platform/engine/Texture.h"
 
 namespace engine {
@@ -23,6 +24,8 @@ template <>
 std::shared_ptr<SceneAsset> Resources::Load<SceneAsset>(std::string_view name);
 template <>
 std::shared_ptr<Material> Resources::Load<Material>(std::string_view name);
+template <>
+std::shared_ptr<Shader> Resources::Load<Shader>(std::string_view name);
 template <>
 std::shared_ptr<Texture2D> Resources::Load<Texture2D>(std::string_view name);
 template <>

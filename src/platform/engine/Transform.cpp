@@ -17,7 +17,14 @@ Transform::Transform(const Transform& other)
       localScale_(other.localScale_) {}
 Transform::~Transform() = default;
 
+namespace {
+uint64_t g_poseEpoch = 0;
+}  // namespace
+
+uint64_t Transform::poseEpoch() { return g_poseEpoch; }
+
 void Transform::MarkDirty() {
+  ++g_poseEpoch;
   hasChanged_ = true;
   if (dirty_) return;  // its descendants are dirty already
   dirty_ = true;

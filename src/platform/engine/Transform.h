@@ -81,6 +81,10 @@ class Transform final : public Component {
   void SetAsLastSibling();
 
   // Set whenever the pose changes; code that reacts to moves clears it.
+  // A count that grows whenever any transform's pose or parent changes, so caches built from
+  // world poses (the physics broad phase) know when to rebuild.
+  static uint64_t poseEpoch();
+
   bool hasChanged() const { return hasChanged_; }
   void hasChanged(bool value) { hasChanged_ = value; }
 

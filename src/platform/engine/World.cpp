@@ -484,6 +484,7 @@ GameObject* World::Clone(const GameObject* original, Transform* parent, bool wor
     dst->tag_ = src->tag_;
     dst->layer_ = src->layer_;
     dst->activeSelf_ = src->activeSelf_;
+    dst->isStatic_ = src->isStatic_;
     dst->activeInHierarchy_ = false;
     Transform* st = src->transform_;
     Transform* dt = dst->transform_;

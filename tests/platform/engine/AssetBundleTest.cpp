@@ -73,7 +73,7 @@ TEST_F(AssetBundleTest, MaterialTexturesResolveInLoadedBundles) {
   tile = AssetBundle::LoadFromFile(out_ + "/models/tile");
   auto mat = tile->LoadAsset<Material>("face");
   ASSERT_TRUE(mat);
-  EXPECT_EQ(mat->shader(), "Mobile/Diffuse");
+  EXPECT_EQ(mat->shaderName(), "Mobile/Diffuse");
   EXPECT_EQ(mat->mainTexture(), face->LoadAsset<Texture2D>("face").get());
   EXPECT_FLOAT_EQ(mat->mainTextureOffset().x, 0.125f);
   EXPECT_FLOAT_EQ(mat->mainTextureScale().x, 0.5f);
@@ -193,7 +193,7 @@ TEST_F(AssetBundleTest, BuiltInResourcesLoadTheSameKinds) {
   auto prefab = Resources::Load<Prefab>("Models/Tile");
   ASSERT_TRUE(prefab);
   EXPECT_EQ(prefab->rootName(), "BuiltTile");
-  EXPECT_EQ(Resources::Load<Material>("Models/Tile")->shader(), "Unlit");
+  EXPECT_EQ(Resources::Load<Material>("Models/Tile")->shaderName(), "Unlit");
   EXPECT_EQ(Resources::Load<Texture2D>("Models/Tile")->width(), 2);
   EXPECT_TRUE(Resources::Load<Sprite>("Models/Tile"));
   EXPECT_FALSE(Resources::Load<AudioClip>("Models/Tile"));

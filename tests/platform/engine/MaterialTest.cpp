@@ -13,7 +13,7 @@ TEST(MaterialTest, PropertiesAndTexturesReadFromJson) {
       "textures":{"_MainTex":{"name":"face","offset":[0.25,0.5]},"_Mask":"missing"},"keywords":["_EMISSION"]})",
                               [&](const std::string& n) { return n == "face" ? tex : nullptr; }, &error);
   ASSERT_TRUE(m) << error;
-  EXPECT_EQ(m->shader(), "Unlit/Tile");
+  EXPECT_EQ(m->shaderName(), "Unlit/Tile");
   EXPECT_EQ(m->renderQueue(), 3000);
   EXPECT_FLOAT_EQ(m->GetFloat("_Glow"), 2.0f);
   EXPECT_FLOAT_EQ(m->color().a, 1.0f);

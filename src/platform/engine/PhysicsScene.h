@@ -1,0 +1,131 @@
+#pragma once
+// Internal to the engine: the live colliders, their world-space shapes and the bounding-volume
+// hierarchy that ray casts walk. The shapes and the tree are rebuilt lazily, on the first cast
+// after any transform moved or any collider was added, removed or reshaped.
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/Bounds.h"
+#include "platform/engine/Matrix4x4.h"
+#include "platform/engine/Physics.h"
+#include "platform/engine/Vector3.h"
+
+namespace engine {
+
+class Collider;
+
+namespace detail {
+// A collider's shape in world space.
+struct WorldShape {
+  int32_t kind = 0;     // Collider::Kind
+  bool valid = false;   // false for a shape squashed flat or to nothing
+  Matrix4x4 toLocal;    // box: world to the unit cube [-0.5, 0.5]^3
+  Vector3 a, b;         // sphere: centre in a; capsule: the segment's ends
+  float radius = 0.0f;
+  Bounds bounds;
+};
+WorldShape ComputeShape(const Collider& c);
+// The entry distance of the ray (unit direction) into the shape within [0, maxDistance], with the
+// unit normal there; false on a miss or when the origin is inside.
+bool IntersectShape(const WorldShape& s, const Vector3& origin, const Vector3& dir, float maxDistance, float& t,
+                    Vector3& normal);
+}  // namespace detail
+
+class PhysicsScene {
+ public:
+  static PhysicsScene& Get();
+
+  void Add(Collider* c);
+  void Remove(Collider* c);
+  void ShapeChanged() { ++shapeEpoch_; }
+
+  // Visits every collider whose tree box the ray meets within maxDistance, nearest boxes first
+  // where that prunes; `hit(index)` answers the shape's distance or a negative number to skip it,
+  // and the walk prunes boxes beyond `limit` (updated by the caller through the reference).
+  struct Candidate {
+    Collider* collider;
+    const detail::WorldShape* shape;
+  };
+  template <class F>
+  void Walk(const Vector3& origin, const Vector3& dir, const float& limit, F&& visit);
+
+  void EnsureBuilt();
+  int32_t colliderCount() const { return static_cast<int32_t>(colliders_.size()); }
+
+ private:
+  struct Node {
+    Vector3 mn, mx;
+    int32_t first = 0;  // leaf: first index into order_; inner: the right child (left is next)
+    int32_t count = 0;  // leaf: number of shapes; 0 for an inner node
+  };
+  int32_t Build(int32_t begin, int32_t end);
+
+  std::vector<Collider*> colliders_;
+  std::vector<detail::WorldShape> shapes_;
+  std::vector<int32_t> order_;
+  std::vector<Node> nodes_;
+  uint64_t shapeEpoch_ = 0;
+  uint64_t builtShape_ = ~uint64_t{0};
+  uint64_t builtPose_ = ~uint64_t{0};
+  bool unattached_ = false;  // a collider had no object yet when the tree was built
+};
+
+template <class F>
+void PhysicsScene::Walk(const Vector3& origin, const Vector3& dir, const float& limit, F&& visit) {
+  EnsureBuilt();
+  if (nodes_.empty()) return;
+  const float inv[3] = {1.0f / dir.x, 1.0f / dir.y, 1.0f / dir.z};
+  const float o[3] = {origin.x, origin.y, origin.z};
+  auto enter = [&](const Node& n) -> float {
+    const float mn[3] = {n.mn.x, n.mn.y, n.mn.z};
+    const float mx[3] = {n.mx.x, n.mx.y, n.mx.z};
+    float t0 = 0.0f, t1 = limit;
+    for (int i = 0; i < 3; ++i) {
+      const float d = (&dir.x)[i];
+      if (d == 0.0f) {
+        if (o[i] < mn[i] || o[i] > mx[i]) return -1.0f;
+        continue;
+      }
+      float ta = (mn[i] - o[i]) * inv[i], tb = (mx[i] - o[i]) * inv[i];
+      if (ta > tb) std::swap(ta, tb);
+      if (ta > t0) t0 = ta;
+      if (tb < t1) t1 = tb;
+      if (t0 > t1) return -1.0f;
+    }
+    return t0;
+  };
+  int32_t stack[64];
+  int32_t top = 0;
+  if (enter(nodes_[0]) < 0.0f) return;
+  stack[top++] = 0;
+  while (top > 0) {
+    const int32_t ni = stack[--top];
+    const Node& n = nodes_[static_cast<size_t>(ni)];
+    if (n.count > 0) {
+      for (int32_t k = 0; k < n.count; ++k) {
+        const int32_t si = order_[static_cast<size_t>(n.first + k)];
+        visit(Candidate{colliders_[static_cast<size_t>(si)], &shapes_[static_cast<size_t>(si)]});
+      }
+      continue;
+    }
+    const int32_t l = ni + 1, r = n.first;
+    const float tl = enter(nodes_[static_cast<size_t>(l)]);
+    const float tr = enter(nodes_[static_cast<size_t>(r)]);
+    // Push the farther child first so the nearer one is visited first.
+    if (tl >= 0.0f && tr >= 0.0f) {
+      if (tl <= tr) {
+        stack[top++] = r;
+        stack[top++] = l;
+      } else {
+        stack[top++] = l;
+        stack[top++] = r;
+      }
+    } else if (tl >= 0.0f) {
+      stack[top++] = l;
+    } else if (tr >= 0.0f) {
+      stack[top++] = r;
+    }
+  }
+}
+
+}  // namespace engine
