@@ -14,6 +14,7 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/ResourcesAssets.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/Shader.h"
 #include "support/AssetTestUtil.h"
 #include "support/PlayerFixture.h"
 
@@ -59,6 +60,22 @@ TEST_F(AssetBundleTest, MainAssetIsTheDeclaredOneElseTheFirstEntry) {
   EXPECT_EQ(main->rootName(), "Tile");
   auto face = AssetBundle::LoadFromFile(out_ + "/textures/face");
   EXPECT_TRUE(std::dynamic_pointer_cast<Texture2D>(face->mainAsset()));
+}
+
+TEST_F(AssetBundleTest, BundleShadersAreFoundWhileLoaded) {
+  EXPECT_FALSE(Shader::Find("Mahjong/Tile"));
+  Material early("Mahjong/Tile");
+  EXPECT_FALSE(early.shader()->isSupported());
+  auto common = AssetBundle::LoadFromFile(out_ + "/shader/common");
+  ASSERT_TRUE(common);
+  auto shader = common->LoadAsset<Shader>("tile");
+  ASSERT_TRUE(shader);
+  EXPECT_EQ(shader->name(), "Mahjong/Tile");
+  EXPECT_EQ(Shader::Find("Mahjong/Tile"), shader);
+  EXPECT_EQ(early.shader(), shader.get());  // a material naming it picks it up
+  shader.reset();
+  common->Unload(true);
+  EXPECT_FALSE(Shader::Find("Mahjong/Tile"));
 }
 
 TEST_F(AssetBundleTest, MaterialTexturesResolveInLoadedBundles) {
