@@ -64,8 +64,8 @@ void BM_RaycastBoxes(benchmark::State& state) {
   const int64_t allocs = mjbench::Allocations() - before;
   state.counters["allocs/ray"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
   state.counters["hit%"] = 100.0 * static_cast<double>(hits) / static_cast<double>(state.iterations());
-  state.counters["ns/ray"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/ray"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   Player::Shutdown();
 }
 BENCHMARK(BM_RaycastBoxes)->Arg(100)->Arg(1000)->Arg(10000);
@@ -85,21 +85,18 @@ void BM_RaycastBoxesAfterMove(benchmark::State& state) {
     benchmark::DoNotOptimize(Physics::Raycast(f.targets[k], Vector3::down(), hit));
     if (++k == f.targets.size()) k = 0;
   }
-  state.counters["ns/ray"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/ray"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   Player::Shutdown();
 }
 BENCHMARK(BM_RaycastBoxesAfterMove)->Arg(100)->Arg(1000)->Arg(10000);
 
-// Brute force over the same colliders, each tested alone, for comparison with the broad phase.
+// Brute force over the same colliders, each tested alone (its world shape worked out per test),
+// for comparison with the broad phase.
 void BM_RaycastBoxesBruteForce(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Field f = Build(n);
-  std::vector<BoxCollider*> all;
-  for (Transform* t = GameObject::Find("table")->transform(); BoxCollider* c :
-       t->gameObject()->GetComponentsInChildren<BoxCollider>()) {
-    all.push_back(c);
-  }
+  const std::vector<BoxCollider*> all = GameObject::Find("table")->GetComponentsInChildren<BoxCollider>();
   size_t k = 0;
   for (auto _ : state) {
     const Ray ray(f.targets[k], Vector3::down());
@@ -111,8 +108,8 @@ void BM_RaycastBoxesBruteForce(benchmark::State& state) {
     benchmark::DoNotOptimize(best);
     if (++k == f.targets.size()) k = 0;
   }
-  state.counters["ns/ray"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/ray"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   Player::Shutdown();
 }
 BENCHMARK(BM_RaycastBoxesBruteForce)->Arg(100)->Arg(1000)->Arg(10000);

@@ -65,9 +65,15 @@ class BoxCollider final : public Collider {
   BoxCollider(const BoxCollider&) = default;
 
   Vector3 center() const { return center_; }
-  void center(const Vector3& v) { center_ = v; ShapeChanged(); }
+  void center(const Vector3& v) {
+    center_ = v;
+    ShapeChanged();
+  }
   Vector3 size() const { return size_; }
-  void size(const Vector3& v) { size_ = v; ShapeChanged(); }
+  void size(const Vector3& v) {
+    size_ = v;
+    ShapeChanged();
+  }
 
   void OnSerialize(FieldWriter& out) const override;
   void OnDeserialize(const FieldReader& in) override;
@@ -83,9 +89,15 @@ class SphereCollider final : public Collider {
   SphereCollider(const SphereCollider&) = default;
 
   Vector3 center() const { return center_; }
-  void center(const Vector3& v) { center_ = v; ShapeChanged(); }
+  void center(const Vector3& v) {
+    center_ = v;
+    ShapeChanged();
+  }
   float radius() const { return radius_; }
-  void radius(float r) { radius_ = r; ShapeChanged(); }
+  void radius(float r) {
+    radius_ = r;
+    ShapeChanged();
+  }
 
   void OnSerialize(FieldWriter& out) const override;
   void OnDeserialize(const FieldReader& in) override;
@@ -101,15 +113,27 @@ class CapsuleCollider final : public Collider {
   CapsuleCollider(const CapsuleCollider&) = default;
 
   Vector3 center() const { return center_; }
-  void center(const Vector3& v) { center_ = v; ShapeChanged(); }
+  void center(const Vector3& v) {
+    center_ = v;
+    ShapeChanged();
+  }
   float radius() const { return radius_; }
-  void radius(float r) { radius_ = r; ShapeChanged(); }
+  void radius(float r) {
+    radius_ = r;
+    ShapeChanged();
+  }
   // The full height, end caps included; never less than the diameter in effect.
   float height() const { return height_; }
-  void height(float h) { height_ = h; ShapeChanged(); }
+  void height(float h) {
+    height_ = h;
+    ShapeChanged();
+  }
   // The axis the capsule runs along: 0 x, 1 y, 2 z (other values are clamped).
   int32_t direction() const { return direction_; }
-  void direction(int32_t d) { direction_ = d < 0 ? 0 : (d > 2 ? 2 : d); ShapeChanged(); }
+  void direction(int32_t d) {
+    direction_ = d < 0 ? 0 : (d > 2 ? 2 : d);
+    ShapeChanged();
+  }
 
   void OnSerialize(FieldWriter& out) const override;
   void OnDeserialize(const FieldReader& in) override;
@@ -143,7 +167,9 @@ class Rigidbody final : public Component {
   void useGravity(bool v) { useGravity_ = v; }
   bool detectCollisions() const { return detectCollisions_; }
   void detectCollisions(bool v) { detectCollisions_ = v; }
-  bool freezeRotation() const { return (constraints_ & static_cast<int32_t>(RigidbodyConstraints::FreezeRotation)) != 0; }
+  bool freezeRotation() const {
+    return (constraints_ & static_cast<int32_t>(RigidbodyConstraints::FreezeRotation)) != 0;
+  }
   void freezeRotation(bool v) {
     const auto bits = static_cast<int32_t>(RigidbodyConstraints::FreezeRotation);
     constraints_ = v ? (constraints_ | bits) : (constraints_ & ~bits);

@@ -96,8 +96,8 @@ Bounds ParticleSystemRenderer::localBounds() const {
   if (ps == nullptr) return Bounds();
   auto main = const_cast<ParticleSystem*>(ps)->main();
   const MinMaxCurve c = main.startSize();
-  const float s = std::fabs(c.mode == MinMaxCurve::Mode::TwoConstants ? std::max(c.constantMin, c.constantMax)
-                                                                      : c.constant);
+  const float s =
+      std::fabs(c.mode == MinMaxCurve::Mode::TwoConstants ? std::max(c.constantMin, c.constantMax) : c.constant);
   return Bounds(Vector3::zero(), Vector3(s, s, s));
 }
 

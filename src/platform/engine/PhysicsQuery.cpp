@@ -118,12 +118,9 @@ bool Accepts(const Collider* c, int32_t layerMask, bool hitTriggers) {
 
 bool HitsTriggers(QueryTriggerInteraction q) {
   switch (q) {
-    case QueryTriggerInteraction::Ignore:
-      return false;
-    case QueryTriggerInteraction::Collide:
-      return true;
-    case QueryTriggerInteraction::UseGlobal:
-      break;
+    case QueryTriggerInteraction::Ignore: return false;
+    case QueryTriggerInteraction::Collide: return true;
+    case QueryTriggerInteraction::UseGlobal: break;
   }
   return Physics::queriesHitTriggers();
 }
@@ -206,8 +203,8 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, i
   return RaycastAll(ray.origin(), ray.direction(), maxDistance, layerMask, triggers);
 }
 
-int32_t Physics::RaycastNonAlloc(const Ray& ray, std::vector<RaycastHit>& results, float maxDistance,
-                                 int32_t layerMask, QueryTriggerInteraction triggers) {
+int32_t Physics::RaycastNonAlloc(const Ray& ray, std::vector<RaycastHit>& results, float maxDistance, int32_t layerMask,
+                                 QueryTriggerInteraction triggers) {
   const size_t cap = results.size();
   if (cap == 0) return 0;
   size_t n = 0;
@@ -224,8 +221,7 @@ int32_t Physics::RaycastNonAlloc(const Ray& ray, std::vector<RaycastHit>& result
   return static_cast<int32_t>(n);
 }
 
-bool Physics::Linecast(const Vector3& start, const Vector3& end, int32_t layerMask,
-                       QueryTriggerInteraction triggers) {
+bool Physics::Linecast(const Vector3& start, const Vector3& end, int32_t layerMask, QueryTriggerInteraction triggers) {
   RaycastHit hit;
   return Linecast(start, end, hit, layerMask, triggers);
 }

@@ -17,10 +17,10 @@ class Collider;
 namespace detail {
 // A collider's shape in world space.
 struct WorldShape {
-  int32_t kind = 0;     // Collider::Kind
-  bool valid = false;   // false for a shape squashed flat or to nothing
-  Matrix4x4 toLocal;    // box: world to the unit cube [-0.5, 0.5]^3
-  Vector3 a, b;         // sphere: centre in a; capsule: the segment's ends
+  int32_t kind = 0;    // Collider::Kind
+  bool valid = false;  // false for a shape squashed flat or to nothing
+  Matrix4x4 toLocal;   // box: world to the unit cube [-0.5, 0.5]^3
+  Vector3 a, b;        // sphere: centre in a; capsule: the segment's ends
   float radius = 0.0f;
   Bounds bounds;
 };

@@ -32,19 +32,12 @@ GameObject* GameObject::CreatePrimitive(PrimitiveType type) {
   go->AddComponent<MeshFilter>()->sharedMesh(Mesh::Builtin(name));
   go->AddComponent<MeshRenderer>()->sharedMaterial(DefaultMaterial());
   switch (type) {
-    case PrimitiveType::Sphere:
-      go->AddComponent<SphereCollider>();
-      break;
+    case PrimitiveType::Sphere: go->AddComponent<SphereCollider>(); break;
     case PrimitiveType::Capsule:
-    case PrimitiveType::Cylinder:
-      go->AddComponent<CapsuleCollider>();
-      break;
-    case PrimitiveType::Cube:
-      go->AddComponent<BoxCollider>();
-      break;
+    case PrimitiveType::Cylinder: go->AddComponent<CapsuleCollider>(); break;
+    case PrimitiveType::Cube: go->AddComponent<BoxCollider>(); break;
     case PrimitiveType::Plane:
-    case PrimitiveType::Quad:
-      break;
+    case PrimitiveType::Quad: break;
   }
   return go;
 }

@@ -26,9 +26,7 @@ bool Renderer::isVisible() const {
 }
 
 Material* Renderer::sharedMaterial() const { return materials_.empty() ? nullptr : materials_[0].get(); }
-std::shared_ptr<Material> Renderer::sharedMaterialRef() const {
-  return materials_.empty() ? nullptr : materials_[0];
-}
+std::shared_ptr<Material> Renderer::sharedMaterialRef() const { return materials_.empty() ? nullptr : materials_[0]; }
 void Renderer::sharedMaterial(std::shared_ptr<Material> m) {
   if (materials_.empty()) {
     materials_.push_back(std::move(m));

@@ -14,7 +14,15 @@ class TextMesh final : public Component {
  public:
   // The same numbering as the UI toolkit's anchors and font styles.
   enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
   };
   enum class TextAlignment { Left, Center, Right };
   enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };

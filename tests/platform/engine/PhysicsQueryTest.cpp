@@ -136,8 +136,10 @@ TEST_F(PhysicsQuery, LayerMasksTriggersDisabledAndInactive) {
     bool global;
     Collider* expected;
   } cases[] = {
-      {QueryTriggerInteraction::UseGlobal, true, front}, {QueryTriggerInteraction::UseGlobal, false, back},
-      {QueryTriggerInteraction::Ignore, true, back},     {QueryTriggerInteraction::Collide, false, front},
+      {QueryTriggerInteraction::UseGlobal, true, front},
+      {QueryTriggerInteraction::UseGlobal, false, back},
+      {QueryTriggerInteraction::Ignore, true, back},
+      {QueryTriggerInteraction::Collide, false, front},
   };
   for (const auto& c : cases) {
     Physics::queriesHitTriggers(c.global);

@@ -28,7 +28,8 @@ TEST_F(Renderers, ShaderFindKnowsBuiltinsAndLiveAssetsOnly) {
   {
     std::string why;
     auto custom = Shader::FromText("tile", R"({"name": "Custom/Tile", "renderQueue": 2450,
-        "colors": {"_Color1": [1, 0, 0, 1]}, "floats": {"_Cutoff": 0.25}})", &why);
+        "colors": {"_Color1": [1, 0, 0, 1]}, "floats": {"_Cutoff": 0.25}})",
+                                   &why);
     ASSERT_TRUE(custom) << why;
     EXPECT_EQ(Shader::Find("Custom/Tile"), custom);
     // A material from the shader starts with its queue and defaults.
@@ -71,7 +72,7 @@ TEST_F(Renderers, InstanceMaterialsAreCopiedOnceAndLeaveSharedOnesAlone) {
   ASSERT_TRUE(inst);
   EXPECT_NE(inst, shared);
   EXPECT_EQ(inst->name(), "wood (Instance)");
-  EXPECT_EQ(ra->material(), inst);        // made once
+  EXPECT_EQ(ra->material(), inst);           // made once
   EXPECT_EQ(ra->sharedMaterialRef(), inst);  // the copy is what the renderer now holds
   inst->color(Color(1, 0, 0, 1));
   EXPECT_EQ(shared->color(), Color(0, 1, 0, 1));
