@@ -39,18 +39,29 @@ void PhysicsScene::Remove(Collider* c) {
 
 void PhysicsScene::EnsureBuilt() {
   const uint64_t pose = Transform::poseEpoch();
-  if (!unattached_ && builtShape_ == shapeEpoch_ && builtPose_ == pose) return;
+  if (!unattached_ && builtShape_ == shapeEpoch_) {
+    if (builtPose_ == pose) return;
+    builtPose_ = pose;
+    if (Refit()) return;
+  }
+  Rebuild();
+}
+
+void PhysicsScene::Rebuild() {
   builtShape_ = shapeEpoch_;
-  builtPose_ = pose;
+  builtPose_ = Transform::poseEpoch();
   unattached_ = false;
   shapes_.resize(colliders_.size());
+  poses_.resize(colliders_.size());
   order_.clear();
   for (size_t i = 0; i < colliders_.size(); ++i) {
-    if (colliders_[i]->gameObject() == nullptr) {
+    const Transform* t = colliders_[i]->transform();
+    if (t == nullptr) {
       unattached_ = true;
       shapes_[i] = detail::WorldShape{};
       continue;
     }
+    poses_[i] = t->localToWorldMatrix();
     shapes_[i] = detail::ComputeShape(*colliders_[i]);
     if (shapes_[i].valid) order_.push_back(static_cast<int32_t>(i));
   }
@@ -58,6 +69,40 @@ void PhysicsScene::EnsureBuilt() {
   if (order_.empty()) return;
   nodes_.reserve(order_.size() * 2 / 3 + 2);
   Build(0, static_cast<int32_t>(order_.size()));
+}
+
+bool PhysicsScene::Refit() {
+  bool moved = false;
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    const Matrix4x4& m = colliders_[i]->transform()->localToWorldMatrix();
+    if (m == poses_[i]) continue;
+    detail::WorldShape s = detail::ComputeShape(*colliders_[i]);
+    if (s.valid != shapes_[i].valid) return false;
+    shapes_[i] = s;
+    poses_[i] = m;
+    moved = true;
+  }
+  if (!moved) return true;
+  // Children follow their parent in the node list, so a backward pass sees them first.
+  for (size_t k = nodes_.size(); k-- > 0;) {
+    Node& n = nodes_[k];
+    if (n.count > 0) {
+      Vector3 mn = Vector3::positiveInfinity(), mx = Vector3::negativeInfinity();
+      for (int32_t j = 0; j < n.count; ++j) {
+        const Bounds& b = shapes_[static_cast<size_t>(order_[static_cast<size_t>(n.first + j)])].bounds;
+        mn = Vector3::Min(mn, b.min());
+        mx = Vector3::Max(mx, b.max());
+      }
+      n.mn = mn;
+      n.mx = mx;
+    } else {
+      const Node& l = nodes_[k + 1];
+      const Node& r = nodes_[static_cast<size_t>(n.first)];
+      n.mn = Vector3::Min(l.mn, r.mn);
+      n.mx = Vector3::Max(l.mx, r.mx);
+    }
+  }
+  return true;
 }
 
 int32_t PhysicsScene::Build(int32_t begin, int32_t end) {

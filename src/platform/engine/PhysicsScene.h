@@ -1,7 +1,8 @@
 #pragma once
 // Internal to the engine: the live colliders, their world-space shapes and the bounding-volume
-// hierarchy that ray casts walk. The shapes and the tree are rebuilt lazily, on the first cast
-// after any transform moved or any collider was added, removed or reshaped.
+// hierarchy that ray casts walk. The tree is rebuilt lazily, on the first cast after a collider
+// was added, removed or reshaped; after transforms moved, the first cast only works out again the
+// shapes whose world matrix changed and refits the tree's boxes around them.
 #include <cstdint>
 #include <vector>
 
@@ -59,9 +60,13 @@ class PhysicsScene {
     int32_t count = 0;  // leaf: number of shapes; 0 for an inner node
   };
   int32_t Build(int32_t begin, int32_t end);
+  void Rebuild();
+  // False when a shape became valid or invalid, which needs a rebuild.
+  bool Refit();
 
   std::vector<Collider*> colliders_;
   std::vector<detail::WorldShape> shapes_;
+  std::vector<Matrix4x4> poses_;  // the object matrix each shape was worked out from
   std::vector<int32_t> order_;
   std::vector<Node> nodes_;
   uint64_t shapeEpoch_ = 0;

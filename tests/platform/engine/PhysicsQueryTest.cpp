@@ -5,8 +5,8 @@
 
 #include "platform/engine/Collider.h"
 #include "platform/engine/GameObject.h"
-#include "platform/engine/MathExpect.h"
 #include "platform/engine/Physics.h"
+#include "support/MathExpect.h"
 #include "support/PlayerFixture.h"
 
 using namespace engine;
@@ -224,26 +224,38 @@ TEST_F(PhysicsQuery, ManyCollidersMatchBruteForce) {
       static_cast<BoxCollider*>(all.back())->size({0.5f, 2, 0.7f});
     }
   }
-  for (int r = 0; r < 200; ++r) {
-    const Vector3 o(static_cast<float>(r % 9) - 4.0f, static_cast<float>(r % 5) - 2.0f, -5.0f);
-    const Vector3 d = Vector3(std::sin(r * 0.37f) * 0.5f, std::cos(r * 0.91f) * 0.3f, 1.0f).normalized();
-    const Ray ray(o, d);
-    float best = Physics::kInfinity;
-    Collider* expected = nullptr;
-    for (Collider* c : all) {
-      RaycastHit h;
-      if (c->Raycast(ray, h, Physics::kInfinity) && h.distance < best) {
-        best = h.distance;
-        expected = c;
+  auto check = [&](const char* stage) {
+    int hits = 0;
+    for (int r = 0; r < 200; ++r) {
+      const Vector3 o(static_cast<float>(r % 9) - 4.0f, static_cast<float>(r % 5) - 2.0f, -5.0f);
+      const Vector3 d = Vector3(std::sin(r * 0.37f) * 0.5f, std::cos(r * 0.91f) * 0.3f, 1.0f).normalized();
+      const Ray ray(o, d);
+      float best = Physics::kInfinity;
+      Collider* expected = nullptr;
+      for (Collider* c : all) {
+        RaycastHit h;
+        if (c->Raycast(ray, h, Physics::kInfinity) && h.distance < best) {
+          best = h.distance;
+          expected = c;
+        }
+      }
+      RaycastHit hit;
+      const bool got = Physics::Raycast(ray, hit);
+      ASSERT_EQ(got, expected != nullptr) << stage << " ray " << r;
+      if (got) {
+        ++hits;
+        EXPECT_NEAR(hit.distance, best, 1e-4f) << stage << " ray " << r;
       }
     }
-    RaycastHit hit;
-    const bool got = Physics::Raycast(ray, hit);
-    ASSERT_EQ(got, expected != nullptr) << r;
-    if (got) {
-      EXPECT_NEAR(hit.distance, best, 1e-4f) << r;
-    }
+    EXPECT_GT(hits, 50) << stage;
+  };
+  check("built");
+  // Moving half of them refits the tree; the answers must still agree.
+  for (size_t i = 0; i < all.size(); i += 2) {
+    Transform* t = all[i]->transform();
+    t->position(t->position() + Vector3(0.7f, -0.4f, 1.5f));
   }
+  check("moved");
 }
 
 TEST_F(PhysicsQuery, NonAllocKeepsTheNearestHitsInItsBuffer) {

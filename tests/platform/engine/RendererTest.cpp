@@ -2,13 +2,13 @@
 
 #include "platform/engine/Collider.h"
 #include "platform/engine/GameObject.h"
-#include "platform/engine/MathExpect.h"
 #include "platform/engine/Mesh.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/TextMesh.h"
+#include "support/MathExpect.h"
 #include "support/PlayerFixture.h"
 
 using namespace engine;
