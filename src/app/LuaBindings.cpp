@@ -6,6 +6,8 @@
 #include "core/LuaSvr.h"
 #include "launcher/LuaBindings.h"
 #include "services/LuaBindings.h"
+#include "ui/LuaBindings.h"
+#include "world/LuaBindings.h"
 
 void RegisterAppBindings(lua::Binder& b) {
   b.cls<MurGameLaucher>("MurGameLaucher")
@@ -17,7 +19,9 @@ void RegisterAppBindings(lua::Binder& b) {
 }
 
 void AppBindings::Install() {
+  LuaSvr::AddBindings("ui", &RegisterUIBindings);
   LuaSvr::AddBindings("board", &RegisterBoardBindings);
+  LuaSvr::AddBindings("world", &RegisterWorldBindings);
   LuaSvr::AddBindings("launcher", &RegisterLauncherBindings);
   LuaSvr::AddBindings("services", &RegisterServicesBindings);
   LuaSvr::AddBindings("app", &RegisterAppBindings);
