@@ -1,8 +1,11 @@
 #include "foundation/ZipExtractor.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -81,6 +84,20 @@ struct Failure {
   std::string why;
 };
 
+// Moves an existing file to a fresh name beside it, never over another file (a rename over an
+// existing file is what makes ext4 flush). Answers the new name, or "" when it stayed put.
+std::string MoveAside(const std::string& target) {
+  static std::atomic<uint64_t> counter{0};
+  const fs::path at(target);
+  const std::string folder = at.has_parent_path() ? at.parent_path().string() + "/" : std::string();
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string aside = folder + ".~old-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
 // Streams the reader's current entry into `target` through a temporary file beside it.
 std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& target, const ExtractOptions& o,
                                  std::vector<char>& buffer, uint64_t& bytesDone, uint64_t bytesTotal) {
@@ -126,15 +143,26 @@ std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& targ
     failure = Failure{ExtractStatus::Failed, "cannot extract entry " + name};
   if (!failure && !closed) failure = Failure{ExtractStatus::Failed, "cannot write " + target};
   if (!failure) {
-    // The entry is complete and verified: the file it replaces goes, and the new one takes its
-    // name. Renaming over the old file instead would make ext4 allocate and start writing the
-    // new file's blocks at once (its guard for replace-by-rename saves), which stalls an unpack
-    // of many files on a busy disk; an unpack is no such save, so it writes as unzip does. A
-    // folder standing at the name is not removed, and the rename then fails.
-    ::unlink(target.c_str());
+    // The entry is complete and verified: the file it replaces is moved aside, the new one takes
+    // its name, then the old one goes. Renaming the new file over the old one instead would make
+    // ext4 allocate and start writing the new file's blocks at once (its guard for
+    // replace-by-rename saves), which stalls an unpack of many files on a busy disk. Should the
+    // new file fail to take the name, the old one is put back. A folder standing at the name is
+    // not moved, and the rename then fails.
     std::error_code ec;
+    std::string aside;
+    if (fs::is_regular_file(fs::symlink_status(target, ec))) aside = MoveAside(target);
+    ec.clear();
     fs::rename(temp, target, ec);
-    if (ec) failure = Failure{ExtractStatus::Failed, "cannot write " + target};
+    if (ec) {
+      failure = Failure{ExtractStatus::Failed, "cannot write " + target};
+      if (!aside.empty()) {
+        std::error_code back;
+        fs::rename(aside, target, back);
+      }
+    } else if (!aside.empty()) {
+      std::remove(aside.c_str());
+    }
   }
   if (failure) std::remove(temp.c_str());
   return failure;

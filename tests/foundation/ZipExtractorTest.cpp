@@ -187,3 +187,17 @@ TEST(ZipExtractor, EntriesWithTheLongestLegalNamesAreExtracted) {
   EXPECT_EQ(filestest::Read(dir / "out/" + name + "/" + name), "deep");
   EXPECT_EQ(Count(dir / "out/res"), 1u);
 }
+
+TEST(ZipExtractor, ReplacedFilesLeaveNothingBesideThem) {
+  TempDir dir;
+  filestest::MakeZip(dir / "r.zip", {{"a.txt", "new a"}, {"sub/b.txt", "new b"}});
+  filestest::Write(dir / "out/a.txt", "old a");
+  filestest::Write(dir / "out/sub/b.txt", "old b");
+
+  const auto r = ExtractZip(dir / "r.zip", dir / "out");
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(filestest::Read(dir / "out/a.txt"), "new a");
+  EXPECT_EQ(filestest::Read(dir / "out/sub/b.txt"), "new b");
+  EXPECT_EQ(Count(dir / "out"), 2u);
+  EXPECT_EQ(Count(dir / "out/sub"), 1u);
+}
