@@ -18,6 +18,7 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
       playOnAwake_(other.playOnAwake_) {}
 
 void ParticleSystem::MainModule::startSizeMultiplier(float v) const {
+  if (!ps_) return;
   // The multiplier scales the constants as the curve's overall size.
   const float old = ps_->startSize_.constant;
   if (old != 0.0f) {

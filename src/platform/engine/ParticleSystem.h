@@ -6,6 +6,7 @@
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Handle.h"
 #include "platform/engine/Renderer.h"
 
 namespace engine {
@@ -51,27 +52,38 @@ class ParticleSystem final : public Behaviour {
   ParticleSystem() = default;
   ParticleSystem(const ParticleSystem& other);
 
-  // The main module: a view that reads and writes its system.
+  // The main module: a view that reads and writes its system. Once the system is destroyed the
+  // view reads defaults and writes nothing.
   class MainModule {
    public:
     explicit MainModule(ParticleSystem* ps) : ps_(ps) {}
-    MinMaxCurve startSize() const { return ps_->startSize_; }
-    void startSize(const MinMaxCurve& c) const { ps_->startSize_ = c; }
-    float startSizeMultiplier() const { return ps_->startSize_.constant; }
+    MinMaxCurve startSize() const { return ps_ ? ps_->startSize_ : MinMaxCurve(); }
+    void startSize(const MinMaxCurve& c) const {
+      if (ps_) ps_->startSize_ = c;
+    }
+    float startSizeMultiplier() const { return ps_ ? ps_->startSize_.constant : 1.0f; }
     void startSizeMultiplier(float v) const;
-    MinMaxGradient startColor() const { return ps_->startColor_; }
-    void startColor(const MinMaxGradient& g) const { ps_->startColor_ = g; }
-    float duration() const { return ps_->duration_; }
-    bool loop() const { return ps_->loop_; }
-    void loop(bool v) const { ps_->loop_ = v; }
-    bool playOnAwake() const { return ps_->playOnAwake_; }
-    void playOnAwake(bool v) const { ps_->playOnAwake_ = v; }
-    float simulationSpeed() const { return ps_->simulationSpeed_; }
-    void simulationSpeed(float v) const { ps_->simulationSpeed_ = v; }
-    ParticleSystem* system() const { return ps_; }
+    MinMaxGradient startColor() const { return ps_ ? ps_->startColor_ : MinMaxGradient(); }
+    void startColor(const MinMaxGradient& g) const {
+      if (ps_) ps_->startColor_ = g;
+    }
+    float duration() const { return ps_ ? ps_->duration_ : 0.0f; }
+    bool loop() const { return ps_ && ps_->loop_; }
+    void loop(bool v) const {
+      if (ps_) ps_->loop_ = v;
+    }
+    bool playOnAwake() const { return ps_ && ps_->playOnAwake_; }
+    void playOnAwake(bool v) const {
+      if (ps_) ps_->playOnAwake_ = v;
+    }
+    float simulationSpeed() const { return ps_ ? ps_->simulationSpeed_ : 1.0f; }
+    void simulationSpeed(float v) const {
+      if (ps_) ps_->simulationSpeed_ = v;
+    }
+    ParticleSystem* system() const { return ps_.get(); }
 
    private:
-    ParticleSystem* ps_;
+    Handle<ParticleSystem> ps_;
   };
   MainModule main() { return MainModule(this); }
 

@@ -18,6 +18,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/Vector2.h"
 #include "platform/engine/Vector3.h"
+#include "platform/lua/RenderBindings.h"
 
 namespace lua {
 namespace {
@@ -405,6 +406,7 @@ void RegisterEngineBindings(Binder& b) {
   RegisterRuntime(b);
   RegisterInput(b);
   RegisterLayers(b);
+  RegisterRenderBindings(b);
 }
 
 }  // namespace lua
