@@ -143,7 +143,12 @@ std::shared_ptr<Material> Material::FromJson(std::string name, std::string_view 
     return nullptr;
   };
   if (j.is_discarded() || !j.is_object()) return fail("material is not a JSON object");
-  auto m = std::make_shared<Material>(j.value("shader", std::string("Standard")), std::move(name));
+  std::string shader = "Standard";
+  if (auto s = j.find("shader"); s != j.end()) {
+    if (!s->is_string()) return fail("shader is not a text");
+    shader = s->get<std::string>();
+  }
+  auto m = std::make_shared<Material>(std::move(shader), std::move(name));
   if (auto q = j.find("renderQueue"); q != j.end() && q->is_number_integer()) m->renderQueue(q->get<int32_t>());
   if (auto f = j.find("floats"); f != j.end() && f->is_object()) {
     for (auto& [k, v] : f->items()) {
@@ -176,7 +181,10 @@ std::shared_ptr<Material> Material::FromJson(std::string name, std::string_view 
       if (v.is_string()) {
         texName = v.get<std::string>();
       } else if (v.is_object()) {
-        texName = v.value("name", std::string());
+        if (auto n = v.find("name"); n != v.end()) {
+          if (!n->is_string()) return fail("texture name of " + k + " is not a text");
+          texName = n->get<std::string>();
+        }
         float o[2];
         if (auto it = v.find("offset"); it != v.end()) {
           if (!Floats(*it, o, 2)) return fail("texture offset of " + k + " is not [x, y]");

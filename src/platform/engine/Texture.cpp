@@ -112,6 +112,51 @@ bool CheckPngLayout(const uint8_t* data, size_t size, std::string& error) {
   }
 }
 
+// Walks a JPEG's marker segments before the decoder sees them, for what the decoder does not
+// check itself: a Huffman table (DHT) may define at most 256 codes (more would be written
+// past the decoder's table). Entropy-coded data between segments is skipped; the walk ends
+// at EOI or at the end of the data.
+bool CheckJpegLayout(const uint8_t* data, size_t size, std::string& error) {
+  size_t pos = 2;  // after SOI
+  while (pos + 1 < size) {
+    if (data[pos] != 0xFF) {
+      ++pos;  // entropy-coded data
+      continue;
+    }
+    const uint8_t marker = data[pos + 1];
+    if (marker == 0xFF) {
+      ++pos;  // fill byte
+      continue;
+    }
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      pos += 2;  // a stuffed byte, TEM, RSTn or SOI: no length
+      continue;
+    }
+    if (marker == 0xD9) return true;  // EOI
+    if (pos + 4 > size) return true;
+    const size_t length = (size_t{data[pos + 2]} << 8) | data[pos + 3];
+    if (length < 2) {
+      error = "JPEG segment at byte " + std::to_string(pos) + " has a length below 2";
+      return false;
+    }
+    const size_t end = std::min(size, pos + 2 + length);
+    if (marker == 0xC4) {
+      size_t at = pos + 4;
+      while (at + 17 <= end) {
+        size_t codes = 0;
+        for (size_t i = 1; i <= 16; ++i) codes += data[at + i];
+        if (codes > 256) {
+          error = "JPEG Huffman table at byte " + std::to_string(at) + " defines more than 256 codes";
+          return false;
+        }
+        at += 17 + codes;
+      }
+    }
+    pos += 2 + length;
+  }
+  return true;
+}
+
 }  // namespace
 
 Texture2D::Texture2D(int32_t width, int32_t height, std::string name) : Texture(std::move(name)) {
@@ -138,6 +183,7 @@ bool Texture2D::LoadImage(const uint8_t* data, size_t size, std::string* error) 
   if (data == nullptr || size == 0) return fail("no image data");
   if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return fail("image data too large");
   if (size >= 8 && data[0] == 0x89 && data[1] == 'P' && !CheckPngLayout(data, size, why)) return fail(why);
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8 && !CheckJpegLayout(data, size, why)) return fail(why);
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) return fail("image data does not decode");
   // The size comes from the image's header: check it before the decoder allocates for it.

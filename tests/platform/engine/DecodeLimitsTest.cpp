@@ -295,6 +295,33 @@ TEST_F(DecodeLimitsTest, PngChunkLayoutIsCheckedBeforeDecoding) {
   }
 }
 
+TEST_F(DecodeLimitsTest, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
+  // Start of image, then a DHT segment whose 16 code counts add up to 257 (found by fuzzing:
+  // the decoder would write its code sizes past the end of its table).
+  auto jpeg = [](uint8_t last) {
+    std::vector<uint8_t> j = {0xFF, 0xD8, 0xFF, 0xC4};
+    std::vector<uint8_t> table = {0x00};  // class 0, id 0
+    for (int i = 0; i < 15; ++i) table.push_back(16);
+    table.push_back(last);  // 15 x 16 + last codes
+    table.resize(table.size() + 15 * 16 + last, 0);
+    const size_t length = table.size() + 2;
+    j.push_back(static_cast<uint8_t>(length >> 8));
+    j.push_back(static_cast<uint8_t>(length));
+    j.insert(j.end(), table.begin(), table.end());
+    j.insert(j.end(), {0xFF, 0xD9});
+    return j;
+  };
+  std::string error;
+  const auto over = jpeg(17);
+  EXPECT_FALSE(Texture2D::Decode("over", over.data(), over.size(), &error));
+  EXPECT_EQ(error, "JPEG Huffman table at byte 6 defines more than 256 codes");
+  // 256 codes pass the check (the image itself has no frame, so it still does not decode).
+  const auto full = jpeg(16);
+  error.clear();
+  EXPECT_FALSE(Texture2D::Decode("full", full.data(), full.size(), &error));
+  EXPECT_EQ(error.find("Huffman"), std::string::npos) << error;
+}
+
 TEST_F(DecodeLimitsTest, ADeepPrefabWithLongNamesReadsInMemoryOfItsSize) {
   // 200 levels of nodes named with 4,000 characters: an error path per level would hold
   // 200 x 200 / 2 x 4 KB (80 MB) at the deepest node.

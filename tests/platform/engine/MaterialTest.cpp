@@ -33,7 +33,9 @@ TEST(MaterialTest, PropertiesAndTexturesReadFromJson) {
 
 TEST(MaterialTest, BadJsonIsRefusedWithAReason) {
   const char* cases[] = {"nope", "[]", R"({"floats":{"_A":"x"}})", R"({"colors":{"_C":[1]}})",
-                         R"({"textures":{"_T":5}})", R"({"vectors":{"_V":[1]}})"};
+                         R"({"textures":{"_T":5}})", R"({"vectors":{"_V":[1]}})",
+                         // Members of the wrong kind where a text belongs (found by fuzzing).
+                         R"({"shader":{"o":1}})", R"({"shader":"A","shader":7})", R"({"textures":{"_T":{"name":3}}})"};
   for (const char* c : cases) {
     std::string error;
     EXPECT_FALSE(Material::FromJson("bad", c, nullptr, &error)) << c;
