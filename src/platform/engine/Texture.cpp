@@ -139,12 +139,14 @@ bool CheckJpegLayout(const uint8_t* data, size_t size, std::string& error) {
       error = "JPEG segment at byte " + std::to_string(pos) + " has a length below 2";
       return false;
     }
-    const size_t end = std::min(size, pos + 2 + length);
     if (marker == 0xC4) {
-      size_t at = pos + 4;
-      while (at + 17 <= end) {
+      // The decoder reads bytes past the end of the data as zeros, and walks the segment to
+      // its stated length: so does this check.
+      const size_t end = pos + 2 + length;
+      auto byteAt = [&](size_t i) -> size_t { return i < size ? data[i] : 0; };
+      for (size_t at = pos + 4; at < end && at < size;) {
         size_t codes = 0;
-        for (size_t i = 1; i <= 16; ++i) codes += data[at + i];
+        for (size_t i = 1; i <= 16; ++i) codes += byteAt(at + i);
         if (codes > 256) {
           error = "JPEG Huffman table at byte " + std::to_string(at) + " defines more than 256 codes";
           return false;

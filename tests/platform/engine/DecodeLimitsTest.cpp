@@ -315,6 +315,12 @@ TEST_F(DecodeLimitsTest, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
   const auto over = jpeg(17);
   EXPECT_FALSE(Texture2D::Decode("over", over.data(), over.size(), &error));
   EXPECT_EQ(error, "JPEG Huffman table at byte 6 defines more than 256 codes");
+  // A segment whose stated length runs past the data: the decoder reads the missing bytes
+  // as zeros, and the counts that are there already add up to more than 256.
+  const std::vector<uint8_t> cut = {0xFF, 0xD8, 0xFF, 0xC4, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                    0x00, 0x00, 0x00, 0xD8, 0xFF, 0xC4, 0x00, 0x51, 0x00};
+  EXPECT_FALSE(Texture2D::Decode("cut", cut.data(), cut.size(), &error));
+  EXPECT_EQ(error, "JPEG Huffman table at byte 6 defines more than 256 codes");
   // 256 codes pass the check (the image itself has no frame, so it still does not decode).
   const auto full = jpeg(16);
   error.clear();
