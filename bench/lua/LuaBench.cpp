@@ -1,6 +1,10 @@
 // Call costs of the binding layer next to hand-written Lua C API code doing the same work.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <new>
+#include <string>
+
 #include "platform/lua/Binder.h"
 #include "platform/lua/State.h"
 
@@ -73,6 +77,99 @@ void BM_DelegateCall_Hand(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_DelegateCall_Hand);
+
+// Methods and properties of an object held by Lua, next to a hand-written userdata whose
+// metatable serves the same method and field.
+struct Meter {
+  double value = 0;
+  double Add(double d) { return value += d; }
+};
+
+const char* kMethodLoop = "local m = ... local s = 0 for i = 1, 100000 do s = m:Add(1.5) end return s";
+const char* kPropertyLoop = "local m = ... local s = 0 for i = 1, 100000 do s = s + m.value end return s";
+
+void RunObjectLoop(benchmark::State& st, lua::State& s, const char* loop, const char* make) {
+  lua_State* L = s.L();
+  luaL_loadstring(L, loop);
+  int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
+  s.DoString(std::string("obj = ") + make);
+  for (auto _ : st) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
+    lua_getglobal(L, "obj");
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK) st.SkipWithError(lua_tostring(L, -1));
+    benchmark::DoNotOptimize(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+  }
+  st.SetItemsProcessed(st.iterations() * 100000);
+}
+
+void BindMeter(lua::State& s) {
+  lua::Binder(s).cls<Meter>("Meter").ctor<>().fn("Add", &Meter::Add).prop("value", &Meter::value);
+}
+
+int HandMeterAdd(lua_State* L) {
+  auto* m = static_cast<Meter*>(luaL_checkudata(L, 1, "HandMeter"));
+  lua_pushnumber(L, m->Add(luaL_checknumber(L, 2)));
+  return 1;
+}
+
+int HandMeterIndex(lua_State* L) {
+  auto* m = static_cast<Meter*>(luaL_checkudata(L, 1, "HandMeter"));
+  const char* key = luaL_checkstring(L, 2);
+  if (std::strcmp(key, "value") == 0) {
+    lua_pushnumber(L, m->value);
+    return 1;
+  }
+  lua_getfield(L, lua_upvalueindex(1), key);
+  return 1;
+}
+
+int HandMeterNew(lua_State* L) {
+  new (lua_newuserdatauv(L, sizeof(Meter), 0)) Meter();
+  luaL_setmetatable(L, "HandMeter");
+  return 1;
+}
+
+void BindHandMeter(lua::State& s) {
+  lua_State* L = s.L();
+  luaL_newmetatable(L, "HandMeter");
+  lua_newtable(L);
+  lua_pushcfunction(L, &HandMeterAdd);
+  lua_setfield(L, -2, "Add");
+  lua_pushcclosure(L, &HandMeterIndex, 1);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+  lua_pushcfunction(L, &HandMeterNew);
+  lua_setglobal(L, "NewHandMeter");
+}
+
+void BM_MethodCall_Bound(benchmark::State& st) {
+  lua::State s;
+  BindMeter(s);
+  RunObjectLoop(st, s, kMethodLoop, "Meter.New()");
+}
+BENCHMARK(BM_MethodCall_Bound);
+
+void BM_MethodCall_Hand(benchmark::State& st) {
+  lua::State s;
+  BindHandMeter(s);
+  RunObjectLoop(st, s, kMethodLoop, "NewHandMeter()");
+}
+BENCHMARK(BM_MethodCall_Hand);
+
+void BM_PropertyGet_Bound(benchmark::State& st) {
+  lua::State s;
+  BindMeter(s);
+  RunObjectLoop(st, s, kPropertyLoop, "Meter.New()");
+}
+BENCHMARK(BM_PropertyGet_Bound);
+
+void BM_PropertyGet_Hand(benchmark::State& st) {
+  lua::State s;
+  BindHandMeter(s);
+  RunObjectLoop(st, s, kPropertyLoop, "NewHandMeter()");
+}
+BENCHMARK(BM_PropertyGet_Hand);
 
 }  // namespace
 

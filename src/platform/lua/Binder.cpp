@@ -31,19 +31,37 @@ bool AnyProps(const ClassInfo* ci) {
   return false;
 }
 
+// The binding tables live in the registry, where scripts can replace them: each is checked to
+// be a table before the raw API touches it.
+void PushBindingTable(lua_State* L, int ref, const ClassInfo* ci) {
+  if (lua_rawgeti(L, LUA_REGISTRYINDEX, ref) != LUA_TTABLE)
+    luaL_error(L, "the binding tables of '%s' have been replaced", ci->name.c_str());
+}
+
+// The accessor named by the value at idx; raises an error for anything else.
+Accessor* AccessorAt(lua_State* L, int idx, const ClassInfo* ci, int key) {
+  int isInt = 0;
+  lua_Integer i = lua_tointegerx(L, idx, &isInt);
+  const auto& all = StateCore::From(L)->accessors;
+  if (!isInt || lua_type(L, idx) != LUA_TNUMBER || i < 0 || static_cast<size_t>(i) >= all.size()) {
+    const char* k = lua_tostring(L, key);
+    luaL_error(L, "property '%s' of '%s' has been replaced", k ? k : "?", ci->name.c_str());
+  }
+  return static_cast<Accessor*>(all[static_cast<size_t>(i)]);
+}
+
 // __index of instances: methods (the base's through the methods table's chain), then getters.
 int InstanceIndex(lua_State* L) {
   auto* ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ci->methods);
+  PushBindingTable(L, ci->methods, ci);
   lua_pushvalue(L, 2);
   if (lua_gettable(L, -2) != LUA_TNIL) return 1;
   lua_settop(L, 2);
   if (AnyProps(ci)) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ci->getters);
+    PushBindingTable(L, ci->getters, ci);
     lua_pushvalue(L, 2);
-    lua_gettable(L, -2);
-    if (lua_islightuserdata(L, -1)) {
-      auto* a = static_cast<Accessor*>(lua_touserdata(L, -1));
+    if (lua_gettable(L, -2) != LUA_TNIL) {
+      Accessor* a = AccessorAt(L, -1, ci, 2);
       lua_settop(L, 2);
       return RunAccessor(L, a);
     }
@@ -54,11 +72,10 @@ int InstanceIndex(lua_State* L) {
 
 int InstanceNewIndex(lua_State* L) {
   auto* ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ci->setters);
+  PushBindingTable(L, ci->setters, ci);
   lua_pushvalue(L, 2);
-  lua_gettable(L, -2);
-  if (lua_islightuserdata(L, -1)) {
-    auto* a = static_cast<Accessor*>(lua_touserdata(L, -1));
+  if (lua_gettable(L, -2) != LUA_TNIL) {
+    Accessor* a = AccessorAt(L, -1, ci, 2);
     lua_settop(L, 3);
     lua_remove(L, 2);  // (object, value)
     return RunAccessor(L, a);
@@ -71,22 +88,21 @@ int InstanceNewIndex(lua_State* L) {
 // methods (so that Class.Method(obj, ...) works as well).
 int StaticIndex(lua_State* L) {
   auto* ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ci->staticGetters);
+  PushBindingTable(L, ci->staticGetters, ci);
   lua_pushvalue(L, 2);
-  lua_gettable(L, -2);
-  if (lua_islightuserdata(L, -1)) {
-    auto* a = static_cast<Accessor*>(lua_touserdata(L, -1));
+  if (lua_gettable(L, -2) != LUA_TNIL) {
+    Accessor* a = AccessorAt(L, -1, ci, 2);
     lua_settop(L, 2);
     return RunAccessor(L, a);
   }
   lua_settop(L, 2);
   if (ci->base != nullptr) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ci->base->statics);
+    PushBindingTable(L, ci->base->statics, ci->base);
     lua_pushvalue(L, 2);
     if (lua_gettable(L, -2) != LUA_TNIL) return 1;
     lua_settop(L, 2);
   }
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ci->methods);
+  PushBindingTable(L, ci->methods, ci);
   lua_pushvalue(L, 2);
   lua_gettable(L, -2);
   return 1;
@@ -95,16 +111,16 @@ int StaticIndex(lua_State* L) {
 int StaticNewIndex(lua_State* L) {
   auto* ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
   for (const ClassInfo* c = ci; c != nullptr; c = c->base) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, c->staticSetters);
+    PushBindingTable(L, c->staticSetters, c);
     lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (lua_islightuserdata(L, -1)) {
-      auto* a = static_cast<Accessor*>(lua_touserdata(L, -1));
+    if (lua_rawget(L, -2) != LUA_TNIL) {
+      Accessor* a = AccessorAt(L, -1, c, 2);
       lua_settop(L, 3);
       return RunAccessor(L, a);
     }
     lua_settop(L, 3);
   }
+  if (!lua_istable(L, 1)) return luaL_error(L, "'%s' is not a class table", ci->name.c_str());
   lua_rawset(L, 1);
   return 0;
 }
@@ -182,8 +198,11 @@ int IsNull(lua_State* L) {
 }
 
 int BoxGc(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TUSERDATA || lua_rawlen(L, 1) < sizeof(detail::Box)) return 0;
   auto* b = static_cast<detail::Box*>(lua_touserdata(L, 1));
-  if (b != nullptr) b->~Box();
+  if (!b->live()) return 0;
+  b->magic = 0;
+  b->~Box();
   return 0;
 }
 
@@ -225,12 +244,27 @@ void* CastTo(const ClassInfo* from, void* p, const ClassInfo* to) {
 }
 
 void SetMetatable(lua_State* L, const ClassInfo* cls) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
+  if (lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable) != LUA_TTABLE || lua_topointer(L, -1) != cls->metatableId) {
+    lua_pop(L, 1);
+    // The new userdata on top is not handed out: its object ends here.
+    auto* h = static_cast<Holder*>(lua_touserdata(L, -1));
+    h->magic = 0;
+    h->~Holder();
+    lua_pop(L, 1);
+    throw ArgError("the metatable of '" + cls->name + "' has been replaced");
+  }
   lua_setmetatable(L, -2);
 }
 
+void PushOwnTable(lua_State* L, int ref) {
+  if (lua_rawgeti(L, LUA_REGISTRYINDEX, ref) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    throw LuaError("a binding table has been replaced by a script");
+  }
+}
+
 void SetBoxMetatable(lua_State* L) {
-  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kBoxMeta) == LUA_TNIL) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kBoxMeta) != LUA_TTABLE) {
     lua_pop(L, 1);
     lua_newtable(L);
     lua_pushcfunction(L, &BoxGc);
@@ -246,7 +280,7 @@ int GlobalTable(lua_State* L, const std::string& dotted) {
   if (dotted.empty()) return LUA_RIDX_GLOBALS;
   auto it = core->globalTables.find(dotted);
   if (it != core->globalTables.end()) return it->second;
-  lua_pushglobaltable(L);
+  PushOwnTable(L, LUA_RIDX_GLOBALS);
   size_t start = 0;
   while (true) {
     size_t dot = dotted.find('.', start);
@@ -278,10 +312,10 @@ ClassInfo* RegisterClass(lua_State* L, const std::string& name, int typeId, std:
     if (published && !existing->published) {
       existing->published = true;
       int table = GlobalTable(L, name.find('.') == std::string::npos ? std::string() : name.substr(0, name.rfind('.')));
-      lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+      PushOwnTable(L, table);
       std::string leaf = name.substr(name.rfind('.') == std::string::npos ? 0 : name.rfind('.') + 1);
       lua_pushlstring(L, leaf.data(), leaf.size());
-      lua_rawgeti(L, LUA_REGISTRYINDEX, existing->statics);
+      PushOwnTable(L, existing->statics);
       lua_rawset(L, -3);
       lua_pop(L, 1);
     }
@@ -320,6 +354,7 @@ ClassInfo* RegisterClass(lua_State* L, const std::string& name, int typeId, std:
   lua_setfield(L, -2, "__tostring");
   lua_pushlstring(L, name.data(), name.size());
   lua_setfield(L, -2, "__name");
+  ci->metatableId = lua_topointer(L, -1);
   ci->metatable = luaL_ref(L, LUA_REGISTRYINDEX);
 
   // The class table.
@@ -344,7 +379,7 @@ ClassInfo* RegisterClass(lua_State* L, const std::string& name, int typeId, std:
     size_t dot = name.rfind('.');
     int table = GlobalTable(L, dot == std::string::npos ? std::string() : name.substr(0, dot));
     std::string leaf = dot == std::string::npos ? name : name.substr(dot + 1);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+    PushOwnTable(L, table);
     lua_pushlstring(L, leaf.data(), leaf.size());
     lua_rawgeti(L, LUA_REGISTRYINDEX, ci->statics);
     lua_rawset(L, -3);
@@ -373,8 +408,8 @@ void AddFunction(lua_State* L, int table, const std::string& name, Owned* bound,
   } else {
     set = it->second;
   }
+  PushOwnTable(L, table);
   set->candidates.push_back(candidate);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, table);
   lua_pushlstring(L, name.data(), name.size());
   if (set->candidates.size() == 1) {
     lua_pushlightuserdata(L, bound);
@@ -388,20 +423,21 @@ void AddFunction(lua_State* L, int table, const std::string& name, Owned* bound,
 }
 
 void AddAccessor(lua_State* L, ClassInfo* cls, int table, const std::string& name, const OverloadSet::Candidate& c) {
+  PushOwnTable(L, table);
   auto a = std::make_unique<Accessor>();
   a->c = c;
-  Accessor* raw = a.get();
-  StateCore::From(L)->owned.push_back(std::move(a));
+  StateCore* core = StateCore::From(L);
+  core->accessors.push_back(a.get());
+  core->owned.push_back(std::move(a));
   if (table == cls->getters || table == cls->setters) cls->hasProps = true;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, table);
   lua_pushlstring(L, name.data(), name.size());
-  lua_pushlightuserdata(L, raw);
+  lua_pushinteger(L, static_cast<lua_Integer>(core->accessors.size() - 1));
   lua_rawset(L, -3);
   lua_pop(L, 1);
 }
 
 void SetConstant(lua_State* L, int table, const std::string& name) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+  PushOwnTable(L, table);
   lua_pushlstring(L, name.data(), name.size());
   lua_pushvalue(L, -3);
   lua_rawset(L, -3);

@@ -8,6 +8,7 @@
 // are alive on the way: the message is pushed after they are gone and raised from the thunk.
 #include <lua.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -215,8 +216,14 @@ int OverloadThunk(lua_State* L);
 // ---- C++ callables as Lua values ----------------------------------------------------------
 
 namespace detail {
+// The userdata that a C++ callable lives in. Its finalizer is reachable by scripts (through the
+// metatable), so the block carries a tag: the finalizer ends only boxes, once, and a released
+// box refuses calls.
 struct Box {
+  static constexpr uint32_t kMagic = 0x4d4a4258;  // "MJBX"
+  uint32_t magic = kMagic;
   virtual ~Box() = default;
+  bool live() const { return magic == kMagic; }
 };
 template <class F>
 struct CallableBox final : Box {
@@ -226,6 +233,7 @@ struct CallableBox final : Box {
 template <class F>
 int CallableThunk(lua_State* L) {
   auto* box = static_cast<CallableBox<F>*>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (!box->live()) return luaL_error(L, "attempt to call a released C++ function");
   try {
     return box->bound.call(L);
   } catch (const std::exception& e) {

@@ -32,6 +32,9 @@ struct ClassInfo {
   // Optional: the bytes that the object stands for (byte buffers), for modules taking bytes.
   std::string_view (*bytes)(void*) = nullptr;
   int metatable = LUA_NOREF;  // instances' metatable
+  // The metatable itself: scripts can reach the registry, so a reference is checked against
+  // it before use.
+  const void* metatableId = nullptr;
   int methods = LUA_NOREF;    // instance methods; chained to the base's by __index
   int getters = LUA_NOREF;    // name -> light userdata PropBase*
   int setters = LUA_NOREF;
@@ -72,6 +75,9 @@ struct StateCore {
   std::map<std::pair<int, std::string>, OverloadSet*> overloads;  // (table, name)
   std::unordered_map<std::string, int> globalTables;  // dotted name -> registry ref
   std::vector<std::unique_ptr<Owned>> owned;
+  // Property accessors. The binding tables name them by index, so that no value a script puts
+  // into those tables is ever read as an accessor.
+  std::vector<Owned*> accessors;
   // Live references by the Lua object they name, so that one Lua function handed over twice
   // gives one shared reference (and delegates over it compare equal).
   std::unordered_map<const void*, std::weak_ptr<RefData>> refs;

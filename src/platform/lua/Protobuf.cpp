@@ -31,7 +31,11 @@ namespace {
 
 namespace gp = google::protobuf;
 
+// The module's state, in a userdata whose finalizer scripts can reach through its metatable:
+// the tag lets the finalizer end only this object, once, and the functions refuse a released one.
 struct PbContext {
+  static constexpr uint32_t kMagic = 0x4d4a5042;  // "MJPB"
+  uint32_t magic = kMagic;
   gp::DescriptorPool pool;
   gp::DynamicMessageFactory factory{&pool};
 };
@@ -45,7 +49,11 @@ class Collector : public gp::DescriptorPool::ErrorCollector {
   std::string text;
 };
 
-PbContext* Context(lua_State* L) { return static_cast<PbContext*>(lua_touserdata(L, lua_upvalueindex(1))); }
+PbContext* Context(lua_State* L) {
+  auto* ctx = static_cast<PbContext*>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (ctx->magic != PbContext::kMagic) throw std::runtime_error("the pb module has been released");
+  return ctx;
+}
 
 struct PbError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -396,7 +404,11 @@ int Protected(lua_State* L) {
 }
 
 int ContextGc(lua_State* L) {
-  static_cast<PbContext*>(lua_touserdata(L, 1))->~PbContext();
+  if (lua_type(L, 1) != LUA_TUSERDATA || lua_rawlen(L, 1) != sizeof(PbContext)) return 0;
+  auto* ctx = static_cast<PbContext*>(lua_touserdata(L, 1));
+  if (ctx->magic != PbContext::kMagic) return 0;
+  ctx->magic = 0;
+  ctx->~PbContext();
   return 0;
 }
 

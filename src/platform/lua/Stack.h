@@ -710,6 +710,11 @@ V Table::Get(const K& key) const {
   if (L == nullptr) return V{};
   const int top = lua_gettop(L);
   push(L);
+  // The registry slot is reachable by scripts; what is there now may be anything.
+  if (lua_type(L, -1) != LUA_TTABLE) {
+    lua_settop(L, top);
+    return V{};
+  }
   PushArg(L, key);
   lua_rawget(L, -2);
   try {
@@ -728,6 +733,10 @@ void Table::Set(const K& key, const V& value) const {
   if (L == nullptr) return;
   const int top = lua_gettop(L);
   push(L);
+  if (lua_type(L, -1) != LUA_TTABLE) {
+    lua_settop(L, top);
+    return;
+  }
   try {
     PushArg(L, key);
     PushArg(L, value);

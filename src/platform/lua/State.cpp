@@ -210,7 +210,16 @@ class Coroutines {
         ++it;
       }
     }
-    for (const Waiter& w : ready) Resume(w.co, w.ref, 0, L_);
+    for (const Waiter& w : ready) {
+      // The registry slot keeps the thread alive, and scripts reach the registry: a thread
+      // whose slot no longer holds it may be gone, and is not touched.
+      const bool held = lua_rawgeti(L_, LUA_REGISTRYINDEX, w.ref) == LUA_TTHREAD && lua_tothread(L_, -1) == w.co;
+      lua_pop(L_, 1);
+      if (held)
+        Resume(w.co, w.ref, 0, L_);
+      else
+        luaL_unref(L_, LUA_REGISTRYINDEX, w.ref);
+    }
   }
 
   bool Stop(lua_State* co) {
