@@ -9,6 +9,7 @@
 
 #include "launcher/UncompressManager.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Player.h"
 
 namespace fs = std::filesystem;
 
@@ -490,9 +491,14 @@ void HttpLoadTask::OnDownloadFinish(HttpLoadCode state) {
     _mUnzipProcess.store(0.0f);
     auto self = std::dynamic_pointer_cast<HttpLoadTask>(shared_from_this());
     if (!worker_ || !worker_->SendTask(self)) {
-      // No loader object runs the worker (it was disposed or its scene unloaded).
-      _mLastError = kWorkerStopped;
-      OnUpdateFinish(HttpLoadCode::eAborted);
+      // No loader object runs the worker (none made yet, disposed, or its scene unloaded). The
+      // answer comes in the next frame, never inside the call that started the download (a
+      // complete partial file gets here at once), so a caller that retries from its callback
+      // cannot recurse.
+      engine::Player::CallNextFrame([self] {
+        self->_mLastError = kWorkerStopped;
+        self->OnUpdateFinish(HttpLoadCode::eAborted);
+      });
     }
     return;
   }

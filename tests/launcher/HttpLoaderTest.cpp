@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "launcher/DownloadTestSupport.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Player.h"
@@ -242,3 +244,55 @@ TEST_F(HttpLoaderTest, TheGameLoaderOutlivesSceneLoadsAndTheLauncherLoaderDoesNo
 }
 
 }  // namespace
+
+TEST_F(HttpLoaderTest, ACompletePartialFileWithoutALoaderIsAnsweredInTheNextFrame) {
+  using KivDownload::HttpLoadCode;
+  using Loader = KivCommon::HTTP::HttpLoader;
+  const std::string zip = mjtest::MakeZip({{"done.txt", "done"}}, scratch_.path() / "z");
+  const std::string crc = mjtest::DigestOf(zip, scratch_.path() / "d");
+  const auto len = static_cast<int64_t>(zip.size());
+  Loader::Initialize(a_.str(), server_.base());
+  Loader::Dispose();
+  StepFrames(1);
+  ASSERT_EQ(Loader::Instance(), nullptr);
+  mjtest::WriteFile(a_.path() / "done.zip.tmp", zip);
+
+  // A caller that asks again from its failure callback, without Initialize.
+  bool inCall = false;
+  int answeredInCall = 0;
+  std::vector<std::pair<std::string, HttpLoadCode>> got;
+  std::function<void()> start = [&] {
+    inCall = true;
+    Loader::DownloadLarge(
+        "done.zip", "done.zip", "d",
+        [&](KivDownload::IAsyncTask& t, HttpLoadCode code) {
+          if (inCall) ++answeredInCall;
+          got.emplace_back(t.LastError(), code);
+          if (got.size() < 3) start();
+        },
+        nullptr, nullptr, "", len, crc);
+    inCall = false;
+  };
+  start();
+  EXPECT_TRUE(got.empty());
+  for (size_t frame = 1; frame <= 3; ++frame) {
+    StepFrames(1);
+    EXPECT_EQ(got.size(), frame);
+  }
+  EXPECT_EQ(answeredInCall, 0);
+  for (const auto& [error, code] : got) {
+    EXPECT_EQ(code, HttpLoadCode::eAborted);
+    EXPECT_NE(error.find("the downloader stopped"), std::string::npos) << error;
+  }
+  // The file stays for the next loader, which unpacks it without a download.
+  EXPECT_EQ(fs::file_size(a_.path() / "done.zip.tmp"), zip.size());
+  Loader::Initialize(a_.str(), server_.base());
+  std::vector<HttpLoadCode> again;
+  Loader::DownloadLarge(
+      "done.zip", "done.zip", "again", [&](KivDownload::IAsyncTask&, HttpLoadCode code) { again.push_back(code); },
+      nullptr, nullptr, "", len, crc);
+  ASSERT_TRUE(FramesUntil([&] { return !again.empty(); }));
+  EXPECT_EQ(again, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(mjtest::ReadFile(a_.path() / "done.txt"), "done");
+  EXPECT_TRUE(server_.requests().empty());
+}
