@@ -68,6 +68,10 @@ struct StateCore {
   // reach it through the debug library.
   State* state = nullptr;
   Coroutines* coroutines = nullptr;
+  // The base library's own load and loadfile, which scripts reach only through the text-only
+  // forms the host puts in their place.
+  lua_CFunction baseLoad = nullptr;
+  lua_CFunction baseLoadfile = nullptr;
   std::vector<ClassInfo*> byType;  // indexed by TypeIdOf<T>()
   std::vector<std::unique_ptr<ClassInfo>> classes;
   std::unordered_map<std::string, ClassInfo*> byName;  // every class, published or not

@@ -154,6 +154,51 @@ int SetUpvalueOfLuaFunctions(lua_State* L) {
   return 1;
 }
 
+// Scripts load source text only: Lua does not check binary chunks, and a crafted one reads
+// and writes memory at will. Each form forces the mode argument to "t" and leaves the others.
+int ForceTextMode(lua_State* L, int modeArg) {
+  if (lua_gettop(L) < modeArg) lua_settop(L, modeArg);
+  lua_pushliteral(L, "t");
+  lua_replace(L, modeArg);
+  return 0;
+}
+
+int LoadText(lua_State* L) {
+  ForceTextMode(L, 3);  // load(chunk, chunkname, mode, env)
+  return StateCore::From(L)->baseLoad(L);
+}
+
+int LoadfileText(lua_State* L) {
+  ForceTextMode(L, 2);  // loadfile(filename, mode, env)
+  return StateCore::From(L)->baseLoadfile(L);
+}
+
+int DofileText(lua_State* L) {
+  const char* name = luaL_optstring(L, 1, nullptr);
+  lua_settop(L, 1);
+  if (luaL_loadfilex(L, name, "t") != LUA_OK) return lua_error(L);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - 1;
+}
+
+void InstallTextLoaders(lua_State* L, StateCore* core) {
+  lua_getglobal(L, "load");
+  core->baseLoad = lua_tocfunction(L, -1);
+  lua_getglobal(L, "loadfile");
+  core->baseLoadfile = lua_tocfunction(L, -1);
+  lua_pop(L, 2);
+  if (core->baseLoad != nullptr) {
+    lua_pushcfunction(L, &LoadText);
+    lua_setglobal(L, "load");
+  }
+  if (core->baseLoadfile != nullptr) {
+    lua_pushcfunction(L, &LoadfileText);
+    lua_setglobal(L, "loadfile");
+  }
+  lua_pushcfunction(L, &DofileText);
+  lua_setglobal(L, "dofile");
+}
+
 }  // namespace
 
 // ---- coroutines ---------------------------------------------------------------------------
@@ -298,6 +343,7 @@ void State::Open() {
   core_->L = L;
   *static_cast<StateCore**>(lua_getextraspace(L)) = core_.get();
   luaL_openlibs(L);
+  InstallTextLoaders(L, core_.get());
 
   OpenBindingBase(L);
   OpenReflection(L);

@@ -3,6 +3,7 @@
 // the call's neutral result), never in memory read as the wrong type.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -185,6 +186,42 @@ TEST_F(HostileScriptTest, WaitingCoroutineWhoseRegistrySlotWasClearedIsDropped) 
   state().Update(0.02f, 0.02f);
   EXPECT_FALSE(state().Get<bool>("resumed"));
   EXPECT_EQ(state().pendingCoroutines(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostileScriptTest, ScriptsLoadSourceTextOnly) {
+  const std::string file = ::testing::TempDir() + "hostile_chunk.luac";
+  const Case cases[] = {
+      {"load", "local f, err = load(string.dump(function() return 1 end)) assert(f == nil) error(err)", "binary"},
+      {"load asking for binary",
+       "local f, err = load(string.dump(function() return 1 end), 'x', 'b') assert(f == nil) error(err)", "binary"},
+      {"load with a reader",
+       "local s = string.dump(function() return 1 end) local done "
+       "local f, err = load(function() if done then return nil end done = true return s end) "
+       "assert(f == nil) error(err)",
+       "binary"},
+      {"loadfile", "local f, err = loadfile(path) assert(f == nil) error(err)", "binary"},
+      {"loadfile asking for binary", "local f, err = loadfile(path, 'bt') assert(f == nil) error(err)", "binary"},
+      {"dofile", "dofile(path)", "binary"},
+  };
+  state().Set("path", file);
+  EXPECT_EQ(Run("local out = assert(io.open(path, 'wb')) out:write(string.dump(function() return 1 end)) out:close()"),
+            "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(Run(c.code).find(c.error), std::string::npos) << Run(c.code);
+  }
+  // Source text loads as before, with its own chunk name and environment.
+  EXPECT_EQ(Run("assert(load('return 1 + 1')() == 2) "
+                "assert(load('return x', 'c', 't', {x = 5})() == 5) "
+                "assert(load('return y', 'c', nil, {y = 6})() == 6) "
+                "local out = io.open(path, 'w') out:write('return 7') out:close() "
+                "assert(loadfile(path)() == 7) assert(dofile(path) == 7)"),
+            "");
+  std::remove(file.c_str());
 }
 
 }  // namespace
