@@ -116,8 +116,18 @@ bool CheckPngLayout(const uint8_t* data, size_t size, std::string& error) {
 // check itself: a Huffman table (DHT) may define at most 256 codes (more would be written
 // past the decoder's table). Entropy-coded data between segments is skipped; the walk ends
 // at EOI or at the end of the data.
-bool CheckJpegLayout(const uint8_t* data, size_t size, std::string& error) {
-  size_t pos = 2;  // after SOI
+// Whether the data starts as the decoder reads a JPEG: SOI, after any fill bytes (0xFF).
+// `pos` is set after the SOI.
+bool IsJpeg(const uint8_t* data, size_t size, size_t& pos) {
+  if (size < 2 || data[0] != 0xFF) return false;
+  size_t p = 1;
+  while (p < size && data[p] == 0xFF) ++p;
+  if (p >= size || data[p] != 0xD8) return false;
+  pos = p + 1;
+  return true;
+}
+
+bool CheckJpegLayout(const uint8_t* data, size_t size, size_t pos, std::string& error) {
   while (pos + 1 < size) {
     if (data[pos] != 0xFF) {
       ++pos;  // entropy-coded data
@@ -185,7 +195,7 @@ bool Texture2D::LoadImage(const uint8_t* data, size_t size, std::string* error) 
   if (data == nullptr || size == 0) return fail("no image data");
   if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return fail("image data too large");
   if (size >= 8 && data[0] == 0x89 && data[1] == 'P' && !CheckPngLayout(data, size, why)) return fail(why);
-  if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8 && !CheckJpegLayout(data, size, why)) return fail(why);
+  if (size_t soi = 0; IsJpeg(data, size, soi) && !CheckJpegLayout(data, size, soi, why)) return fail(why);
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) return fail("image data does not decode");
   // The size comes from the image's header: check it before the decoder allocates for it.

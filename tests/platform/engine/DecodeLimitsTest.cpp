@@ -321,6 +321,11 @@ TEST_F(DecodeLimitsTest, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
                                     0x00, 0x00, 0x00, 0xD8, 0xFF, 0xC4, 0x00, 0x51, 0x00};
   EXPECT_FALSE(Texture2D::Decode("cut", cut.data(), cut.size(), &error));
   EXPECT_EQ(error, "JPEG Huffman table at byte 6 defines more than 256 codes");
+  // Fill bytes before the start of image: the decoder still reads it as a JPEG.
+  std::vector<uint8_t> filled = over;
+  filled.insert(filled.begin(), 0xFF);
+  EXPECT_FALSE(Texture2D::Decode("filled", filled.data(), filled.size(), &error));
+  EXPECT_EQ(error, "JPEG Huffman table at byte 7 defines more than 256 codes");
   // 256 codes pass the check (the image itself has no frame, so it still does not decode).
   const auto full = jpeg(16);
   error.clear();
