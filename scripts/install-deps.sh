@@ -14,6 +14,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
   rapidjson-dev nlohmann-json3-dev
+  fonts-wqy-microhei
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -15,6 +15,7 @@
 #include "platform/engine/DecodeLimits.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Material.h"
+#include "platform/engine/Handle.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Resources.h"
@@ -411,6 +412,13 @@ std::shared_ptr<Object> AssetBundle::LoadEntry(size_t i) {
     Debug::LogError("AssetBundle " + name() + ": cannot load " + e.path + ": " + why);
     return nullptr;
   }
+  // Assets that the prefab's fields name are looked up in this bundle first.
+  Prefab::AssetScope scope = [self = Handle<AssetBundle>(this)](std::string_view n) -> std::shared_ptr<Object> {
+    AssetBundle* b = self.get();
+    return b != nullptr ? b->LoadAsset(n) : nullptr;
+  };
+  if (auto* p = dynamic_cast<Prefab*>(obj.get())) p->assetScope(scope);
+  if (auto* sc = dynamic_cast<SceneAsset*>(obj.get())) sc->assetScope(scope);
   loaded_[i] = obj;
   everLoaded_.push_back(obj);
   return obj;

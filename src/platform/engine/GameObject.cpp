@@ -107,6 +107,10 @@ Component* GameObject::Attach(std::unique_ptr<Component> component, const Compon
   return World::Get().Attach(this, std::move(component), type);
 }
 
+Transform* GameObject::ReplaceTransform(std::unique_ptr<Transform> transform, const ComponentType* type) {
+  return World::Get().ReplaceTransform(this, std::move(transform), type);
+}
+
 Component* GameObject::AddComponent(std::string_view typeName) {
   if (destroyed()) return nullptr;
   const ComponentType* type = ComponentRegistry::Find(typeName);
@@ -115,7 +119,12 @@ Component* GameObject::AddComponent(std::string_view typeName) {
     return nullptr;
   }
   if (type->type == std::type_index(typeid(Transform))) return transform_;
-  return Attach(type->create(), type);
+  if (type->type == std::type_index(typeid(*transform_))) return transform_;
+  std::unique_ptr<Component> c = type->create();
+  if (dynamic_cast<Transform*>(c.get()) != nullptr) {
+    return ReplaceTransform(std::unique_ptr<Transform>(static_cast<Transform*>(c.release())), type);
+  }
+  return Attach(std::move(c), type);
 }
 
 Component* GameObject::GetComponent(std::string_view typeName) const {

@@ -67,7 +67,13 @@ class GameObject final : public Object {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent takes a component type");
     static_assert(!std::is_same_v<T, Transform>, "every game object already has its Transform");
     if (destroyed()) return nullptr;
-    return static_cast<T*>(Attach(std::make_unique<T>(std::forward<Args>(args)...), &detail::TypeOf<T>()));
+    if constexpr (std::is_base_of_v<Transform, T>) {
+      // A derived transform (RectTransform) takes the object's transform over in place.
+      if (auto* existing = dynamic_cast<T*>(transform_)) return existing;
+      return static_cast<T*>(ReplaceTransform(std::make_unique<T>(std::forward<Args>(args)...), &detail::TypeOf<T>()));
+    } else {
+      return static_cast<T*>(Attach(std::make_unique<T>(std::forward<Args>(args)...), &detail::TypeOf<T>()));
+    }
   }
   // By registered type name (ENGINE_COMPONENT); null with an error when the name is unknown.
   Component* AddComponent(std::string_view typeName);
@@ -157,10 +163,13 @@ class GameObject final : public Object {
   friend class World;
   friend class Transform;
   Component* Attach(std::unique_ptr<Component> component, const ComponentType* type);
+  Transform* ReplaceTransform(std::unique_ptr<Transform> transform, const ComponentType* type);
   bool MessageTo(std::string_view name, const std::any& arg) const;
 
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
+  // Transforms replaced in place, kept so that raw pointers taken this frame stay valid.
+  std::vector<std::unique_ptr<Component>> retired_;
   std::string tag_ = "Untagged";
   int32_t layer_ = 0;
   bool activeSelf_ = true;

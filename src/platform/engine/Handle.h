@@ -12,23 +12,30 @@ namespace engine {
 template <class T>
 class Handle {
  public:
+  using element_type = T;
   Handle() = default;
   Handle(std::nullptr_t) {}
   Handle(T* obj) {  // NOLINT: implicit like a pointer
     if (obj != nullptr && !static_cast<const Object*>(obj)->destroyed()) {
       ptr_ = obj;
-      life_ = static_cast<const Object*>(obj)->lifeToken();
+      base_ = static_cast<const Object*>(obj);
+      life_ = base_->lifeToken();
     }
   }
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   Handle(const Handle<U>& other) : Handle(static_cast<T*>(other.get())) {}
 
-  T* get() const { return life_.alive() ? ptr_ : nullptr; }
+  T* get() const {
+    if (!life_.alive()) return nullptr;
+    if (life_.self() == base_) return ptr_;
+    return Forward();
+  }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
   void reset() {
     ptr_ = nullptr;
+    base_ = nullptr;
     life_ = LifeToken();
   }
 
@@ -38,7 +45,15 @@ class Handle {
   friend bool operator==(const Handle& a, const T* b) { return a.get() == b; }
 
  private:
+  // The object was replaced in place by one of a derived type (a transform by a rect
+  // transform); follow it.
+  T* Forward() const {
+    using Plain = std::remove_const_t<T>;
+    return dynamic_cast<Plain*>(life_.self());
+  }
+
   T* ptr_ = nullptr;
+  const Object* base_ = nullptr;
   LifeToken life_;
 };
 

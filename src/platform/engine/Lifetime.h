@@ -14,10 +14,15 @@
 
 namespace engine {
 
+class Object;
+
 namespace detail {
 // Shared by an owner and its tokens and handles; `alive` turns false when the owner goes.
+// `self` is the engine object that currently answers for the life: it moves when an object's
+// transform is replaced in place by a derived one (RectTransform), so handles follow it.
 struct ObjectLife {
   std::atomic<bool> alive{true};
+  Object* self = nullptr;
 };
 }  // namespace detail
 
@@ -31,6 +36,8 @@ class LifeToken {
   // The same address for every token of one owner, null without an owner: an identity for
   // telling owners apart, never to be dereferenced.
   const void* owner() const { return life_.get(); }
+  // The engine object answering for this life now (main thread only); null without one.
+  Object* self() const { return life_ != nullptr ? life_->self : nullptr; }
 
   // Two tokens are equal when they watch the same owner.
   friend bool operator==(const LifeToken& a, const LifeToken& b) { return a.life_ == b.life_; }

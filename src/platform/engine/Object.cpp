@@ -10,12 +10,14 @@ int32_t g_nextId = 1;
 
 Object::Object() : Object(std::string()) {}
 Object::Object(std::string name)
-    : id_(g_nextId++), name_(std::move(name)), life_(std::make_shared<detail::ObjectLife>()) {}
+    : id_(g_nextId++), name_(std::move(name)), life_(std::make_shared<detail::ObjectLife>()) {
+  life_->self = this;
+}
 Object::Object(const Object& other) : Object(other.name_) {}
 
 Object::~Object() {
   // Handles must read null even when an object is freed without being destroyed first.
-  life_->alive = false;
+  if (life_->self == this) life_->alive = false;
 }
 
 void Object::name(std::string value) {

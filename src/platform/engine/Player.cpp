@@ -239,6 +239,12 @@ int32_t Player::AddRenderHook(Hook hook) {
   return id;
 }
 void Player::RemoveRenderHook(int32_t id) { P().render.Remove(id); }
+bool Player::HasRenderHook(int32_t id) {
+  for (const auto& e : P().render.entries) {
+    if (e.id == id && e.fn) return true;
+  }
+  return false;
+}
 
 int32_t Player::objectCount() { return World::Get().objectCount(); }
 bool Player::inFrame() { return P().inFrame; }

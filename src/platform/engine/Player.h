@@ -46,6 +46,8 @@ class Player {
   static void RemoveInputHook(int32_t id);
   static int32_t AddRenderHook(Hook hook);
   static void RemoveRenderHook(int32_t id);
+  // Whether a rendering hook is still registered (Shutdown drops them all).
+  static bool HasRenderHook(int32_t id);
 
   // Calls `call` once in the next frame, with the tasks waiting for the next frame: never
   // inside the current call, nor later in a frame that is running. Shutdown drops calls

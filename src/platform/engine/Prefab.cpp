@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <typeinfo>
+
 #include "platform/engine/Debug.h"
 #include "platform/engine/Fields.h"
 #include "platform/engine/GameObject.h"
@@ -43,9 +46,93 @@ using detail::TreeNode;
 // Nesting deeper than this is refused so that a hostile file cannot exhaust the stack.
 constexpr int kMaxDepth = 256;
 
+// What building one tree shares between its field readers: the bundle the tree came from (for
+// assets named by fields) and the reference resolutions that wait for the whole tree.
+struct BuildContext {
+  const Prefab::AssetScope* scope = nullptr;
+  GameObject* root = nullptr;
+  std::vector<std::function<void(const FieldRefResolver&)>> deferred;
+};
+
+class TreeResolver final : public FieldRefResolver {
+ public:
+  explicit TreeResolver(GameObject* root) : root_(root) {}
+  Object* Resolve(const FieldRef& ref) const override {
+    if (!IsAlive(root_)) return nullptr;
+    GameObject* go = root_;
+    if (!ref.path.empty()) {
+      Transform* t = root_->transform()->Find(ref.path);
+      if (t == nullptr) return nullptr;
+      go = t->gameObject();
+    }
+    if (ref.component.empty() || ref.component == "GameObject") return go;
+    if (Component* c = go->GetComponent(ref.component)) return c;
+    // A base class name (e.g. "Transform" for a rect transform, "Graphic" for an image).
+    for (Component* c : go->GetAllComponents()) {
+      if (c->typeName() == ref.component) return c;
+    }
+    if (ref.component == "Transform") return go->transform();
+    return nullptr;
+  }
+
+ private:
+  GameObject* root_;
+};
+
 class JsonFieldReader final : public FieldReader {
  public:
-  explicit JsonFieldReader(const json& j) : j_(j) {}
+  explicit JsonFieldReader(const json& j, BuildContext* ctx = nullptr) : j_(j), ctx_(ctx) {}
+  bool Read(std::string_view name, std::vector<double>& out) const override {
+    const json* v = Find(name);
+    if (!v || !v->is_array()) return false;
+    std::vector<double> a;
+    for (const json& e : *v) {
+      if (!e.is_number()) return false;
+      a.push_back(e.get<double>());
+    }
+    out = std::move(a);
+    return true;
+  }
+  bool Read(std::string_view name, std::vector<std::string>& out) const override {
+    const json* v = Find(name);
+    if (!v || !v->is_array()) return false;
+    std::vector<std::string> a;
+    for (const json& e : *v) {
+      if (!e.is_string()) return false;
+      a.push_back(e.get<std::string>());
+    }
+    out = std::move(a);
+    return true;
+  }
+  bool Read(std::string_view name, FieldRef& out) const override {
+    const json* v = Find(name);
+    if (!v) return false;
+    FieldRef r;
+    if (v->is_string()) {
+      r.path = v->get<std::string>();
+    } else if (v->is_object()) {
+      auto p = v->find("path");
+      auto c = v->find("component");
+      if (p != v->end() && !p->is_string()) return false;
+      if (c != v->end() && !c->is_string()) return false;
+      if (p != v->end()) r.path = p->get<std::string>();
+      if (c != v->end()) r.component = c->get<std::string>();
+    } else {
+      return false;
+    }
+    out = std::move(r);
+    return true;
+  }
+  std::shared_ptr<Object> Asset(std::string_view name, std::type_index type) const override {
+    if (ctx_ != nullptr && ctx_->scope != nullptr && *ctx_->scope) {
+      if (auto found = FieldAssets::FromScope((*ctx_->scope)(name), type)) return found;
+    }
+    return FieldAssets::Find(name, type);
+  }
+  void Defer(std::function<void(const FieldRefResolver&)> fn) const override {
+    if (ctx_ == nullptr) return FieldReader::Defer(std::move(fn));
+    ctx_->deferred.push_back(std::move(fn));
+  }
   bool Has(std::string_view name) const override { return Find(name) != nullptr; }
   bool Read(std::string_view name, bool& out) const override {
     const json* v = Find(name);
@@ -79,11 +166,29 @@ class JsonFieldReader final : public FieldReader {
     return it == j_.end() ? nullptr : &*it;
   }
   const json& j_;
+  BuildContext* ctx_;
 };
 
 class JsonFieldWriter final : public FieldWriter {
  public:
-  explicit JsonFieldWriter(json& j) : j_(j) {}
+  explicit JsonFieldWriter(json& j, const GameObject* root = nullptr) : j_(j), root_(root) {}
+  void Write(std::string_view name, const std::vector<double>& value) override { j_[std::string(name)] = value; }
+  void Write(std::string_view name, const std::vector<std::string>& value) override { j_[std::string(name)] = value; }
+  void Write(std::string_view name, const FieldRef& value) override {
+    json r = {{"path", value.path}};
+    if (!value.component.empty()) r["component"] = value.component;
+    j_[std::string(name)] = std::move(r);
+  }
+  bool PathOf(const GameObject* go, std::string& out) const override {
+    if (root_ == nullptr || go == nullptr) return false;
+    std::string path;
+    for (const GameObject* g = go; g != root_; g = g->parentObject()) {
+      if (g == nullptr) return false;
+      path = path.empty() ? g->name() : g->name() + "/" + path;
+    }
+    out = std::move(path);
+    return true;
+  }
   void Write(std::string_view name, bool value) override { j_[std::string(name)] = value; }
   void Write(std::string_view name, int64_t value) override { j_[std::string(name)] = value; }
   void Write(std::string_view name, double value) override { j_[std::string(name)] = value; }
@@ -91,6 +196,7 @@ class JsonFieldWriter final : public FieldWriter {
 
  private:
   json& j_;
+  const GameObject* root_;
 };
 
 bool ReadFloats(const json& a, float* out, size_t n) {
@@ -242,7 +348,7 @@ json NodeToJson(const TreeNode& n) {
   return j;
 }
 
-std::shared_ptr<const TreeNode> Capture(const GameObject* go, int depth) {
+std::shared_ptr<const TreeNode> Capture(const GameObject* go, int depth, const GameObject* root) {
   auto n = std::make_shared<TreeNode>();
   n->name = go->name();
   n->tag = go->tag();
@@ -253,24 +359,26 @@ std::shared_ptr<const TreeNode> Capture(const GameObject* go, int depth) {
   n->rotation = t->localRotation();
   n->scale = t->localScale();
   for (Component* c : go->GetAllComponents()) {
-    if (c == t) continue;
+    // A plain transform is the node's pose; a derived one (RectTransform) is also listed as a
+    // component so that building the node puts it back.
+    if (c == t && typeid(*t) == typeid(Transform)) continue;
     TreeComponent tc;
     tc.type = c->typeName();
     if (c->isBehaviour()) tc.enabled = static_cast<Behaviour*>(c)->enabled();
-    JsonFieldWriter w(tc.fields);
+    JsonFieldWriter w(tc.fields, root);
     c->OnSerialize(w);
     n->components.push_back(std::move(tc));
   }
   if (depth < kMaxDepth) {
     for (int32_t i = 0, k = t->childCount(); i < k; ++i) {
       Transform* child = t->GetChild(i);
-      if (child != nullptr && child->gameObject() != nullptr) n->children.push_back(Capture(child->gameObject(), depth + 1));
+      if (child != nullptr && child->gameObject() != nullptr) n->children.push_back(Capture(child->gameObject(), depth + 1, root));
     }
   }
   return n;
 }
 
-void Fill(GameObject* go, const TreeNode& n) {
+void Fill(GameObject* go, const TreeNode& n, BuildContext& ctx) {
   go->tag(n.tag);
   go->layer(n.layer);
   Transform* t = go->transform();
@@ -281,27 +389,35 @@ void Fill(GameObject* go, const TreeNode& n) {
     if (c.type == "Transform") continue;
     Component* comp = go->AddComponent(c.type);
     if (comp == nullptr) continue;  // unknown type: AddComponent has logged it
-    JsonFieldReader r(c.fields);
+    JsonFieldReader r(c.fields, &ctx);
     CallHook([&] { comp->OnDeserialize(r); });
     if (!c.enabled && comp->isBehaviour()) static_cast<Behaviour*>(comp)->enabled(false);
   }
+  t = go->transform();  // a rect transform may have taken the plain one's place
   for (const auto& child : n.children) {
     GameObject* cg = GameObject::Create(child->name);
     // Children are built inactive so that their components' fields are read before Awake.
     cg->SetActive(false);
     cg->transform()->SetParent(t, false);
-    Fill(cg, *child);
+    Fill(cg, *child, ctx);
     cg->SetActive(child->active);
   }
 }
 
 // The root is built inactive and switched on at the end, so Awake and OnEnable see every
 // component of the tree with its fields read, as a loaded prefab's components do.
-GameObject* BuildTree(const TreeNode& n, Transform* parent, const std::string& name) {
+GameObject* BuildTree(const TreeNode& n, Transform* parent, const std::string& name,
+                      const Prefab::AssetScope* scope = nullptr) {
   GameObject* go = GameObject::Create(name);
   go->SetActive(false);
   if (parent != nullptr) go->transform()->SetParent(parent, false);
-  Fill(go, n);
+  BuildContext ctx;
+  ctx.scope = scope;
+  ctx.root = go;
+  Fill(go, n, ctx);
+  // References inside the tree resolve once every object exists, before any Awake.
+  TreeResolver resolver(go);
+  for (auto& fn : ctx.deferred) CallHook([&] { fn(resolver); });
   go->SetActive(n.active);
   return go;
 }
@@ -323,17 +439,17 @@ std::shared_ptr<Prefab> Prefab::FromJson(std::string name, std::string_view text
 
 std::shared_ptr<Prefab> Prefab::FromGameObject(const GameObject* root) {
   if (!IsAlive(root)) return nullptr;
-  return std::make_shared<Prefab>(root->name(), Capture(root, 0));
+  return std::make_shared<Prefab>(root->name(), Capture(root, 0, root));
 }
 
 GameObject* Prefab::Instantiate(Transform* parent) const {
   if (destroyed() || !root_) return nullptr;
-  return BuildTree(*root_, parent, root_->name + "(Clone)");
+  return BuildTree(*root_, parent, root_->name + "(Clone)", &scope_);
 }
 
 GameObject* Prefab::Build(Transform* parent) const {
   if (destroyed() || !root_) return nullptr;
-  return BuildTree(*root_, parent, root_->name);
+  return BuildTree(*root_, parent, root_->name, &scope_);
 }
 
 bool Prefab::ReadRootComponent(std::string_view type, const std::function<void(const FieldReader&)>& read) const {
@@ -387,13 +503,13 @@ std::shared_ptr<SceneAsset> SceneAsset::FromJson(std::string name, std::string_v
 
 void SceneAsset::BuildRoots() const {
   if (destroyed()) return;
-  for (const auto& r : roots_) BuildTree(*r, nullptr, r->name);
+  for (const auto& r : roots_) BuildTree(*r, nullptr, r->name, &scope_);
 }
 
 namespace ObjectTree {
 std::string Serialize(const GameObject* root) {
   if (!IsAlive(root)) return std::string();
-  return NodeToJson(*Capture(root, 0)).dump();
+  return NodeToJson(*Capture(root, 0, root)).dump();
 }
 
 GameObject* Deserialize(std::string_view text, Transform* parent, std::string* error) {

@@ -32,6 +32,11 @@ struct TreeNode;
 
 class Prefab : public Object {
  public:
+  // Finds assets that the tree's fields name in the tree's own bundle (any kind; the field's
+  // type converts it). Unset: built-in resources only.
+  using AssetScope = std::function<std::shared_ptr<Object>(std::string_view name)>;
+  void assetScope(AssetScope scope) { scope_ = std::move(scope); }
+
   // Null, with the reason in *error, when the text is no valid node tree.
   static std::shared_ptr<Prefab> FromJson(std::string name, std::string_view json, std::string* error = nullptr);
   // The tree of a live object (its components' OnSerialize fields); null for a dead object.
@@ -62,6 +67,7 @@ class Prefab : public Object {
 
  private:
   std::shared_ptr<const detail::TreeNode> root_;
+  AssetScope scope_;
 };
 
 class SceneAsset : public Object {
@@ -72,12 +78,14 @@ class SceneAsset : public Object {
   // Builds every root into the active scene (a scene source calls it while its scene is active).
   void BuildRoots() const;
   int32_t rootCount() const { return static_cast<int32_t>(roots_.size()); }
+  void assetScope(Prefab::AssetScope scope) { scope_ = std::move(scope); }
 
   SceneAsset(std::string name, std::string sceneName, std::vector<std::shared_ptr<const detail::TreeNode>> roots);
 
  private:
   std::string sceneName_;
   std::vector<std::shared_ptr<const detail::TreeNode>> roots_;
+  Prefab::AssetScope scope_;
 };
 
 // The same trees as plain functions, for tools and tests.

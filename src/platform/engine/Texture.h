@@ -13,6 +13,7 @@
 #include "platform/engine/Object.h"
 #include "platform/engine/Rect.h"
 #include "platform/engine/Vector2.h"
+#include "platform/engine/Vector4.h"
 
 namespace engine {
 
@@ -111,11 +112,18 @@ class Sprite : public Object {
   const std::shared_ptr<Texture2D>& sharedTexture() const { return texture_; }
   const Rect& rect() const { return rect_; }
   const Vector2& pivot() const { return pivot_; }
+  // Nine-slice borders in texture pixels: left, bottom, right, top.
+  const Vector4& border() const { return border_; }
+  void border(const Vector4& b) { border_ = b; }
+  float pixelsPerUnit() const { return pixelsPerUnit_; }
+  void pixelsPerUnit(float v) { pixelsPerUnit_ = v; }
 
  private:
   std::shared_ptr<Texture2D> texture_;
   Rect rect_;
   Vector2 pivot_;
+  Vector4 border_;
+  float pixelsPerUnit_ = 100.0f;
 };
 
 }  // namespace engine

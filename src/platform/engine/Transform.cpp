@@ -242,6 +242,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     auto div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
     localScale({div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y), div(worldScale.z, parentScale.z)});
   }
+  CallHook([this] { OnTransformParentChanged(); });
+  if (destroyed()) return;
   world.RefreshActive(go);
 }
 

@@ -14,7 +14,9 @@ namespace engine {
 
 enum class Space { World, Self };
 
-class Transform final : public Component {
+// Not final: RectTransform derives from it and takes an object's transform over in place
+// (GameObject::AddComponent<RectTransform>).
+class Transform : public Component {
  public:
   Transform();
   Transform(const Transform& other);  // copies the local pose, not the place in the hierarchy
@@ -87,6 +89,12 @@ class Transform final : public Component {
 
   bool hasChanged() const { return hasChanged_; }
   void hasChanged(bool value) { hasChanged_ = value; }
+
+ protected:
+  // After the parent changed (SetParent, or placement under a parent by Instantiate).
+  virtual void OnTransformParentChanged() {}
+  // Children in order (including ones being destroyed this frame).
+  const std::vector<Transform*>& children() const { return children_; }
 
  private:
   friend class World;

@@ -124,6 +124,40 @@ Component* World::Attach(GameObject* go, std::unique_ptr<Component> component, c
   return c;
 }
 
+Transform* World::ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t, const ComponentType* type) {
+  if (!IsAlive(go) || go->dying_ || t == nullptr) return nullptr;
+  Transform* old = go->transform_;
+  Transform* nt = t.get();
+  nt->gameObject_ = go;
+  nt->type_ = type;
+  nt->localPosition_ = old->localPosition_;
+  nt->localRotation_ = old->localRotation_;
+  nt->localScale_ = old->localScale_;
+  nt->hasChanged_ = true;
+  nt->parent_ = old->parent_;
+  nt->children_ = std::move(old->children_);
+  old->children_.clear();
+  for (Transform* c : nt->children_) c->parent_ = nt;
+  if (nt->parent_ != nullptr) {
+    for (Transform*& sibling : nt->parent_->children_) {
+      if (sibling == old) sibling = nt;
+    }
+  }
+  old->parent_ = nullptr;
+  // The new transform answers for the old one's life and id; the old one reads as destroyed.
+  std::swap(nt->life_, old->life_);
+  std::swap(nt->id_, old->id_);
+  nt->life_->self = nt;
+  old->life_->self = old;
+  old->life_->alive = false;
+  nt->MarkDirty();
+  go->transform_ = nt;
+  go->retired_.push_back(std::move(go->components_[0]));
+  go->components_[0] = std::move(t);
+  CallHook([nt] { nt->OnTransformParentChanged(); });
+  return nt;
+}
+
 void World::SetActive(GameObject* go, bool value) {
   if (!IsAlive(go) || go->activeSelf_ == value) return;
   go->activeSelf_ = value;
@@ -487,6 +521,18 @@ GameObject* World::Clone(const GameObject* original, Transform* parent, bool wor
     dst->isStatic_ = src->isStatic_;
     dst->activeInHierarchy_ = false;
     Transform* st = src->transform_;
+    if (typeid(*st) != typeid(Transform)) {
+      std::unique_ptr<Component> tc;
+      try {
+        tc = st->Clone();
+      } catch (...) {
+        LogHookException();
+      }
+      if (auto* derived = dynamic_cast<Transform*>(tc.get())) {
+        tc.release();
+        ReplaceTransform(dst, std::unique_ptr<Transform>(derived), st->type_);
+      }
+    }
     Transform* dt = dst->transform_;
     dt->localPosition_ = st->localPosition_;
     dt->localRotation_ = st->localRotation_;
@@ -521,6 +567,8 @@ GameObject* World::Clone(const GameObject* original, Transform* parent, bool wor
       GameObject* childCopy = self(self, child->gameObject_);
       childCopy->transform_->parent_ = dt;
       dt->children_.push_back(childCopy->transform_);
+      Transform* ct = childCopy->transform_;
+      if (typeid(*ct) != typeid(Transform)) CallHook([ct] { ct->OnTransformParentChanged(); });
     }
     return dst;
   };
@@ -541,6 +589,7 @@ GameObject* World::Clone(const GameObject* original, Transform* parent, bool wor
     AddRoot(root, activeScene());
     rt->MarkDirty();
   }
+  if (!rt->destroyed()) CallHook([rt] { rt->OnTransformParentChanged(); });
   for (Component* c : copies) {
     if (!c->destroyed()) CallHook([&] { c->RemapReferences(map); });
   }

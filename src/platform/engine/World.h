@@ -42,6 +42,9 @@ class World {
 
   GameObject* NewGameObject(std::string name, Scene* scene);
   Component* Attach(GameObject* go, std::unique_ptr<Component> component, const ComponentType* type);
+  // Puts `transform` in the place of the object's transform: pose, parent, children, instance
+  // id and handles move over; the old one reads as destroyed.
+  Transform* ReplaceTransform(GameObject* go, std::unique_ptr<Transform> transform, const ComponentType* type);
   void SetActive(GameObject* go, bool value);
   void RefreshActive(GameObject* go);  // after a change of activeSelf or of the parent
   void SetEnabled(Behaviour* b, bool value);

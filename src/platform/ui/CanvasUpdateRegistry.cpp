@@ -1,0 +1,148 @@
+#include "platform/ui/CanvasUpdateRegistry.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/engine/Player.h"
+#include "platform/engine/World.h"
+
+namespace engine::ui {
+
+namespace {
+struct Registry {
+  std::vector<ICanvasElement*> layout;
+  std::vector<ICanvasElement*> graphics;
+  std::vector<ICanvasElement*> working;
+  bool rebuildingLayout = false;
+  bool rebuildingGraphics = false;
+  std::vector<std::pair<int32_t, std::function<void()>>> pre;
+  std::vector<std::pair<int32_t, std::function<void()>>> post;
+  int32_t nextId = 1;
+  int32_t hook = 0;
+  uint64_t layoutCount = 0;
+  uint64_t graphicCount = 0;
+};
+
+Registry& R() {
+  static Registry r;
+  return r;
+}
+
+void Drop(std::vector<ICanvasElement*>& list, ICanvasElement* e) {
+  list.erase(std::remove(list.begin(), list.end(), e), list.end());
+}
+}  // namespace
+
+ICanvasElement::~ICanvasElement() {
+  if (inLayoutQueue_ || inGraphicQueue_) CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);
+}
+
+bool CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(ICanvasElement* e) {
+  if (e == nullptr || R().rebuildingLayout) return false;
+  if (!e->inLayoutQueue_) {
+    e->inLayoutQueue_ = true;
+    R().layout.push_back(e);
+  }
+  EnsureFrameHook();
+  return true;
+}
+
+bool CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(ICanvasElement* e) {
+  if (e == nullptr || R().rebuildingGraphics) return false;
+  if (!e->inGraphicQueue_) {
+    e->inGraphicQueue_ = true;
+    R().graphics.push_back(e);
+  }
+  EnsureFrameHook();
+  return true;
+}
+
+void CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(ICanvasElement* e) {
+  if (e == nullptr) return;
+  if (e->inLayoutQueue_) Drop(R().layout, e);
+  if (e->inGraphicQueue_) Drop(R().graphics, e);
+  std::replace(R().working.begin(), R().working.end(), e, static_cast<ICanvasElement*>(nullptr));
+  e->inLayoutQueue_ = false;
+  e->inGraphicQueue_ = false;
+}
+
+bool CanvasUpdateRegistry::IsRebuildingLayout() { return R().rebuildingLayout; }
+bool CanvasUpdateRegistry::IsRebuildingGraphics() { return R().rebuildingGraphics; }
+
+int32_t CanvasUpdateRegistry::AddPreUpdate(std::function<void()> fn) {
+  int32_t id = R().nextId++;
+  R().pre.emplace_back(id, std::move(fn));
+  EnsureFrameHook();
+  return id;
+}
+void CanvasUpdateRegistry::RemovePreUpdate(int32_t id) {
+  auto& v = R().pre;
+  v.erase(std::remove_if(v.begin(), v.end(), [id](auto& p) { return p.first == id; }), v.end());
+}
+int32_t CanvasUpdateRegistry::AddPostUpdate(std::function<void()> fn) {
+  int32_t id = R().nextId++;
+  R().post.emplace_back(id, std::move(fn));
+  EnsureFrameHook();
+  return id;
+}
+void CanvasUpdateRegistry::RemovePostUpdate(int32_t id) {
+  auto& v = R().post;
+  v.erase(std::remove_if(v.begin(), v.end(), [id](auto& p) { return p.first == id; }), v.end());
+}
+
+void CanvasUpdateRegistry::PerformUpdate() {
+  Registry& r = R();
+  for (size_t i = 0; i < r.pre.size(); ++i) {
+    auto fn = r.pre[i].second;  // a hook may remove itself
+    CallHook([&] { fn(); });
+  }
+  if (!r.layout.empty()) {
+    r.working.swap(r.layout);
+    for (ICanvasElement* e : r.working) e->inLayoutQueue_ = false;
+    std::stable_sort(r.working.begin(), r.working.end(), [](ICanvasElement* a, ICanvasElement* b) {
+      return a->HierarchyDepth() < b->HierarchyDepth();
+    });
+    r.rebuildingLayout = true;
+    for (int phase = 0; phase <= 2; ++phase) {
+      for (size_t i = 0; i < r.working.size(); ++i) {
+        ICanvasElement* e = r.working[i];
+        if (e == nullptr || e->IsDestroyed()) continue;
+        if (phase == 1) ++r.layoutCount;
+        CallHook([&] { e->Rebuild(static_cast<CanvasUpdate>(phase)); });
+      }
+    }
+    r.rebuildingLayout = false;
+    r.working.clear();
+  }
+  if (!r.graphics.empty()) {
+    r.working.swap(r.graphics);
+    for (ICanvasElement* e : r.working) e->inGraphicQueue_ = false;
+    r.rebuildingGraphics = true;
+    for (int phase = 3; phase <= 4; ++phase) {
+      for (size_t i = 0; i < r.working.size(); ++i) {
+        ICanvasElement* e = r.working[i];
+        if (e == nullptr || e->IsDestroyed()) continue;
+        if (phase == 3) ++r.graphicCount;
+        CallHook([&] { e->Rebuild(static_cast<CanvasUpdate>(phase)); });
+      }
+    }
+    r.rebuildingGraphics = false;
+    r.working.clear();
+  }
+  for (size_t i = 0; i < r.post.size(); ++i) {
+    auto& fn = r.post[i].second;
+    CallHook([&] { fn(); });
+  }
+}
+
+void CanvasUpdateRegistry::EnsureFrameHook() {
+  // The player drops its hooks when it shuts down, so the hook is put back when it is missing.
+  Registry& r = R();
+  if (r.hook != 0 && Player::HasRenderHook(r.hook)) return;
+  r.hook = Player::AddRenderHook([] { PerformUpdate(); });
+}
+
+uint64_t CanvasUpdateRegistry::layoutRebuildCount() { return R().layoutCount; }
+uint64_t CanvasUpdateRegistry::graphicRebuildCount() { return R().graphicCount; }
+
+}  // namespace engine::ui
