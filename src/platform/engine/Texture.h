@@ -91,6 +91,8 @@ class Texture2D : public Texture {
   void SetPixel(int32_t x, int32_t y, const Color& c);
   // Every pixel, bottom row first, four bytes each (r, g, b, a).
   const PixelBuffer& rawData() const { return pixels_; }
+  // The same pixels for in-place writes (glyph atlases); the size stays width * height * 4.
+  PixelBuffer& mutableRawData() { return pixels_; }
   void SetRawData(std::vector<uint8_t> rgba, int32_t width, int32_t height);
   // Resizes to the new size; the content becomes clear.
   bool Reinitialize(int32_t width, int32_t height);

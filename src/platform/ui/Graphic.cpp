@@ -96,7 +96,7 @@ void Graphic::Rebuild(CanvasUpdate executing) {
 }
 
 void Graphic::UpdateGeometryNow() {
-  if (verticesDirty_) UpdateGeometry();
+  if (verticesDirty_ || StaleForDrawing()) UpdateGeometry();
 }
 
 void Graphic::UpdateGeometry() {

@@ -50,8 +50,9 @@ class Graphic : public UIBehaviour, public ICanvasElement {
 
   // The stream as last rebuilt.
   const VertexHelper& mesh() const { return mesh_; }
-  // Rebuilds the stream now when it is dirty.
+  // Rebuilds the stream now when it is dirty (or when what it was built against changed).
   void UpdateGeometryNow();
+  virtual bool StaleForDrawing() const { return false; }
   // Counts stream rebuilds.
   uint64_t rebuildCount() const { return rebuildCount_; }
 

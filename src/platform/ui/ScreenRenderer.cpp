@@ -1,0 +1,294 @@
+#include "platform/ui/ScreenRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/engine/Screen.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasUpdateRegistry.h"
+#include "platform/ui/Graphic.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
+
+namespace engine::ui {
+
+namespace {
+
+struct State {
+  bool enabled = false;
+  int32_t hook = 0;
+  Color32 clear{0, 0, 0, 255};
+  std::vector<uint8_t> pixels;
+  int32_t w = 0, h = 0;
+  uint64_t frames = 0;
+  std::vector<Canvas*> order;
+};
+State& S() {
+  static State s;
+  return s;
+}
+
+struct Target {
+  uint8_t* px;
+  int32_t w, h;
+};
+
+struct Tex {
+  const uint8_t* px = nullptr;
+  int32_t w = 0, h = 0;
+};
+
+inline void Blend(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  // a in 0..255; rounding division by 255.
+  if (a == 0) return;
+  if (a == 255) {
+    d[0] = static_cast<uint8_t>(r);
+    d[1] = static_cast<uint8_t>(g);
+    d[2] = static_cast<uint8_t>(b);
+    d[3] = 255;
+    return;
+  }
+  uint32_t ia = 255 - a;
+  d[0] = static_cast<uint8_t>((r * a + d[0] * ia + 127) / 255);
+  d[1] = static_cast<uint8_t>((g * a + d[1] * ia + 127) / 255);
+  d[2] = static_cast<uint8_t>((b * a + d[2] * ia + 127) / 255);
+  d[3] = static_cast<uint8_t>(a + (d[3] * ia + 127) / 255);
+}
+
+inline void Shade(uint8_t* d, const Tex& t, float u, float v, const Color32& c, uint32_t alpha) {
+  uint32_t r = c.r, g = c.g, b = c.b, a = c.a * alpha / 255;
+  if (t.px != nullptr) {
+    int32_t tx = std::clamp(static_cast<int32_t>(std::floor(u * t.w)), 0, t.w - 1);
+    int32_t ty = std::clamp(static_cast<int32_t>(std::floor(v * t.h)), 0, t.h - 1);
+    const uint8_t* s = t.px + (static_cast<size_t>(ty) * t.w + tx) * 4;
+    r = (r * s[0] + 127) / 255;
+    g = (g * s[1] + 127) / 255;
+    b = (b * s[2] + 127) / 255;
+    a = (a * s[3] + 127) / 255;
+  }
+  Blend(d, r, g, b, a);
+}
+
+// Screen-space vertex: x right, y up from the lower-left corner.
+struct SV {
+  float x, y, u, v;
+  Color32 c;
+};
+
+// An axis-aligned rectangle with linear texture coordinates: pixels whose centres lie inside.
+void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const Color32& c, uint32_t alpha) {
+  float x0 = std::min(lo.x, hi.x), x1 = std::max(lo.x, hi.x);
+  float y0 = std::min(lo.y, hi.y), y1 = std::max(lo.y, hi.y);
+  int32_t px0 = std::max(0, static_cast<int32_t>(std::ceil(x0 - 0.5f)));
+  int32_t px1 = std::min(t.w, static_cast<int32_t>(std::ceil(x1 - 0.5f)));
+  int32_t py0 = std::max(0, static_cast<int32_t>(std::ceil(y0 - 0.5f)));
+  int32_t py1 = std::min(t.h, static_cast<int32_t>(std::ceil(y1 - 0.5f)));
+  if (px0 >= px1 || py0 >= py1) return;
+  float du = (hi.u - lo.u) / (hi.x - lo.x), dv = (hi.v - lo.v) / (hi.y - lo.y);
+  for (int32_t y = py0; y < py1; ++y) {
+    float v = lo.v + ((y + 0.5f) - lo.y) * dv;
+    uint8_t* row = t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4;
+    if (tex.px == nullptr) {
+      for (int32_t x = px0; x < px1; ++x) Shade(row + x * 4, tex, 0, 0, c, alpha);
+      continue;
+    }
+    for (int32_t x = px0; x < px1; ++x) {
+      float u = lo.u + ((x + 0.5f) - lo.x) * du;
+      Shade(row + x * 4, tex, u, v, c, alpha);
+    }
+  }
+}
+
+void FillTriangle(const Target& t, const SV& a, const SV& b, const SV& c, const Tex& tex, uint32_t alpha) {
+  float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  if (std::fabs(area) < 1e-8f) return;
+  int32_t px0 = std::max(0, static_cast<int32_t>(std::floor(std::min({a.x, b.x, c.x}))));
+  int32_t px1 = std::min(t.w - 1, static_cast<int32_t>(std::ceil(std::max({a.x, b.x, c.x}))));
+  int32_t py0 = std::max(0, static_cast<int32_t>(std::floor(std::min({a.y, b.y, c.y}))));
+  int32_t py1 = std::min(t.h - 1, static_cast<int32_t>(std::ceil(std::max({a.y, b.y, c.y}))));
+  for (int32_t y = py0; y <= py1; ++y) {
+    uint8_t* row = t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4;
+    float cy = y + 0.5f;
+    for (int32_t x = px0; x <= px1; ++x) {
+      float cx = x + 0.5f;
+      float w0 = ((b.x - cx) * (c.y - cy) - (b.y - cy) * (c.x - cx)) / area;
+      float w1 = ((c.x - cx) * (a.y - cy) - (c.y - cy) * (a.x - cx)) / area;
+      float w2 = 1.0f - w0 - w1;
+      if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+      float u = a.u * w0 + b.u * w1 + c.u * w2;
+      float v = a.v * w0 + b.v * w1 + c.v * w2;
+      Color32 col(static_cast<uint8_t>(a.c.r * w0 + b.c.r * w1 + c.c.r * w2 + 0.5f),
+                  static_cast<uint8_t>(a.c.g * w0 + b.c.g * w1 + c.c.g * w2 + 0.5f),
+                  static_cast<uint8_t>(a.c.b * w0 + b.c.b * w1 + c.c.b * w2 + 0.5f),
+                  static_cast<uint8_t>(a.c.a * w0 + b.c.a * w1 + c.c.a * w2 + 0.5f));
+      Shade(row + x * 4, tex, u, v, col, alpha);
+    }
+  }
+}
+
+bool SameColor(const Color32& a, const Color32& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+void DrawGraphic(const Target& t, Graphic* g, float alpha) {
+  g->UpdateGeometryNow();
+  const VertexHelper& mesh = g->mesh();
+  const auto& verts = mesh.vertices();
+  const auto& idx = mesh.indices();
+  if (idx.empty()) return;
+  Tex tex;
+  if (Texture2D* tx = g->mainTexture(); tx != nullptr && tx->width() > 0 && tx->height() > 0) {
+    tex.px = tx->rawData().data();
+    tex.w = tx->width();
+    tex.h = tx->height();
+  }
+  uint32_t a = static_cast<uint32_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+  const Matrix4x4& m = g->transform()->localToWorldMatrix();
+  auto sv = [&](int32_t i) {
+    const UIVertex& v = verts[i];
+    Vector3 p = m.MultiplyPoint3x4(v.position);
+    return SV{p.x, p.y, v.uv0.x, v.uv0.y, v.color};
+  };
+  size_t n = idx.size();
+  size_t i = 0;
+  while (i + 2 < n) {
+    // Quads as AddUIVertexQuad writes them: (s, s+1, s+2), (s+2, s+3, s).
+    if (i + 5 < n && idx[i + 1] == idx[i] + 1 && idx[i + 2] == idx[i] + 2 && idx[i + 3] == idx[i] + 2 &&
+        idx[i + 4] == idx[i] + 3 && idx[i + 5] == idx[i]) {
+      SV q0 = sv(idx[i]), q1 = sv(idx[i] + 1), q2 = sv(idx[i] + 2), q3 = sv(idx[i] + 3);
+      bool aligned = q0.x == q1.x && q2.x == q3.x && q0.y == q3.y && q1.y == q2.y && q0.u == q1.u && q2.u == q3.u &&
+                     q0.v == q3.v && q1.v == q2.v && SameColor(q0.c, q1.c) && SameColor(q0.c, q2.c) &&
+                     SameColor(q0.c, q3.c);
+      if (aligned) {
+        FillRect(t, q0, q2, tex, q0.c, a);
+      } else {
+        FillTriangle(t, q0, q1, q2, tex, a);
+        FillTriangle(t, q2, q3, q0, tex, a);
+      }
+      i += 6;
+      continue;
+    }
+    FillTriangle(t, sv(idx[i]), sv(idx[i + 1]), sv(idx[i + 2]), tex, a);
+    i += 3;
+  }
+}
+
+void DrawTree(const Target& t, const Transform* node, const Canvas* canvas, float alpha) {
+  GameObject* go = node->gameObject();
+  if (!go->activeInHierarchy()) return;
+  for (Component* c : go->GetAllComponents()) {
+    if (auto* cg = dynamic_cast<CanvasGroup*>(c); cg != nullptr && cg->isActiveAndEnabled()) {
+      alpha = cg->ignoreParentGroups() ? cg->alpha() : alpha * cg->alpha();
+    }
+  }
+  for (Component* c : go->GetAllComponents()) {
+    if (auto* g = dynamic_cast<Graphic*>(c); g != nullptr && g->isActiveAndEnabled()) DrawGraphic(t, g, alpha);
+  }
+  for (int32_t i = 0, n = node->childCount(); i < n; ++i) {
+    const Transform* child = node->GetChild(i);
+    if (child == nullptr) continue;
+    // A nested canvas that sorts on its own is drawn in its own turn.
+    bool own = false;
+    for (Canvas* c : child->gameObject()->GetComponents<Canvas>()) {
+      if (c != canvas && c->isActiveAndEnabled() && c->overrideSorting()) own = true;
+    }
+    if (!own) DrawTree(t, child, canvas, alpha);
+  }
+}
+
+float GroupAlphaAbove(const Transform* t) {
+  const Transform* p = t->parent();
+  return p != nullptr ? CanvasGroup::AlphaOf(p->gameObject()) : 1.0f;
+}
+
+}  // namespace
+
+void ScreenRenderer::enabled(bool on) {
+  State& s = S();
+  s.enabled = on;
+  if (on && s.hook == 0) s.hook = CanvasUpdateRegistry::AddPostUpdate([] {
+    if (S().enabled) Render();
+  });
+  if (on) CanvasUpdateRegistry::EnsureFrameHook();
+}
+bool ScreenRenderer::enabled() { return S().enabled; }
+void ScreenRenderer::clearColor(const Color& c) { S().clear = Color32(c); }
+Color ScreenRenderer::clearColor() { return S().clear; }
+
+void ScreenRenderer::Render() {
+  State& s = S();
+  int32_t w = std::max(0, Screen::width()), h = std::max(0, Screen::height());
+  size_t bytes = static_cast<size_t>(w) * h * 4;
+  if (s.pixels.size() != bytes) s.pixels.assign(bytes, 0);
+  s.w = w;
+  s.h = h;
+  for (size_t i = 0; i < bytes; i += 4) std::memcpy(&s.pixels[i], &s.clear, 4);
+  s.order.clear();
+  for (Canvas* c : Canvas::allCanvases()) {
+    if (IsAlive(c) && c->isActiveAndEnabled() && c->drawsOnItsOwn() && c->renderMode() != RenderMode::WorldSpace) {
+      s.order.push_back(c);
+    }
+  }
+  std::stable_sort(s.order.begin(), s.order.end(), [](const Canvas* a, const Canvas* b) {
+    if (a->sortingLayerID() != b->sortingLayerID()) return a->sortingLayerID() < b->sortingLayerID();
+    return a->sortingOrder() < b->sortingOrder();
+  });
+  Target t{s.pixels.data(), w, h};
+  for (Canvas* c : s.order) DrawTree(t, c->transform(), c, GroupAlphaAbove(c->transform()));
+  ++s.frames;
+}
+
+const std::vector<uint8_t>& ScreenRenderer::pixels() { return S().pixels; }
+int32_t ScreenRenderer::width() { return S().w; }
+int32_t ScreenRenderer::height() { return S().h; }
+uint64_t ScreenRenderer::framesDrawn() { return S().frames; }
+
+uint32_t ScreenRenderer::PixelAt(int32_t x, int32_t y) {
+  State& s = S();
+  if (x < 0 || y < 0 || x >= s.w || y >= s.h) return 0;
+  const uint8_t* p = &s.pixels[(static_cast<size_t>(y) * s.w + x) * 4];
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+std::vector<uint8_t> ScreenRenderer::EncodePNG() {
+  State& s = S();
+  std::vector<uint8_t> out;
+  if (s.w == 0 || s.h == 0) return out;
+  stbi_write_png_to_func(
+      [](void* ctx, void* data, int size) {
+        auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+        v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      },
+      &out, s.w, s.h, 4, s.pixels.data(), s.w * 4);
+  return out;
+}
+
+bool ScreenRenderer::SavePNG(const std::string& path, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (S().w == 0 || S().h == 0) return fail("no frame has been drawn");
+  std::vector<uint8_t> png = EncodePNG();
+  if (png.empty()) return fail("the frame could not be encoded");
+  std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return fail("cannot write " + tmp);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!out) return fail("cannot write " + tmp);
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    return fail("cannot rename to " + path);
+  }
+  return true;
+}
+
+}  // namespace engine::ui
