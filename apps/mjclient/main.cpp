@@ -1,6 +1,7 @@
 // mjclient: runs a game folder on the headless player through the app's real start-up.
 //
 //   mjclient <game folder> [--frames N] [--data DIR] [--streaming DIR] [--input FILE]
+//            [--screenshot FILE.png]
 //
 // The folder's "resources" subfolder is the built-in resources (Cfg/CoreCfg and the app,
 // platform and SDK configurations), its "streaming" subfolder (or --streaming DIR) the files
@@ -19,6 +20,8 @@
 //
 // --input FILE queues scripted input, one line per frame from the first frame on (the format is
 // in the README's tools list); without it the run has no input.
+// --screenshot FILE.png draws the screen every frame (the UI canvases, headless) and writes the
+// last frame to FILE.png at the end of the run.
 //
 // Exit status: 0 after a clean run; 1 when start-up did not reach the scripts' Main or an
 // error was logged; 2 for bad arguments.
@@ -52,12 +55,14 @@
 #include "platform/engine/Player.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Time.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/ScreenRenderer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Usage() { std::fprintf(stderr, "usage: mjclient <game folder> [--frames N] [--data DIR] [--streaming DIR] [--input FILE]\n"); }
+void Usage() { std::fprintf(stderr, "usage: mjclient <game folder> [--frames N] [--data DIR] [--streaming DIR] [--input FILE] [--screenshot FILE.png]\n"); }
 
 void OnSignal(int) { engine::Application::Quit(); }
 
@@ -119,17 +124,19 @@ const char* StageName(AppMain::BootStage s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder, dataDir, streamingDir, inputScript;
+  std::string folder, dataDir, streamingDir, inputScript, screenshot;
   long long frames = -1;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--frames" || arg == "--data" || arg == "--streaming" || arg == "--input") {
-      if (i + 1 >= argc) {
+    if (arg == "--frames" || arg == "--data" || arg == "--streaming" || arg == "--input" || arg == "--screenshot") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
         Usage();
         return 2;
       }
       std::string value = argv[++i];
-      if (arg == "--data") {
+      if (arg == "--screenshot") {
+        screenshot = value;
+      } else if (arg == "--data") {
         dataDir = value;
       } else if (arg == "--input") {
         inputScript = value;
@@ -243,6 +250,7 @@ int main(int argc, char** argv) {
       shown = agent->UI().IsActive();
     }
   });
+  if (!screenshot.empty()) engine::ui::ScreenRenderer::enabled(true);
   if (virtualClock) {
     // Frame by frame, so that a background unpack of the first-run install counts as done
     // within the frame it started in: a run then takes the same frames every time.
@@ -259,6 +267,17 @@ int main(int argc, char** argv) {
     ran = Player::Run(frames);
   }
   Player::RemoveRenderHook(watch);
+  bool shotSaved = false;
+  if (!screenshot.empty()) {
+    // A run of no frames has drawn nothing yet: draw the screen as it stands.
+    if (engine::ui::ScreenRenderer::framesDrawn() == 0) {
+      engine::Canvas::ForceUpdateCanvases();
+      engine::ui::ScreenRenderer::Render();
+    }
+    std::string why;
+    shotSaved = engine::ui::ScreenRenderer::SavePNG(screenshot, &why);
+    if (!shotSaved) Debug::LogError("cannot write the screenshot " + screenshot + ": " + why);
+  }
   // The quit notification (once, also when the run ended on a quit request).
   Player::RaiseQuit();
   const int32_t objects = Player::objectCount();
@@ -295,6 +314,10 @@ int main(int argc, char** argv) {
   std::printf("  lua         %s\n", stage == AppMain::BootStage::LuaRunning ? "started" : "did not start");
   std::printf("  script output, %zu lines\n", gScriptLines.size());
   for (const std::string& line : gScriptLines) std::printf("    %s\n", line.c_str());
+  if (shotSaved) {
+    std::printf("  screenshot  %s (%dx%d)\n", screenshot.c_str(), engine::ui::ScreenRenderer::width(),
+                engine::ui::ScreenRenderer::height());
+  }
   std::printf("  errors      %zu\n", errors.size());
   for (const std::string& e : errors) std::printf("    %s\n", e.c_str());
   Player::Shutdown();

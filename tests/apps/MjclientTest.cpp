@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -189,7 +190,8 @@ TEST(Mjclient, RestartFromTheScriptsEndsTheRunThroughTheQuitSequence) {
 TEST(Mjclient, BadArgumentsAreRefused) {
   for (const std::string& args :
        {std::string(), std::string("/nonexistent/game"), kDemo + " --frames", kDemo + " --frames -3",
-        kDemo + " --frames ten", kDemo + " " + kDemo, kDemo + " --input", kDemo + " --input /nonexistent/input.txt"}) {
+        kDemo + " --frames ten", kDemo + " " + kDemo, kDemo + " --input", kDemo + " --input /nonexistent/input.txt",
+        kDemo + " --screenshot"}) {
     EXPECT_EQ(RunTool("mjclient", args).rc, 2) << args;
   }
 }
@@ -242,6 +244,20 @@ TEST(Mjclient, ABadInputScriptStopsTheRunWithItsLine) {
   int status = pclose(pipe);
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
   EXPECT_NE(r.out.find("line 3: unknown key 'NotAKey'"), std::string::npos) << r.out;
+TEST(Mjclient, ScreenshotWritesTheLastFrameAsPng) {
+  TempFolder out;
+  std::string shot = out.path() + "/last.png";
+  Result r = RunTool("mjclient", kDemo + " --frames 3 --screenshot " + shot);
+  EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_NE(r.out.find("  screenshot  " + shot + " (720x1280)\n"), std::string::npos) << r.out;
+  std::ifstream in(shot, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  // A folder that cannot take the file is an error of the run, not a crash.
+  Result bad = RunTool("mjclient", kDemo + " --frames 1 --screenshot /nonexistent-folder/x.png");
+  EXPECT_EQ(bad.rc, 1);
+  EXPECT_NE(bad.out.find("cannot write the screenshot"), std::string::npos) << bad.out;
 }
 
 }  // namespace

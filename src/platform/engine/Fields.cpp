@@ -53,6 +53,31 @@ std::shared_ptr<Object> FieldAssets::FromScope(const std::shared_ptr<Object>& fo
   return found;
 }
 
+namespace {
+std::map<const Object*, std::pair<std::weak_ptr<Object>, std::string>>& Names() {
+  static std::map<const Object*, std::pair<std::weak_ptr<Object>, std::string>> names;
+  return names;
+}
+}  // namespace
+
+void FieldAssets::Remember(const std::shared_ptr<Object>& asset, const std::string& fieldName) {
+  if (!asset || fieldName == asset->name()) return;
+  auto& names = Names();
+  // Forget assets that are gone, so the table stays as small as the assets in use.
+  if (names.size() > 256) {
+    std::erase_if(names, [](const auto& e) { return e.second.first.expired(); });
+  }
+  names[asset.get()] = {asset, fieldName};
+}
+
+std::string FieldAssets::NameOf(const Object* asset) {
+  if (asset == nullptr) return std::string();
+  auto& names = Names();
+  auto it = names.find(asset);
+  if (it != names.end() && !it->second.first.expired()) return it->second.second;
+  return asset->name();
+}
+
 std::shared_ptr<Object> FieldReader::Asset(std::string_view name, std::type_index type) const {
   return FieldAssets::Find(name, type);
 }

@@ -112,6 +112,10 @@ class FieldAssets {
   static void Register(std::type_index type, Lookup lookup, Convert convert = nullptr);
   static std::shared_ptr<Object> Find(std::string_view name, std::type_index type);
   static std::shared_ptr<Object> FromScope(const std::shared_ptr<Object>& found, std::type_index type);
+  // The name a field found an asset by ("ui/icon" for the sprite named "icon"), so that writing
+  // the field back names it the same way; the asset's own name when no field found it.
+  static void Remember(const std::shared_ptr<Object>& asset, const std::string& fieldName);
+  static std::string NameOf(const Object* asset);
 };
 
 // ------------------------------------------------------------------ typed field input/output
@@ -227,9 +231,10 @@ struct IO<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Object, A>>> {
     std::string name;
     if (!r.Read(n, name)) return;
     v = name.empty() ? nullptr : std::dynamic_pointer_cast<A>(r.Asset(name, std::type_index(typeid(A))));
+    if (v) FieldAssets::Remember(v, name);
   }
   static void Write(FieldWriter& w, std::string_view n, const std::shared_ptr<A>& v) {
-    if (v && !v->destroyed()) w.Write(n, std::string_view(v->name()));
+    if (v && !v->destroyed()) w.Write(n, std::string_view(FieldAssets::NameOf(v.get())));
   }
 };
 

@@ -67,10 +67,7 @@ class TreeResolver final : public FieldRefResolver {
     }
     if (ref.component.empty() || ref.component == "GameObject") return go;
     if (Component* c = go->GetComponent(ref.component)) return c;
-    // A base class name (e.g. "Transform" for a rect transform, "Graphic" for an image).
-    for (Component* c : go->GetAllComponents()) {
-      if (c->typeName() == ref.component) return c;
-    }
+    // "Transform" names the object's transform, whichever kind it is.
     if (ref.component == "Transform") return go->transform();
     return nullptr;
   }

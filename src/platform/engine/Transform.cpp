@@ -242,7 +242,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     auto div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
     localScale({div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y), div(worldScale.z, parentScale.z)});
   }
-  CallHook([this] { OnTransformParentChanged(); });
+  CallHook([this, worldPositionStays] { OnTransformParentChanged(worldPositionStays); });
   if (destroyed()) return;
   world.RefreshActive(go);
 }

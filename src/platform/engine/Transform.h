@@ -91,8 +91,9 @@ class Transform : public Component {
   void hasChanged(bool value) { hasChanged_ = value; }
 
  protected:
-  // After the parent changed (SetParent, or placement under a parent by Instantiate).
-  virtual void OnTransformParentChanged() {}
+  // After the parent changed (SetParent, or placement under a parent by Instantiate);
+  // `worldPositionStays` tells whether the world pose was kept (else the local one was).
+  virtual void OnTransformParentChanged(bool /*worldPositionStays*/) {}
   // Children in order (including ones being destroyed this frame).
   const std::vector<Transform*>& children() const { return children_; }
 

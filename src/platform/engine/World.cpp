@@ -154,7 +154,7 @@ Transform* World::ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t,
   go->transform_ = nt;
   go->retired_.push_back(std::move(go->components_[0]));
   go->components_[0] = std::move(t);
-  CallHook([nt] { nt->OnTransformParentChanged(); });
+  CallHook([nt] { nt->OnTransformParentChanged(true); });
   return nt;
 }
 
@@ -568,7 +568,7 @@ GameObject* World::Clone(const GameObject* original, Transform* parent, bool wor
       childCopy->transform_->parent_ = dt;
       dt->children_.push_back(childCopy->transform_);
       Transform* ct = childCopy->transform_;
-      if (typeid(*ct) != typeid(Transform)) CallHook([ct] { ct->OnTransformParentChanged(); });
+      if (typeid(*ct) != typeid(Transform)) CallHook([ct] { ct->OnTransformParentChanged(false); });
     }
     return dst;
   };
@@ -589,7 +589,7 @@ GameObject* World::Clone(const GameObject* original, Transform* parent, bool wor
     AddRoot(root, activeScene());
     rt->MarkDirty();
   }
-  if (!rt->destroyed()) CallHook([rt] { rt->OnTransformParentChanged(); });
+  if (!rt->destroyed()) CallHook([rt, worldPositionStays] { rt->OnTransformParentChanged(worldPositionStays); });
   for (Component* c : copies) {
     if (!c->destroyed()) CallHook([&] { c->RemapReferences(map); });
   }

@@ -140,10 +140,10 @@ bool Graphic::Raycast(const Vector2& screenPoint) const {
   return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screenPoint);
 }
 
-void Graphic::CrossFadeAlpha(float alpha, float /*duration*/, bool /*ignoreTimeScale*/) {
-  Color c = color_;
-  c.a = alpha;
-  color(c);
+void Graphic::CrossFadeAlpha(float alpha, float /*duration*/, bool /*ignoreTimeScale*/) { tint_.a = alpha; }
+
+void Graphic::CrossFadeColor(const Color& target, float /*duration*/, bool /*ignoreTimeScale*/, bool useAlpha) {
+  tint_ = Color(target.r, target.g, target.b, useAlpha ? target.a : tint_.a);
 }
 
 void Graphic::OnEnable() {

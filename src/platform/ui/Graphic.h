@@ -60,6 +60,10 @@ class Graphic : public UIBehaviour, public ICanvasElement {
   virtual bool Raycast(const Vector2& screenPoint) const;
 
   void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
+  // A tint multiplied into the drawn colour without changing `color` (control states use it).
+  // The headless engine applies it at once.
+  void CrossFadeColor(const Color& target, float duration, bool ignoreTimeScale, bool useAlpha);
+  const Color& tint() const { return tint_; }
 
   // ICanvasElement
   void Rebuild(CanvasUpdate executing) override;
@@ -80,6 +84,7 @@ class Graphic : public UIBehaviour, public ICanvasElement {
   Rect GetPixelAdjustedRect() const;
 
   Color color_ = Color(1, 1, 1, 1);
+  Color tint_ = Color(1, 1, 1, 1);
   bool raycastTarget_ = true;
   std::shared_ptr<Material> material_;
 

@@ -196,15 +196,17 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
   Update(a);
 }
 
-void RectTransform::OnTransformParentChanged() {
+void RectTransform::OnTransformParentChanged(bool worldPositionStays) {
   // Old and new parent both hear that their children changed.
   Transform* previous = lastParent_.get();
   Transform* now = parent();
   lastParent_ = now;
   auto* pr = dynamic_cast<RectTransform*>(now);
-  // The local position stays as the reparenting left it; only the anchors' frame changes.
+  // Keeping the world pose keeps the local position the reparenting computed; keeping the local
+  // pose keeps the anchored position against the new parent's rectangle.
+  Vector2 keep = anchoredPosition();
   parentRect_ = pr != nullptr ? pr->rect_ : Rect();
-  Update(anchoredPosition());
+  Update(worldPositionStays ? anchoredPosition() : keep);
   if (previous != nullptr && previous != now) Notify(previous->gameObject(), &IRectTransformListener::OnTransformChildrenChanged);
   if (now != nullptr && previous != now) Notify(now->gameObject(), &IRectTransformListener::OnTransformChildrenChanged);
 }

@@ -79,7 +79,7 @@ class RectTransform : public Transform {
   static const FieldTable<RectTransform>& Fields();
 
  protected:
-  void OnTransformParentChanged() override;
+  void OnTransformParentChanged(bool worldPositionStays) override;
 
  private:
   Vector2 AnchorReference(const Rect& parent) const;

@@ -146,12 +146,21 @@ void DrawGraphic(const Target& t, Graphic* g, float alpha) {
     tex.w = tx->width();
     tex.h = tx->height();
   }
-  uint32_t a = static_cast<uint32_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+  const Color& tint = g->tint();
+  uint32_t a = static_cast<uint32_t>(std::clamp(alpha * tint.a, 0.0f, 1.0f) * 255.0f + 0.5f);
+  bool tinted = tint.r != 1.0f || tint.g != 1.0f || tint.b != 1.0f;
+  Color32 t32(Color(tint.r, tint.g, tint.b, 1.0f));
   const Matrix4x4& m = g->transform()->localToWorldMatrix();
   auto sv = [&](int32_t i) {
     const UIVertex& v = verts[i];
     Vector3 p = m.MultiplyPoint3x4(v.position);
-    return SV{p.x, p.y, v.uv0.x, v.uv0.y, v.color};
+    Color32 c = v.color;
+    if (tinted) {
+      c.r = static_cast<uint8_t>((c.r * t32.r + 127) / 255);
+      c.g = static_cast<uint8_t>((c.g * t32.g + 127) / 255);
+      c.b = static_cast<uint8_t>((c.b * t32.b + 127) / 255);
+    }
+    return SV{p.x, p.y, v.uv0.x, v.uv0.y, c};
   };
   size_t n = idx.size();
   size_t i = 0;

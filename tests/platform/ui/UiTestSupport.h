@@ -18,9 +18,9 @@ inline engine::Canvas* MakeCanvas(const char* name = "Canvas") {
 // A child with a rect transform of the given size, centred on its parent.
 inline engine::RectTransform* MakeRect(engine::Transform* parent, const char* name, float w = 100, float h = 100) {
   auto* go = engine::GameObject::Create(name);
-  go->transform()->SetParent(parent, false);
   auto* rt = go->AddComponent<engine::RectTransform>();
   rt->sizeDelta(engine::Vector2(w, h));
+  rt->SetParent(parent, false);
   return rt;
 }
 

@@ -1,0 +1,178 @@
+#include "platform/ui/ScreenRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "UiTestSupport.h"
+#include "platform/engine/Screen.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "support/PlayerFixture.h"
+
+using namespace engine;
+using namespace engine::ui;
+
+namespace {
+
+class ScreenRendererTest : public PlayerFixture {
+ protected:
+  void SetUp() override {
+    PlayerFixture::SetUp();
+    Screen::SetResolution(64, 48);
+    ScreenRenderer::clearColor(Color(0, 0, 0.5f, 1));
+    ScreenRenderer::enabled(true);
+  }
+  void TearDown() override {
+    ScreenRenderer::enabled(false);
+    PlayerFixture::TearDown();
+  }
+  // An image at (x, y) from the lower-left corner of the screen.
+  static Image* Box(Transform* parent, float x, float y, float w, float h, Color c) {
+    RectTransform* rt = uitest::MakeRect(parent, "box", w, h);
+    rt->anchorMin(Vector2(0, 0));
+    rt->anchorMax(Vector2(0, 0));
+    rt->pivot(Vector2(0, 0));
+    rt->anchoredPosition(Vector2(x, y));
+    auto* img = rt->gameObject()->AddComponent<Image>();
+    img->color(c);
+    return img;
+  }
+  // Top-row-first coordinates, as the frame is stored.
+  static uint32_t At(int x, int yFromBottom) { return ScreenRenderer::PixelAt(x, ScreenRenderer::height() - 1 - yFromBottom); }
+};
+
+TEST_F(ScreenRendererTest, ClearsThenDrawsImagesInHierarchyOrder) {
+  Canvas* canvas = uitest::MakeCanvas();
+  Box(canvas->transform(), 0, 0, 10, 10, Color(1, 0, 0, 1));
+  Box(canvas->transform(), 5, 5, 10, 10, Color(0, 1, 0, 1));
+  StepFrames(1);
+  EXPECT_EQ(ScreenRenderer::width(), 64);
+  EXPECT_EQ(ScreenRenderer::height(), 48);
+  EXPECT_EQ(At(2, 2), 0xFF0000FFu);
+  EXPECT_EQ(At(7, 7), 0x00FF00FFu);  // the later sibling on top
+  EXPECT_EQ(At(12, 2), 0x000080FFu);
+  EXPECT_EQ(At(10, 2), 0x000080FFu);  // a 10 wide box covers columns 0 to 9
+}
+
+TEST_F(ScreenRendererTest, CanvasesDrawInSortingOrderAndGroupsFade) {
+  Canvas* top = uitest::MakeCanvas("top");
+  top->sortingOrder(2);
+  Canvas* bottom = uitest::MakeCanvas("bottom");
+  Box(top->transform(), 0, 0, 20, 20, Color(1, 1, 1, 1));
+  Box(bottom->transform(), 0, 0, 30, 30, Color(1, 0, 0, 1));
+  // A nested canvas that sorts on its own goes above both.
+  RectTransform* holder = uitest::MakeRect(bottom->transform(), "holder", 64, 48);
+  Canvas* nested = holder->gameObject()->AddComponent<Canvas>();
+  nested->overrideSorting(true);
+  nested->sortingOrder(3);
+  Image* faded = Box(holder, 32, 24, 4, 4, Color(0, 1, 0, 1));
+  faded->gameObject()->AddComponent<CanvasGroup>()->alpha(0.5f);
+  Box(holder, 1, 1, 2, 2, Color(0, 0, 0, 1));
+  StepFrames(1);
+  EXPECT_EQ(At(10, 10), 0xFFFFFFFFu);  // top over bottom although bottom came later
+  EXPECT_EQ(At(25, 25), 0xFF0000FFu);
+  EXPECT_EQ(At(1, 1), 0x000000FFu);    // the nested canvas over everything
+  // Half green over the clear colour (0, 0, 128).
+  EXPECT_EQ(At(33, 25), 0x008040FFu);
+}
+
+TEST_F(ScreenRendererTest, SpritesAreSampledAndTextIsDrawn) {
+  Canvas* canvas = uitest::MakeCanvas();
+  auto tex = std::make_shared<Texture2D>(2, 1, "two");
+  tex->SetRawData({255, 0, 0, 255, 0, 0, 255, 255}, 2, 1);
+  Image* img = Box(canvas->transform(), 0, 0, 8, 4, Color(1, 1, 1, 1));
+  img->sprite(Sprite::FromTexture(tex));
+  RectTransform* label = uitest::MakeRect(canvas->transform(), "label", 64, 30);
+  label->anchorMin(Vector2(0, 1));
+  label->anchorMax(Vector2(0, 1));
+  label->pivot(Vector2(0, 1));
+  label->anchoredPosition(Vector2(0, 0));
+  auto* text = label->gameObject()->AddComponent<Text>();
+  text->fontSize(24);
+  text->text("麻");
+  text->color(Color(1, 1, 0, 1));
+  StepFrames(1);
+  EXPECT_EQ(At(1, 1), 0xFF0000FFu);
+  EXPECT_EQ(At(6, 1), 0x0000FFFFu);
+  // The glyph leaves yellow pixels in the label's area.
+  int yellow = 0;
+  for (int y = 18; y < 48; ++y) {
+    for (int x = 0; x < 30; ++x) {
+      if (At(x, y) == 0xFFFF00FFu) ++yellow;
+    }
+  }
+  EXPECT_GT(yellow, 20);
+}
+
+TEST_F(ScreenRendererTest, TestCanvasMatchesTheCheckedInScreenshot) {
+  Canvas* canvas = uitest::MakeCanvas();
+  auto tex = uitest::SolidTexture(9, 9, Color32(255, 255, 255, 255));
+  for (int y = 3; y < 6; ++y) {
+    for (int x = 3; x < 6; ++x) tex->SetPixel(x, y, Color(1, 1, 1, 0.25f));
+  }
+  auto sprite = std::make_shared<Sprite>(tex, Rect(0, 0, 9, 9), Vector2(0.5f, 0.5f), "frame");
+  sprite->border(Vector4(3, 3, 3, 3));
+  Image* panel = Box(canvas->transform(), 2, 2, 40, 30, Color(1, 0.5f, 0, 1));
+  panel->sprite(sprite);
+  panel->type(Image::Type::Sliced);
+  // Fills need a sprite; without one an image draws its whole rectangle.
+  auto white = Sprite::FromTexture(uitest::SolidTexture(4, 4, Color32(255, 255, 255, 255)));
+  Image* bar = Box(canvas->transform(), 44, 2, 18, 44, Color(0, 1, 0, 1));
+  bar->sprite(white);
+  bar->type(Image::Type::Filled);
+  bar->fillMethod(Image::FillMethod::Vertical);
+  bar->fillAmount(0.5f);
+  Image* dial = Box(canvas->transform(), 4, 34, 12, 12, Color(1, 1, 1, 1));
+  dial->sprite(white);
+  dial->type(Image::Type::Filled);
+  dial->fillMethod(Image::FillMethod::Radial360);
+  dial->fillAmount(0.75f);
+  RectTransform* label = uitest::MakeRect(panel->rectTransform(), "label", 40, 30);
+  label->anchorMin(Vector2(0, 0));
+  label->anchorMax(Vector2(1, 1));
+  label->sizeDelta(Vector2(0, 0));
+  auto* text = label->gameObject()->AddComponent<Text>();
+  text->fontSize(14);
+  text->alignment(TextAnchor::MiddleCenter);
+  text->text("胡 <color=#000000>7</color>");
+  StepFrames(1);
+
+  std::vector<uint8_t> png = ScreenRenderer::EncodePNG();
+  std::string actualPath = tempPath() + "/screen.png";
+  ASSERT_TRUE(ScreenRenderer::SavePNG(actualPath));
+  // MJ_SAVE_SCREENSHOT=<file> keeps a copy of the frame (to look at it, or to renew the fixture).
+  if (const char* keep = std::getenv("MJ_SAVE_SCREENSHOT")) ASSERT_TRUE(ScreenRenderer::SavePNG(keep));
+  std::string expectedPath = std::string(MJ_FIXTURES) + "/ui/test_canvas.png";
+  std::string expected = ReadFile(expectedPath);
+  ASSERT_FALSE(expected.empty()) << "missing " << expectedPath;
+  auto want = Texture2D::Decode("want", reinterpret_cast<const uint8_t*>(expected.data()), expected.size());
+  ASSERT_NE(want, nullptr);
+  ASSERT_EQ(want->width(), 64);
+  ASSERT_EQ(want->height(), 48);
+  int differing = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      Color32 w = want->GetPixel32(x, y);  // y from the bottom
+      uint32_t wv = (uint32_t{w.r} << 24) | (uint32_t{w.g} << 16) | (uint32_t{w.b} << 8) | w.a;
+      if (At(x, y) != wv) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "the frame drawn is at " << actualPath;
+}
+
+TEST_F(ScreenRendererTest, SavingWithoutAFrameFailsCleanly) {
+  ScreenRenderer::enabled(false);
+  std::string error;
+  std::string path = tempPath() + "/none.png";
+  // Frames of earlier tests may be there; a fresh size makes the point only for the message.
+  if (ScreenRenderer::framesDrawn() == 0) {
+    EXPECT_FALSE(ScreenRenderer::SavePNG(path, &error));
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_FALSE(ScreenRenderer::SavePNG("/nonexistent-folder/x.png", &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
