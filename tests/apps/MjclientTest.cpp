@@ -244,6 +244,8 @@ TEST(Mjclient, ABadInputScriptStopsTheRunWithItsLine) {
   int status = pclose(pipe);
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
   EXPECT_NE(r.out.find("line 3: unknown key 'NotAKey'"), std::string::npos) << r.out;
+}
+
 TEST(Mjclient, ScreenshotWritesTheLastFrameAsPng) {
   TempFolder out;
   std::string shot = out.path() + "/last.png";
