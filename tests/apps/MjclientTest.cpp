@@ -251,7 +251,7 @@ TEST(Mjclient, ScreenshotWritesTheLastFrameAsPng) {
   std::string shot = out.path() + "/last.png";
   PackedDemo demo;
   ASSERT_TRUE(demo.ok());
-  Result r = demo.Run("--frames 3 --screenshot " + shot);
+  Result r = demo.Run("--frames 120 --screenshot " + shot);
   EXPECT_EQ(r.rc, 0) << r.out;
   EXPECT_NE(r.out.find("  screenshot  " + shot + " ("), std::string::npos) << r.out;
   std::ifstream in(shot, std::ios::binary);
