@@ -12,14 +12,14 @@
 
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/AudioClip.h"
-#include "platform/engine/DecodeLimits.h"
 #include "platform/engine/Debug.h"
-#include "platform/engine/Material.h"
+#include "platform/engine/DecodeLimits.h"
 #include "platform/engine/Handle.h"
-#include "platform/engine/Shader.h"
+#include "platform/engine/Material.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/Shader.h"
 #include "platform/engine/World.h"
 
 namespace engine {
