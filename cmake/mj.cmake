@@ -1,7 +1,7 @@
 # Shared build rules. Every folder under src/ is one static library; its sources are globbed
 # so that adding a file needs no edit here.
 
-set(MJ_WARNINGS -Wall -Wextra)
+set(MJ_WARNINGS -Wall -Wextra -Wshadow)
 
 if(MJ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

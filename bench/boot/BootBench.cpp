@@ -75,9 +75,9 @@ struct Game {
     KivUtils::ByteArray manifest;
     manifest.WriteInt(entries);
     for (int i = 0; i < entries; ++i) {
-      const std::string name = "bundle/b" + std::to_string(i);
+      const std::string bundle = "bundle/b" + std::to_string(i);
       const std::string dep = "shader/s" + std::to_string(i % 20);
-      manifest.WriteUTF("{\"name\":\"" + name + "\",\"Dependencies\":[\"" + dep + "\"]}");
+      manifest.WriteUTF("{\"name\":\"" + bundle + "\",\"Dependencies\":[\"" + dep + "\"]}");
     }
     Write(root / "res/res.mainfest", Bytes(manifest));
 

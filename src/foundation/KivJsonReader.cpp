@@ -695,8 +695,8 @@ JsonValue ToPlain(const Node* n) {
 const JsonValue* JsonValue::Find(std::string_view key) const {
   const JsonObject* o = As<JsonObject>();
   if (!o) return nullptr;
-  for (const auto& [k, v] : *o)
-    if (k == key) return &v;
+  for (const auto& [k, value] : *o)
+    if (k == key) return &value;
   return nullptr;
 }
 

@@ -507,9 +507,9 @@ struct XmlNode {
   std::string text;
   std::map<std::string, std::string> attributes;
   std::vector<XmlNode> children;
-  const XmlNode* Child(std::string_view tag) const {
+  const XmlNode* Child(std::string_view name) const {
     for (const XmlNode& c : children)
-      if (c.tag == tag) return &c;
+      if (c.tag == name) return &c;
     return nullptr;
   }
 };

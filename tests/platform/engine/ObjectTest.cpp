@@ -299,10 +299,10 @@ TEST_F(Objects, LoadSceneAsyncCanBeAwaited) {
   auto* loader = GameObject::Create("loader")->AddComponent<Loader>();
   Object::DontDestroyOnLoad(loader);
   int index = -1;
-  auto task = [](int* index) -> Task {
+  auto task = [](int* out) -> Task {
     auto op = SceneManager::LoadSceneAsync("hall");
     co_await op;
-    *index = SceneManager::GetActiveScene()->buildIndex();
+    *out = SceneManager::GetActiveScene()->buildIndex();
   };
   loader->StartCoroutine(task(&index));
   StepFrames(2);

@@ -147,11 +147,11 @@ TEST_F(Tasks, SecondsFollowGameTimeAndRealtimeIgnoresTimeScale) {
 TEST_F(Tasks, WaitUntilAndWaitWhileAreCheckedEachFrame) {
   bool ready = false;
   int steps = 0;
-  auto task = [](bool* ready, int* steps) -> Task {
-    co_await WaitUntil{[ready] { return *ready; }};
-    ++*steps;
-    co_await WaitWhile{[ready] { return *ready; }};
-    ++*steps;
+  auto task = [](bool* flag, int* count) -> Task {
+    co_await WaitUntil{[flag] { return *flag; }};
+    ++*count;
+    co_await WaitWhile{[flag] { return *flag; }};
+    ++*count;
   };
   Coroutine c = host->StartCoroutine(task(&ready, &steps));
   StepFrames(3);
@@ -170,8 +170,8 @@ TEST_F(Tasks, WaitUntilAndWaitWhileAreCheckedEachFrame) {
 TEST_F(Tasks, AwaitingAnOperationResumesInTheFrameAfterItCompletes) {
   auto op = std::make_shared<ManualAsyncOperation>();
   int resumedAt = -1;
-  auto task = [](std::shared_ptr<ManualAsyncOperation> op, int* at) -> Task {
-    co_await op;
+  auto task = [](std::shared_ptr<ManualAsyncOperation> operation, int* at) -> Task {
+    co_await operation;
     *at = Time::frameCount();
   };
   host->StartCoroutine(task(op, &resumedAt));

@@ -186,7 +186,7 @@ TEST(NativeLibrariesTest, ScriptsCannotRedirectTheHostsLoaders) {
   EXPECT_EQ(s.Get<std::string>("re"), "function");
   // The binding layer's C functions keep their upvalues too.
   lua::Binder b(s);
-  b.fn("Host.Add", [](int a, int b) { return a + b; });
+  b.fn("Host.Add", [](int x, int y) { return x + y; });
   s.DoString(R"(
     local f = Host.Add
     local before = debug.getupvalue(f, 1)
