@@ -146,7 +146,12 @@ size_t UncompressManager::finishedCount() {
 }
 
 void UncompressManager::End() {
-  stop_ = true;
+  {
+    // Set under the wait lock: a worker between its check of the flag and its wait would
+    // otherwise miss the wake-up and sleep for ever, and the join below with it.
+    std::lock_guard<std::mutex> l(waitLock_);
+    stop_ = true;
+  }
   waitCv_.notify_all();
   if (thread_.joinable()) thread_.join();
   // The worker is gone: whatever it finished goes out with its result, the rest as aborted.

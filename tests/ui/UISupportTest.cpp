@@ -9,6 +9,7 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Handle.h"
 #include "support/PlayerFixture.h"
 #include "ui/UIAltasMgr.h"
 #include "ui/UIPluginFactory.h"
@@ -76,10 +77,10 @@ TEST_F(UISupportTest, WithoutServicesRequestsAreAnsweredAtOnce) {
 
 TEST_F(UISupportTest, ReleaseModelDestroysTheObjectWithoutAService) {
   UISupport::ReleaseModel(nullptr);  // nothing
-  auto* model = engine::GameObject::Create("model");
-  UISupport::ReleaseModel(model);
+  engine::Handle<engine::GameObject> model = engine::GameObject::Create("model");
+  UISupport::ReleaseModel(model.get());
   StepFrames(1);
-  EXPECT_FALSE(engine::IsAlive(model));
+  EXPECT_EQ(model.get(), nullptr);
 }
 
 TEST_F(UISupportTest, ServicesGetEveryRequest) {
