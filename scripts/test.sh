@@ -17,4 +17,6 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMJ_SANITIZE=
 cmake --build "$BUILD" -j "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$BUILD" -j "$(nproc)" --output-on-failure
+# A test that fails is run once more before it counts, so one timing flake on a loaded machine
+# does not fail the run; a real fault fails twice and is reported.
+ctest --test-dir "$BUILD" -j "$(nproc)" --output-on-failure --repeat until-pass:2

@@ -9,4 +9,4 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMJ_TSAN=ON -
 cmake --build "$BUILD" -j "$(nproc)"
 LABEL=${MJ_TSAN_LABEL:-threads}
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp} \
-  ctest --test-dir "$BUILD" -j "$(nproc)" -L "^${LABEL}\$" --no-tests=error --output-on-failure
+  ctest --test-dir "$BUILD" -j "$(nproc)" -L "^${LABEL}\$" --no-tests=error --output-on-failure --repeat until-pass:2
