@@ -313,7 +313,10 @@ void Image::Filled(VertexHelper& vh, const Rect& r) {
     while (a >= a0 + 360.0f) a -= 360.0f;
     if (a > a0 && a < a1) cornerAngles[nc++] = a;
   }
-  std::sort(cornerAngles, cornerAngles + nc);
+  // At most four angles: an insertion sort (std::sort here trips a false -Warray-bounds in GCC 12).
+  for (int i = 1; i < nc; ++i) {
+    for (int j = i; j > 0 && cornerAngles[j] < cornerAngles[j - 1]; --j) std::swap(cornerAngles[j], cornerAngles[j - 1]);
+  }
   for (int i = 0; i < nc; ++i) angles[n++] = cornerAngles[i];
   angles[n++] = a1;
   auto uvOf = [&](const Vector2& p) {

@@ -216,16 +216,22 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
   }
 }
 
+// The padding and alignment every layout group reads and writes.
+template <class G>
+FieldTable<G> LayoutGroup::GroupFields() {
+  return FieldTable<G>()
+      .template Prop<int32_t>("paddingLeft", [](const G& g) { return g.padding_.left; }, [](G& g, int32_t v) { g.padding_.left = v; })
+      .template Prop<int32_t>("paddingRight", [](const G& g) { return g.padding_.right; }, [](G& g, int32_t v) { g.padding_.right = v; })
+      .template Prop<int32_t>("paddingTop", [](const G& g) { return g.padding_.top; }, [](G& g, int32_t v) { g.padding_.top = v; })
+      .template Prop<int32_t>("paddingBottom", [](const G& g) { return g.padding_.bottom; }, [](G& g, int32_t v) { g.padding_.bottom = v; })
+      .template Prop<TextAnchor>("childAlignment", [](const G& g) { return g.childAlignment_; },
+                                 [](G& g, TextAnchor v) { g.childAlignment_ = v; });
+}
+
 const FieldTable<HorizontalOrVerticalLayoutGroup>& HorizontalOrVerticalLayoutGroup::Fields() {
   using G = HorizontalOrVerticalLayoutGroup;
   static const FieldTable<G> t =
-      FieldTable<G>()
-          .Prop<int32_t>("paddingLeft", [](const G& g) { return g.padding_.left; }, [](G& g, int32_t v) { g.padding_.left = v; })
-          .Prop<int32_t>("paddingRight", [](const G& g) { return g.padding_.right; }, [](G& g, int32_t v) { g.padding_.right = v; })
-          .Prop<int32_t>("paddingTop", [](const G& g) { return g.padding_.top; }, [](G& g, int32_t v) { g.padding_.top = v; })
-          .Prop<int32_t>("paddingBottom", [](const G& g) { return g.padding_.bottom; }, [](G& g, int32_t v) { g.padding_.bottom = v; })
-          .Prop<TextAnchor>("childAlignment", [](const G& g) { return g.childAlignment_; },
-                            [](G& g, TextAnchor v) { g.childAlignment_ = v; })
+      GroupFields<G>()
           .Add("spacing", &G::spacing_)
           .Add("childForceExpandWidth", &G::childForceExpandWidth_)
           .Add("childForceExpandHeight", &G::childForceExpandHeight_)
@@ -384,13 +390,7 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
 const FieldTable<GridLayoutGroup>& GridLayoutGroup::Fields() {
   using G = GridLayoutGroup;
   static const FieldTable<G> t =
-      FieldTable<G>()
-          .Prop<int32_t>("paddingLeft", [](const G& g) { return g.padding_.left; }, [](G& g, int32_t v) { g.padding_.left = v; })
-          .Prop<int32_t>("paddingRight", [](const G& g) { return g.padding_.right; }, [](G& g, int32_t v) { g.padding_.right = v; })
-          .Prop<int32_t>("paddingTop", [](const G& g) { return g.padding_.top; }, [](G& g, int32_t v) { g.padding_.top = v; })
-          .Prop<int32_t>("paddingBottom", [](const G& g) { return g.padding_.bottom; }, [](G& g, int32_t v) { g.padding_.bottom = v; })
-          .Prop<TextAnchor>("childAlignment", [](const G& g) { return g.childAlignment_; },
-                            [](G& g, TextAnchor v) { g.childAlignment_ = v; })
+      GroupFields<G>()
           .Add("startCorner", &G::startCorner_)
           .Add("startAxis", &G::startAxis_)
           .Add("cellSize", &G::cellSize_)

@@ -95,6 +95,10 @@ class LayoutGroup : public UIBehaviour, public ILayoutElement, public ILayoutGro
   float TotalMin(int axis) const { return totalMin_[axis]; }
   float TotalFlexible(int axis) const { return totalFlexible_[axis]; }
 
+  // The padding and alignment fields, for the field tables of the groups.
+  template <class G>
+  static FieldTable<G> GroupFields();
+
   RectOffset padding_;
   TextAnchor childAlignment_ = TextAnchor::UpperLeft;
   std::vector<RectTransform*> rectChildren_;

@@ -15,25 +15,11 @@
 #include "platform/engine/Time.h"
 #include "platform/lua/EngineBindings.h"
 #include "platform/lua/State.h"
-#include "support/PlayerFixture.h"
+#include "support/EngineLuaFixture.h"
 
 namespace {
 
-class EngineBindingsTest : public PlayerFixture {
- protected:
-  void SetUp() override {
-    PlayerFixture::SetUp();
-    state = std::make_unique<lua::State>();
-    lua::Binder b(*state);
-    lua::RegisterEngineBindings(b);
-  }
-  void TearDown() override {
-    state.reset();
-    PlayerFixture::TearDown();
-  }
-  void Run(const std::string& code) { ASSERT_NO_THROW(state->DoString(code)) << code; }
-  std::unique_ptr<lua::State> state;
-};
+class EngineBindingsTest : public EngineLuaFixture {};
 
 TEST_F(EngineBindingsTest, ScriptsFindCreateAndMoveObjects) {
   auto* table = engine::GameObject::Create("table");

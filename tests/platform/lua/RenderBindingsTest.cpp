@@ -10,25 +10,11 @@
 #include "platform/engine/Renderer.h"
 #include "platform/lua/EngineBindings.h"
 #include "platform/lua/State.h"
-#include "support/PlayerFixture.h"
+#include "support/EngineLuaFixture.h"
 
 namespace {
 
-class RenderBindingsTest : public PlayerFixture {
- protected:
-  void SetUp() override {
-    PlayerFixture::SetUp();
-    state = std::make_unique<lua::State>();
-    lua::Binder b(*state);
-    lua::RegisterEngineBindings(b);
-  }
-  void TearDown() override {
-    state.reset();
-    PlayerFixture::TearDown();
-  }
-  void Run(const std::string& code) { ASSERT_NO_THROW(state->DoString(code)) << code; }
-  std::unique_ptr<lua::State> state;
-};
+class RenderBindingsTest : public EngineLuaFixture {};
 
 TEST_F(RenderBindingsTest, MaterialsFromShadersAndRendererInstances) {
   auto shared = std::make_shared<engine::Material>("Standard", "wood");

@@ -143,7 +143,9 @@ TEST_F(ScreenRendererTest, TestCanvasMatchesTheCheckedInScreenshot) {
   std::string actualPath = tempPath() + "/screen.png";
   ASSERT_TRUE(ScreenRenderer::SavePNG(actualPath));
   // MJ_SAVE_SCREENSHOT=<file> keeps a copy of the frame (to look at it, or to renew the fixture).
-  if (const char* keep = std::getenv("MJ_SAVE_SCREENSHOT")) ASSERT_TRUE(ScreenRenderer::SavePNG(keep));
+  if (const char* keep = std::getenv("MJ_SAVE_SCREENSHOT")) {
+    ASSERT_TRUE(ScreenRenderer::SavePNG(keep));
+  }
   std::string expectedPath = std::string(MJ_FIXTURES) + "/ui/test_canvas.png";
   std::string expected = ReadFile(expectedPath);
   ASSERT_FALSE(expected.empty()) << "missing " << expectedPath;
