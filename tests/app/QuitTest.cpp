@@ -23,6 +23,7 @@
 #include "foundation/FileProxy.h"
 #include "foundation/LogUtils.h"
 #include "foundation/MurLog.h"
+#include "foundation/MurLogThread.h"
 #include "launcher/LoadingAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Player.h"
@@ -147,6 +148,9 @@ TEST_F(QuitWithCaptureTest, AnErrorDuringQuitIsStillWrittenByTheLogger) {
   LuaMgr::luaSvr->luaState()->Set("failQuit", true);
   const std::string trace = AppPath::ClientTrace;
   ASSERT_FALSE(trace.empty());
+  // The upload thread's first check sends at once; let it pass before quit, or it could take the
+  // quit-time error into a post that fails (a failed post drops its batch).
+  ASSERT_TRUE(KivUtils::MurLogThread::WaitForChecks(1));
   engine::Player::RaiseQuit();
   EXPECT_EQ(gQuitCalls, 1);
   // The rest of the sequence went on after the failed step.
