@@ -138,10 +138,7 @@ int StaticCall(lua_State* L) {
 }
 
 int HolderGc(lua_State* L) {
-  if (Holder* h = Holder::At(L, 1)) {
-    h->magic = 0;  // a finalizer that still sees the value finds no object in it
-    h->~Holder();
-  }
+  if (Holder* h = Holder::At(L, 1)) Holder::End(L, h);  // a finalizer that still sees the value finds no object
   return 0;
 }
 
@@ -198,9 +195,10 @@ int IsNull(lua_State* L) {
 }
 
 int BoxGc(lua_State* L) {
-  if (lua_type(L, 1) != LUA_TUSERDATA || lua_rawlen(L, 1) < sizeof(detail::Box)) return 0;
-  auto* b = static_cast<detail::Box*>(lua_touserdata(L, 1));
-  if (!b->live()) return 0;
+  if (lua_type(L, 1) != LUA_TUSERDATA) return 0;
+  void* block = lua_touserdata(L, 1);
+  if (StateCore::From(L)->boxes.erase(block) == 0) return 0;  // not a box, or ended already
+  auto* b = static_cast<detail::Box*>(block);
   b->magic = 0;
   b->~Box();
   return 0;
@@ -247,9 +245,7 @@ void SetMetatable(lua_State* L, const ClassInfo* cls) {
   if (lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable) != LUA_TTABLE || lua_topointer(L, -1) != cls->metatableId) {
     lua_pop(L, 1);
     // The new userdata on top is not handed out: its object ends here.
-    auto* h = static_cast<Holder*>(lua_touserdata(L, -1));
-    h->magic = 0;
-    h->~Holder();
+    Holder::End(L, static_cast<Holder*>(lua_touserdata(L, -1)));
     lua_pop(L, 1);
     throw ArgError("the metatable of '" + cls->name + "' has been replaced");
   }

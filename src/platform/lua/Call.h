@@ -251,6 +251,7 @@ template <class F>
 void PushCallable(lua_State* L, F f) {
   void* mem = lua_newuserdatauv(L, sizeof(detail::CallableBox<F>), 0);
   new (mem) detail::CallableBox<F>(std::move(f));
+  StateCore::From(L)->boxes.insert(mem);
   detail::SetBoxMetatable(L);
   lua_pushcclosure(L, &detail::CallableThunk<F>, 1);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,11 @@ struct StateCore {
   // forms the host puts in their place.
   lua_CFunction baseLoad = nullptr;
   lua_CFunction baseLoadfile = nullptr;
+  // The userdata blocks that hold a Holder, from their creation to their finalizer. Only these
+  // are ever read as one: any other userdata (a file, a pattern, a block of another library)
+  // holds bytes a script may have shaped.
+  std::unordered_set<const void*> holders;
+  std::unordered_set<const void*> boxes;  // the same for the blocks of C++ callables
   std::vector<ClassInfo*> byType;  // indexed by TypeIdOf<T>()
   std::vector<std::unique_ptr<ClassInfo>> classes;
   std::unordered_map<std::string, ClassInfo*> byName;  // every class, published or not
@@ -126,9 +132,18 @@ struct Holder {
   // The Holder of the userdata at `idx`, or null when the value is not one of ours.
   static Holder* At(lua_State* L, int idx) {
     if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
-    if (lua_rawlen(L, idx) < sizeof(Holder)) return nullptr;
-    auto* h = static_cast<Holder*>(lua_touserdata(L, idx));
+    void* block = lua_touserdata(L, idx);
+    if (StateCore::From(L)->holders.count(block) == 0) return nullptr;
+    auto* h = static_cast<Holder*>(block);
     return h->magic == kMagic ? h : nullptr;
+  }
+  // Makes `block`, a new userdata on which a Holder was just built, readable as one.
+  static void Track(lua_State* L, void* block) { StateCore::From(L)->holders.insert(block); }
+  // Ends the Holder in `block`: no later read finds an object in it.
+  static void End(lua_State* L, Holder* h) {
+    StateCore::From(L)->holders.erase(h);
+    h->magic = 0;
+    h->~Holder();
   }
 };
 

@@ -71,6 +71,7 @@ void PushObject(lua_State* L, T* p) {
     if (ci == nullptr || ci->fromObject == nullptr) throw ArgError("class of engine object is not registered");
     void* mem = lua_newuserdatauv(L, sizeof(EngineHolder), 0);
     new (mem) EngineHolder(ci, const_cast<engine::Object*>(static_cast<const engine::Object*>(p)));
+    Holder::Track(L, mem);
   } else {
     void* raw = const_cast<std::remove_cv_t<T>*>(p);
     if constexpr (std::is_polymorphic_v<T>) {
@@ -83,6 +84,7 @@ void PushObject(lua_State* L, T* p) {
     if (ci == nullptr) throw ArgError("class is not registered");
     void* mem = lua_newuserdatauv(L, sizeof(PtrHolder), 0);
     new (mem) PtrHolder(ci, raw);
+    Holder::Track(L, mem);
   }
   detail::SetMetatable(L, ci);
 }
@@ -93,6 +95,7 @@ void PushNew(lua_State* L, A&&... args) {
   if (ci == nullptr) throw ArgError("class is not registered");
   void* mem = lua_newuserdatauv(L, sizeof(ValueHolder<T>), 0);
   new (mem) ValueHolder<T>(ci, std::forward<A>(args)...);
+  Holder::Track(L, mem);
   detail::SetMetatable(L, ci);
 }
 
@@ -151,6 +154,7 @@ struct Stack<std::shared_ptr<T>> {
     if (ci == nullptr) throw ArgError("class is not registered");
     void* mem = lua_newuserdatauv(L, sizeof(SharedHolder<T>), 0);
     new (mem) SharedHolder<T>(ci, p);
+    Holder::Track(L, mem);
     detail::SetMetatable(L, ci);
   }
   static std::shared_ptr<T> get(lua_State* L, int idx) {
