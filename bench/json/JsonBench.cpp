@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/KivJson.h"
+#include "support/CollidingNames.h"
 
 namespace {
 
@@ -84,38 +85,7 @@ const std::string& Doc(int which) {
 
 const char* kNames[] = {"table", "update", "nested"};
 
-// 2^bits member names of 4-byte printable blocks. Under FNV-1a the low bits of the state depend
-// only on the low bits before them, so a pair of blocks that agree on the low 24 bits from one
-// state keeps every later state agreeing too: one pair per block gives 2^bits names that all
-// land in the same slot of any table of up to 2^24 slots.
-std::vector<std::string> FnvCollidingNames(int bits) {
-  std::mt19937 rng(5);
-  auto fnv = [](uint32_t h, const std::string& s) {
-    for (unsigned char c : s) h = (h ^ c) * 16777619u;
-    return h;
-  };
-  std::uniform_int_distribution<int> printable('a', 'z');
-  uint32_t state = 2166136261u;
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (int step = 0; step < bits; ++step) {
-    std::unordered_map<uint32_t, std::string> seen;
-    for (;;) {
-      std::string block(4, ' ');
-      for (char& c : block) c = static_cast<char>(printable(rng));
-      uint32_t low = fnv(state, block) & 0xFFFFFFu;
-      auto [it, fresh] = seen.emplace(low, block);
-      if (!fresh && it->second != block) {
-        pairs.emplace_back(it->second, block);
-        state = fnv(state, block);
-        break;
-      }
-    }
-  }
-  std::vector<std::string> names(size_t{1} << bits);
-  for (size_t i = 0; i < names.size(); ++i)
-    for (int step = 0; step < bits; ++step) names[i] += (i >> step) & 1 ? pairs[step].second : pairs[step].first;
-  return names;
-}
+using mjtest::FnvCollidingNames;
 
 std::vector<std::string> RandomNames(int bits) {
   std::mt19937 rng(9);
