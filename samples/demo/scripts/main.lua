@@ -17,6 +17,9 @@ local Hands = {
 
 local MahTingC
 
+-- The demo's areas, started in this order.
+DemoAreas = {"ui", "launcher", "table", "dice", "sound", "list", "camera", "phone"}
+
 local function List(t)
   return "{" .. table.concat(t, ",") .. "}"
 end
@@ -66,6 +69,10 @@ function Main()
       Report()
     end
   end)
+  -- Each area of the demo lives in its own script under demo/.
+  for _, name in ipairs(DemoAreas) do
+    require("demo." .. name).Start()
+  end
   print("demo: Main, ting calculator " .. (MahTingC ~= nil and "reachable" or "not registered"))
   if MahTingC ~= nil then
     local hand = {1, 2, 2, 3, 5, 6, 7, 13, 14, 15, 16, 16, 16, 19}
