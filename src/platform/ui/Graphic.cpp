@@ -2,6 +2,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/RaycastFilter.h"
 
 namespace engine::ui {
 
@@ -137,7 +138,23 @@ void Graphic::OnPopulateMesh(VertexHelper& vh) {
 
 bool Graphic::Raycast(const Vector2& screenPoint) const {
   if (!isActiveAndEnabled()) return false;
-  return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screenPoint);
+  if (!RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screenPoint)) return false;
+  // Raycast filters on the object and its ancestors may turn the hit down.
+  for (const GameObject* go = gameObject(); go != nullptr;) {
+    bool stop = false;
+    for (Component* c : go->GetAllComponents()) {
+      if (auto* cv = dynamic_cast<Canvas*>(c); cv != nullptr && cv->isActiveAndEnabled() && cv->overrideSorting()) {
+        stop = true;
+      }
+      auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c);
+      if (filter == nullptr) continue;
+      auto* b = dynamic_cast<Behaviour*>(c);
+      if (b != nullptr && !b->isActiveAndEnabled()) continue;
+      if (!filter->IsRaycastLocationValid(screenPoint, nullptr)) return false;
+    }
+    go = stop ? nullptr : go->parentObject();
+  }
+  return true;
 }
 
 void Graphic::CrossFadeAlpha(float alpha, float /*duration*/, bool /*ignoreTimeScale*/) { tint_.a = alpha; }
