@@ -1,6 +1,7 @@
 #include "ui/LuaBindings.h"
 
 #include "ui/UISupport.h"
+#include "ui/WidgetBindings.h"
 
 void RegisterUIBindings(lua::Binder& b) {
   b.cls<KivUI::UISupport>("KivUI.UISupport")
@@ -8,4 +9,5 @@ void RegisterUIBindings(lua::Binder& b) {
       .fn("GetClickTime", &KivUI::UISupport::GetClickTime)
       .fn("Get", [](const std::string& key) { return KivUI::UISupport::Get(key); })
       .fn("onLink", [](const std::string& args) { KivUI::UISupport::onLink(args); });
+  RegisterWidgetBindings(b);
 }
