@@ -11,3 +11,5 @@ class AppBindings {
 };
 
 void RegisterAppBindings(lua::Binder& binder);
+// AppUIExtend, the scripts' UI facade.
+void RegisterUIFacadeBindings(lua::Binder& binder);

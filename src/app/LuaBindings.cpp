@@ -25,4 +25,5 @@ void AppBindings::Install() {
   LuaSvr::AddBindings("launcher", &RegisterLauncherBindings);
   LuaSvr::AddBindings("services", &RegisterServicesBindings);
   LuaSvr::AddBindings("app", &RegisterAppBindings);
+  LuaSvr::AddBindings("appui", &RegisterUIFacadeBindings);
 }

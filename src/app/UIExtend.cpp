@@ -25,6 +25,9 @@
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/ResourcesAssets.h"
+#include "platform/engine/Screen.h"
+#include "platform/ui/RectTransform.h"
+#include "world/GameTagLayers.h"
 
 namespace {
 
@@ -391,4 +394,24 @@ void UIExtend::CheckUnUse() {
     engine::ResourcesAssets::UnloadUnusedAssets();
     _mRemoveLst.clear();
   }
+}
+
+engine::Component* UIExtend::getUICamera() {
+  // Cameras are engine components known by their type name.
+  engine::GameObject* ui = engine::GameObject::FindWithTag(GameTagLayers::MainUITag);
+  return ui != nullptr ? ui->GetComponent("Camera") : nullptr;
+}
+
+engine::Component* UIExtend::getUiCamera() {
+  if (uiCamera.get() == nullptr) uiCamera = getUICamera();
+  return uiCamera.get();
+}
+
+std::optional<engine::Vector3> UIExtend::getScenePrefix() {
+  engine::Component* cam = getUiCamera();
+  auto* rt = cam != nullptr ? dynamic_cast<engine::RectTransform*>(cam->transform()) : nullptr;
+  const int32_t w = engine::Screen::width(), h = engine::Screen::height();
+  if (rt == nullptr || w <= 0 || h <= 0) return std::nullopt;
+  const engine::Vector2 size = rt->sizeDelta();
+  return engine::Vector3(size.x / static_cast<float>(w), size.y / static_cast<float>(h), 1.0f);
 }

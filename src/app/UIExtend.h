@@ -18,13 +18,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "assets/KivAsset.h"
 #include "assets/PoolTypes.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
 #include "platform/engine/Lifetime.h"
+#include "platform/engine/Vector3.h"
 #include "platform/engine/Texture.h"
 #include "platform/engine/Transform.h"
 #include "ui/UIServices.h"
@@ -117,6 +121,14 @@ class UIExtend : public KivUI::ILink, public KivUI::ILocalization, public KivUI:
   // The minute check (also run by tests).
   void CheckUnUse();
 
+  // The camera of the object tagged "MainUI", found on every call; null without one.
+  static engine::Component* getUICamera();
+  // The same camera, kept once found and looked up again when it is gone.
+  static engine::Component* getUiCamera();
+  // The UI camera's rectangle size over the screen size: (x ratio, y ratio, 1); nothing without
+  // a UI camera on a rectangle or while the screen size is not set.
+  static std::optional<engine::Vector3> getScenePrefix();
+
   // The image key and the relative file path of a web image URL (under the icon folder).
   static std::pair<std::string, std::string> WebImageNames(const std::string& url);
 
@@ -139,6 +151,7 @@ class UIExtend : public KivUI::ILink, public KivUI::ILocalization, public KivUI:
   void OnDownload(const std::string& customID, bool ok);
 
   static inline std::shared_ptr<UIExtend> _instance;
+  static inline engine::Handle<engine::Component> uiCamera;
 
   int32_t _checkTimer = -1;
   std::vector<std::string> _mRemoveLst;

@@ -3,9 +3,11 @@
 // world: a child object by name, colours written as comma-separated text, and the wall-clock
 // time in milliseconds.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/engine/Color.h"
+#include "platform/engine/Vector3.h"
 
 namespace engine {
 class Transform;
@@ -30,4 +32,19 @@ class GameUtil {
 
   // Milliseconds since 1970-01-01 00:00 UTC on the engine's wall clock.
   static int64_t CurrentTimeMillis();
+
+  // The scale that places scene-anchored UI: the rectangle size of the UI root "BloodRoot" over
+  // the applied screen size (x by width, y by height, z 1). Recomputes it and answers whether
+  // it could: without "BloodRoot", or while the applied screen size is not set, the kept value
+  // stays (and stays unknown until a refresh succeeds). Built with the screen configuration,
+  // which refreshes it whenever it applies a resolution (world library).
+  static bool RefreshScenePrefix();
+  // The kept prefix, computed first while it is unknown; nothing while it cannot be known.
+  static std::optional<engine::Vector3> getScenePrefix();
+  // Forgets the prefix (framework reset of tests and tools).
+  static void ResetScenePrefix();
+
+ private:
+  static inline engine::Vector3 _scenePrefix{0, 0, 0};
+  static inline bool _scenePrefixKnown = false;
 };

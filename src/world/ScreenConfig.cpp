@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/GameUtil.h"
 #include "foundation/DebugTool.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Screen.h"
@@ -37,10 +38,12 @@ void ScreenConfig::modifyScreen(int32_t level) {
     REAL_SCREEN_HEIGHT = SCREEN_HEIGHT;
   }
   engine::Screen::SetResolution(REAL_SCREEN_WIDTH, REAL_SCREEN_HEIGHT, true);
+  GameUtil::RefreshScenePrefix();
 }
 
 void ScreenConfig::Reset() {
   quality = 0;
   SCREEN_WIDTH = REAL_SCREEN_WIDTH = 720;
   SCREEN_HEIGHT = REAL_SCREEN_HEIGHT = 1280;
+  GameUtil::ResetScenePrefix();
 }
