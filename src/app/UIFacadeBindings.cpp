@@ -6,6 +6,8 @@
 
 #include "app/AppBindings.h"
 #include "app/AppUIExtend.h"
+// Object templates name the UI gradient; including it here keeps its registration in the app.
+#include "effects/GradientEffect.h"
 #include "platform/lua/Stack.h"
 
 namespace {

@@ -146,6 +146,20 @@ TEST_F(KivImageTest, NativeSizeWaitsForTheLoadAndIsAppliedOnce) {
   EXPECT_EQ(rect->sizeDelta(), engine::Vector2(2, 2)) << "no load pending: at once";
 }
 
+TEST_F(KivImageTest, NativeSizeOnAStretchedRectJoinsItsAnchors) {
+  rect->anchorMin(engine::Vector2(0, 0));
+  rect->anchorMax(engine::Vector2(1, 1));
+  rect->sizeDelta(engine::Vector2(0, 0));
+  EXPECT_FLOAT_EQ(rect->rect().width, 720) << "stretched over the canvas";
+  KivImage* w = KivImage::Create(rect->gameObject());
+  w->setImageByName("7");
+  w->SetNativeSize();
+  Answer("s7");
+  EXPECT_EQ(rect->anchorMax(), rect->anchorMin());
+  EXPECT_FLOAT_EQ(rect->rect().width, 2);
+  EXPECT_FLOAT_EQ(rect->rect().height, 2);
+}
+
 TEST_F(KivImageTest, AlphaBeforeInitWaitsForTheNextLoadOnly) {
   KivImage* w = rect->gameObject()->AddComponent<KivImage>();
   w->SetAlpha(0.25f);

@@ -11,6 +11,7 @@
 #include "core/AppEventDispatcher.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiTestSupport.h"
@@ -94,6 +95,41 @@ TEST_F(KivTextTest, ForwardsToTheLabelAndMeasuresCjkText) {
   EXPECT_EQ(w->alignment(), 8);
   w->Dispose();
   EXPECT_EQ(w->text(), "");
+}
+
+TEST_F(KivTextTest, AFittedCjkLabelInAHorizontalGroupGrowsWithItsText) {
+  // A bar stretched across the canvas top, its labels fitted to their text.
+  auto* bar = uitest::MakeRect(canvas->transform(), "bar", 0, 80);
+  bar->anchorMin(engine::Vector2(0, 1));
+  bar->anchorMax(engine::Vector2(1, 1));
+  bar->pivot(engine::Vector2(0.5f, 1));
+  bar->anchoredPosition(engine::Vector2(0, 0));
+  auto* group = bar->gameObject()->AddComponent<engine::ui::HorizontalLayoutGroup>();
+  group->childControlWidth(true);
+  group->childForceExpandWidth(false);
+  group->spacing(8);
+  Text* a = Label("a", "");
+  Text* b = Label("b", "东风");
+  a->transform()->SetParent(bar, false);
+  b->transform()->SetParent(bar, false);
+  KivText* w = KivText::Create(a->gameObject());
+  w->text("麻将牌");
+  engine::Canvas::ForceUpdateCanvases();
+  EXPECT_FLOAT_EQ(bar->rect().width, 720) << "stretched across the 720-wide screen";
+  const float han = engine::Font::Default()->GetGlyph(0x4E00, 20).advance;
+  EXPECT_FLOAT_EQ(a->rectTransform()->rect().width, 3 * han);
+  EXPECT_FLOAT_EQ(b->rectTransform()->anchoredPosition().x - b->rectTransform()->rect().width / 2, 3 * han + 8)
+      << "the second label starts after the first and the spacing";
+  w->text("一");
+  engine::Canvas::ForceUpdateCanvases();
+  EXPECT_FLOAT_EQ(a->rectTransform()->rect().width, han);
+
+  auto* fitted = Label("fitted", "");
+  auto* fit = fitted->gameObject()->AddComponent<engine::ui::ContentSizeFitter>();
+  fit->horizontalFit(engine::ui::ContentSizeFitter::FitMode::PreferredSize);
+  KivText::Create(fitted->gameObject())->text("四五六七");
+  engine::Canvas::ForceUpdateCanvases();
+  EXPECT_FLOAT_EQ(fitted->rectTransform()->rect().width, 4 * han);
 }
 
 TEST_F(KivTextTest, InputTypingReachesTheScriptListenersAndValidation) {
