@@ -1,6 +1,7 @@
 // AppUIExtend as scripts see it.
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ std::optional<std::string> TextForm(const lua::Any& v) {
 
 // A component as the most specific class scripts know: a transform of any kind as a transform
 // (so a rect transform is one even where its own class is not registered), else as itself.
+constexpr const char* kGridArgs = "invalid arguments to method: AppUIExtend.SetGridHeight";
+
 lua::Any Found(engine::Component* c) {
   if (auto* t = dynamic_cast<engine::Transform*>(c)) return lua::Any(t);
   return lua::Any(c);
@@ -59,6 +62,9 @@ void RegisterUIFacadeBindings(lua::Binder& b) {
             AppUIExtend::SetGridHeight(dynamic_cast<engine::ui::GridLayoutGroup*>(grid), addH);
           },
           int32_t{0})
+      // Argument lists of another length get the method's own error text.
+      .fn("SetGridHeight", []() { throw std::invalid_argument(kGridArgs); })
+      .fn("SetGridHeight", [](lua::Any, lua::Any, lua::Any) { throw std::invalid_argument(kGridArgs); })
       .fn("getScenePrefix", &AppUIExtend::getScenePrefix)
       .fn("getFixPosition", &AppUIExtend::getFixPosition)
       .fn("getFixPosotionAuto", &AppUIExtend::getFixPosotionAuto)

@@ -118,10 +118,13 @@ TEST_F(AppUIExtendTest, GridHeightCountsWholeRowsAndRefusesAZeroConstraint) {
   AppUIExtend::SetGridHeight(grid);
   EXPECT_FLOAT_EQ(go->GetComponent<engine::RectTransform>()->rect().height, 0) << "no rows, no spacing";
 
-  Run("ok, err = pcall(AppUIExtend.SetGridHeight)");
-  EXPECT_FALSE(state->Get<bool>("ok"));
-  EXPECT_NE(state->Get<std::string>("err").find("AppUIExtend.SetGridHeight"), std::string::npos)
-      << state->Get<std::string>("err");
+  for (const char* call : {"AppUIExtend.SetGridHeight()", "AppUIExtend.SetGridHeight(1, 2, 3)"}) {
+    Run(std::string("ok, err = pcall(function() ") + call + " end)");
+    EXPECT_FALSE(state->Get<bool>("ok"));
+    EXPECT_NE(state->Get<std::string>("err").find("invalid arguments to method: AppUIExtend.SetGridHeight"),
+              std::string::npos)
+        << state->Get<std::string>("err");
+  }
 }
 
 TEST_F(AppUIExtendTest, AZeroConstraintCountIsAnError) {
