@@ -223,10 +223,10 @@ bool ModelPool::setContext(const std::shared_ptr<KivAsset>& asset) {
   engine::GameObject* ctx = _context.get();
   PoolObj* po = PoolObjOf(ctx);
   if (po == nullptr || po->AnimContorl() != nullptr) return true;
-  if (IAnimatorControl* anim = FindAnimator(ctx)) {
-    po->firstNameHash = anim->CurrentStateHash(0);
+  if (engine::Animator* anim = FindAnimator(ctx)) {
+    po->firstNameHash = anim->GetCurrentAnimatorStateInfo(0).fullPathHash;
     po->AnimContorl(anim);
-    anim->LogWarnings(false);
+    anim->logWarnings(false);
     SetAnimatorEnabled(anim, false);
   }
   return true;
@@ -240,13 +240,13 @@ void ModelPool::onSpawn(engine::GameObject* obj) {
   rec->scale = obj->transform()->localScale();
   rec->isActive = obj->activeSelf();
   po->SetRecode(rec);
-  IAnimatorControl* anim = po->AnimContorl();
+  engine::Animator* anim = po->AnimContorl();
   if (anim == nullptr) {
     anim = FindAnimator(obj);
     if (anim == nullptr) return;
-    po->firstNameHash = anim->CurrentStateHash(0);
+    po->firstNameHash = anim->GetCurrentAnimatorStateInfo(0).fullPathHash;
     po->AnimContorl(anim);
-    anim->LogWarnings(false);
+    anim->logWarnings(false);
   }
   SetAnimatorEnabled(anim, true);
 }
@@ -261,12 +261,13 @@ void ModelPool::onRecycle(engine::GameObject* obj) {
     obj->transform()->localScale(rec->scale);
     obj->SetActive(rec->isActive);
   }
-  if (IAnimatorControl* anim = po->AnimContorl()) {
+  if (engine::Animator* anim = po->AnimContorl()) {
     anim->SetFloat(paramName, paramVal);
     anim->SetFloat(speedName, paramVal);
     if (po->firstNameHash != 0) {
-      anim->Play(po->firstNameHash);
-      anim->Evaluate(0.0f);
+      // Back to the first state from its start, applied at once.
+      anim->Play(po->firstNameHash, 0, 0.0f);
+      anim->Update(0.0f);
     }
     SetAnimatorEnabled(anim, false);
   }

@@ -4,19 +4,16 @@
 
 namespace KivBundle {
 
-IAnimatorControl* FindAnimator(const engine::GameObject* go) {
+engine::Animator* FindAnimator(const engine::GameObject* go) {
   if (!engine::IsAlive(go)) return nullptr;
-  return go->GetComponent<IAnimatorControl>();
+  return go->GetComponent<engine::Animator>();
 }
 
-void SetAnimatorEnabled(IAnimatorControl* anim, bool on) {
-  if (auto* b = dynamic_cast<engine::Behaviour*>(anim); engine::IsAlive(b)) b->enabled(on);
+void SetAnimatorEnabled(engine::Animator* anim, bool on) {
+  if (engine::IsAlive(anim)) anim->enabled(on);
 }
 
-bool AnimatorEnabled(const IAnimatorControl* anim) {
-  auto* b = dynamic_cast<const engine::Behaviour*>(anim);
-  return engine::IsAlive(b) && b->enabled();
-}
+bool AnimatorEnabled(const engine::Animator* anim) { return engine::IsAlive(anim) && anim->enabled(); }
 
 PoolObj::PoolObj(const PoolObj& other)
     : engine::Behaviour(other),
@@ -27,10 +24,6 @@ PoolObj::PoolObj(const PoolObj& other)
       _resId(other._resId),
       _userTime(other._userTime),
       _trans(other._trans) {}
-
-IAnimatorControl* PoolObj::AnimContorl() const { return dynamic_cast<IAnimatorControl*>(_anim.get()); }
-
-void PoolObj::AnimContorl(IAnimatorControl* anim) { _anim = dynamic_cast<engine::Component*>(anim); }
 
 void PoolObj::resetEvent(const std::any&) {}
 void PoolObj::enterAttackEvent(const std::any&) {}

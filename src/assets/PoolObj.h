@@ -1,8 +1,8 @@
 #pragma once
 // What the pools keep on and about each pooled instance: the PoolObj component that tells
 // which pool an instance belongs to, the saved layout records of UI and model instances, and
-// the two component interfaces through which the pools drive a model's animator and a UI
-// instance's rectangle layout.
+// the interface through which the pools drive a UI instance's rectangle layout. A model's
+// animator is the engine's Animator.
 #include <any>
 #include <cstdint>
 #include <memory>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "assets/PoolTypes.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Handle.h"
@@ -50,22 +51,6 @@ class ModeRecord : public Record {
   engine::Vector2 offsetMax = engine::Vector2::zero();
 };
 
-// What a model pool drives of an animator component. A component that animates a model
-// implements it (next to being a Behaviour, whose `enabled` the pool switches); a model
-// without one is pooled without animation resets.
-class IAnimatorControl {
- public:
-  virtual ~IAnimatorControl() = default;
-  // Name hash of the current state on that layer; 0 when there is none.
-  virtual int32_t CurrentStateHash(int32_t layer) const = 0;
-  virtual void LogWarnings(bool on) = 0;
-  virtual void SetFloat(std::string_view name, float value) = 0;
-  // Plays the state of that name hash from its start.
-  virtual void Play(int32_t stateNameHash) = 0;
-  // Evaluates the animator `seconds` ahead (0: applies what Play and SetFloat set).
-  virtual void Evaluate(float seconds) = 0;
-};
-
 // What a UI pool keeps of a UI instance's rectangle layout. A component that lays out a UI
 // object implements it; an object without one is placed by its world position.
 class IRectLayout {
@@ -88,10 +73,10 @@ class IRectLayout {
 };
 
 // The animator of the object itself (not of its children), or null.
-IAnimatorControl* FindAnimator(const engine::GameObject* go);
-// Switches the animator on or off when it is a Behaviour.
-void SetAnimatorEnabled(IAnimatorControl* anim, bool on);
-bool AnimatorEnabled(const IAnimatorControl* anim);
+engine::Animator* FindAnimator(const engine::GameObject* go);
+// Switches the animator on or off; nothing for none.
+void SetAnimatorEnabled(engine::Animator* anim, bool on);
+bool AnimatorEnabled(const engine::Animator* anim);
 
 // Carried by every pooled instance and master copy: which pool it belongs to.
 class PoolObj : public engine::Behaviour {
@@ -104,8 +89,8 @@ class PoolObj : public engine::Behaviour {
   void SetRecode(std::shared_ptr<Record> r) { _recode = std::move(r); }
   const std::shared_ptr<Record>& GetRecode() const { return _recode; }
 
-  IAnimatorControl* AnimContorl() const;
-  void AnimContorl(IAnimatorControl* anim);
+  engine::Animator* AnimContorl() const { return _anim.get(); }
+  void AnimContorl(engine::Animator* anim) { _anim = anim; }
   PoolType PType() const { return _pType; }
   void PType(PoolType t) { _pType = t; }
   PoolUseType PUType() const { return _puType; }
@@ -134,7 +119,7 @@ class PoolObj : public engine::Behaviour {
 
  private:
   std::shared_ptr<Record> _recode;
-  engine::Handle<engine::Component> _anim;
+  engine::Handle<engine::Animator> _anim;
   PoolType _pType = PoolType::None;
   PoolUseType _puType = PoolUseType::None;
   std::string _resId;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/TimerMgr.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
@@ -12,13 +13,17 @@
 #include "support/PoolTestUtil.h"
 
 using namespace KivBundle;
-using pooltest::TestAnimator;
 using pooltest::TestRect;
 
 namespace {
 const char* kHero = R"({"name":"Hero","position":[1,2,3],"scale":[1,1,1],
-  "components":[{"type":"TestAnimator","fields":{"hash":77}}],
+  "components":[{"type":"Animator","fields":{"controller":"anim/hero"}}],
   "children":[{"name":"Body"}]})";
+// The hero idles first and runs while "action" is 3.
+const char* kHeroController = R"({"parameters":[{"name":"action","type":"float"},{"name":"speed","type":"float"}],
+  "defaultState":"idle",
+  "states":[{"name":"idle","length":1,"loop":true},{"name":"run","length":0.5,"loop":true}],
+  "transitions":[{"from":"idle","to":"run","conditions":[{"parameter":"action","mode":"equals","threshold":3}]}]})";
 const char* kPanel = R"({"name":"Panel","position":[5,6,7],
   "components":[{"type":"TestRect","fields":{"ax":0.25,"ay":0.5}}]})";
 const char* kPlain = R"({"name":"Tile","position":[4,5,6]})";
@@ -40,6 +45,7 @@ class PoolCacheTest : public pooltest::PoolFixture {
  protected:
   void SetUp() override {
     PoolFixture::SetUp();
+    WriteFile(resourcesPath(), "anim/hero.controller", kHeroController);
     PoolCacheMgr::initilize();
   }
   template <class P = BasePool>
@@ -79,7 +85,8 @@ TEST_F(PoolCacheTest, ModelPoolWithCountOneParksOneAndResetsItsAnimator) {
   EXPECT_EQ(pool->PreLiveTime(), 600000);
   ASSERT_NE(pool->Context(), nullptr);
   EXPECT_EQ(pool->Context()->name(), "Hero");
-  EXPECT_FALSE(pool->Context()->GetComponent<TestAnimator>()->enabled()) << "the master copy's animator is off";
+  EXPECT_FALSE(pool->Context()->GetComponent<engine::Animator>()->enabled()) << "the master copy's animator is off";
+  EXPECT_FALSE(pool->Context()->GetComponent<engine::Animator>()->logWarnings());
   ASSERT_EQ(pool->CachedCount(), 1);
 
   engine::GameObject* hero = pool->spawn();
@@ -88,31 +95,34 @@ TEST_F(PoolCacheTest, ModelPoolWithCountOneParksOneAndResetsItsAnimator) {
   EXPECT_EQ(pool->CachedCount(), 0) << "the parked instance came out";
   EXPECT_EQ(hero->transform()->parent(), nullptr);
   EXPECT_EQ(hero->transform()->position(), engine::Vector3(1, 2, 0));
-  auto* anim = hero->GetComponent<TestAnimator>();
+  auto* anim = hero->GetComponent<engine::Animator>();
   auto* po = hero->GetComponent<PoolObj>();
   ASSERT_NE(anim, nullptr);
   ASSERT_NE(po, nullptr);
   EXPECT_TRUE(anim->enabled());
   EXPECT_EQ(po->AnimContorl(), anim) << "its own animator, not the master copy's";
-  EXPECT_EQ(po->firstNameHash, 77);
+  const int32_t idle = engine::Animator::StringToHash("Base Layer.idle");
+  EXPECT_EQ(po->firstNameHash, idle);
   EXPECT_EQ(po->ResId(), "models/hero");
   EXPECT_EQ(po->PType(), PoolType::UseTime);
   EXPECT_EQ(po->PUType(), PoolUseType::Model);
 
-  // Out in the scene it plays, moves to another state and is scaled.
-  anim->played.clear();
-  anim->evaluations = 0;
+  // Out in the scene it runs for a while and is scaled.
   anim->SetFloat("action", 3);
   anim->SetFloat("speed", 2);
-  anim->hash = 12;
+  StepFrames(3);
+  ASSERT_TRUE(anim->GetCurrentAnimatorStateInfo(0).IsName("run"));
   hero->transform()->localScale(engine::Vector3(4, 4, 4));
 
   PoolCacheMgr::Recycle(hero);
-  EXPECT_EQ(anim->floats["action"], 0.0f);
-  EXPECT_EQ(anim->floats["speed"], 0.0f);
-  EXPECT_EQ(anim->played, std::vector<int32_t>{77});
-  EXPECT_EQ(anim->evaluations, 1);
+  EXPECT_EQ(anim->GetFloat("action"), 0.0f);
+  EXPECT_EQ(anim->GetFloat("speed"), 0.0f);
+  const auto state = anim->GetCurrentAnimatorStateInfo(0);
+  EXPECT_EQ(state.fullPathHash, idle) << "the first state is applied at once";
+  EXPECT_EQ(state.normalizedTime, 0.0f);
   EXPECT_FALSE(anim->enabled());
+  StepFrames(2);
+  EXPECT_EQ(anim->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.0f) << "a parked animator stands still";
   EXPECT_EQ(hero->transform()->localScale(), engine::Vector3(1, 1, 1)) << "the scale taken at spawn returns";
   EXPECT_TRUE(UnderPoolRoot(hero));
   EXPECT_FLOAT_EQ(hero->transform()->position().z, 100000.0f);

@@ -1,6 +1,5 @@
 #pragma once
-// Shared by the pool tests: an animator and a rectangle-layout component that prefabs can
-// carry, a recorder for pool callbacks, and a fixture that tears the pools down after each test.
+// Shared by the pool tests: a rectangle-layout component that prefabs can carry, a recorder for pool callbacks, and a fixture that tears the pools down after each test.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -21,28 +20,6 @@
 #include "ui/UIPluginFactory.h"
 
 namespace pooltest {
-
-// Records what the pools asked of it.
-class TestAnimator : public engine::Behaviour, public KivBundle::IAnimatorControl {
- public:
-  int32_t hash = 0;  // the current state on layer 0
-  bool warnings = true;
-  std::map<std::string, float> floats;
-  std::vector<int32_t> played;
-  int32_t evaluations = 0;
-
-  int32_t CurrentStateHash(int32_t layer) const override { return layer == 0 ? hash : 0; }
-  void LogWarnings(bool on) override { warnings = on; }
-  void SetFloat(std::string_view name, float value) override { floats[std::string(name)] = value; }
-  void Play(int32_t h) override {
-    played.push_back(h);
-    hash = h;
-  }
-  void Evaluate(float) override { ++evaluations; }
-  void OnSerialize(engine::FieldWriter& out) const override { out.Write("hash", hash); }
-  void OnDeserialize(const engine::FieldReader& in) override { in.Read("hash", hash); }
-};
-ENGINE_COMPONENT(TestAnimator)
 
 class TestRect : public engine::Component, public KivBundle::IRectLayout {
  public:

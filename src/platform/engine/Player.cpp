@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/AudioSource.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Screen.h"
@@ -110,6 +112,9 @@ void Frame(double dt) {
   w.Dispatch(World::kUpdate);
   tasks.RunFrameWaits();
   RunDeferredCalls(p);
+  // Animators and legacy animations advance once the frame's scripts and tasks have set
+  // their parameters, so LateUpdate sees this frame's states.
+  Animator::UpdateAll(static_cast<float>(t.deltaTime));
   w.Dispatch(World::kLateUpdate);
   p.render.Run();
   w.Dispatch(World::kOnGUI);
@@ -145,6 +150,7 @@ void Player::Shutdown() {
   Screen::Reset();
   Input::Reset();
   InputSimulator::Clear();
+  AudioListener::Reset();  // the listener's volume and pause are global
   Application::SetPlayingState(false);
   detail::ResetSceneCallbacks();
   PlayerState& p = P();

@@ -18,6 +18,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/Vector2.h"
 #include "platform/engine/Vector3.h"
+#include "platform/lua/AnimBindings.h"
 #include "platform/lua/RenderBindings.h"
 
 namespace lua {
@@ -407,6 +408,7 @@ void RegisterEngineBindings(Binder& b) {
   RegisterInput(b);
   RegisterLayers(b);
   RegisterRenderBindings(b);
+  RegisterAnimBindings(b);
 }
 
 }  // namespace lua
