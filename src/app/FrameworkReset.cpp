@@ -36,6 +36,7 @@
 #include "platform/tween/Tween.h"
 #include "services/SDKExtend.h"
 #include "services/YVoiceExtend.h"
+#include "world/AudioMgr.h"
 #include "world/InputMgr.h"
 #include "world/ScreenConfig.h"
 
@@ -67,6 +68,11 @@ void ReleaseFramework(FrameworkRelease mode) {
   Step("ConfMgr", [] { KivUtils::ConfMgr::Release(); });
   Step("AppClock", [] { AppClock::Release(); });
   Step("AppModulus", [] { AppModulus::Release(); });
+  // After the players above have given their clips back.
+  Step("AudioMgr", [] {
+    AudioMgr::Release();
+    AudioMgr::Reset();
+  });
   Step("PoolMgr", [] { KivBundle::PoolMgr::Release(); });
   Step("LoadingAgent", [] { LoadingAgent::Release(); });
   Step("SDKExtend", [] { SDKExtend::Release(); });

@@ -1,7 +1,14 @@
 #include "world/AppAudioWidget.h"
 
+#include <exception>
+
 #include "core/AppLifecycle.h"
+#include "core/TimerMgr.h"
+#include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Player.h"
+#include "world/AppAudioListenerWidget.h"
+#include "world/AudioMgr.h"
 
 void AppAudioWidget::initilize() {
   if (_instance || AppLifecycle::IsQuitting()) return;
@@ -11,10 +18,171 @@ void AppAudioWidget::initilize() {
 }
 
 void AppAudioWidget::Release() {
-  if (AppAudioWidget* w = _instance.get()) engine::Object::DestroyImmediate(w->gameObject());
+  if (AppAudioWidget* w = _instance.get()) {
+    w->Dispose();
+    if (engine::GameObject* go = w->gameObject()) engine::Object::DestroyImmediate(go);
+  }
   _instance.reset();
+}
+
+void AppAudioWidget::Awake() {
+  _target = transform();
+  if (AppAudioListenerWidget* l = AppAudioListenerWidget::Instance()) l->Attach(gameObject());
+  auto* child = engine::GameObject::Create(ConstAudioSourceName);
+  child->transform()->SetParent(transform(), false);
+  _audioSource = child->AddComponent<engine::AudioSource>();
+  _audioSource->playOnAwake(false);
+  _audioLoopSource = child->AddComponent<engine::AudioSource>();
+  _audioLoopSource->loop(true);
 }
 
 void AppAudioWidget::OnDestroy() {
   if (_instance.get() == this) _instance.reset();
+}
+
+void AppAudioWidget::Complete(const OnPlayComplete& fn) {
+  if (!fn) return;
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    engine::Debug::LogException(e);
+  }
+}
+
+int32_t AppAudioWidget::Play(const std::string& audioName, float volume, bool isLoop, OnPlayComplete onComplete) {
+  AppAudioWidget* w = _instance.get();
+  return w ? w->playAudio(audioName, volume, isLoop, std::move(onComplete)) : 0;
+}
+
+void AppAudioWidget::StopById(int32_t uid) {
+  if (AppAudioWidget* w = _instance.get()) w->stopAudioById(uid, true);
+}
+
+void AppAudioWidget::StopAll() {
+  if (AppAudioWidget* w = _instance.get()) w->stopAll();
+}
+
+void AppAudioWidget::SetBGMVolume(float volume) {
+  if (AppAudioWidget* w = _instance.get()) {
+    if (engine::AudioSource* s = w->_audioLoopSource.get()) s->volume(volume);
+  }
+}
+
+void AppAudioWidget::StopAudioWidget() {
+  if (AppAudioWidget* w = _instance.get()) w->gameObject()->SetActive(false);
+}
+
+void AppAudioWidget::StartAudioWidget() {
+  if (AppAudioWidget* w = _instance.get()) w->gameObject()->SetActive(true);
+}
+
+int32_t AppAudioWidget::playAudio(const std::string& audioName, float volume, bool isLoop, OnPlayComplete onComplete) {
+  const int32_t uid = ++_audioUID;
+  _uidAudioMap[uid] = audioName;
+  engine::Handle<AppAudioWidget> self(this);
+  _inPlay = true;
+  AudioMgr::Load(audioName, [self, uid, volume, isLoop, onComplete](const std::shared_ptr<engine::AudioClip>& clip) {
+    if (AppAudioWidget* w = self.get()) {
+      w->onClip(uid, volume, isLoop, onComplete, clip);
+    } else if (clip) {
+      AudioMgr::ReleaseAudio(clip);
+    }
+  });
+  _inPlay = false;
+  return uid;
+}
+
+void AppAudioWidget::onClip(int32_t uid, float volume, bool isLoop, const OnPlayComplete& onComplete,
+                            const std::shared_ptr<engine::AudioClip>& clip) {
+  if (!clip) {
+    if (!onComplete) return;
+    if (_inPlay) {
+      // Answered inside Play: the caller has not even got its uid yet.
+      engine::Handle<AppAudioWidget> self(this);
+      engine::Player::CallNextFrame([self, onComplete] {
+        if (self.get() != nullptr) Complete(onComplete);
+      });
+    } else {
+      Complete(onComplete);
+    }
+    return;
+  }
+  if (_uidAudioMap.find(uid) == _uidAudioMap.end()) {
+    AudioMgr::ReleaseAudio(clip);  // stopped while it loaded
+    return;
+  }
+  if (!isLoop) {
+    engine::AudioSource* src = _audioSource.get();
+    int32_t shot = 0;
+    if (src != nullptr) {
+      src->loop(false);
+      shot = src->PlayOneShot(clip, volume);
+    }
+    engine::Handle<AppAudioWidget> self(this);
+    const int32_t timer = KivTimer::TimerMgr::SetCountDown(clip->length(), [self](int32_t id) {
+      if (AppAudioWidget* w = self.get()) w->onCountDown(id);
+    });
+    _timePools[uid] = AudioTimeData{timer, uid, shot, onComplete};
+    _pools[uid] = clip;
+    return;
+  }
+  if (uid < _loopAudioUid) {
+    AudioMgr::ReleaseAudio(clip);  // newer music is already on
+    return;
+  }
+  if (_loopAudioUid != 0) stopAudioById(_loopAudioUid, false);
+  if (engine::AudioSource* loop = _audioLoopSource.get()) {
+    loop->clip(clip);
+    loop->loop(true);
+    loop->Play();
+  }
+  _loopAudioUid = uid;
+  _pools[uid] = clip;
+}
+
+void AppAudioWidget::onCountDown(int32_t timerId) {
+  for (const auto& [uid, data] : _timePools) {
+    if (data.timerid == timerId) {
+      stopAudioById(uid, false);
+      return;
+    }
+  }
+}
+
+void AppAudioWidget::stopAudioById(int32_t uid, bool forced) {
+  _uidAudioMap.erase(uid);
+  auto held = _pools.find(uid);
+  if (held == _pools.end()) return;  // never handed out, over, or still loading
+  AudioMgr::ReleaseAudio(held->second);
+  _pools.erase(held);
+  if (uid == _loopAudioUid) {
+    _loopAudioUid = 0;
+    if (engine::AudioSource* loop = _audioLoopSource.get()) loop->Stop();
+  }
+  auto timed = _timePools.find(uid);
+  if (timed == _timePools.end()) return;
+  AudioTimeData data = std::move(timed->second);
+  _timePools.erase(timed);
+  if (forced) {
+    KivTimer::TimerMgr::Remove(data.timerid);
+    if (engine::AudioSource* src = _audioSource.get()) src->StopOneShot(data.shot);
+  }
+  Complete(data.onPlayComplete);
+}
+
+void AppAudioWidget::stopAll() {
+  if (engine::AudioSource* s = _audioSource.get()) s->Stop();
+  if (engine::AudioSource* s = _audioLoopSource.get()) s->Stop();
+  for (const auto& [uid, data] : _timePools) KivTimer::TimerMgr::Remove(data.timerid);
+  for (const auto& [uid, clip] : _pools) AudioMgr::ReleaseAudio(clip);
+  _pools.clear();
+  _timePools.clear();
+  _uidAudioMap.clear();  // plays still loading are given back when their clip arrives
+  _loopAudioUid = 0;
+}
+
+void AppAudioWidget::Dispose() {
+  stopAll();
+  _audioSource.reset();
+  _audioLoopSource.reset();
 }

@@ -1,11 +1,39 @@
 #pragma once
-// The app's global audio player, on the object "AppAudio" that survives scene loads.
+// AppAudioWidget: the app's global player on the object "AppAudio" (kept across scene loads),
+// with a one-shot channel and a looping background-music channel on its child "AudioSource".
+// Every play gets a uid (1, 2, 3, ...) by which scripts and effects stop it. A one-shot runs
+// its completion action when its clip has played out or when it is stopped by uid; music
+// replaces older music and never completes except when its clip fails to load.
+//
+// Stopping one uid stops that play's sound only: other one-shots sounding on the shared channel
+// go on. StopAll also drops plays whose clip is still loading. A name without a clip (not
+// configured, or its bundle failed) runs the completion action on the next frame when the
+// answer comes while Play runs, so Play never calls back into its caller.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/engine/AudioClip.h"
+#include "platform/engine/AudioSource.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Handle.h"
 
 class AppAudioWidget : public engine::Behaviour {
  public:
+  using OnPlayComplete = std::function<void()>;
+
   static constexpr const char* kObjectName = "AppAudio";
+  static constexpr const char* ConstAudioName = "AppAudio";
+  static constexpr const char* ConstAudioSourceName = "AudioSource";
+
+  struct AudioTimeData {
+    int32_t timerid = 0;
+    int32_t uid = 0;
+    int32_t shot = 0;  // the one-shot on the channel
+    OnPlayComplete onPlayComplete;
+  };
 
   // Once: creates "AppAudio" (kept across scene loads) with the player; later calls do nothing.
   static void initilize();
@@ -14,8 +42,43 @@ class AppAudioWidget : public engine::Behaviour {
   // The player, or null.
   static AppAudioWidget* Instance() { return _instance.get(); }
 
+  // The new play's uid, or 0 without a player.
+  static int32_t Play(const std::string& audioName, float volume, bool isLoop, OnPlayComplete onComplete);
+  static void StopById(int32_t uid);
+  static void StopAll();
+  static void SetBGMVolume(float volume);
+  // Deactivate and reactivate "AppAudio": both channels fall silent, and music starts again.
+  static void StopAudioWidget();
+  static void StartAudioWidget();
+
+  int32_t playAudio(const std::string& audioName, float volume, bool isLoop, OnPlayComplete onComplete);
+  void stopAudioById(int32_t uid, bool forced);
+  void stopAll();
+  void Dispose();
+
+  engine::AudioSource* OneShotSource() const { return _audioSource.get(); }
+  engine::AudioSource* LoopSource() const { return _audioLoopSource.get(); }
+  int32_t LoopAudioUid() const { return _loopAudioUid; }
+  size_t PlayCount() const { return _uidAudioMap.size(); }
+  size_t HeldClipCount() const { return _pools.size(); }
+
+  void Awake() override;
   void OnDestroy() override;
 
  private:
+  void onClip(int32_t uid, float volume, bool isLoop, const OnPlayComplete& onComplete,
+              const std::shared_ptr<engine::AudioClip>& clip);
+  void onCountDown(int32_t timerId);
+  static void Complete(const OnPlayComplete& fn);
+
   static inline engine::Handle<AppAudioWidget> _instance;
+  engine::Handle<engine::AudioSource> _audioSource;
+  engine::Handle<engine::AudioSource> _audioLoopSource;
+  engine::Handle<engine::Transform> _target;
+  int32_t _audioUID = 0;
+  int32_t _loopAudioUid = 0;
+  std::map<int32_t, std::string> _uidAudioMap;
+  std::map<int32_t, std::shared_ptr<engine::AudioClip>> _pools;
+  std::map<int32_t, AudioTimeData> _timePools;
+  bool _inPlay = false;
 };
