@@ -286,14 +286,17 @@ bool Animator::FireEvents(size_t layer, const AnimatorController::State& st, flo
     if (toEnd ? ev.time > to : ev.time >= to) break;
     GameObject* go = gameObject();
     if (go == nullptr) return false;
-    AnimationEvent e;
-    e.functionName = ev.function;
-    e.stringParameter = ev.stringParameter;
-    e.intParameter = ev.intParameter;
-    e.floatParameter = ev.floatParameter;
-    e.time = ev.time;
-    e.stateName = st.name;
-    go->SendMessage(ev.function, std::any(std::move(e)), SendMessageOptions::DontRequireReceiver);
+    // One event record per animator, filled in place: a frame of events allocates nothing
+    // once its texts have fitted.
+    if (!eventArg_.has_value()) eventArg_ = AnimationEvent{};
+    auto* e = std::any_cast<AnimationEvent>(&eventArg_);
+    e->functionName = ev.function;
+    e->stringParameter = ev.stringParameter;
+    e->intParameter = ev.intParameter;
+    e->floatParameter = ev.floatParameter;
+    e->time = ev.time;
+    e->stateName = st.name;
+    go->SendMessage(ev.function, eventArg_, SendMessageOptions::DontRequireReceiver);
     if (self.get() == nullptr || changes_ != before || layer >= layers_.size()) return false;
   }
   return true;

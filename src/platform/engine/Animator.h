@@ -14,6 +14,7 @@
 // parameter that the controller lacks, or a bool or trigger set as a number (and the other way
 // round), is left alone by the setters and reads as 0 or false; with `logWarnings` on, each
 // such call logs a warning.
+#include <any>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -147,6 +148,7 @@ class Animator : public Behaviour {
   std::vector<LayerState> layers_;
   float speed_ = 1.0f;
   bool logWarnings_ = true;
+  std::any eventArg_;     // the AnimationEvent handed to receivers
   uint32_t changes_ = 0;  // bumped by Play, Rebind and transitions
   int32_t slot_ = -1;     // index in the active list
 };

@@ -153,8 +153,23 @@ int32_t GameObject::componentCount() const {
 
 bool GameObject::MessageTo(std::string_view name, const std::any& arg) const {
   if (destroyed() || !activeInHierarchy_) return false;
+  // Receivers may add or remove components, so the list is copied first; a usual object's
+  // components fit on the stack, which keeps messages (animation events) free of allocations.
+  constexpr size_t kInline = 16;
+  Component* inlineList[kInline];
+  std::vector<Component*> heapList;
+  Component** list = inlineList;
+  size_t n = components_.size();
+  if (n > kInline) {
+    heapList = GetAllComponents();
+    list = heapList.data();
+    n = heapList.size();
+  } else {
+    for (size_t i = 0; i < n; ++i) inlineList[i] = components_[i].get();
+  }
   bool received = false;
-  for (Component* c : GetAllComponents()) {
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
     if (c->destroyed()) continue;
     CallHook([&] { received = c->ReceiveMessage(name, arg) || received; });
   }
