@@ -20,6 +20,7 @@
 #include "platform/engine/Vector3.h"
 #include "platform/lua/AnimBindings.h"
 #include "platform/lua/RenderBindings.h"
+#include "platform/lua/UIBindings.h"
 
 namespace lua {
 namespace {
@@ -409,6 +410,7 @@ void RegisterEngineBindings(Binder& b) {
   RegisterLayers(b);
   RegisterRenderBindings(b);
   RegisterAnimBindings(b);
+  RegisterUIBindings(b);
 }
 
 }  // namespace lua

@@ -53,6 +53,12 @@ class UnityEvent {
   void RemoveListener(int32_t id) {
     std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; });
   }
+  // Removes every listener for which `match(listener)` is true (script bindings find their own
+  // through std::function::target).
+  template <class Match>
+  void RemoveListeners(Match match) {
+    std::erase_if(listeners_, [&match](const Entry& e) { return match(*e.fn); });
+  }
   void RemoveAllListeners() { listeners_.clear(); }
   int32_t GetListenerCount() const { return static_cast<int32_t>(listeners_.size()); }
   void Invoke(Args... args) const {

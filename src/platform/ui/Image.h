@@ -20,6 +20,7 @@ class Image : public Graphic, public ILayoutElement {
   const std::shared_ptr<Sprite>& sharedSprite() const { return sprite_; }
   void sprite(std::shared_ptr<Sprite> s);
   Sprite* overrideSprite() const { return overrideSprite_ ? overrideSprite_.get() : sprite_.get(); }
+  const std::shared_ptr<Sprite>& sharedOverrideSprite() const { return overrideSprite_ ? overrideSprite_ : sprite_; }
   void overrideSprite(std::shared_ptr<Sprite> s);
   Type type() const { return type_; }
   void type(Type t);
@@ -83,6 +84,7 @@ ENGINE_COMPONENT(Image)
 class RawImage : public Graphic {
  public:
   Texture2D* texture() const { return texture_.get(); }
+  const std::shared_ptr<Texture2D>& sharedTexture() const { return texture_; }
   void texture(std::shared_ptr<Texture2D> t);
   const Rect& uvRect() const { return uvRect_; }
   void uvRect(const Rect& r);
