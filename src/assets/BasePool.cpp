@@ -10,6 +10,7 @@
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Prefab.h"
+#include "platform/ui/RectTransform.h"
 #include "ui/UIPluginFactory.h"
 
 namespace KivBundle {
@@ -284,7 +285,7 @@ void UIPool::signAsset(engine::GameObject* inst) {
   PoolObj* po = PoolObjOf(inst);
   if (po == nullptr) return;
   auto rec = std::make_shared<UIRecord>();
-  if (auto* rect = inst->GetComponent<IRectLayout>()) {
+  if (auto* rect = dynamic_cast<engine::RectTransform*>(inst->transform())) {
     rec->pos = rect->anchoredPosition3D();
     rec->offsetMin = rect->offsetMin();
     rec->offsetMax = rect->offsetMax();
@@ -307,7 +308,7 @@ void UIPool::onSpawn(engine::GameObject* obj) {
   if (!rec) return;
   obj->SetActive(rec->isActive);
   obj->transform()->localScale(rec->scale);
-  if (auto* rect = obj->GetComponent<IRectLayout>()) {
+  if (auto* rect = dynamic_cast<engine::RectTransform*>(obj->transform())) {
     rect->anchoredPosition3D(rec->pos);
     rect->offsetMin(rec->offsetMin);
     rect->offsetMax(rec->offsetMax);

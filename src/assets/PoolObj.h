@@ -51,27 +51,6 @@ class ModeRecord : public Record {
   engine::Vector2 offsetMax = engine::Vector2::zero();
 };
 
-// What a UI pool keeps of a UI instance's rectangle layout. A component that lays out a UI
-// object implements it; an object without one is placed by its world position.
-class IRectLayout {
- public:
-  virtual ~IRectLayout() = default;
-  virtual engine::Vector3 anchoredPosition3D() const = 0;
-  virtual void anchoredPosition3D(const engine::Vector3& v) = 0;
-  virtual engine::Vector2 offsetMin() const = 0;
-  virtual void offsetMin(const engine::Vector2& v) = 0;
-  virtual engine::Vector2 offsetMax() const = 0;
-  virtual void offsetMax(const engine::Vector2& v) = 0;
-  virtual engine::Vector2 anchorMin() const = 0;
-  virtual void anchorMin(const engine::Vector2& v) = 0;
-  virtual engine::Vector2 anchorMax() const = 0;
-  virtual void anchorMax(const engine::Vector2& v) = 0;
-  virtual engine::Vector2 sizeDelta() const = 0;
-  virtual void sizeDelta(const engine::Vector2& v) = 0;
-  virtual engine::Vector2 pivot() const = 0;
-  virtual void pivot(const engine::Vector2& v) = 0;
-};
-
 // The animator of the object itself (not of its children), or null.
 engine::Animator* FindAnimator(const engine::GameObject* go);
 // Switches the animator on or off; nothing for none.

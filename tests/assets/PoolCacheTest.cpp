@@ -10,10 +10,10 @@
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Prefab.h"
+#include "platform/ui/RectTransform.h"
 #include "support/PoolTestUtil.h"
 
 using namespace KivBundle;
-using pooltest::TestRect;
 
 namespace {
 const char* kHero = R"({"name":"Hero","position":[1,2,3],"scale":[1,1,1],
@@ -25,7 +25,8 @@ const char* kHeroController = R"({"parameters":[{"name":"action","type":"float"}
   "states":[{"name":"idle","length":1,"loop":true},{"name":"run","length":0.5,"loop":true}],
   "transitions":[{"from":"idle","to":"run","conditions":[{"parameter":"action","mode":"equals","threshold":3}]}]})";
 const char* kPanel = R"({"name":"Panel","position":[5,6,7],
-  "components":[{"type":"TestRect","fields":{"ax":0.25,"ay":0.5}}]})";
+  "components":[{"type":"RectTransform","fields":{"anchorMin":[0.25,0.5],"anchorMax":[0.75,0.5],
+    "pivot":[0,1],"sizeDelta":[120,60],"anchoredPosition":[5,6]}}]})";
 const char* kPlain = R"({"name":"Tile","position":[4,5,6]})";
 
 std::shared_ptr<KivAsset> Template(const std::string& url, const char* json) {
@@ -173,17 +174,33 @@ TEST_F(PoolCacheTest, UIInstanceGetsItsRecordedLayoutBackAtEverySpawn) {
   auto pool = Make<UIPool>("ui/panel", kPanel, PoolType::UseTime, 3, 0, PoolUseType::UI);
   EXPECT_EQ(pool->PreLiveTime(), 1200000) << "UI pools ignore the live time asked for";
   engine::GameObject* panel = pool->spawn();
-  auto* rect = panel->GetComponent<TestRect>();
-  ASSERT_NE(rect, nullptr);
-  EXPECT_EQ(rect->aMin, engine::Vector2(0.25f, 0.5f));
-  rect->aMin = engine::Vector2(0.9f, 0.9f);
-  rect->size = engine::Vector2(300, 40);
+  auto* rect = dynamic_cast<engine::RectTransform*>(panel->transform());
+  ASSERT_NE(rect, nullptr) << "the template's rect transform is the instance's transform";
+  EXPECT_EQ(rect->anchorMin(), engine::Vector2(0.25f, 0.5f));
+  auto rec = std::dynamic_pointer_cast<UIRecord>(panel->GetComponent<PoolObj>()->GetRecode());
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->anchorMax, engine::Vector2(0.75f, 0.5f));
+  EXPECT_EQ(rec->sizeDelta, engine::Vector2(120, 60));
+  EXPECT_EQ(rec->pivot, engine::Vector2(0, 1));
+  const engine::Vector2 offsetMin = rect->offsetMin();
+  const engine::Vector2 offsetMax = rect->offsetMax();
+  // The offsets go back before the anchors and the pivot, so they land where they were as long
+  // as the pivot is the recorded one; everything else may have moved.
+  rect->anchorMin(engine::Vector2(0, 0));
+  rect->anchorMax(engine::Vector2(1, 1));
+  rect->sizeDelta(engine::Vector2(300, 40));
+  rect->anchoredPosition3D(engine::Vector3(-7, 8, 9));
   panel->transform()->localScale(engine::Vector3(2, 2, 2));
   panel->SetActive(false);
   PoolMgr::Destroy(panel);
   EXPECT_EQ(pool->spawn(), panel);
-  EXPECT_EQ(rect->aMin, engine::Vector2(0.25f, 0.5f));
-  EXPECT_EQ(rect->size, engine::Vector2(0, 0));
+  EXPECT_EQ(rect->anchorMin(), engine::Vector2(0.25f, 0.5f));
+  EXPECT_EQ(rect->anchorMax(), engine::Vector2(0.75f, 0.5f));
+  EXPECT_EQ(rect->pivot(), engine::Vector2(0, 1));
+  EXPECT_EQ(rect->sizeDelta(), engine::Vector2(120, 60));
+  EXPECT_EQ(rect->anchoredPosition3D(), rec->pos);
+  EXPECT_EQ(rect->offsetMin(), offsetMin);
+  EXPECT_EQ(rect->offsetMax(), offsetMax);
   EXPECT_EQ(panel->transform()->localScale(), engine::Vector3(1, 1, 1));
   EXPECT_TRUE(panel->activeSelf());
 }

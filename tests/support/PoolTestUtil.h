@@ -21,36 +21,6 @@
 
 namespace pooltest {
 
-class TestRect : public engine::Component, public KivBundle::IRectLayout {
- public:
-  engine::Vector3 anchored;
-  engine::Vector2 oMin, oMax, aMin, aMax, size, piv;
-
-  engine::Vector3 anchoredPosition3D() const override { return anchored; }
-  void anchoredPosition3D(const engine::Vector3& v) override { anchored = v; }
-  engine::Vector2 offsetMin() const override { return oMin; }
-  void offsetMin(const engine::Vector2& v) override { oMin = v; }
-  engine::Vector2 offsetMax() const override { return oMax; }
-  void offsetMax(const engine::Vector2& v) override { oMax = v; }
-  engine::Vector2 anchorMin() const override { return aMin; }
-  void anchorMin(const engine::Vector2& v) override { aMin = v; }
-  engine::Vector2 anchorMax() const override { return aMax; }
-  void anchorMax(const engine::Vector2& v) override { aMax = v; }
-  engine::Vector2 sizeDelta() const override { return size; }
-  void sizeDelta(const engine::Vector2& v) override { size = v; }
-  engine::Vector2 pivot() const override { return piv; }
-  void pivot(const engine::Vector2& v) override { piv = v; }
-  void OnSerialize(engine::FieldWriter& out) const override {
-    out.Write("ax", aMin.x);
-    out.Write("ay", aMin.y);
-  }
-  void OnDeserialize(const engine::FieldReader& in) override {
-    in.Read("ax", aMin.x);
-    in.Read("ay", aMin.y);
-  }
-};
-ENGINE_COMPONENT(TestRect)
-
 // One answer of a pool callback.
 struct Answer {
   std::string tag;
