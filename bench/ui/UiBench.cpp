@@ -5,10 +5,11 @@
 //   BM_OneDirtyChild      one child's preferred height changes, then the UI pass: its group re-lays
 //   BM_FullRebuild        every group re-lays
 // Drawing: 200 sliced images and 2,000 glyphs (40 labels of 50 characters).
-//   BM_DrawFrame          one headless frame
+//   BM_DrawFrame          one headless frame (labelled with a hash of its bytes)
 //   BM_CopyFrame          one plain copy of the frame's bytes, for the ratio
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -151,6 +152,12 @@ void BM_DrawFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(ScreenRenderer::pixels().data());
   }
   state.counters["MB"] = static_cast<double>(ScreenRenderer::pixels().size()) / 1e6;
+  // A hash of the frame's bytes: a faster drawing must leave it unchanged.
+  uint32_t hash = 2166136261u;
+  for (uint8_t b : ScreenRenderer::pixels()) hash = (hash ^ b) * 16777619u;
+  char label[32];
+  std::snprintf(label, sizeof label, "frame %08x", hash);
+  state.SetLabel(label);
 }
 BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond);
 

@@ -44,33 +44,55 @@ struct Tex {
   int32_t w = 0, h = 0;
 };
 
+// x / 255 for 0 <= x <= 66298, without a division (every numerator here is at most 65152).
+constexpr uint32_t Div255(uint32_t x) { return (x * 0x8081u) >> 23; }
+
+// Blending works on four 16-bit lanes of one 64-bit word (r, g, b, a): every lane of
+// s * a + d * (255 - a) + 127 stays below 65536, and x / 255 = (x + 1 + (x >> 8)) >> 8 holds
+// exactly there, so a pixel blends without branches or divisions. The alpha lane blends with
+// 255 as its source, which is a + (d * (255 - a) + 127) / 255.
+constexpr uint64_t kLaneLow = 0x00FF00FF00FF00FFull;
+
+inline uint64_t Spread(uint32_t w) {
+  return (w & 0xFFu) | (static_cast<uint64_t>(w & 0xFF00u) << 8) | (static_cast<uint64_t>(w & 0xFF0000u) << 16) |
+         (static_cast<uint64_t>(w & 0xFF000000u) << 24);
+}
+inline uint32_t Gather(uint64_t x) {
+  return static_cast<uint32_t>((x & 0xFFu) | ((x >> 8) & 0xFF00u) | ((x >> 16) & 0xFF0000u) | ((x >> 24) & 0xFF000000u));
+}
+// Lanes of the source (alpha lane 255) over the pixel at `d`, with strength a in 0..255.
+inline void BlendLanes(uint8_t* d, uint64_t src, uint32_t a) {
+  uint32_t dw;
+  std::memcpy(&dw, d, 4);
+  uint64_t x = src * a + Spread(dw) * (255 - a) + 0x007F007F007F007Full;
+  x = ((x + ((x >> 8) & kLaneLow) + 0x0001000100010001ull) >> 8) & kLaneLow;
+  uint32_t out = Gather(x);
+  std::memcpy(d, &out, 4);
+}
+inline uint64_t Lanes(uint32_t r, uint32_t g, uint32_t b) {
+  return r | (static_cast<uint64_t>(g) << 16) | (static_cast<uint64_t>(b) << 32) | (uint64_t{255} << 48);
+}
+
 inline void Blend(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-  // a in 0..255; rounding division by 255.
   if (a == 0) return;
   if (a == 255) {
-    d[0] = static_cast<uint8_t>(r);
-    d[1] = static_cast<uint8_t>(g);
-    d[2] = static_cast<uint8_t>(b);
-    d[3] = 255;
+    const uint8_t px[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255};
+    std::memcpy(d, px, 4);
     return;
   }
-  uint32_t ia = 255 - a;
-  d[0] = static_cast<uint8_t>((r * a + d[0] * ia + 127) / 255);
-  d[1] = static_cast<uint8_t>((g * a + d[1] * ia + 127) / 255);
-  d[2] = static_cast<uint8_t>((b * a + d[2] * ia + 127) / 255);
-  d[3] = static_cast<uint8_t>(a + (d[3] * ia + 127) / 255);
+  BlendLanes(d, Lanes(r, g, b), a);
 }
 
 inline void Shade(uint8_t* d, const Tex& t, float u, float v, const Color32& c, uint32_t alpha) {
-  uint32_t r = c.r, g = c.g, b = c.b, a = c.a * alpha / 255;
+  uint32_t r = c.r, g = c.g, b = c.b, a = Div255(c.a * alpha);
   if (t.px != nullptr) {
     int32_t tx = std::clamp(static_cast<int32_t>(std::floor(u * t.w)), 0, t.w - 1);
     int32_t ty = std::clamp(static_cast<int32_t>(std::floor(v * t.h)), 0, t.h - 1);
     const uint8_t* s = t.px + (static_cast<size_t>(ty) * t.w + tx) * 4;
-    r = (r * s[0] + 127) / 255;
-    g = (g * s[1] + 127) / 255;
-    b = (b * s[2] + 127) / 255;
-    a = (a * s[3] + 127) / 255;
+    r = Div255(r * s[0] + 127);
+    g = Div255(g * s[1] + 127);
+    b = Div255(b * s[2] + 127);
+    a = Div255(a * s[3] + 127);
   }
   Blend(d, r, g, b, a);
 }
@@ -81,7 +103,29 @@ struct SV {
   Color32 c;
 };
 
+// Texel offsets of the columns of the rectangle being filled; kept between frames so that
+// drawing allocates nothing once the widest rectangle has been seen.
+std::vector<int32_t>& ColumnScratch() {
+  static std::vector<int32_t> cols;
+  return cols;
+}
+
+// One colour over a span of pixels (a in 1..255), with Blend's arithmetic.
+void FillSpan(uint8_t* d, int32_t n, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  if (a == 255) {
+    const uint8_t px[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255};
+    uint32_t word;
+    std::memcpy(&word, px, 4);
+    for (int32_t i = 0; i < n; ++i) std::memcpy(d + i * 4, &word, 4);
+    return;
+  }
+  const uint64_t src = Lanes(r, g, b);
+  for (int32_t i = 0; i < n; ++i, d += 4) BlendLanes(d, src, a);
+}
+
 // An axis-aligned rectangle with linear texture coordinates: pixels whose centres lie inside.
+// Texel columns are found once per rectangle and the texel row once per line; the result is
+// the same as shading each pixel on its own (Shade).
 void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const Color32& c, uint32_t alpha) {
   float x0 = std::min(lo.x, hi.x), x1 = std::max(lo.x, hi.x);
   float y0 = std::min(lo.y, hi.y), y1 = std::max(lo.y, hi.y);
@@ -90,17 +134,49 @@ void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const
   int32_t py0 = std::max(0, static_cast<int32_t>(std::ceil(y0 - 0.5f)));
   int32_t py1 = std::min(t.h, static_cast<int32_t>(std::ceil(y1 - 0.5f)));
   if (px0 >= px1 || py0 >= py1) return;
+  const int32_t n = px1 - px0;
+  const uint32_t ca = Div255(c.a * alpha);
+  if (tex.px == nullptr) {
+    if (ca == 0) return;
+    for (int32_t y = py0; y < py1; ++y) {
+      uint8_t* row = t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4;
+      FillSpan(row + px0 * 4, n, c.r, c.g, c.b, ca);
+    }
+    return;
+  }
   float du = (hi.u - lo.u) / (hi.x - lo.x), dv = (hi.v - lo.v) / (hi.y - lo.y);
+  std::vector<int32_t>& cols = ColumnScratch();
+  if (cols.size() < static_cast<size_t>(n)) cols.resize(static_cast<size_t>(n));
+  for (int32_t x = px0; x < px1; ++x) {
+    float u = lo.u + ((x + 0.5f) - lo.x) * du;
+    cols[static_cast<size_t>(x - px0)] = std::clamp(static_cast<int32_t>(std::floor(u * tex.w)), 0, tex.w - 1) * 4;
+  }
+  const int32_t* col = cols.data();
+  // White at full strength passes the texels through unchanged.
+  const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && ca == 255;
   for (int32_t y = py0; y < py1; ++y) {
     float v = lo.v + ((y + 0.5f) - lo.y) * dv;
-    uint8_t* row = t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4;
-    if (tex.px == nullptr) {
-      for (int32_t x = px0; x < px1; ++x) Shade(row + x * 4, tex, 0, 0, c, alpha);
+    int32_t ty = std::clamp(static_cast<int32_t>(std::floor(v * tex.h)), 0, tex.h - 1);
+    const uint8_t* src = tex.px + static_cast<size_t>(ty) * tex.w * 4;
+    uint8_t* d = t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4 + px0 * 4;
+    if (plain) {
+      for (int32_t i = 0; i < n; ++i, d += 4) {
+        uint32_t w;
+        std::memcpy(&w, src + col[i], 4);
+        const uint32_t a = w >> 24;
+        if (a == 255) {
+          std::memcpy(d, &w, 4);
+        } else if (a != 0) {
+          BlendLanes(d, Spread(w) | (uint64_t{255} << 48), a);
+        }
+      }
       continue;
     }
-    for (int32_t x = px0; x < px1; ++x) {
-      float u = lo.u + ((x + 0.5f) - lo.x) * du;
-      Shade(row + x * 4, tex, u, v, c, alpha);
+    for (int32_t i = 0; i < n; ++i, d += 4) {
+      const uint8_t* s = src + col[i];
+      if (s[3] == 0) continue;
+      BlendLanes(d, Lanes(Div255(c.r * s[0] + 127u), Div255(c.g * s[1] + 127u), Div255(c.b * s[2] + 127u)),
+                 Div255(ca * s[3] + 127u));
     }
   }
 }
@@ -235,7 +311,9 @@ void ScreenRenderer::Render() {
   if (s.pixels.size() != bytes) s.pixels.assign(bytes, 0);
   s.w = w;
   s.h = h;
-  for (size_t i = 0; i < bytes; i += 4) std::memcpy(&s.pixels[i], &s.clear, 4);
+  uint32_t clear;
+  std::memcpy(&clear, &s.clear, 4);
+  for (size_t i = 0; i < bytes; i += 4) std::memcpy(&s.pixels[i], &clear, 4);
   s.order.clear();
   for (Canvas* c : Canvas::allCanvases()) {
     if (IsAlive(c) && c->isActiveAndEnabled() && c->drawsOnItsOwn() && c->renderMode() != RenderMode::WorldSpace) {
