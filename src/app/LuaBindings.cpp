@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "app/AppBindings.h"
+#include "app/AppExtend.h"
 #include "app/MurGameLaucher.h"
 #include "board/LuaBindings.h"
 #include "core/LuaSvr.h"
@@ -16,6 +17,7 @@ void RegisterAppBindings(lua::Binder& b) {
             MurGameLaucher::Run(app, std::shared_ptr<KivUI::IUIPluginFactory>(), std::shared_ptr<ISDKUtil>());
           })
       .fn("Restart", &MurGameLaucher::Restart);
+  RegisterExtendBindings(b);
 }
 
 void AppBindings::Install() {
