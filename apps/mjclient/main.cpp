@@ -57,6 +57,7 @@
 #include "platform/engine/Time.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "services/ShareUtil.h"
 
 namespace fs = std::filesystem;
 
@@ -222,10 +223,10 @@ int main(int argc, char** argv) {
   InitGameLoadingHandler::SetListener(recorder);
   LuaSvr::AddBindings("mjclient", &RegisterClientBindings);
 
-  // The launcher's hand-over.
+  // The launcher's hand-over, with the share-and-login plug-in on "SDKobj".
   GameObject* app = GameObject::Create(GameConst::GameObj_Name);
   Object::DontDestroyOnLoad(app);
-  MurGameLaucher::Run(app, nullptr, nullptr);
+  MurGameLaucher::Run(app, nullptr, ShareUtil::Plugin());
 
   AppMain::BootStage stage = AppMain::BootStage::Created;
   float bar = 0.0f;

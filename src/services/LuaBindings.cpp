@@ -5,6 +5,20 @@
 #include "services/UserSocialityConfig.h"
 #include "services/YVoiceExtend.h"
 
+namespace {
+using Any = lua::Any;
+using S = std::string;
+
+// PrintToConsole takes any number of values; the binding reads up to sixteen and drops the
+// nils a shorter call leaves at the end.
+void PrintValues(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8, Any a9, Any a10, Any a11, Any a12,
+                 Any a13, Any a14, Any a15, Any a16) {
+  std::vector<Any> values{a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16};
+  while (!values.empty() && values.back().isNil()) values.pop_back();
+  SDKExtend::PrintToConsole(values);
+}
+}  // namespace
+
 void RegisterServicesBindings(lua::Binder& b) {
   b.cls<SDKExtend>("SDKExtend")
       .fn("Release", &SDKExtend::Release)
@@ -13,7 +27,72 @@ void RegisterServicesBindings(lua::Binder& b) {
       .fn("SDKExit", &SDKExtend::SDKExit)
       .fn("GetAppTag", &SDKExtend::GetAppTag)
       .fn("GetSDKTag", &SDKExtend::GetSDKTag)
-      .fn("GetChannelId", &SDKExtend::GetChannelId);
+      .fn("IsSupportSDKAgent", &SDKExtend::IsSupportSDKAgent)
+      .fn("GetChannelId", &SDKExtend::GetChannelId)
+      .fn("GetRealChannelId", &SDKExtend::GetRealChannelId)
+      .fn("GetCustomParam", &SDKExtend::GetCustomParam)
+      .fn("GetDeviceID", &SDKExtend::GetDeviceID)
+      .fn("GetCurBatteryPercent", &SDKExtend::GetCurBatteryPercent)
+      .fn("InstallAPK", &SDKExtend::InstallAPK)
+      .fn("Login", &SDKExtend::Login)
+      .fn("Logout", &SDKExtend::Logout)
+      .fn("IsLogined", &SDKExtend::IsLogined)
+      .fn("GetUserID", &SDKExtend::GetUserID)
+      .fn("EnterPlatform", &SDKExtend::EnterPlatform)
+      .fn("ShowToolBar", &SDKExtend::ShowToolBar)
+      .fn("StartPush", &SDKExtend::StartPush)
+      .fn("ClosePush", &SDKExtend::ClosePush)
+      .fn("SetAlias", &SDKExtend::SetAlias)
+      .fn("DelAlias", &SDKExtend::DelAlias)
+      .fn("SetTags", &SDKExtend::SetTags)
+      .fn("DelTags", &SDKExtend::DelTags)
+      .fn("Share", &SDKExtend::Share)
+      .fn("IOSLog", &SDKExtend::IOSLog)
+      .fn("Copy2Local", &SDKExtend::Copy2Local)
+      .fn("CopyFromLocal", &SDKExtend::CopyFromLocal)
+      .fn("getBattery", &SDKExtend::getBattery)
+      .fn("StartScreen", &SDKExtend::StartScreen)
+      .fn("StartBackScreen", &SDKExtend::StartBackScreen)
+      .fn("StartBackScreenToCamera", &SDKExtend::StartBackScreenToCamera)
+      .fn("ShareInit", &SDKExtend::ShareInit)
+      .fn("WechatLogin", &SDKExtend::WechatLogin)
+      .fn("XianliaoLogin", &SDKExtend::XianliaoLogin)
+      .fn("WechatImageShare", &SDKExtend::WechatImageShare)
+      .fn("WechatScreenShare", &SDKExtend::WechatScreenShare)
+      .fn("WechatMonScreenShare", &SDKExtend::WechatMonScreenShare)
+      .fn("WeChatWebShare", &SDKExtend::WeChatWebShare)
+      .fn("WeChatTextShare", &SDKExtend::WeChatTextShare)
+      .fn("XianLiaoImgShare", &SDKExtend::XianLiaoImgShare)
+      .fn("XianLiaoWebShare", &SDKExtend::XianLiaoWebShare)
+      .fn("XianLiaoTextShare", &SDKExtend::XianLiaoTextShare)
+      .fn("StartLocation", &SDKExtend::StartLocation)
+      .fn("ShareScreenByNameWect", &SDKExtend::ShareScreenByNameWect)
+      .fn("ShareScreenByNameMom", &SDKExtend::ShareScreenByNameMom)
+      .fn("GetURLString", &SDKExtend::GetURLString)
+      .fn("ClearUrl", &SDKExtend::ClearUrl)
+      .fn("OpenWeiXin", &SDKExtend::OpenWeiXin)
+      .fn("GetRegistrationId", &SDKExtend::GetRegistrationId)
+      .fn("LocationStatus", &SDKExtend::LocationStatus)
+      .fn("CheckVoiceStatus", &SDKExtend::CheckVoiceStatus)
+      .fn("NotificationStatus", &SDKExtend::NotificationStatus)
+      .fn("AudioStatus", &SDKExtend::AudioStatus)
+      .fn("isInstallSugram", &SDKExtend::isInstallSugram)
+      .fn("QuitGame", &SDKExtend::QuitGame)
+      .fn("SkipSetting", &SDKExtend::SkipSetting)
+      .fn("OpenAlbum", &SDKExtend::OpenAlbum)
+      .fn("VibrateMobile", &SDKExtend::VibrateMobile)
+      .fn("OpenApp", static_cast<void (*)(const S&)>(&SDKExtend::OpenApp))
+      .fn("OpenApp", static_cast<void (*)(const S&, const S&)>(&SDKExtend::OpenApp))
+      .fn("GetStrMd5", &SDKExtend::GetStrMd5)
+      .fn("GetUrlEncode", &SDKExtend::GetUrlEncode)
+      .fn("GetBase64Decode", &SDKExtend::GetBase64Decode)
+      .fn("GetMobilePlatformTag", &SDKExtend::GetMobilePlatformTag)
+      .fn("isMobilePlatform", &SDKExtend::isMobilePlatform)
+      .fn("GetNetWorkStatus", &SDKExtend::GetNetWorkStatus)
+      .fn("HttpGetReq", &SDKExtend::HttpGetReq)
+      .fn("HttpPosReq", &SDKExtend::HttpPosReq)
+      .fn("PrintToConsole", &PrintValues, Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(),
+          Any(), Any(), Any(), Any(), Any());
   b.cls<YVoiceExtend>("YVoiceExtend").fn("init", &YVoiceExtend::init).fn("Release", &YVoiceExtend::Release);
   b.cls<UserAuthConfig>("UserAuthConfig")
       .fn("Instance", [] { return &UserAuthConfig::Instance(); })

@@ -264,4 +264,17 @@ TEST(Mjclient, ScreenshotWritesTheLastFrameAsPng) {
   EXPECT_NE(bad.out.find("cannot write the screenshot"), std::string::npos) << bad.out;
 }
 
+// The phone area logs in and shares through the share SDK stand-in.
+TEST(Mjclient, DemoPhoneAreaLogsInAndShares) {
+  PackedDemo demo;
+  ASSERT_TRUE(demo.ok());
+  Result r = demo.Run("--frames 90");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  for (const char* line : {"    demo: phone login authorised 1, state 1, user info received\n",
+                           "    demo: phone share on 22, state 1\n", "    demo: phone share on 23, state 1\n",
+                           "    demo: phone network 2, platform pc\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
+  }
+}
+
 }  // namespace

@@ -10,7 +10,9 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Device.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/NativeMessages.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/TaskScheduler.h"
 #include "platform/engine/Time.h"
@@ -106,6 +108,8 @@ void Frame(double dt) {
   InputSimulator::BeginFrame(dt);
   p.input.Run();
   WebRequestManager::Pump();
+  // Native messages and calls posted from other threads before this frame started.
+  NativeMessages::Pump();
   w.RunStarts();
   w.RunFixedSteps();
   w.RunStarts();
@@ -151,6 +155,8 @@ void Player::Shutdown() {
   Input::Reset();
   InputSimulator::Clear();
   AudioListener::Reset();  // the listener's volume and pause are global
+  NativeMessages::Clear();
+  Device::Reset();
   Application::SetPlayingState(false);
   detail::ResetSceneCallbacks();
   PlayerState& p = P();

@@ -1,6 +1,6 @@
 #pragma once
 // The player loop. Step() runs one frame:
-//   simulated input (InputSimulator) -> input hooks -> Start of new components -> fixed steps (FixedUpdate) -> Update ->
+//   simulated input (InputSimulator) -> input hooks -> native messages -> Start of new components -> fixed steps (FixedUpdate) -> Update ->
 //   tasks waiting for the next frame (and for seconds, predicates, operations) -> LateUpdate ->
 //   rendering hooks (cameras) -> OnGUI -> tasks waiting for the end of the frame ->
 //   deferred destruction, scene loads -> messages logged on other threads reach the log hooks.

@@ -1,0 +1,99 @@
+// The facade's helpers and tags, and the share service's key from the SDK settings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/AppConfig.h"
+#include "core/AppPath.h"
+#include "core/AppSetting.h"
+#include "foundation/DebugTool.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/GameObject.h"
+#include "services/PhoneFixture.h"
+
+class SDKExtendTest : public PhoneFixture {
+ protected:
+  // The test settings' built-in resources, with the given file added or replaced.
+  void Settings(const std::string& rel, const std::string& json) {
+    std::filesystem::copy(std::string(MJ_FIXTURES) + "/core/resources", resourcesPath(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    WriteFile(resourcesPath(), rel, json);
+    AppSetting::initilize();
+  }
+  void TearDown() override {
+    AppConfig::Release();
+    AppSetting::Release();
+    AppPath::Clear();
+    PhoneFixture::TearDown();
+  }
+};
+
+TEST_F(SDKExtendTest, Md5IsLowerCaseHex) {
+  struct Case {
+    const char* text;
+    const char* md5;
+  } cases[] = {{"", "d41d8cd98f00b204e9800998ecf8427e"},
+               {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+               {"麻将", "697b38158afa896b48d8b605112771f6"}};
+  for (const auto& c : cases) EXPECT_EQ(SDKExtend::GetStrMd5(c.text), c.md5) << c.text;
+  Lua("assert(SDKExtend.GetStrMd5('abc') == '900150983cd24fb0d6963f7d28e17f72')");
+}
+
+TEST_F(SDKExtendTest, UrlEncodeAndBase64Decode) {
+  EXPECT_EQ(SDKExtend::GetUrlEncode("a b&c=麻/~-_."), "a+b%26c%3D%E9%BA%BB%2F~-_.");
+  Lua("assert(SDKExtend.GetBase64Decode('6bq75bCG') == '麻将')");
+  Lua("assert(SDKExtend.GetBase64Decode('') == '')");
+  Lua(R"(
+    local ok, err = pcall(SDKExtend.GetBase64Decode, 'not base64!')
+    assert(not ok and tostring(err):find('Base64'), tostring(err))
+  )");
+}
+
+TEST_F(SDKExtendTest, PlatformTagsAndNetworkStatus) {
+  struct Case {
+    engine::Platform platform;
+    const char* tag;
+    bool mobile;
+  } cases[] = {{engine::Platform::Android, "android", true},
+               {engine::Platform::IPhone, "ios", true},
+               {engine::Platform::WindowsPlayer, "pc", false},
+               {engine::Platform::LinuxPlayer, "pc", false},
+               {engine::Platform::Editor, "pc", false}};
+  for (const auto& c : cases) {
+    engine::Application::SetPlatform(c.platform);
+    EXPECT_EQ(SDKExtend::GetMobilePlatformTag(), c.tag);
+    EXPECT_EQ(SDKExtend::isMobilePlatform(), c.mobile);
+  }
+  Lua("assert(SDKExtend.GetNetWorkStatus() == 2)");
+  engine::Device::SetInternetReachability(engine::NetworkReachability::ReachableViaCarrierDataNetwork);
+  Lua("assert(SDKExtend.GetNetWorkStatus() == 1)");
+  engine::Device::SetInternetReachability(engine::NetworkReachability::NotReachable);
+  Lua("assert(SDKExtend.GetNetWorkStatus() == 0)");
+}
+
+TEST_F(SDKExtendTest, OpenAppTakesEitherFormAndDoesNothing) {
+  Lua("SDKExtend.OpenApp('weixin://'); SDKExtend.OpenApp('weixin', 'weixin://dl')");
+  EXPECT_TRUE(engine::Application::openedURLs().empty());
+}
+
+TEST_F(SDKExtendTest, ShareServiceKeyAndSecretComeFromTheSdkSettings) {
+  Settings("Cfg/SDKCfg_mj.json", R"({"shareAppKey": "key-from-cfg", "shareAppSecret": "s3cr3t"})");
+  ShareUtil::Reset();
+  engine::Object::DestroyImmediate(engine::GameObject::Find(ShareUtil::kObjectName));
+  ShareUtil::Init();
+  ASSERT_NE(ShareUtil::shareService(), nullptr);
+  EXPECT_EQ(ShareUtil::shareService()->appKey, "key-from-cfg");
+  EXPECT_EQ(ShareUtil::shareService()->appSecret, "s3cr3t");
+}
+
+TEST_F(SDKExtendTest, PrintToConsoleOnlyInDevelopBuilds) {
+  KivUtils::DebugTool::Clear();
+  Lua("SDKExtend.PrintToConsole('a', 1, nil, true)");
+  EXPECT_TRUE(KivUtils::DebugTool::Lines().empty());
+  Settings("Cfg/AppCfg_debug.json", R"({"isdevelop": true})");
+  ASSERT_NE(AppConfig::Instance(), nullptr);
+  ASSERT_TRUE(AppConfig::Instance()->isdevelop);
+  Lua("SDKExtend.PrintToConsole('a', 1, nil, true)");
+  ASSERT_EQ(KivUtils::DebugTool::Lines().size(), 1u);
+  EXPECT_EQ(KivUtils::DebugTool::Lines().back(), "a  ,  1  ,  null  ,  True");
+}
