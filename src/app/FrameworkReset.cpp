@@ -35,6 +35,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/tween/Tween.h"
 #include "services/SDKExtend.h"
+#include "services/ShareUtil.h"
 #include "services/YVoiceExtend.h"
 #include "world/AudioMgr.h"
 #include "world/InputMgr.h"
@@ -98,6 +99,7 @@ void ReleaseFramework(FrameworkRelease mode) {
     KivLauncher::KivLoadingAgent::Reset();
     InitGameLoadingHandler::LoadingListener::Reset();
     SDKExtend::Reset();
+    ShareUtil::Reset();
     ChessMgr::Release();
     ScreenConfig::Reset();
     AppConfig::Release();

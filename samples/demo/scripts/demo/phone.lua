@@ -15,6 +15,7 @@ local function Seen(id)
 end
 
 function M.Start()
+  if SDKExtend == nil then return end  -- a host without the platform services
   SDKExtend.WechatLogin(22)
   coroutine.start(function()
     coroutine.wait(0.5)
