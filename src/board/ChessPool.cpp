@@ -83,3 +83,11 @@ void ChessPool::RemoveAllExceptMe() {
     if (std::find(keep.begin(), keep.end(), id) == keep.end()) RemoveData(id);
   }
 }
+
+void ChessPool::Clear() {
+  _chessDatas.clear();
+  _chess.clear();
+  _players.clear();
+  MainPos = 0;
+  DeskID = 0;
+}

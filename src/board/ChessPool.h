@@ -105,6 +105,9 @@ class ChessPool : public ChessBasePool {
   void ShowAll();
   // RemoveData for every built piece except those listed in Players.
   void RemoveAllExceptMe();
+  // Forgets every record and component without disposing anything, and the local seat and the
+  // table id with them (framework reset, after RemoveAll).
+  void Clear();
 
   int32_t MainPos = 0;  // the local player's seat
   int32_t DeskID = 0;   // id of the table piece; 0 until a table is built

@@ -24,6 +24,7 @@ namespace {
 class TestChess : public ChessBase {
  public:
   void Update() override { ++updates; }
+  std::shared_ptr<ChessData> Data() override { return nullptr; }
   void Dispose() override {
     ++disposals;
     if (onDispose) onDispose();

@@ -14,6 +14,7 @@
 #include "platform/engine/AudioClip.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/DecodeLimits.h"
+#include "platform/engine/Fields.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Material.h"
 #include "platform/engine/Prefab.h"
@@ -413,9 +414,14 @@ std::shared_ptr<Object> AssetBundle::LoadEntry(size_t i) {
     return nullptr;
   }
   // Assets that the prefab's fields name are looked up in this bundle first.
-  Prefab::AssetScope scope = [self = Handle<AssetBundle>(this)](std::string_view n) -> std::shared_ptr<Object> {
+  Prefab::AssetScope scope = [self = Handle<AssetBundle>(this)](std::string_view n,
+                                                                 std::type_index type) -> std::shared_ptr<Object> {
     AssetBundle* b = self.get();
-    return b != nullptr ? b->LoadAsset(n) : nullptr;
+    if (b == nullptr) return nullptr;
+    for (size_t k : b->Find(n)) {
+      if (auto found = FieldAssets::FromScope(b->LoadEntry(k), type)) return found;
+    }
+    return nullptr;
   };
   if (auto* p = dynamic_cast<Prefab*>(obj.get())) p->assetScope(scope);
   if (auto* sc = dynamic_cast<SceneAsset*>(obj.get())) sc->assetScope(scope);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/Fields.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/PhysicsScene.h"
@@ -45,68 +46,60 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
   return true;
 }
 
-void Collider::OnSerialize(FieldWriter& out) const {
-  out.Write("enabled", enabled_);
-  out.Write("isTrigger", isTrigger_);
-}
-void Collider::OnDeserialize(const FieldReader& in) {
-  in.Read("enabled", enabled_);
-  in.Read("isTrigger", isTrigger_);
-}
-
 namespace {
-void WriteVec(FieldWriter& out, const char* name, const Vector3& v) {
-  const std::string n(name);
-  out.Write(n + ".x", v.x);
-  out.Write(n + ".y", v.y);
-  out.Write(n + ".z", v.z);
+const FieldTable<Collider>& ColliderFields() {
+  static const FieldTable<Collider> t =
+      FieldTable<Collider>()
+          .Prop<bool>("enabled", [](const Collider& c) { return c.enabled(); }, [](Collider& c, bool v) { c.enabled(v); })
+          .Prop<bool>("isTrigger", [](const Collider& c) { return c.isTrigger(); },
+                      [](Collider& c, bool v) { c.isTrigger(v); });
+  return t;
 }
-void ReadVec(const FieldReader& in, const char* name, Vector3& v) {
-  const std::string n(name);
-  in.Read(n + ".x", v.x);
-  in.Read(n + ".y", v.y);
-  in.Read(n + ".z", v.z);
+// Shapes through their setters, so a changed shape reaches the broad phase.
+const FieldTable<BoxCollider>& BoxFields() {
+  static const FieldTable<BoxCollider> t =
+      FieldTable<BoxCollider>()
+          .Base(ColliderFields())
+          .Prop<Vector3>("center", [](const BoxCollider& c) { return c.center(); },
+                         [](BoxCollider& c, const Vector3& v) { c.center(v); })
+          .Prop<Vector3>("size", [](const BoxCollider& c) { return c.size(); },
+                         [](BoxCollider& c, const Vector3& v) { c.size(v); });
+  return t;
+}
+const FieldTable<SphereCollider>& SphereFields() {
+  static const FieldTable<SphereCollider> t =
+      FieldTable<SphereCollider>()
+          .Base(ColliderFields())
+          .Prop<Vector3>("center", [](const SphereCollider& c) { return c.center(); },
+                         [](SphereCollider& c, const Vector3& v) { c.center(v); })
+          .Prop<float>("radius", [](const SphereCollider& c) { return c.radius(); },
+                       [](SphereCollider& c, float v) { c.radius(v); });
+  return t;
+}
+const FieldTable<CapsuleCollider>& CapsuleFields() {
+  static const FieldTable<CapsuleCollider> t =
+      FieldTable<CapsuleCollider>()
+          .Base(ColliderFields())
+          .Prop<Vector3>("center", [](const CapsuleCollider& c) { return c.center(); },
+                         [](CapsuleCollider& c, const Vector3& v) { c.center(v); })
+          .Prop<float>("radius", [](const CapsuleCollider& c) { return c.radius(); },
+                       [](CapsuleCollider& c, float v) { c.radius(v); })
+          .Prop<float>("height", [](const CapsuleCollider& c) { return c.height(); },
+                       [](CapsuleCollider& c, float v) { c.height(v); })
+          .Prop<int32_t>("direction", [](const CapsuleCollider& c) { return c.direction(); },
+                         [](CapsuleCollider& c, int32_t v) { c.direction(v); });
+  return t;
 }
 }  // namespace
 
-void BoxCollider::OnSerialize(FieldWriter& out) const {
-  Collider::OnSerialize(out);
-  WriteVec(out, "center", center_);
-  WriteVec(out, "size", size_);
-}
-void BoxCollider::OnDeserialize(const FieldReader& in) {
-  Collider::OnDeserialize(in);
-  ReadVec(in, "center", center_);
-  ReadVec(in, "size", size_);
-  ShapeChanged();
-}
-void SphereCollider::OnSerialize(FieldWriter& out) const {
-  Collider::OnSerialize(out);
-  WriteVec(out, "center", center_);
-  out.Write("radius", radius_);
-}
-void SphereCollider::OnDeserialize(const FieldReader& in) {
-  Collider::OnDeserialize(in);
-  ReadVec(in, "center", center_);
-  in.Read("radius", radius_);
-  ShapeChanged();
-}
-void CapsuleCollider::OnSerialize(FieldWriter& out) const {
-  Collider::OnSerialize(out);
-  WriteVec(out, "center", center_);
-  out.Write("radius", radius_);
-  out.Write("height", height_);
-  out.Write("direction", direction_);
-}
-void CapsuleCollider::OnDeserialize(const FieldReader& in) {
-  Collider::OnDeserialize(in);
-  ReadVec(in, "center", center_);
-  in.Read("radius", radius_);
-  in.Read("height", height_);
-  int32_t d = direction_;
-  in.Read("direction", d);
-  direction(d);
-}
+void Collider::OnSerialize(FieldWriter& out) const { ColliderFields().Write(*this, out); }
+void Collider::OnDeserialize(const FieldReader& in) { ColliderFields().Read(*this, in); }
+void BoxCollider::OnSerialize(FieldWriter& out) const { BoxFields().Write(*this, out); }
+void BoxCollider::OnDeserialize(const FieldReader& in) { BoxFields().Read(*this, in); }
+void SphereCollider::OnSerialize(FieldWriter& out) const { SphereFields().Write(*this, out); }
+void SphereCollider::OnDeserialize(const FieldReader& in) { SphereFields().Read(*this, in); }
+void CapsuleCollider::OnSerialize(FieldWriter& out) const { CapsuleFields().Write(*this, out); }
+void CapsuleCollider::OnDeserialize(const FieldReader& in) { CapsuleFields().Read(*this, in); }
 
 void Rigidbody::OnSerialize(FieldWriter& out) const {
   out.Write("isKinematic", isKinematic_);

@@ -27,9 +27,11 @@ std::map<std::type_index, AssetKind>& Kinds() {
           return nullptr;
         }};
     k[std::type_index(typeid(Texture2D))] = {
-        [](std::string_view n) -> std::shared_ptr<Object> { return Resources::Load<Texture2D>(n); }, nullptr};
+        [](std::string_view n) -> std::shared_ptr<Object> { return Resources::Load<Texture2D>(n); },
+        [](const std::shared_ptr<Object>& o) -> std::shared_ptr<Object> { return std::dynamic_pointer_cast<Texture2D>(o); }};
     k[std::type_index(typeid(Material))] = {
-        [](std::string_view n) -> std::shared_ptr<Object> { return Resources::Load<Material>(n); }, nullptr};
+        [](std::string_view n) -> std::shared_ptr<Object> { return Resources::Load<Material>(n); },
+        [](const std::shared_ptr<Object>& o) -> std::shared_ptr<Object> { return std::dynamic_pointer_cast<Material>(o); }};
     return k;
   }();
   return kinds;

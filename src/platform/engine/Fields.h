@@ -238,6 +238,28 @@ struct IO<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Object, A>>> {
   }
 };
 
+// Lists of assets by name (a renderer's materials). A name that finds no asset keeps its slot
+// empty, so the list keeps the length the tree gave it.
+template <class A>
+struct IO<std::vector<std::shared_ptr<A>>, std::enable_if_t<std::is_base_of_v<Object, A>>> {
+  static void Read(const FieldReader& r, std::string_view n, std::vector<std::shared_ptr<A>>& v) {
+    std::vector<std::string> names;
+    if (!r.Read(n, names)) return;
+    v.clear();
+    for (const std::string& name : names) {
+      std::shared_ptr<A> a =
+          name.empty() ? nullptr : std::dynamic_pointer_cast<A>(r.Asset(name, std::type_index(typeid(A))));
+      if (a) FieldAssets::Remember(a, name);
+      v.push_back(std::move(a));
+    }
+  }
+  static void Write(FieldWriter& w, std::string_view n, const std::vector<std::shared_ptr<A>>& v) {
+    std::vector<std::string> names;
+    for (const auto& a : v) names.push_back(a && !a->destroyed() ? FieldAssets::NameOf(a.get()) : std::string());
+    w.Write(n, names);
+  }
+};
+
 // Objects and components of the same tree by path, resolved after the tree is built.
 std::string ComponentTypeName(const Object* o);
 GameObject* OwnerOf(const Object* o);

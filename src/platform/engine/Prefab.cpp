@@ -122,7 +122,7 @@ class JsonFieldReader final : public FieldReader {
   }
   std::shared_ptr<Object> Asset(std::string_view name, std::type_index type) const override {
     if (ctx_ != nullptr && ctx_->scope != nullptr && *ctx_->scope) {
-      if (auto found = FieldAssets::FromScope((*ctx_->scope)(name), type)) return found;
+      if (auto found = (*ctx_->scope)(name, type)) return found;
     }
     return FieldAssets::Find(name, type);
   }

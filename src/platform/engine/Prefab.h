@@ -12,6 +12,7 @@
 //
 // A Prefab is an asset (it lives in no scene); Instantiate builds a live copy of its tree.
 #include <functional>
+#include <typeindex>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,7 +35,9 @@ class Prefab : public Object {
  public:
   // Finds assets that the tree's fields name in the tree's own bundle (any kind; the field's
   // type converts it). Unset: built-in resources only.
-  using AssetScope = std::function<std::shared_ptr<Object>(std::string_view name)>;
+  // The asset of that name usable as `type` (a bundle may hold a prefab and a material of one
+  // name), or null.
+  using AssetScope = std::function<std::shared_ptr<Object>(std::string_view name, std::type_index type)>;
   void assetScope(AssetScope scope) { scope_ = std::move(scope); }
 
   // Null, with the reason in *error, when the text is no valid node tree.

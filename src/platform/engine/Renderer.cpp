@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/engine/Fields.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
 
@@ -113,22 +117,29 @@ Bounds Renderer::bounds() const {
   return out;
 }
 
-void Renderer::OnSerialize(FieldWriter& out) const {
-  out.Write("enabled", enabled_);
-  out.Write("sortingOrder", sortingOrder_);
-  out.Write("sortingLayerName", sortingLayerName_);
-  out.Write("receiveShadows", receiveShadows_);
-  out.Write("castShadows", castShadows_);
+namespace {
+const FieldTable<Renderer>& RendererFields() {
+  using Mats = std::vector<std::shared_ptr<Material>>;
+  static const FieldTable<Renderer> t =
+      FieldTable<Renderer>()
+          .Prop<bool>("enabled", [](const Renderer& r) { return r.enabled(); }, [](Renderer& r, bool v) { r.enabled(v); })
+          .Prop<int32_t>("sortingOrder", [](const Renderer& r) { return r.sortingOrder(); },
+                         [](Renderer& r, int32_t v) { r.sortingOrder(v); })
+          .Prop<std::string>("sortingLayerName", [](const Renderer& r) { return r.sortingLayerName(); },
+                             [](Renderer& r, std::string v) { r.sortingLayerName(std::move(v)); })
+          .Prop<bool>("receiveShadows", [](const Renderer& r) { return r.receiveShadows(); },
+                      [](Renderer& r, bool v) { r.receiveShadows(v); })
+          .Prop<bool>("castShadows", [](const Renderer& r) { return r.castShadows(); },
+                      [](Renderer& r, bool v) { r.castShadows(v); })
+          // The shared materials by asset name, in slot order.
+          .Prop<Mats>("materials", [](const Renderer& r) { return r.sharedMaterials(); },
+                      [](Renderer& r, Mats v) { r.sharedMaterials(std::move(v)); });
+  return t;
 }
+}  // namespace
 
-void Renderer::OnDeserialize(const FieldReader& in) {
-  in.Read("enabled", enabled_);
-  in.Read("sortingOrder", sortingOrder_);
-  std::string layer;
-  if (in.Read("sortingLayerName", layer)) sortingLayerName(layer);
-  in.Read("receiveShadows", receiveShadows_);
-  in.Read("castShadows", castShadows_);
-}
+void Renderer::OnSerialize(FieldWriter& out) const { RendererFields().Write(*this, out); }
+void Renderer::OnDeserialize(const FieldReader& in) { RendererFields().Read(*this, in); }
 
 Bounds MeshRenderer::localBounds() const {
   const GameObject* go = gameObject();
