@@ -10,6 +10,8 @@
 #include "platform/engine/Vector3.h"
 
 namespace engine {
+class GameObject;
+class SkinnedMeshRenderer;
 class Transform;
 }
 
@@ -43,6 +45,27 @@ class GameUtil {
   static std::optional<engine::Vector3> getScenePrefix();
   // Forgets the prefix (framework reset of tests and tools).
   static void ResetScenePrefix();
+
+  // Ground probes: a ray from (p.x, kGroundRayHeight, p.z) straight down over kGroundRayLength
+  // units. GetGroundMask: the point hit on the "GroundMask" layer, else MathHelper's no-position
+  // sentinel (-10000, -10000, -10000). GetGround: the sentinel when the mask ray misses (no
+  // ground ray is cast then), else the point hit on the "Ground" layer or the sentinel.
+  static engine::Vector3 GetGroundMask(const engine::Vector3& p);
+  static engine::Vector3 GetGround(const engine::Vector3& p);
+  // A point on the ground mask along `dir` from `origin`: tries origin + dir x len, halving len
+  // until the mask is hit; `origin` once len is below 0.01.
+  static engine::Vector3 GetSamplePoint2(const engine::Vector3& origin, const engine::Vector3& dir, float len);
+  // A fading copy of the skinned renderer's current pose: a new object "Baker" at the
+  // renderer's world pose with the baked mesh, a material of the shadow shader with the
+  // renderer's main texture, "_Color1" red and "_Color2" yellow, and the fade component
+  // "RoleFade", which fades it out and destroys it. Null for a null renderer.
+  static engine::GameObject* meshBaker(engine::SkinnedMeshRenderer* render);
+  // Adds the animation-event receiver "ActionFrameEvent" when the object is present and has none.
+  static void AddActionFrameEvent(engine::GameObject* go);
+
+  static constexpr float kGroundRayHeight = 300.0f;
+  static constexpr float kGroundRayLength = 400.0f;
+  static constexpr const char* kShadowShader = "qirn/Character/ShadowMode";
 
  private:
   static inline engine::Vector3 _scenePrefix{0, 0, 0};

@@ -98,6 +98,9 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "  loading     bar 0.024 0% tip \"\" hidden\n",
            "  lua         started\n",
            "    demo: Main, ting calculator reachable\n",
+           // The table area: a whole table through the creation queue, from the model bundles.
+           "    demo: table queued 147 pieces\n",
+           "    demo: table of 147 pieces built within 4 frames, table id 9000, countdown 15\n",
            "    demo: xTing {1,2,2,3,5,6,7,13,14,15,16,16,16,19} lai 19 -> {1,3,5,6,13,14,16,19}\n",
            "    demo: second 1, frame 29, ting {1,2,3,4,5,6,7,8,9,11,12,13,15} lai 27 -> {15,27}\n",
            "    demo: second 4, frame 119, ting {1,1,1,2,3,4,5,6,7,8,9,9,9} lai 0 -> {1,2,3,4,5,6,7,8,9}\n",
