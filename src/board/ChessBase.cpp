@@ -139,7 +139,7 @@ void ChessBase::setRender() {
 
 void ChessBase::setAnimator() {
   GameObject* m = _Perfab.get();
-  _animator = engine::Handle<engine::Component>(m != nullptr ? m->GetComponent("Animator") : nullptr);
+  _animator = engine::Handle<engine::Animator>(m != nullptr ? m->GetComponent<engine::Animator>() : nullptr);
 }
 
 void ChessBase::setAnchor() {
@@ -230,9 +230,7 @@ void ChessBase::Visible(bool value) {
 }
 
 void ChessBase::PlayAnimation(int32_t action) {
-  engine::Component* a = _animator.get();
-  if (a == nullptr || !setAnimatorInteger) return;
-  setAnimatorInteger(a, kActionParameter, action);
+  if (engine::Animator* a = _animator.get()) a->SetInteger(kActionParameter, action);
 }
 
 void ChessBase::scaleObject(EffectScaleOperator op) {

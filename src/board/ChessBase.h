@@ -34,6 +34,7 @@
 #include "board/ChessData.h"
 #include "core/KivEvent.h"
 #include "effects/RenderCacheHelper.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
@@ -163,16 +164,12 @@ class ChessBase : public KivEvent::BaseWidget, public IPlayerCameraTarget {
   // The material snapshot: copies of each renderer's materials as the model arrived.
   const RenderCacheHelper::Cache& materialCache() const { return _materials; }
   const std::vector<engine::Handle<engine::Renderer>>& renders() const { return _renders; }
-  engine::Component* animator() const { return _animator.get(); }
+  engine::Animator* animator() const { return _animator.get(); }
   int32_t LoadModelId() const { return loadModel; }
   int32_t ReloadModelId() const { return reloadModel; }
   bool IsLoading() const { return _isLoad; }
   bool IsReloading() const { return _isReLoad; }
 
-  // Sets an integer parameter on an animator component. The engine's animator plugs in here;
-  // without it PlayAnimation does nothing.
-  using AnimatorIntegerSetter = std::function<void(engine::Component* animator, const std::string& name, int32_t value)>;
-  static inline AnimatorIntegerSetter setAnimatorInteger;
   // The animator parameter PlayAnimation sets.
   static constexpr const char* kActionParameter = "action";
 
@@ -206,7 +203,7 @@ class ChessBase : public KivEvent::BaseWidget, public IPlayerCameraTarget {
   bool _isDispose = false;
   bool _isLoad = false;
   bool _isReLoad = false;
-  engine::Handle<engine::Component> _animator;
+  engine::Handle<engine::Animator> _animator;
   std::vector<engine::Handle<engine::Renderer>> _renders;
   bool _visible = false;
   int64_t _lookAtId = 0;
