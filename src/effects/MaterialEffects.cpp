@@ -284,3 +284,10 @@ void RoleFade::OnEnable() {
 
 void RoleFade::OnDisable() { Kill(tween_); }
 void RoleFade::OnDestroy() { Kill(tween_); }
+
+// ------------------------------------------------------------------ piece animation events
+
+void RoleActionFrameEvent::resetEvent(const AnimationEvent& /*evt*/) {}
+void RoleActionFrameEvent::enterAttackEvent(const AnimationEvent& /*evt*/) {}
+void RoleActionFrameEvent::enterAttackBackEvent(const AnimationEvent& /*evt*/) {}
+void RoleActionFrameEvent::enterUpEvent(const AnimationEvent& /*evt*/) {}

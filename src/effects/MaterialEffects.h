@@ -6,6 +6,7 @@
 //   in-hold-out schedule; DissolveNoVertexScript fades a tint colour out after a wait.
 // - Thunder flashes the "_TintColor" alpha of every mesh material twice a second.
 // - RoleFade fades an afterimage's "_Color1" out over 0.8 s and then destroys its object.
+// - RoleActionFrameEvent receives a table piece's animation events.
 //
 // Eligible renderers: those on active objects in the component's tree, except renderers on the
 // "TransparentFX" or "Title" layers and the renderers of particle systems.
@@ -26,6 +27,7 @@
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Task.h"
 #include "platform/tween/Tween.h"
+#include "world/FSMWidget.h"
 
 // The base of Dissolve and Appear: the material swap and its tween.
 class DissolveBaseEffect : public engine::Behaviour {
@@ -172,9 +174,26 @@ class RoleFade : public engine::Behaviour {
   tween::TweenPtr tween_;
 };
 
+// Receives a table piece's animation events; the four handlers do nothing. The piece that
+// sends them is kept weakly (a destroyed piece reads as null).
+class RoleActionFrameEvent : public ActionFrameEvent {
+ public:
+  void SetFSM(engine::Component* fsm) { _fsm = engine::Handle<engine::Component>(fsm); }
+  engine::Component* fsm() const { return _fsm.get(); }
+
+  void resetEvent(const AnimationEvent& evt) override;
+  void enterAttackEvent(const AnimationEvent& evt) override;
+  void enterAttackBackEvent(const AnimationEvent& evt) override;
+  void enterUpEvent(const AnimationEvent& evt) override;
+
+ private:
+  engine::Handle<engine::Component> _fsm;
+};
+
 ENGINE_COMPONENT(Dissolve)
 ENGINE_COMPONENT(Appear)
 ENGINE_COMPONENT(DissolveAddScript)
 ENGINE_COMPONENT(DissolveNoVertexScript)
 ENGINE_COMPONENT(Thunder)
 ENGINE_COMPONENT(RoleFade)
+ENGINE_COMPONENT(RoleActionFrameEvent)

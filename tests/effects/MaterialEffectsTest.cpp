@@ -232,3 +232,17 @@ TEST_F(MaterialEffectsTest, TheBakedAfterimageFadesOverEightTenthsAndIsDestroyed
 
   EXPECT_EQ(GameUtil::meshBaker(nullptr), nullptr);
 }
+
+TEST_F(MaterialEffectsTest, TheAnimationEventReceiverIsAddedOnce) {
+  GameUtil::AddActionFrameEvent(root);
+  GameUtil::AddActionFrameEvent(root);
+  EXPECT_EQ(root->GetComponents<ActionFrameEvent>().size(), 1u);
+  GameUtil::AddActionFrameEvent(nullptr);
+
+  // A piece's receiver keeps the piece it serves and ignores the events.
+  auto* other = GameObject::Create("piece");
+  auto* own = other->AddComponent<RoleActionFrameEvent>();
+  own->SetFSM(own);
+  own->enterAttackEvent(engine::AnimationEvent{});
+  EXPECT_EQ(own->fsm(), own);
+}
