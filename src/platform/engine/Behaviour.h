@@ -86,6 +86,8 @@ enum HookBits : uint32_t {
   kHookLateUpdate = 1u << 1,
   kHookFixedUpdate = 1u << 2,
   kHookOnGUI = 1u << 3,
+  // Image effects: cameras hand their image only to behaviours that override OnRenderImage.
+  kHookOnRenderImage = 1u << 4,
 };
 
 namespace detail {
@@ -103,13 +105,15 @@ ENGINE_DETAIL_OVERRIDES(Update)
 ENGINE_DETAIL_OVERRIDES(LateUpdate)
 ENGINE_DETAIL_OVERRIDES(FixedUpdate)
 ENGINE_DETAIL_OVERRIDES(OnGUI)
+ENGINE_DETAIL_OVERRIDES(OnRenderImage)
 #undef ENGINE_DETAIL_OVERRIDES
 
 template <class T>
 constexpr uint32_t HookMaskOf() {
   if constexpr (std::is_base_of_v<Behaviour, T>) {
     return (OverridesUpdate<T>() ? kHookUpdate : 0u) | (OverridesLateUpdate<T>() ? kHookLateUpdate : 0u) |
-           (OverridesFixedUpdate<T>() ? kHookFixedUpdate : 0u) | (OverridesOnGUI<T>() ? kHookOnGUI : 0u);
+           (OverridesFixedUpdate<T>() ? kHookFixedUpdate : 0u) | (OverridesOnGUI<T>() ? kHookOnGUI : 0u) |
+           (OverridesOnRenderImage<T>() ? kHookOnRenderImage : 0u);
   } else {
     return 0u;
   }

@@ -13,6 +13,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/NativeMessages.h"
+#include "platform/engine/RenderStage.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/TaskScheduler.h"
 #include "platform/engine/Time.h"
@@ -159,6 +160,8 @@ void Player::Shutdown() {
   Device::Reset();
   Application::SetPlayingState(false);
   detail::ResetSceneCallbacks();
+  // The screen surface and the pooled temporary render textures go with the scenes.
+  RenderStage::Reset();
   PlayerState& p = P();
   p.input.entries.clear();
   p.render.entries.clear();

@@ -19,6 +19,7 @@
 #include "platform/engine/Vector2.h"
 #include "platform/engine/Vector3.h"
 #include "platform/lua/AnimBindings.h"
+#include "platform/lua/CameraBindings.h"
 #include "platform/lua/RenderBindings.h"
 #include "platform/lua/UIBindings.h"
 
@@ -410,6 +411,7 @@ void RegisterEngineBindings(Binder& b) {
   RegisterLayers(b);
   RegisterRenderBindings(b);
   RegisterAnimBindings(b);
+  RegisterCameraBindings(b);
   RegisterUIBindings(b);
 }
 
