@@ -1,4 +1,5 @@
 #include "platform/engine/Shader.h"
+#include "platform/engine/ImageKernels.h"
 
 #include <algorithm>
 #include <regex>
@@ -98,6 +99,8 @@ std::shared_ptr<Shader> Shader::Missing(std::string name) {
 
 std::shared_ptr<Shader> Shader::Find(std::string_view name) {
   EnsureBuiltins();
+  // The image-effect shaders exist as soon as anyone looks for a shader.
+  ImageKernels::RegisterBuiltins();
   const auto& live = R().live;
   for (auto it = live.rbegin(); it != live.rend(); ++it) {
     if (it->name != name) continue;

@@ -9,6 +9,7 @@ struct Info {
   std::string deviceModel = "Headless Player";
   std::string deviceName = "mjclient";
   std::string operatingSystem = "Linux";
+  bool supportsImageEffects = true;
 };
 Info& S() {
   static Info info;
@@ -24,6 +25,8 @@ const std::string& SystemInfo::deviceName() { return S().deviceName; }
 void SystemInfo::SetDeviceName(std::string name) { S().deviceName = std::move(name); }
 const std::string& SystemInfo::operatingSystem() { return S().operatingSystem; }
 void SystemInfo::SetOperatingSystem(std::string os) { S().operatingSystem = std::move(os); }
+bool SystemInfo::supportsImageEffects() { return S().supportsImageEffects; }
+void SystemInfo::SetSupportsImageEffects(bool v) { S().supportsImageEffects = v; }
 void SystemInfo::Reset() { S() = Info{}; }
 
 }  // namespace engine

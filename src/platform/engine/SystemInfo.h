@@ -17,6 +17,10 @@ class SystemInfo {
   static const std::string& operatingSystem();
   static void SetOperatingSystem(std::string os);
 
+  // Whether camera image effects run on this device (true by default).
+  static bool supportsImageEffects();
+  static void SetSupportsImageEffects(bool value);
+
   static void Reset();
 };
 

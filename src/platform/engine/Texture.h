@@ -99,6 +99,15 @@ class Texture2D : public Texture {
   // Kept for callers that upload pixels; nothing to do on a headless engine.
   void Apply() {}
 
+  // Copies the rectangle `source` (pixels from the bottom left) of the active render texture,
+  // or of the screen as shown when none is active, to (destX, destY) of this texture. Only the
+  // part inside both the source and this texture is copied. False when there was nothing to
+  // read (no active texture holding pixels and no screen image).
+  bool ReadPixels(const Rect& source, int32_t destX, int32_t destY, bool recalculateMipMaps = true);
+  // The pixels as PNG or JPEG file bytes (quality 1..100); empty for a texture of no size.
+  std::vector<uint8_t> EncodeToPNG() const;
+  std::vector<uint8_t> EncodeToJPG(int32_t quality = 75) const;
+
  private:
   PixelBuffer pixels_;
 };
