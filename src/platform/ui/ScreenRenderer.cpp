@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/engine/RenderStage.h"
 #include "platform/engine/Screen.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasUpdateRegistry.h"
@@ -299,6 +300,15 @@ void ScreenRenderer::enabled(bool on) {
     if (S().enabled) Render();
   });
   if (on) CanvasUpdateRegistry::EnsureFrameHook();
+  // Reading the screen (captures) sees the frame as shown, canvases included.
+  RenderStage::SetScreenSource([](const uint8_t*& px, int32_t& w, int32_t& h) {
+    const State& st = S();
+    if (!st.enabled || st.frames == 0 || st.pixels.empty()) return false;
+    px = st.pixels.data();
+    w = st.w;
+    h = st.h;
+    return true;
+  });
 }
 bool ScreenRenderer::enabled() { return S().enabled; }
 void ScreenRenderer::clearColor(const Color& c) { S().clear = Color32(c); }
@@ -311,9 +321,13 @@ void ScreenRenderer::Render() {
   if (s.pixels.size() != bytes) s.pixels.assign(bytes, 0);
   s.w = w;
   s.h = h;
-  uint32_t clear;
-  std::memcpy(&clear, &s.clear, 4);
-  for (size_t i = 0; i < bytes; i += 4) std::memcpy(&s.pixels[i], &clear, 4);
+  // The cameras draw first; without one drawing the screen the frame starts from the clear colour.
+  RenderStage::RenderFrame();
+  if (!RenderStage::CopyScreenTo(s.pixels.data(), w, h)) {
+    uint32_t clear;
+    std::memcpy(&clear, &s.clear, 4);
+    for (size_t i = 0; i < bytes; i += 4) std::memcpy(&s.pixels[i], &clear, 4);
+  }
   s.order.clear();
   for (Canvas* c : Canvas::allCanvases()) {
     if (IsAlive(c) && c->isActiveAndEnabled() && c->drawsOnItsOwn() && c->renderMode() != RenderMode::WorldSpace) {

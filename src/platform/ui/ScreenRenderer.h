@@ -1,6 +1,7 @@
 #pragma once
 // Headless drawing of the screen. While enabled, every frame's UI pass ends by drawing the
-// screen into an RGBA buffer: the clear colour, then each canvas that draws on its own in
+// screen into an RGBA buffer: what the cameras drew into the screen (engine/RenderStage.h), or
+// the clear colour when no camera draws the screen, then each canvas that draws on its own in
 // sorting order (equal orders in the order they were enabled), its graphics in hierarchy
 // order: images sampled from their sprites (nearest texel), raw images from their textures and
 // text glyphs from their font's atlas, each tinted by its vertex colour and its canvas groups'
