@@ -34,9 +34,18 @@ void SceneAssetHelper::LoadLevel(const std::optional<std::string>& name) {
 void SceneAssetHelper::LoadGameLevel(int32_t /*sceneID*/) { _type = LevelType::Game; }
 
 void SceneAssetHelper::loadInstance(const std::optional<std::string>& name) {
-  KivWorld::SceneLoadHelper::Instance()->Load(name.value_or(std::string()), [] {
-    if (_instance) _instance->loadComplete();
-  });
+  KivWorld::SceneLoadHelper::Instance()->Load(
+      name.value_or(std::string()),
+      [] {
+        if (_instance) _instance->loadComplete();
+      },
+      [](const std::string& reason) {
+        // The scripts hear of the failure (call 10 with the reason) rather than waiting for
+        // ever; the name is forgotten, so asking for it again loads again.
+        if (!_instance) return;
+        _instance->_sceneName.reset();
+        KivLuaCallMgr::call(LuaCallCmd::OnLoadSceneComplete, reason);
+      });
 }
 
 void SceneAssetHelper::loadComplete() {

@@ -1,7 +1,8 @@
 #pragma once
 // SceneAssetHelper: the scene-level load entry the scripts reach. It hands a scene name to the
 // game world's scene loader, which loads the scene's bundle and then the scene; when that is
-// done it tells the scripts with call 10 (OnLoadSceneComplete). Asking again for the scene
+// done it tells the scripts with call 10 (OnLoadSceneComplete). A load that fails (no bundle, a
+// refused name) sends call 10 with the reason as its one argument. Asking again for the scene
 // asked for last completes at once without loading. Main thread only.
 #include <cstdint>
 #include <memory>

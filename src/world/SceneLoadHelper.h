@@ -5,9 +5,12 @@
 // third of the engine's progress while it waits, clears what lives for one level and runs the
 // caller's finish action once.
 //
-// It keeps one current load: a later Load replaces the name and the finish action. The bundle
-// request has no failure action, so a bundle that cannot be loaded still goes on to the scene
-// load, which the engine then reports as unknown. Main thread only.
+// It keeps one current load: a later Load replaces the name and the finish action, and only the
+// latest request goes on to a scene task (an earlier one that is still running stops), so the
+// finish action runs once. Progress reported within one load never goes backwards: a report
+// below the last one repeats the last. A scene bundle that cannot be loaded, and a name that
+// would leave the scene folder (empty, with a path separator or ".."), run the failure action
+// with the reason instead of the scene load. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,7 +31,10 @@ class SceneLoadHelper {
   // Drops the loader; a load still running goes quiet (its finish action is never called).
   static void Release();
 
-  void Load(const std::string& name, std::function<void()> onFinish);
+  void Load(const std::string& name, std::function<void()> onFinish,
+            std::function<void(const std::string& reason)> onFail = nullptr);
+  // Whether a scene name stays inside its folder of the scene bundles.
+  static bool IsSafeSceneName(const std::string& name);
   // Sends script call 21 with the progress and the tip text.
   static void onProcess(float process, const std::string& tips);
 
@@ -37,12 +43,17 @@ class SceneLoadHelper {
   const std::string& curName() const { return _curName; }
 
  private:
-  static engine::Task sceneTask(engine::LifeToken token, SceneLoadHelper* self);
+  static engine::Task sceneTask(engine::LifeToken token, SceneLoadHelper* self, uint64_t load);
   void finish();
+  void fail(const std::string& reason);
+  void progress(float value);
 
   static inline std::unique_ptr<SceneLoadHelper> _instance;
   std::string _curName;
   std::function<void()> _onFinish;
+  std::function<void(const std::string&)> _onFail;
+  uint64_t _load = 0;        // number of the latest request
+  float _lastProgress = 0.0f;  // highest progress sent for the latest request
   // Owner of the callbacks and tasks of this loader: they stop once it is released.
   engine::Lifetime _life;
 };

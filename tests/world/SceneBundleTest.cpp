@@ -182,11 +182,55 @@ TEST_F(SceneBundleTest, APoolOfOneLevelGoesWithTheSceneLoad) {
   EXPECT_FALSE(PoolCacheMgr::Instance()->pool("models/tile")) << "a pool of one level goes with the load";
 }
 
-TEST_F(SceneBundleTest, AMissingBundleStillEndsInTheSceneLoadAndCompletion) {
-  SceneAssetHelper::Instance()->LoadLevel(std::string("nowhere"));
+TEST_F(SceneBundleTest, AMissingBundleReportsTheFailureWithCall10) {
+  SceneAssetHelper* helper = SceneAssetHelper::Instance();
+  helper->LoadLevel(std::string("nowhere"));
   EXPECT_EQ(SceneLoadHelper::Instance()->curSceneSource(), "scenemap/nowhere/nowhere");
   ASSERT_TRUE(StepUntilComplete());
-  EXPECT_NE(engine::SceneManager::GetActiveScene()->name(), "nowhere") << "the engine knows no such scene";
+  const auto& done = log_->calls.back();
+  EXPECT_EQ(done.id, 10);
+  ASSERT_EQ(done.args.size(), 1u) << "the failure carries its reason";
+  ASSERT_NE(done.args[0].as<std::string>(), nullptr);
+  EXPECT_NE(done.args[0].as<std::string>()->find("scenemap/nowhere/nowhere"), std::string::npos);
+  EXPECT_NE(engine::SceneManager::GetActiveScene()->name(), "nowhere");
+  EXPECT_EQ(helper->State(), SceneAssetHelper::SceneState::Transitions) << "not playing a level";
+  StepFrames(10);
+  EXPECT_EQ(log_->Count(10), 1);
+  // Asked again, the name loads again (and fails again) rather than completing at once.
+  helper->LoadLevel(std::string("nowhere"));
+  EXPECT_EQ(log_->Count(10), 1);
+  ASSERT_TRUE(StepUntilComplete(2));
+}
+
+TEST_F(SceneBundleTest, NamesThatLeaveTheSceneFolderAreRefused) {
+  for (const char* name : {"../hall", "a/b", "a\\b", "..", ""}) {
+    log_->calls.clear();
+    int finished = 0;
+    std::string why;
+    SceneLoadHelper::Instance()->Load(name, [&] { ++finished; }, [&](const std::string& r) { why = r; });
+    EXPECT_NE(why.find("refused"), std::string::npos) << name;
+    StepFrames(5);
+    EXPECT_EQ(finished, 0) << name;
+    EXPECT_EQ(AssetMgr::Instance()->Status(), AssetMgr::WorkStatus::Idle) << name << ": nothing requested";
+  }
+  EXPECT_TRUE(SceneLoadHelper::IsSafeSceneName("hall"));
+  EXPECT_TRUE(SceneLoadHelper::IsSafeSceneName("hall_2.v1"));
+}
+
+TEST_F(SceneBundleTest, ProgressNeverGoesBackwardsWithinALoad) {
+  SceneAssetHelper::Instance()->LoadLevel(std::string("hall"));
+  ASSERT_TRUE(StepUntilComplete());
+  float last = -1.0f;
+  int reports = 0;
+  for (const auto& c : log_->calls) {
+    if (c.id != 21) continue;
+    const float* p = c.args[0].as<float>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_GE(*p, last);
+    last = *p;
+    ++reports;
+  }
+  EXPECT_GE(reports, 2) << "the bundle phase and the scene phase both report";
 }
 
 TEST_F(SceneBundleTest, ALaterLoadReplacesTheNameAndTheFinishAction) {
@@ -198,6 +242,22 @@ TEST_F(SceneBundleTest, ALaterLoadReplacesTheNameAndTheFinishAction) {
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1) << "the finish action runs once";
   EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "hall");
+  // One scene task: the level was loaded once, so "Static" exists once.
+  int statics = 0;
+  for (auto* go : engine::SceneManager::GetActiveScene()->GetRootGameObjects()) statics += go->name() == "Static";
+  EXPECT_EQ(statics, 1);
+}
+
+TEST_F(SceneBundleTest, ALoadDuringTheScenePhaseStopsTheEarlierSceneTask) {
+  int first = 0, second = 0;
+  SceneLoadHelper::Instance()->Load("hall", [&] { ++first; });
+  // Step until the scene phase has begun (a progress report of at most a third after the bundle).
+  for (int i = 0; i < 30 && log_->Count(21) < 2; ++i) StepFrames(1);
+  SceneLoadHelper::Instance()->Load("hall", [&] { ++second; });
+  for (int i = 0; i < 40 && second == 0; ++i) StepFrames(1);
+  StepFrames(10);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
 }
 
 TEST_F(SceneBundleTest, AReleasedLoaderGoesQuiet) {
