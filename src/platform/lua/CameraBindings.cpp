@@ -2,9 +2,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/Camera.h"
+#include "platform/engine/Graphics.h"
+#include "platform/engine/Material.h"
+#include "platform/engine/Projector.h"
 #include "platform/engine/RenderTexture.h"
+#include "platform/engine/SystemInfo.h"
+#include "platform/engine/Texture.h"
 
 namespace lua {
 namespace {
@@ -131,8 +137,58 @@ void RegisterCameras(Binder& b) {
       .method("ViewportPointToRay", [](const Camera& c, const Vector3& p) { return c.ViewportPointToRay(p); });
 }
 
+void RegisterImages(Binder& b) {
+  // Texture2D's read-back and encoders (its other members are registered with the UI classes).
+  b.cls<Texture2D, Texture>("Texture2D")
+      .method("ReadPixels",
+              [](Texture2D& t, const Rect& source, int32_t x, int32_t y) { return t.ReadPixels(source, x, y); })
+      .method("EncodeToPNG",
+              [](const Texture2D& t) {
+                std::vector<uint8_t> png = t.EncodeToPNG();
+                return std::string(png.begin(), png.end());
+              })
+      .method(
+          "EncodeToJPG",
+          [](const Texture2D& t, int32_t quality) {
+            std::vector<uint8_t> jpg = t.EncodeToJPG(quality);
+            return std::string(jpg.begin(), jpg.end());
+          },
+          75);
+  b.cls<Graphics>("Graphics")
+      .fn("Blit", [](const Texture* src, RenderTexture* dst) { Graphics::Blit(src, dst); })
+      .fn("Blit", [](const Texture* src, RenderTexture* dst, const Material* mat, int32_t pass) {
+        Graphics::Blit(src, dst, mat, pass);
+      }, -1);
+  b.cls<SystemInfo>("SystemInfo").sprop("supportsImageEffects", [] { return SystemInfo::supportsImageEffects(); });
+  b.cls<Projector, Behaviour>("Projector")
+      .prop(
+          "nearClipPlane", [](const Projector& p) { return p.nearClipPlane(); },
+          [](Projector& p, float v) { p.nearClipPlane(v); })
+      .prop(
+          "farClipPlane", [](const Projector& p) { return p.farClipPlane(); },
+          [](Projector& p, float v) { p.farClipPlane(v); })
+      .prop(
+          "fieldOfView", [](const Projector& p) { return p.fieldOfView(); },
+          [](Projector& p, float v) { p.fieldOfView(v); })
+      .prop(
+          "orthographic", [](const Projector& p) { return p.orthographic(); },
+          [](Projector& p, bool v) { p.orthographic(v); })
+      .prop(
+          "orthographicSize", [](const Projector& p) { return p.orthographicSize(); },
+          [](Projector& p, float v) { p.orthographicSize(v); })
+      .prop(
+          "ignoreLayers", [](const Projector& p) { return p.ignoreLayers(); },
+          [](Projector& p, int32_t v) { p.ignoreLayers(v); })
+      .prop(
+          "material", [](const Projector& p) { return p.material(); },
+          [](Projector& p, std::shared_ptr<Material> m) { p.material(std::move(m)); });
+}
+
 }  // namespace
 
-void RegisterCameraBindings(Binder& b) { RegisterCameras(b); }
+void RegisterCameraBindings(Binder& b) {
+  RegisterCameras(b);
+  RegisterImages(b);
+}
 
 }  // namespace lua
