@@ -25,6 +25,11 @@ State& S() {
   return s;
 }
 
+int64_t NextEventId() {
+  static int64_t next = 0;
+  return ++next;
+}
+
 PointerEventData& PointerData(int32_t id, bool& created) {
   auto& ps = S().pointers;
   for (auto& p : ps) {
@@ -143,6 +148,7 @@ void Release(PointerEventData& e, GameObject* over) {
   e.pointerPress = nullptr;
   e.rawPointerPress = nullptr;
   if (e.pointerDrag.get() != nullptr && e.dragging) {
+    e.eventId = NextEventId();
     EventSystem::Execute<IEndDragHandler>(e.pointerDrag.get(), [&](IEndDragHandler& h) { h.OnEndDrag(e); });
   }
   e.dragging = false;
@@ -159,6 +165,7 @@ void ProcessDrag(PointerEventData& e) {
       e.dragging = true;
       // A press that turned into a drag is no longer a click.
       e.eligibleForClick = false;
+      e.eventId = NextEventId();
       EventSystem::Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
     }
   }
@@ -168,6 +175,7 @@ void ProcessDrag(PointerEventData& e) {
     e.pointerPress = nullptr;
     e.rawPointerPress = nullptr;
   }
+  e.eventId = NextEventId();
   EventSystem::Execute<IDragHandler>(e.pointerDrag.get(), [&](IDragHandler& h) { h.OnDrag(e); });
 }
 

@@ -99,6 +99,9 @@ struct PointerEventData {
   bool eligibleForClick = false;
   bool useDragThreshold = true;
   bool used = false;
+  // A fresh number for each begin-drag, drag and end-drag the event system sends (0 for events
+  // made elsewhere), so a handler that is also reached through a wrapper can act once.
+  int64_t eventId = 0;
   // The camera of the canvas that took the press (null for screen-space overlay canvases).
   Camera* pressEventCamera = nullptr;
   Camera* enterEventCamera = nullptr;

@@ -11,6 +11,13 @@
 namespace engine::ui {
 
 namespace {
+// True when the event system's event was already handled here.
+bool Seen(const PointerEventData& e, int64_t& last) {
+  if (e.eventId == 0) return false;
+  if (e.eventId == last) return true;
+  last = e.eventId;
+  return false;
+}
 bool SameBounds(const Bounds& a, const Bounds& b) { return a.center == b.center && a.extents == b.extents; }
 }  // namespace
 
@@ -178,6 +185,7 @@ void ScrollRect::OnInitializePotentialDrag(PointerEventData& e) {
 
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
   if (e.button != PointerEventData::Left || !IsActive() || content_.get() == nullptr) return;
+  if (Seen(e, lastBeginEvent_)) return;
   UpdateBounds();
   pointerStartLocalCursor_ = Vector2(0, 0);
   RectTransformUtility::ScreenPointToLocalPointInRectangle(viewRect(), e.position, e.pressEventCamera,
@@ -187,12 +195,13 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
 }
 
 void ScrollRect::OnEndDrag(PointerEventData& e) {
-  if (e.button != PointerEventData::Left) return;
+  if (e.button != PointerEventData::Left || Seen(e, lastEndEvent_)) return;
   dragging_ = false;
 }
 
 void ScrollRect::OnDrag(PointerEventData& e) {
   if (!dragging_ || e.button != PointerEventData::Left || !IsActive() || content_.get() == nullptr) return;
+  if (Seen(e, lastDragEvent_)) return;
   Vector2 local;
   if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(viewRect(), e.position, e.pressEventCamera, local)) {
     return;

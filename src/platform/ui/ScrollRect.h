@@ -12,7 +12,8 @@
 //   follow it and move it. onValueChanged gets it whenever the view, the content or the
 //   content's position changed in a frame (late update).
 // Its handlers (potential drag, begin drag, drag, end drag, scroll) act on the left button and
-// may be called from outside (wrappers that pass on events).
+// may be called from outside (wrappers that pass on events); an event-system event that reaches
+// it twice (directly and through a wrapper) is acted on once.
 #include <cstdint>
 
 #include "platform/engine/Bounds.h"
@@ -137,6 +138,9 @@ class ScrollRect : public UIBehaviour,
   bool hasRebuiltLayout_ = false;
   int32_t hListener_ = 0;
   int32_t vListener_ = 0;
+  int64_t lastBeginEvent_ = 0;
+  int64_t lastDragEvent_ = 0;
+  int64_t lastEndEvent_ = 0;
 };
 ENGINE_COMPONENT(ScrollRect)
 

@@ -1,0 +1,282 @@
+#include "ui/LoopScrollRect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "LoopListTestSupport.h"
+#include "ui/KivLoopScrollRect.h"
+
+using namespace engine;
+using Ext::UI::LoopGrid::LoopHorizontalScrollRect;
+using Ext::UI::LoopGrid::LoopVerticalScrollRect;
+
+namespace {
+
+class LoopScrollRectTest : public looptest::LoopListFixture {
+ protected:
+  // Every shown index is within the data and appears once.
+  void ExpectDistinctWithin(int32_t count) {
+    std::vector<int32_t> shown = Shown();
+    std::set<int32_t> seen;
+    for (int32_t i : shown) {
+      EXPECT_GE(i, 0);
+      EXPECT_LT(i, count);
+      EXPECT_TRUE(seen.insert(i).second) << "index " << i << " twice";
+    }
+  }
+  // Consecutive indices from `first`.
+  void ExpectRun(int32_t first) {
+    std::vector<int32_t> shown = Shown();
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], first + static_cast<int32_t>(i)) << i;
+  }
+};
+
+TEST_F(LoopScrollRectTest, FreshListFillsTheViewAndAnnouncesObjectsBeforeRendering) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  Track(list);
+  list->SetItemCount(100);
+  EXPECT_TRUE(Shown().empty());  // the count alone shows nothing
+  list->ReFill(0);
+  StepFrames(10);
+  // The first item makes the pool create two objects before the first render.
+  ASSERT_GE(instances_.size(), 2u);
+  EXPECT_EQ(renders_.front(), 0);
+  ExpectRun(0);
+  // The view (500) plus the threshold (100) at the far end.
+  EXPECT_GE(content_->childCount(), 5);
+  EXPECT_LE(content_->childCount(), 7);
+  EXPECT_TRUE(list->IsFullFill());
+  EXPECT_EQ(list->GetItemTypeEnd(), content_->childCount());
+}
+
+TEST_F(LoopScrollRectTest, DraggingRecyclesItemsWithinTheData) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  Track(list);
+  list->SetItemCount(100);
+  list->ReFill(0);
+  StepFrames(10);
+  size_t made = instances_.size();
+  for (int i = 0; i < 5; ++i) DragY(300, 150, 400, 8);
+  StepFrames(120);  // inertia runs out
+  EXPECT_GT(list->itemTypeStart, 10);
+  ExpectRun(list->itemTypeStart);
+  ExpectDistinctWithin(100);
+  EXPECT_LE(content_->childCount(), 8);
+  // Recycling, not creating: only a few objects beyond the first fill.
+  EXPECT_LE(instances_.size(), made + 3);
+  // Back past the start: the list stops at entry 0 and springs back.
+  for (int i = 0; i < 12; ++i) DragY(300, 550, -400, 8);
+  StepFrames(180);
+  EXPECT_EQ(list->itemTypeStart, 0);
+  ExpectRun(0);
+  EXPECT_NEAR(content_->anchoredPosition().y, 0, 1.0);
+}
+
+TEST_F(LoopScrollRectTest, ElasticOvershootFollowsTheRubberFormula) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  list->SetItemCount(100);
+  list->inertia(false);
+  list->ReFill(0);
+  StepFrames(10);
+  Touch(TouchPhase::Began, 300, 400);
+  Touch(TouchPhase::Moved, 300, 390);
+  Touch(TouchPhase::Moved, 300, 290);  // 100 past the start
+  EXPECT_NEAR(content_->anchoredPosition().y, -(1 - 1 / 1.11) * 500, 0.05);
+  list->rubberScale = 2;
+  Touch(TouchPhase::Moved, 300, 291);
+  Touch(TouchPhase::Moved, 300, 290);
+  EXPECT_NEAR(content_->anchoredPosition().y, -2 * (1 - 1 / 1.11) * 500, 0.1);
+  Touch(TouchPhase::Ended, 300, 290);
+}
+
+TEST_F(LoopScrollRectTest, JumpNearTheEndShowsTheLastEntriesAndFillsBackwards) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  Track(list);
+  list->SetItemCount(100);
+  list->GotoIndex(98);
+  std::vector<int32_t> shown = Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), 99);
+  EXPECT_EQ(list->itemTypeEnd, 100);
+  EXPECT_LE(list->itemTypeStart, 95);  // five items of 100 fill the view of 500
+  ExpectRun(list->itemTypeStart);
+  // A jump past the data shows the end, never an index outside it.
+  list->GotoIndex(500);
+  ExpectDistinctWithin(100);
+  EXPECT_EQ(Shown().back(), 99);
+  list->GotoIndex(-5);
+  EXPECT_EQ(Shown().front(), 0);
+  for (int32_t r : renders_) {
+    EXPECT_GE(r, 0);
+    EXPECT_LT(r, 100);
+  }
+}
+
+TEST_F(LoopScrollRectTest, GotoBottomPlacesTheEndAtTheViewsEndWithPadding) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true, 1, 10);
+  auto* lg = content_->GetComponent<ui::VerticalLayoutGroup>();
+  lg->padding(ui::RectOffset{0, 0, 20, 30});
+  list->InitLoopRect();
+  Track(list);
+  list->SetItemCount(50);
+  auto* widget = KivUI::KivLoopVScrollRect::Create(list->gameObject());
+  ASSERT_NE(widget, nullptr);
+  widget->MoveEnd();
+  EXPECT_TRUE(widget->IsEnd());
+  EXPECT_EQ(Shown().back(), 49);
+  EXPECT_EQ(list->itemTypeStart, Shown().front());
+  // Five rows of 110 reach the view's 500; the content is 5 x 100 + 4 x 10 + 50 of padding.
+  StepFrames(1);
+  EXPECT_NEAR(content_->anchoredPosition().y, 590 - 500, 0.01);
+  Canvas::ForceUpdateCanvases();
+  EXPECT_NEAR(content_->rect().height - content_->anchoredPosition().y, 500, 1.0);
+}
+
+TEST_F(LoopScrollRectTest, ShrinkingAtTheEndThenRefreshingStaysWithinTheData) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  Track(list);
+  list->SetItemCount(100);
+  list->GotoBottom();
+  StepFrames(3);
+  ASSERT_EQ(Shown().back(), 99);
+  int32_t children = content_->childCount();
+  list->SetItemCount(3);
+  renders_.clear();
+  list->RefreshLoopRect(true);
+  ExpectRun(0);
+  EXPECT_EQ(content_->childCount(), 3);
+  std::vector<int32_t> want = {0, 1, 2};
+  EXPECT_EQ(renders_, want);
+  (void)children;
+  list->SetItemCount(60);
+  list->GotoBottom();
+  list->SetItemCount(58);
+  renders_.clear();
+  list->RefreshLoopRect(true);
+  ExpectDistinctWithin(58);
+  std::set<int32_t> once(renders_.begin(), renders_.end());
+  EXPECT_EQ(once.size(), renders_.size());
+}
+
+TEST_F(LoopScrollRectTest, EmptyListCreatesNothingAndDoesNotMove) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  Track(list);
+  list->ReFill(0);
+  StepFrames(3);
+  DragY(300, 150, 300, 5);
+  StepFrames(3);
+  EXPECT_TRUE(instances_.empty());
+  EXPECT_EQ(content_->childCount(), 0);
+  EXPECT_FLOAT_EQ(content_->anchoredPosition().y, 0);
+  EXPECT_EQ(list->GetItemTypeEnd(), 0);
+  EXPECT_EQ(list->GetTotalCount(), 0);
+}
+
+TEST_F(LoopScrollRectTest, GridJumpLandsOnTheRowAndSizesCountPerRow) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true, 4);
+  list->InitLoopRect();
+  Track(list);
+  list->SetItemCount(100);
+  list->GotoIndex(10);
+  std::vector<int32_t> shown = Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), 8);  // the row holding 10 starts at 8
+  // Five rows fill the view of 500: 20 items, not 5.
+  EXPECT_EQ(static_cast<int32_t>(shown.size()), 20);
+  ExpectRun(8);
+  list->GotoBottom();
+  EXPECT_EQ(Shown().back(), 99);
+  EXPECT_EQ(list->itemTypeStart % 4, 0);
+}
+
+TEST_F(LoopScrollRectTest, LargeItemRaisesTheThreshold) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->itemTemplate->GetComponent<RectTransform>()->sizeDelta(Vector2(400, 150));
+  list->InitLoopRect();
+  list->SetItemCount(10);
+  list->ReFill(0);
+  StepFrames(2);
+  EXPECT_FLOAT_EQ(list->threshold, 165);
+}
+
+TEST_F(LoopScrollRectTest, WrongGridConstraintIsLoggedWithTheSameWording) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true, 3);
+  content_->GetComponent<ui::GridLayoutGroup>()->constraint(ui::GridLayoutGroup::Constraint::FixedRowCount);
+  list->InitLoopRect();
+  EXPECT_TRUE(Debug::RecentContains("[LoopVerticalScrollRect] unsupported GridLayoutGroup constraint", LogType::Error));
+  content_->GetComponent<ui::GridLayoutGroup>()->constraint(ui::GridLayoutGroup::Constraint::Flexible);
+  list->SetItemCount(5);
+  list->ReFill(0);
+  StepFrames(2);
+  EXPECT_TRUE(Debug::RecentContains("[LoopScrollRect] Flexible not supported yet", LogType::Warning));
+}
+
+TEST_F(LoopScrollRectTest, HorizontalListFillsTheWholeViewNearTheEnd) {
+  auto* list = MakeList<LoopHorizontalScrollRect>(false);
+  list->InitLoopRect();
+  Track(list);
+  list->SetItemCount(30);
+  list->ReFill(0);
+  StepFrames(10);
+  ExpectRun(0);
+  EXPECT_GE(content_->childCount(), 5);
+  list->GotoIndex(27);
+  StepFrames(10);
+  std::vector<int32_t> shown = Shown();
+  EXPECT_EQ(shown.back(), 29);
+  // Five items of 100 cover the view of 500.
+  EXPECT_GE(static_cast<int32_t>(shown.size()), 5);
+  ExpectDistinctWithin(30);
+  list->GotoTop();
+  StepFrames(10);
+  DragX(300, 500, -300, 6);
+  StepFrames(120);
+  EXPECT_GT(list->itemTypeStart, 0);
+  ExpectRun(list->itemTypeStart);
+  ExpectDistinctWithin(30);
+}
+
+TEST_F(LoopScrollRectTest, NormalisedPositionMeasuresTheWholeList) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  list->SetItemCount(100);
+  list->ReFill(0);
+  StepFrames(10);
+  EXPECT_NEAR(list->verticalNormalizedPosition(), 0, 1e-3);
+  list->GotoBottom();
+  StepFrames(2);
+  EXPECT_NEAR(list->verticalNormalizedPosition(), 1, 0.02);
+  // A list that fits in the view reads 0 or 1.
+  list->SetItemCount(2);
+  list->GotoTop();
+  StepFrames(5);
+  float h = list->horizontalNormalizedPosition();
+  EXPECT_TRUE(h == 0.0f || h == 1.0f);
+}
+
+TEST_F(LoopScrollRectTest, JumpThatClosesAGapLeavesNoInertia) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  list->SetItemCount(100);
+  list->ReFill(0);
+  StepFrames(10);
+  // Pull past the start and let go: the spring returns, then nothing moves.
+  DragY(300, 400, -150, 5);
+  StepFrames(2);
+  list->GotoIndex(0);
+  StepFrames(90);
+  EXPECT_EQ(list->velocity().y, 0);
+  float y = content_->anchoredPosition().y;
+  StepFrames(30);
+  EXPECT_FLOAT_EQ(content_->anchoredPosition().y, y);
+}
+
+}  // namespace
