@@ -1,7 +1,10 @@
 #include "assets/MurUIPluginFactory.h"
 
 #include "assets/AltasMap.h"
+#include "platform/engine/GameObject.h"
+#include "ui/LoopScrollRect.h"
 #include "ui/MurVoicePlugin.h"
+#include "ui/RaycastFilters.h"
 
 namespace Ext::UI {
 
@@ -14,6 +17,31 @@ KivUI::IAltasMap* MurUIPluginFactory::GetAltasMap(engine::Object* obj) { return 
 
 std::unique_ptr<KivUI::IVoicePlugin> MurUIPluginFactory::GetVoicePlugin(engine::Object* obj) {
   return MurVoicePlugin::GetVoicePlugin(obj);
+}
+
+namespace {
+engine::GameObject* ObjectOf(engine::Object* obj) {
+  if (!engine::IsAlive(obj)) return nullptr;
+  if (auto* go = dynamic_cast<engine::GameObject*>(obj)) return go;
+  if (auto* c = dynamic_cast<engine::Component*>(obj)) return c->gameObject();
+  return nullptr;
+}
+}  // namespace
+
+KivUI::ILoopScrollRect* MurUIPluginFactory::GetVSLoopScrollRect(engine::Object* obj) {
+  return LoopGrid::MurLoopGridPlugin::GetVSLoopScrollRect(obj);
+}
+KivUI::ILoopScrollRect* MurUIPluginFactory::GetHSLoopScrollRect(engine::Object* obj) {
+  return LoopGrid::MurLoopGridPlugin::GetHSLoopScrollRect(obj);
+}
+KivUI::IIgnoreRaycast* MurUIPluginFactory::GetIgnoreRaycast(engine::Object* obj) {
+  return KivUI::IgnoreRaycast::GetIgnoreRaycast(ObjectOf(obj));
+}
+KivUI::ICustomRaycast* MurUIPluginFactory::GetCustomRaycast(engine::Object* obj) {
+  return KivUI::CustomRaycast::GetCustomRaycast(ObjectOf(obj));
+}
+KivUI::ICanDragAndClick* MurUIPluginFactory::GetCanDragAndClick(engine::Object* obj) {
+  return KivUI::CanDragAndClick::GetCanDragAndClick(ObjectOf(obj));
 }
 
 }  // namespace Ext::UI

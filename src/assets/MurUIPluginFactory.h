@@ -1,8 +1,8 @@
 #pragma once
 // MurUIPluginFactory: the game's UI plug-in factory, handed to the game module at launch and
-// registered with UIPluginFactory. It answers with the object's atlas map and with the video
-// plug-in; plug-ins not built into this client answer null, which the widgets treat as "do
-// nothing".
+// registered with UIPluginFactory. It answers with the object's atlas map, its loop-grid lists,
+// its raycast filters (added when missing) and the video plug-in; plug-ins not built into this
+// client answer null, which the widgets treat as "do nothing".
 #include <memory>
 
 #include "ui/IUIPluginFactory.h"
@@ -19,6 +19,11 @@ class MurUIPluginFactory : public KivUI::IUIPluginFactory {
   // Null for a missing object, else a new MurVoicePlugin.
   std::unique_ptr<KivUI::IVoicePlugin> GetVoicePlugin(engine::Object* obj) override;
   std::shared_ptr<KivUtils::ILog> GetLogPlugin() override { return nullptr; }
+  KivUI::ILoopScrollRect* GetVSLoopScrollRect(engine::Object* obj) override;
+  KivUI::ILoopScrollRect* GetHSLoopScrollRect(engine::Object* obj) override;
+  KivUI::IIgnoreRaycast* GetIgnoreRaycast(engine::Object* obj) override;
+  KivUI::ICustomRaycast* GetCustomRaycast(engine::Object* obj) override;
+  KivUI::ICanDragAndClick* GetCanDragAndClick(engine::Object* obj) override;
 };
 
 }  // namespace Ext::UI
