@@ -297,9 +297,17 @@ std::string EventSystem::ToString() const {
   std::string s = "<b>Selected:</b>";
   s += NameOf(S().selected);
   s += "\n\n\n";
-  for (const PointerEventData& p : S().pointers) {
-    s += "<B>Pointer:</b> " + std::to_string(p.pointerId) + "\n";
-    s += p.ToString();
+  // Touches first (in finger order), then the mouse pointers.
+  std::vector<const PointerEventData*> order;
+  for (const PointerEventData& p : S().pointers) order.push_back(&p);
+  std::stable_sort(order.begin(), order.end(), [](const PointerEventData* a, const PointerEventData* b) {
+    bool ta = a->pointerId >= 0, tb = b->pointerId >= 0;
+    if (ta != tb) return ta;
+    return ta ? a->pointerId < b->pointerId : a->pointerId > b->pointerId;
+  });
+  for (const PointerEventData* p : order) {
+    s += "<B>Pointer:</b> " + std::to_string(p->pointerId) + "\n";
+    s += p->ToString();
     s += "\n";
   }
   return s;

@@ -150,7 +150,7 @@ class EventSystem : public UIBehaviour {
   void pixelDragThreshold(int32_t v) { pixelDragThreshold_ = v < 0 ? 0 : v; }
   // Whether the pointer (mouse left by default; a touch by its finger id) is over a UI object.
   bool IsPointerOverGameObject(int32_t pointerId = PointerEventData::kMouseLeftId) const;
-  // The status text: the selected object, then each live pointer's description.
+  // The status text: the selected object, then each live pointer's description (touches first).
   std::string ToString() const;
 
   // The object under a screen point (topmost raycast graphic), or null.
