@@ -50,8 +50,8 @@ class EventListener : public engine::ui::UIBehaviour,
 
   void setCooldown(float cooldown) { CLICK_GAP_TIME = cooldown; }
   void enableClickAni(bool isEnable);
-  void setAudioName(std::string audioName, float volume) {
-    this->audioName = std::move(audioName);
+  void setAudioName(std::string name, float volume) {
+    audioName = std::move(name);
     audioVolume = volume;
   }
   void Dispose();

@@ -1,5 +1,6 @@
 #include "ui/LuaBindings.h"
 
+#include "ui/ListBindings.h"
 #include "ui/UISupport.h"
 #include "ui/WidgetBindings.h"
 
@@ -10,4 +11,5 @@ void RegisterUIBindings(lua::Binder& b) {
       .fn("Get", [](const std::string& key) { return KivUI::UISupport::Get(key); })
       .fn("onLink", [](const std::string& args) { KivUI::UISupport::onLink(args); });
   RegisterWidgetBindings(b);
+  RegisterListBindings(b);
 }

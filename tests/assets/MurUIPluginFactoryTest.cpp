@@ -42,7 +42,14 @@ TEST_F(MurUIPluginFactoryTest, AnswersAtlasMapsAndTheVideoPlugin) {
 
   // Plug-ins this client does not build answer nothing.
   EXPECT_EQ(UIPluginFactory::GetRichText(bare), nullptr);
-  EXPECT_EQ(UIPluginFactory::GetIgnoreRaycast(bare), nullptr);
+  // Raycast filters are the object's own, added when missing; lists only when it has one.
+  KivUI::IIgnoreRaycast* ignore = UIPluginFactory::GetIgnoreRaycast(bare);
+  ASSERT_NE(ignore, nullptr);
+  EXPECT_EQ(UIPluginFactory::GetIgnoreRaycast(bare), ignore);
+  EXPECT_NE(UIPluginFactory::GetCanDragAndClick(bare), nullptr);
+  EXPECT_NE(UIPluginFactory::GetCustomRaycast(bare), nullptr);
+  EXPECT_EQ(UIPluginFactory::GetVSLoopScrollRect(bare), nullptr);
+  EXPECT_EQ(UIPluginFactory::GetHSLoopScrollRect(bare), nullptr);
   EXPECT_EQ(Ext::UI::MurUIPluginFactory::Instance()->GetLogPlugin(), nullptr);
 
   engine::Object::DestroyImmediate(atlas);

@@ -20,6 +20,7 @@
 #include "platform/engine/Vector3.h"
 #include "platform/lua/AnimBindings.h"
 #include "platform/lua/CameraBindings.h"
+#include "platform/lua/EventBindings.h"
 #include "platform/lua/RenderBindings.h"
 #include "platform/lua/UIBindings.h"
 
@@ -413,6 +414,7 @@ void RegisterEngineBindings(Binder& b) {
   RegisterAnimBindings(b);
   RegisterCameraBindings(b);
   RegisterUIBindings(b);
+  RegisterEventBindings(b);
 }
 
 }  // namespace lua

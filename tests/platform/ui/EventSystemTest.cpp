@@ -116,7 +116,7 @@ class EventSystemTest : public PlayerFixture {
 TEST_F(EventSystemTest, TouchTapIsDownUpClickOnTheNearestHandlingAncestorWithEveryHandlerThere) {
   RectTransform* panel = Box(canvas_->transform(), "panel", 100, 100, 300, 300);
   Recorder* a = Rec(panel, "a");
-  Recorder* b = Rec(panel, "b");
+  Rec(panel, "b");
   RectTransform* label = Box(panel, "label", 10, 10, 100, 100);  // hit object without handlers
   (void)label;
   StepFrames(1);
