@@ -42,6 +42,7 @@
 #include "app/FrameworkReset.h"
 #include "app/MurGameLaucher.h"
 #include "core/AppPath.h"
+#include "assets/MurUIPluginFactory.h"
 #include "core/GameConst.h"
 #include "core/LuaSvr.h"
 #include "launcher/InitGameLoadingHandler.h"
@@ -223,10 +224,11 @@ int main(int argc, char** argv) {
   InitGameLoadingHandler::SetListener(recorder);
   LuaSvr::AddBindings("mjclient", &RegisterClientBindings);
 
-  // The launcher's hand-over, with the share-and-login plug-in on "SDKobj".
+  // The launcher's hand-over: the game's UI plug-in factory and the share-and-login plug-in on
+  // "SDKobj".
   GameObject* app = GameObject::Create(GameConst::GameObj_Name);
   Object::DontDestroyOnLoad(app);
-  MurGameLaucher::Run(app, nullptr, ShareUtil::Plugin());
+  MurGameLaucher::Run(app, Ext::UI::MurUIPluginFactory::Instance(), ShareUtil::Plugin());
 
   AppMain::BootStage stage = AppMain::BootStage::Created;
   float bar = 0.0f;

@@ -181,8 +181,10 @@ class EventSystem : public UIBehaviour {
     bool any = false;
     for (Component* c : go->GetAllComponents()) {
       if (!keep) break;
+      // A component an earlier handler destroyed is skipped.
+      if (!IsAlive(c)) continue;
       auto* h = dynamic_cast<H*>(c);
-      if (h == nullptr || !IsAlive(c)) continue;
+      if (h == nullptr) continue;
       auto* b = dynamic_cast<Behaviour*>(c);
       if (b != nullptr && !b->isActiveAndEnabled()) continue;
       fn(*h);
