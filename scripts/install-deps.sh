@@ -15,6 +15,7 @@ PKGS=(
   libcpp-httplib-dev
   rapidjson-dev nlohmann-json3-dev
   fonts-wqy-microhei
+  nginx-light
 )
 missing=()
 for p in "${PKGS[@]}"; do

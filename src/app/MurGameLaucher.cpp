@@ -1,6 +1,8 @@
 #include "app/MurGameLaucher.h"
 
 #include "app/AppMain.h"
+#include "assets/MurUIPluginFactory.h"
+#include "launcher/AppLauncher.h"
 #include "platform/engine/Application.h"
 #include "services/SDKExtend.h"
 #include "ui/UIPluginFactory.h"
@@ -15,3 +17,13 @@ void MurGameLaucher::Run(engine::GameObject* app, std::shared_ptr<KivUI::IUIPlug
 void MurGameLaucher::Restart() {
   if (AppMain::Instance() != nullptr) engine::Application::Quit();
 }
+
+namespace {
+// The launcher sits below the game module and reaches it through this entry: its hand-over
+// runs Run on "_App" with the framework's UI plug-in factory.
+const bool kLauncherEntry = [] {
+  KivLauncher::AppLauncher::SetGameEntry(
+      [](engine::GameObject* app) { MurGameLaucher::Run(app, Ext::UI::MurUIPluginFactory::Instance(), nullptr); });
+  return true;
+}();
+}  // namespace

@@ -479,6 +479,29 @@ void Tweens::Clear() {
   r.driver.reset();
 }
 
+namespace {
+struct TweenSettings {
+  bool safeMode = true;
+  int32_t tweeners = 200;
+  int32_t sequences = 50;
+};
+TweenSettings& Settings() {
+  static TweenSettings s;
+  return s;
+}
+}  // namespace
+
+void Tweens::SetSafeMode(bool on) { Settings().safeMode = on; }
+bool Tweens::safeMode() { return Settings().safeMode; }
+void Tweens::SetTweensCapacity(int32_t tweeners, int32_t sequences) {
+  Settings().tweeners = tweeners;
+  Settings().sequences = sequences;
+  Registry& r = Reg();
+  if (tweeners + sequences > 0) r.tweens.reserve(static_cast<size_t>(tweeners) + static_cast<size_t>(sequences));
+}
+int32_t Tweens::tweenersCapacity() { return Settings().tweeners; }
+int32_t Tweens::sequencesCapacity() { return Settings().sequences; }
+
 void Tweens::UseEngineDriver(bool use) {
   Registry& r = Reg();
   r.useDriver = use;

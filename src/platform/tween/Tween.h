@@ -181,6 +181,15 @@ class Tweens {
   // explicit Update calls move tweens.
   static void UseEngineDriver(bool use);
 
+  // Safe mode: a tween whose target has been destroyed is killed quietly instead of setting a
+  // dead target. This library always works that way; the flag is kept for the callers that set it.
+  static void SetSafeMode(bool on);
+  static bool safeMode();
+  // Room reserved for that many tweens and sequences (the registry grows past it as needed).
+  static void SetTweensCapacity(int32_t tweeners, int32_t sequences);
+  static int32_t tweenersCapacity();
+  static int32_t sequencesCapacity();
+
   // Internal: takes a new tween into the registry.
   static void Register(const TweenPtr& tween);
   static void Unlist(Tween* tween);
