@@ -1,7 +1,7 @@
 // mjclient: runs a game folder on the headless player through the app's real start-up.
 //
 //   mjclient <game folder> [--frames N] [--data DIR] [--streaming DIR] [--input FILE]
-//            [--screenshot FILE.png]
+//            [--screenshot FILE.png] [--launcher]
 //
 // The folder's "resources" subfolder is the built-in resources (Cfg/CoreCfg and the app,
 // platform and SDK configurations), its "streaming" subfolder (or --streaming DIR) the files
@@ -18,6 +18,12 @@
 // OnApplicationQuit first) and a report lists frames, objects, the boot stages the loading
 // screen saw, how far start-up came, the lines the scripts printed and the errors logged.
 //
+// --launcher starts at the splash scene instead: the launcher scene's AppLauncher builds its
+// settings and screen, checks the version server named by the game's app configuration
+// (update_url, needUpdate), downloads and applies the resource patches, and hands over to the
+// game. Frames spent on the launcher's road (waiting for the network) are not counted in
+// --frames; the report says how many there were, what the launcher's screen showed and which
+// versions were reached.
 // --input FILE queues scripted input, one line per frame from the first frame on (the format is
 // in the README's tools list); without it the run has no input.
 // --screenshot FILE.png draws the screen every frame (the UI canvases, headless) and writes the
@@ -39,6 +45,7 @@
 #include <vector>
 
 #include "app/AppMain.h"
+#include "app/AppSplash.h"
 #include "app/FrameworkReset.h"
 #include "app/MurGameLaucher.h"
 #include "core/AppPath.h"
@@ -46,8 +53,11 @@
 #include "core/GameConst.h"
 #include "core/LuaSvr.h"
 #include "launcher/InitGameLoadingHandler.h"
+#include "launcher/AppLauncher.h"
 #include "launcher/InternalResMgr.h"
+#include "launcher/LauncherLoading.h"
 #include "launcher/LoadingAgent.h"
+#include "launcher/UpdateSetting.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
@@ -55,7 +65,9 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/WebRequest.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "services/ShareUtil.h"
@@ -64,7 +76,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Usage() { std::fprintf(stderr, "usage: mjclient <game folder> [--frames N] [--data DIR] [--streaming DIR] [--input FILE] [--screenshot FILE.png]\n"); }
+void Usage() { std::fprintf(stderr, "usage: mjclient <game folder> [--frames N] [--data DIR] [--streaming DIR] [--input FILE] [--screenshot FILE.png] [--launcher]\n"); }
 
 void OnSignal(int) { engine::Application::Quit(); }
 
@@ -128,9 +140,12 @@ const char* StageName(AppMain::BootStage s) {
 int main(int argc, char** argv) {
   std::string folder, dataDir, streamingDir, inputScript, screenshot;
   long long frames = -1;
+  bool launcher = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--frames" || arg == "--data" || arg == "--streaming" || arg == "--input" || arg == "--screenshot") {
+    if (arg == "--launcher") {
+      launcher = true;
+    } else if (arg == "--frames" || arg == "--data" || arg == "--streaming" || arg == "--input" || arg == "--screenshot") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
         Usage();
         return 2;
@@ -224,11 +239,24 @@ int main(int argc, char** argv) {
   InitGameLoadingHandler::SetListener(recorder);
   LuaSvr::AddBindings("mjclient", &RegisterClientBindings);
 
-  // The launcher's hand-over: the game's UI plug-in factory and the share-and-login plug-in on
-  // "SDKobj".
-  GameObject* app = GameObject::Create(GameConst::GameObj_Name);
-  Object::DontDestroyOnLoad(app);
-  MurGameLaucher::Run(app, Ext::UI::MurUIPluginFactory::Instance(), ShareUtil::Plugin());
+  std::vector<std::string> launcherTips;
+  int64_t launcherFrames = 0;
+  if (launcher) {
+    // The app's own road: the splash scene loads the launcher scene, whose launcher checks for
+    // patches and hands over.
+    SceneManager::AddSceneSource([](const std::string& name, Scene&) {
+      if (name != AppSplash::kLauncherScene) return false;
+      GameObject::Create("Launcher")->AddComponent<KivLauncher::AppLauncher>();
+      return true;
+    });
+    GameObject::Create("Splash")->AddComponent<AppSplash>();
+  } else {
+    // The launcher's hand-over: the game's UI plug-in factory and the share-and-login plug-in on
+    // "SDKobj".
+    GameObject* app = GameObject::Create(GameConst::GameObj_Name);
+    Object::DontDestroyOnLoad(app);
+    MurGameLaucher::Run(app, Ext::UI::MurUIPluginFactory::Instance(), ShareUtil::Plugin());
+  }
 
   AppMain::BootStage stage = AppMain::BootStage::Created;
   float bar = 0.0f;
@@ -246,6 +274,10 @@ int main(int argc, char** argv) {
       stage = m->bootStage();
       if (steps.empty() || steps.back().second != stage) steps.emplace_back(frame, stage);
     }
+    if (auto* screen = KivLauncher::Loading::LoadingAgent::Instance()) {
+      const std::string& t = screen->UI().warningShown() ? screen->UI().warningTips() : screen->UI().text();
+      if (!t.empty() && (launcherTips.empty() || launcherTips.back() != t)) launcherTips.push_back(t);
+    }
     if (LoadingAgent* agent = LoadingAgent::Instance()) {
       bar = agent->UI().fill();
       percent = agent->UI().percentText();
@@ -262,6 +294,14 @@ int main(int argc, char** argv) {
       while (InternalResMgr* install = InternalResMgr::Current()) {
         if (!install->unpacking() || std::chrono::steady_clock::now() > deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      // The launcher's road waits for the network; its frames are not the game's.
+      const auto* road = KivLauncher::AppLauncher::Instance();
+      if (road != nullptr && !road->finished()) {
+        if (++launcherFrames > 100000) break;  // a road that never ends (a warning no one confirms)
+        WebRequestManager::Wait(2);
+        Player::Step();
+        continue;
       }
       Player::Step();
       ++ran;
@@ -285,6 +325,7 @@ int main(int argc, char** argv) {
   Player::RaiseQuit();
   const int32_t objects = Player::objectCount();
   const std::string scriptPath = AppPath::ScriptPath;
+  const std::string reached = KivLauncher::Setting::UpdateSetting::Version();
   // Whatever start-up reached, every service goes the same way the quit sequence takes them.
   ReleaseFramework(FrameworkRelease::Reset);
 
@@ -298,6 +339,10 @@ int main(int argc, char** argv) {
   std::printf("  roots       data=%s streaming=%s resources=%s\n", tempData ? "temporary" : data.string().c_str(),
               Application::streamingAssetsPath().empty() ? "-" : "yes", Resources::root().empty() ? "-" : "yes");
   std::printf("  scripts     %s\n", scriptPath.c_str());
+  if (launcher) {
+    std::printf("  launcher    %lld frames, versions %s\n", static_cast<long long>(launcherFrames), reached.c_str());
+    for (const std::string& t : launcherTips) std::printf("    %s\n", t.c_str());
+  }
   std::printf("  boot stages %zu reports\n", recorder->reports.size());
   int32_t lastStage = -1;
   for (const BootRecorder::Report& r : recorder->reports) {

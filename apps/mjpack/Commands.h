@@ -17,5 +17,8 @@ int Manifest(const Args& args);
 int Tables(const Args& args);
 // mjpack game <game folder> <out-folder>: writes the packed resource zip a first start installs.
 int Game(const Args& args);
+// mjpack patch <folder> <out.zip> <srcver> <dstver>: packs a patch package and prints its
+// update-list entry (size and digest included).
+int Patch(const Args& args);
 
 }  // namespace mjpack

@@ -21,6 +21,8 @@ const Command kCommands[] = {
     {"tables", "tables <json-folder> <out-folder>   write configuration tables from <Type>.json files", &mjpack::Tables},
     {"game", "game <game folder> <out-folder>   pack a game folder into the resource zip a first start installs",
      &mjpack::Game},
+    {"patch", "patch <folder> <out.zip> <srcver> <dstver>   pack a patch package, print its update-list entry",
+     &mjpack::Patch},
 };
 
 void Usage() {

@@ -31,7 +31,13 @@
 #include "launcher/HttpLoader.h"
 #include "launcher/InitGameLoadingHandler.h"
 #include "core/KivLoadingAgent.h"
+#include "launcher/LauncherLoading.h"
+#include "launcher/LaunchSetting.h"
 #include "launcher/LoadingAgent.h"
+#include "launcher/MurLoom.h"
+#include "launcher/MurUpdateAgent.h"
+#include "launcher/PlatformSetting.h"
+#include "launcher/UpdateSetting.h"
 #include "platform/engine/Debug.h"
 #include "platform/tween/Tween.h"
 #include "services/SDKExtend.h"
@@ -106,6 +112,14 @@ void ReleaseFramework(FrameworkRelease mode) {
     PlatformSetting::Release();
     AppPath::Clear();
     AppMain::ResetStatics();
+    // The launcher's side: its settings, screen, check agent, downloader and queue.
+    KivLauncher::Loading::LoadingAgent::Release();
+    KivLauncher::Version::MurUpdateAgent::ResetForTests();
+    KivCommon::HTTP::HttpLoader::Dispose();
+    KivLauncher::Version::MurLoom::ResetForTests();
+    KivLauncher::Setting::UpdateSetting::Release();
+    KivLauncher::Setting::PlatformSetting::Release();
+    KivLauncher::Setting::LaunchSetting::Release();
   });
   AppLifecycle::EndQuit();
 }

@@ -3,6 +3,7 @@
 #include "app/AppMain.h"
 #include "assets/MurUIPluginFactory.h"
 #include "launcher/AppLauncher.h"
+#include "services/ShareUtil.h"
 #include "platform/engine/Application.h"
 #include "services/SDKExtend.h"
 #include "ui/UIPluginFactory.h"
@@ -20,10 +21,10 @@ void MurGameLaucher::Restart() {
 
 namespace {
 // The launcher sits below the game module and reaches it through this entry: its hand-over
-// runs Run on "_App" with the framework's UI plug-in factory.
+// runs Run on "_App" with the framework's UI plug-in factory and the share-and-login plug-in.
 const bool kLauncherEntry = [] {
   KivLauncher::AppLauncher::SetGameEntry(
-      [](engine::GameObject* app) { MurGameLaucher::Run(app, Ext::UI::MurUIPluginFactory::Instance(), nullptr); });
+      [](engine::GameObject* app) { MurGameLaucher::Run(app, Ext::UI::MurUIPluginFactory::Instance(), ShareUtil::Plugin()); });
   return true;
 }();
 }  // namespace

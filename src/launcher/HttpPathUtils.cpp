@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "foundation/ZipExtractor.h"
+#include "platform/engine/Debug.h"
 
 namespace fs = std::filesystem;
 
@@ -51,10 +52,56 @@ bool EnsureFileFolder(const std::string& path, const std::string& root) {
   return KivZip::MakeFolderInside(root, FolderOf(path), true);
 }
 
+namespace {
+
+// Moves what `staging` holds into `dest`, folders first (pre-order walk). Something standing
+// in an entry's way inside `dest` (a file where a folder goes, a folder where a file goes) is
+// replaced.
+bool Promote(const fs::path& staging, const fs::path& dest, bool logErrors, const std::string& zipFile) {
+  std::error_code ec;
+  const std::string root = dest.string();
+  auto fail = [&](const std::string& why) {
+    if (logErrors) engine::Debug::LogError("UnZip " + zipFile + " failed: " + why);
+    return false;
+  };
+  for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path rel = it->path().lexically_relative(staging);
+    const fs::path target = dest / rel;
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      if (!KivZip::MakeFolderInside(root, target.string(), true)) return fail("cannot make " + target.string());
+      continue;
+    }
+    if (!KivZip::MakeFolderInside(root, target.parent_path().string(), true)) {
+      return fail("cannot make " + target.parent_path().string());
+    }
+    std::error_code e2;
+    if (fs::is_directory(fs::symlink_status(target, e2)) && KivZip::LiesInside(root, target.string())) {
+      fs::remove_all(target, e2);
+    }
+    fs::rename(it->path(), target, e2);
+    if (e2) return fail("cannot place " + target.string() + ": " + e2.message());
+  }
+  if (ec) return fail(ec.message());
+  return true;
+}
+
+}  // namespace
+
 bool UnZipInto(const std::string& zipFile, const std::string& folder, const std::function<void(float)>& progress,
                const std::atomic<bool>* cancel, bool logErrors) {
+  // The package goes whole or not at all: it is unpacked into a staging folder beside the
+  // destination, and only a complete unpack is moved into place.
+  std::error_code ec;
+  std::string d = Slashes(folder);
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  const fs::path dest = fs::absolute(d, ec).lexically_normal();
+  if (ec || dest.filename().empty()) return false;
+  const fs::path staging =
+      dest.parent_path() / ("." + dest.filename().string() + ".unpack-" + fs::path(zipFile).filename().string());
+  fs::remove_all(staging, ec);
   KivZip::ExtractOptions o;
-  o.chunkSize = 2048;
+  o.chunkSize = 65536;
   o.cancel = cancel;
   o.replaceObstacles = true;
   o.logErrors = logErrors;
@@ -63,7 +110,15 @@ bool UnZipInto(const std::string& zipFile, const std::string& folder, const std:
       progress(static_cast<float>(done) / static_cast<float>(total));
     };
   }
-  return KivZip::ExtractZip(zipFile, folder, o).ok();
+  bool ok = KivZip::ExtractZip(zipFile, staging.string(), o).ok();
+  if (ok && !(cancel != nullptr && cancel->load())) {
+    if (!KivDownload::EnsureFolder(dest.string())) ok = false;
+    if (ok) ok = Promote(staging, dest, logErrors, zipFile);
+  } else {
+    ok = false;
+  }
+  fs::remove_all(staging, ec);
+  return ok;
 }
 
 }  // namespace KivDownload

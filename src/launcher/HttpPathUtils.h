@@ -27,10 +27,13 @@ bool EnsureFileFolder(const std::string& path);
 // deleted first.
 bool EnsureFileFolder(const std::string& path, const std::string& root);
 
-// Extracts `zipFile` into `folder`. Progress counts entries (folders included): after each
-// entry starts, done / total. Stops with false when `cancel` becomes true (checked between
-// entries and blocks). `logErrors` writes the reason of a failure to the error log. A file
-// standing inside `folder` where an entry needs a folder is deleted.
+// Extracts `zipFile` into `folder`, whole or not at all: the entries are unpacked into a
+// staging folder beside `folder` (".<name>.unpack-<zip name>"), and only when every entry was
+// written are they moved into place; a failed or cancelled unpack leaves `folder` as it was.
+// What stands in an entry's way inside `folder` (a file where a folder goes, a folder where a
+// file goes) is replaced. Progress counts entries (folders included): after each entry
+// starts, done / total. Stops with false when `cancel` becomes true (checked between entries
+// and blocks). `logErrors` writes the reason of a failure to the error log.
 bool UnZipInto(const std::string& zipFile, const std::string& folder, const std::function<void(float)>& progress,
                const std::atomic<bool>* cancel, bool logErrors);
 
@@ -51,9 +54,9 @@ class HttpUtils {
 
 class UncompressUtils {
  public:
-  // Extracts a zip into a folder; false when the zip is missing or unreadable, an entry would
-  // leave the folder, or a write fails (the reason goes to the error log). Entries written
-  // before a failure stay.
+  // Extracts a zip into a folder, whole or not at all (UnZipInto); false when the zip is missing
+  // or unreadable, an entry would leave the folder, or a write fails (the reason goes to the
+  // error log).
   static bool UnZip(const std::string& FileToUpZip, const std::string& ZipedFolder,
                     const std::function<void(float)>& processHandler);
 };

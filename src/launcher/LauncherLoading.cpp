@@ -104,7 +104,7 @@ void LoadingAgent::LoadingUI::RefreshUI(float p, const std::string& tips) {
   if (!tips.empty()) RefreshUI(tips);
   if (!(p == p)) p = 0.0f;  // NaN counts as nothing done
   fill_ = std::min(std::max(p, _defaultProcess), 1.0f);
-  const double percent = std::clamp(std::trunc(static_cast<double>(p) * 100.0), -1e9, 1e9);
+  const double percent = std::clamp(static_cast<double>(std::trunc(p * 100.0f)), -1e9, 1e9);
   percent_ = std::to_string(static_cast<int64_t>(percent)) + "%";
   view_.SetFill(fill_);
   view_.SetPercent(percent_);
@@ -197,7 +197,8 @@ engine::Task LoadingSimulation::doProgress() {
   while (_count > 0) {
     co_await engine::EndOfFrame{};
     --_count;
-    _progressValue = std::min(_progressValue + _step, 1.0f);
+    // The last step lands on 1 exactly, whatever the sum of the steps rounds to.
+    _progressValue = _count == 0 ? 1.0f : std::min(_progressValue + _step, 1.0f);
     if (_progress) {
       Progress p = _progress;  // the step action may dispose this simulation
       p(_progressValue);

@@ -73,16 +73,22 @@ void LoadingAgent::LoadingUI::init() {
 }
 
 void LoadingAgent::LoadingUI::buildUI() {
+  view_.Bind(_mObj.get(), [this] { onWBtnClick(); });
   _fill = _defaultProcess;
   _percentText = "0%";
   _text.clear();
   _warningShown = false;
   _warningTips.clear();
   _warningConfirmHandle = nullptr;
+  view_.SetFill(_fill);
+  view_.SetPercent(_percentText);
+  view_.SetTips(_text);
+  view_.ShowWarning(false);
 }
 
 void LoadingAgent::LoadingUI::Dispose() {
   Active(false);
+  view_.Unbind();
   _warningConfirmHandle = nullptr;
   if (engine::GameObject* go = _mObj.get()) engine::Object::Destroy(go);
   _mObj = nullptr;
@@ -95,6 +101,9 @@ void LoadingAgent::LoadingUI::Active(bool isActive) {
   _fill = _defaultProcess;
   _percentText = "0%";
   _text.clear();
+  view_.SetFill(_fill);
+  view_.SetPercent(_percentText);
+  view_.SetTips(_text);
 }
 
 bool LoadingAgent::LoadingUI::IsActive() const {
@@ -108,20 +117,27 @@ void LoadingAgent::LoadingUI::RefreshUI(float p, const std::string& tips) {
   if (!tips.empty()) RefreshUI(tips);
   if (!(p == p)) p = 0.0f;  // NaN shows as nothing done
   _fill = std::min(std::max(p, _defaultProcess), 1.0f);
-  const double percent = std::trunc(static_cast<double>(p) * 100.0);
+  const double percent = static_cast<double>(std::trunc(p * 100.0f));
   _percentText = std::to_string(static_cast<int64_t>(std::clamp(percent, -1e9, 1e9))) + "%";
+  view_.SetFill(_fill);
+  view_.SetPercent(_percentText);
 }
 
 void LoadingAgent::LoadingUI::RefreshUI(const std::string& tips) {
   if (_mObj.get() == nullptr) return;
-  if (_warningShown) _warningShown = false;
+  if (_warningShown) {
+    _warningShown = false;
+    view_.ShowWarning(false);
+  }
   if (!IsActive()) Active(true);
   _text = tips;
+  view_.SetTips(_text);
 }
 
 void LoadingAgent::LoadingUI::SetTips(const std::string& tips) {
   if (_mObj.get() == nullptr) return;
   _text = tips;
+  view_.SetTips(_text);
 }
 
 void LoadingAgent::LoadingUI::warning(const std::string& tips, KivEvent::Action confirm) {
@@ -129,12 +145,15 @@ void LoadingAgent::LoadingUI::warning(const std::string& tips, KivEvent::Action 
   _warningShown = true;
   _warningTips = tips;
   _warningConfirmHandle = std::move(confirm);
+  view_.ShowWarning(true);
+  view_.SetWarningText(_warningTips);
 }
 
 void LoadingAgent::LoadingUI::onWBtnClick() {
   KivEvent::Action action = std::move(_warningConfirmHandle);
   _warningConfirmHandle = nullptr;
   _warningShown = false;
+  view_.ShowWarning(false);
   if (action) action();
 }
 

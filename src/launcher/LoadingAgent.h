@@ -8,14 +8,16 @@
 //   "Loading_onWarning":  the last text and the last action without arguments;
 //   "Loading_onClose":    hides the screen.
 //
-// The screen keeps what it shows (bar, percentage, tip, warning, shown or hidden) as its state;
-// the widgets that draw it hang off the screen object.
+// The screen keeps what it shows (bar, percentage, tip, warning, shown or hidden) as its state
+// and writes it to the screen object's widgets (LoadingScreenView), the ones the launcher's
+// screen drew with before the hand-over.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "core/KivEvent.h"
+#include "launcher/LoadingScreenView.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
 
@@ -58,11 +60,13 @@ class LoadingAgent {
     bool warningShown() const { return _warningShown; }
     const std::string& warningTips() const { return _warningTips; }
     const std::string& backImage() const { return _backImage; }
+    KivLauncher::Loading::LoadingScreenView& view() { return view_; }
 
    private:
     void buildUI();
 
     engine::Handle<engine::GameObject> _mObj;
+    KivLauncher::Loading::LoadingScreenView view_;
     std::string _percentText;
     float _fill = _defaultProcess;
     std::string _backImage;

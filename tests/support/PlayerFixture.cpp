@@ -48,6 +48,17 @@ void PlayerFixture::SetUp() {
   engine::Resources::SetRoot(resources_);
 }
 
+void PlayerFixture::RestartPlayer() {
+  ResetEngine();
+  engine::Debug::SetConsoleEcho(false);
+  engine::Player::Boot(engine::ClockMode::Virtual);
+  engine::Application::SetPersistentDataPath(persistent_);
+  engine::Application::SetDataPath(data_);
+  engine::Application::SetStreamingAssetsPath(streaming_);
+  engine::Application::SetTemporaryCachePath(temp_);
+  engine::Resources::SetRoot(resources_);
+}
+
 void PlayerFixture::TearDown() {
   ResetEngine();
   if (!root_.empty()) {

@@ -33,6 +33,9 @@ class PlayerFixture : public ::testing::Test {
   // Runs frames of the target duration until `seconds` have passed; the last frame is
   // shortened so the clock lands exactly.
   void AdvanceSeconds(double seconds);
+  // Shuts the player down and boots a new one on the same folders, as a second start of the
+  // app on the same device (tests of what one run leaves for the next).
+  void RestartPlayer();
   // Writes `bytes` to root/rel (creating folders) and returns the full path.
   std::string WriteFile(const std::string& root, const std::string& rel, std::string_view bytes);
   // Reads a whole file; empty when missing.

@@ -1,0 +1,208 @@
+// The launcher's patching road against nginx on loopback, beside the curl command fetching the
+// same packages: 5 packages holding 100 files, 50 MB in all.
+//
+//   bench_launcher --benchmark_counters_tabular=true
+//
+// BM_PatchRoad runs the version check and patching agent from the version request to its end:
+// the version reply, the update list, then per package the resumable download, the length and
+// SHA-1 digest check, the unpack into a staging folder and the move into place, one package
+// after the other, on the player's frames (virtual clock, frames back to back).
+// BM_CurlPackages is `curl` fetching the 5 packages in one run (no checks, no unpacking).
+// Counters: bytes_per_second over the package bytes; peak_rss_growth_MB (road only) is how far
+// the process's peak resident memory rose above its resident memory at the start of the road.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../../tests/support/NginxServer.h"
+#include "../../tests/support/PatchSite.h"
+#include "launcher/HttpLoader.h"
+#include "launcher/MurLoom.h"
+#include "launcher/MurUpdateAgent.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Clock.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Player.h"
+#include "platform/engine/WebRequest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPackages = 5;
+constexpr int kFilesPerPackage = 20;
+constexpr size_t kFileBytes = 500 * 1000;  // 100 files of 0.5 MB: 50 MB
+
+struct Site {
+  fs::path root;
+  std::unique_ptr<mjtest::PatchSite> site;
+  std::unique_ptr<mjtest::NginxServer> web;
+  int64_t packageBytes = 0;
+  std::vector<std::string> packages;
+};
+
+// Files as a game's patch holds them: data that compresses somewhat (repeated runs among random
+// bytes), so that unpacking does real inflating work.
+std::string FileData(uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::string s(kFileBytes, '\0');
+  for (size_t i = 0; i < s.size();) {
+    const size_t run = 16 + rng() % 48;
+    const char c = static_cast<char>(rng() & 0xFF);
+    const bool repeat = (rng() & 3) == 0;
+    for (size_t k = 0; k < run && i < s.size(); ++k, ++i) s[i] = repeat ? c : static_cast<char>(rng() & 0xFF);
+  }
+  return s;
+}
+
+Site& TheSite() {
+  static Site s = [] {
+    Site site;
+    site.root = fs::temp_directory_path() / ("mj_bench_launcher_" + std::to_string(::getpid()));
+    fs::remove_all(site.root);
+    site.site = std::make_unique<mjtest::PatchSite>((site.root / "www").string());
+    std::vector<mjtest::PatchEntry> list;
+    for (int p = 0; p < kPackages; ++p) {
+      std::vector<std::pair<std::string, std::string>> files;
+      for (int f = 0; f < kFilesPerPackage; ++f) {
+        files.emplace_back("res/pack" + std::to_string(p) + "/file" + std::to_string(f) + ".bundle",
+                           FileData(static_cast<uint32_t>(p * 100 + f + 1)));
+      }
+      const std::string name = "p" + std::to_string(p) + ".zip";
+      auto e = site.site->AddPackage("patches/" + name, "1.0." + std::to_string(p), "1.0." + std::to_string(p + 1), files);
+      e.package = name;
+      site.packageBytes += e.size;
+      site.packages.push_back(name);
+      list.push_back(e);
+    }
+    site.site->WriteList("list.json", list);
+    site.web = std::make_unique<mjtest::NginxServer>(site.site->folder());
+    if (!site.web->ok()) std::fprintf(stderr, "nginx: %s\n", site.web->error().c_str());
+    std::string base = site.web->Url("");
+    base.pop_back();
+    site.site->Write("version.json", mjtest::PatchSite::VersionReply("1.0.0", "1.0." + std::to_string(kPackages), base));
+    std::atexit([] {
+      TheSite().web.reset();
+      std::error_code ec;
+      fs::remove_all(TheSite().root, ec);
+    });
+    return site;
+  }();
+  return s;
+}
+
+int64_t StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string k = std::string(key) + ":";
+  while (std::getline(in, line)) {
+    if (line.rfind(k, 0) == 0) return std::stoll(line.substr(k.size()));
+  }
+  return 0;
+}
+
+struct Setting : KivCommon::Update::Interface::IUpdateSetting {
+  std::string storage, url, res = "1.0.0";
+  std::string getAppTag() override { return "bench"; }
+  std::string getChannelId() override { return "0"; }
+  std::string getDeviceID() override { return ""; }
+  std::string getStoragePath() override { return storage; }
+  std::string getCurVersionUrl() override { return url; }
+  std::string getCurClientVersion() override { return "1.0.0"; }
+  std::string getCurResVersion() override { return res; }
+  std::string getInsideVersionUr() override { return url; }
+  std::string getInsideClientVersion() override { return "1.0.0"; }
+  std::string getInsideResVersion() override { return "1.0.0"; }
+  std::string getInstallFile() override { return storage + "/install.txt"; }
+  bool IsNeedUpdate() override { return true; }
+};
+
+struct Listener : KivCommon::Update::Interface::IUpdateListener {
+  bool finished = false;
+  std::string warning, reached;
+  void onPatchedProgresss(float, const std::string&) override {}
+  void onPatchedTips(const std::string&) override {}
+  void onPatchedWarning(const std::string& tips, Action) override { warning = tips; }
+  void onPatched(const std::string&, const std::string&) override {}
+  void onFinish(const std::string&, const std::string& r) override {
+    finished = true;
+    reached = r;
+  }
+  void installApk(const std::string&) override {}
+  void onClearAppCache() override {}
+  void getWWWData(const std::string&, WWWHandler) override {}
+};
+
+void BM_PatchRoad(benchmark::State& state) {
+  engine::Debug::SetConsoleEcho(false);
+  Site& site = TheSite();
+  if (!site.web->ok()) {
+    state.SkipWithError("nginx did not start");
+    return;
+  }
+  engine::Player::Boot(engine::ClockMode::Virtual);
+  int64_t peakGrowthKb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Setting setting;
+    setting.storage = (site.root / "store").string();
+    fs::remove_all(setting.storage);
+    fs::create_directories(setting.storage);
+    setting.url = site.web->Url("/version.json");
+    Listener listener;
+    { std::ofstream("/proc/self/clear_refs") << "5"; }  // restart the peak at the current size
+    const int64_t startKb = StatusKb("VmRSS");
+    state.ResumeTiming();
+    KivLauncher::Version::MurVersionAgent::CheckVersion(&setting, &listener);
+    while (!listener.finished && listener.warning.empty()) {
+      engine::WebRequestManager::Wait(1);
+      engine::Player::Step();
+    }
+    state.PauseTiming();
+    peakGrowthKb = std::max(peakGrowthKb, StatusKb("VmHWM") - startKb);
+    if (!listener.warning.empty()) state.SkipWithError(listener.warning.c_str());
+    if (listener.reached != "1.0." + std::to_string(kPackages)) state.SkipWithError("the chain was not applied");
+    if (!fs::exists(fs::path(setting.storage) / "res/pack4/file19.bundle")) state.SkipWithError("files missing");
+    KivLauncher::Version::MurUpdateAgent::ResetForTests();
+    engine::Player::Step();
+    state.ResumeTiming();
+  }
+  engine::Player::Shutdown();
+  state.SetBytesProcessed(state.iterations() * site.packageBytes);
+  state.counters["peak_rss_growth_MB"] = static_cast<double>(peakGrowthKb) / 1024.0;
+  state.counters["package_MB"] = static_cast<double>(site.packageBytes) / 1e6;
+}
+
+void BM_CurlPackages(benchmark::State& state) {
+  Site& site = TheSite();
+  if (!site.web->ok()) {
+    state.SkipWithError("nginx did not start");
+    return;
+  }
+  const fs::path out = site.root / "curl";
+  std::string cmd = "curl -s";
+  for (const std::string& p : site.packages) cmd += " -o " + (out / p).string() + " " + site.web->Url("/patches/" + p);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(out);
+    fs::create_directories(out);
+    state.ResumeTiming();
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
+  }
+  state.SetBytesProcessed(state.iterations() * site.packageBytes);
+}
+
+BENCHMARK(BM_CurlPackages)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatchRoad)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
