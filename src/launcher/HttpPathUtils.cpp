@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "foundation/ZipExtractor.h"
 #include "platform/engine/Debug.h"
@@ -64,25 +65,37 @@ bool Promote(const fs::path& staging, const fs::path& dest, bool logErrors, cons
     if (logErrors) engine::Debug::LogError("UnZip " + zipFile + " failed: " + why);
     return false;
   };
+  struct Move {
+    fs::path from, to;
+    bool folder;
+  };
+  std::vector<Move> moves;
   for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    const fs::path rel = it->path().lexically_relative(staging);
-    const fs::path target = dest / rel;
-    if (it->is_directory(ec) && !it->is_symlink(ec)) {
-      if (!KivZip::MakeFolderInside(root, target.string(), true)) return fail("cannot make " + target.string());
-      continue;
-    }
-    if (!KivZip::MakeFolderInside(root, target.parent_path().string(), true)) {
-      return fail("cannot make " + target.parent_path().string());
-    }
-    std::error_code e2;
-    if (fs::is_directory(fs::symlink_status(target, e2)) && KivZip::LiesInside(root, target.string())) {
-      fs::remove_all(target, e2);
-    }
-    fs::rename(it->path(), target, e2);
-    if (e2) return fail("cannot place " + target.string() + ": " + e2.message());
+    const fs::path target = dest / it->path().lexically_relative(staging);
+    const bool folder = it->is_directory(ec) && !it->is_symlink(ec);
+    moves.push_back({it->path(), target, folder});
   }
   if (ec) return fail(ec.message());
+  // Every place must lie inside the folder once the links already there are resolved, before
+  // anything moves; a link standing at a file's own name is replaced, never written through.
+  for (const Move& m : moves) {
+    const fs::path place = m.folder ? m.to : m.to.parent_path();
+    if (!KivZip::LiesInside(root, place.string())) return fail("entry leads outside the folder: " + m.to.string());
+  }
+  for (const Move& m : moves) {
+    if (m.folder) {
+      if (!KivZip::MakeFolderInside(root, m.to.string(), true)) return fail("cannot make " + m.to.string());
+      continue;
+    }
+    if (!KivZip::MakeFolderInside(root, m.to.parent_path().string(), true)) {
+      return fail("cannot make " + m.to.parent_path().string());
+    }
+    std::error_code e2;
+    if (fs::is_directory(fs::symlink_status(m.to, e2))) fs::remove_all(m.to, e2);
+    fs::rename(m.from, m.to, e2);
+    if (e2) return fail("cannot place " + m.to.string() + ": " + e2.message());
+  }
   return true;
 }
 

@@ -166,7 +166,7 @@ TEST_F(UncompressManagerTest, EntriesLeavingTheFolderFailTheUnpackAndWriteNothin
     EXPECT_FALSE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(), nullptr));
     EXPECT_FALSE(fs::exists(P("x.txt")));
     EXPECT_FALSE(fs::exists("/abs.txt"));
-    EXPECT_EQ(mjtest::ReadFile(P("out/ok.txt")), "ok");  // entries before the failure stay
+    EXPECT_FALSE(fs::exists(P("out/ok.txt")));  // a package goes in whole or not at all
   }
   EXPECT_TRUE(engine::Debug::RecentContains("entry leads outside the folder", engine::LogType::Error));
 }
@@ -232,7 +232,7 @@ TEST_F(UncompressManagerTest, EntryWhoseDataDisagreesWithItsDeclaredSizeFailsAnd
     EXPECT_FALSE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(), nullptr));
     EXPECT_TRUE(mjtest::ReadFile(P("out/res/data.bin")) == "previous") << "the earlier file was replaced";
     EXPECT_FALSE(fs::exists(P("out/res/data.bin.unzip-part")));
-    EXPECT_EQ(mjtest::ReadFile(P("out/ok.txt")), "ok");  // entries before the failure stay
+    EXPECT_FALSE(fs::exists(P("out/ok.txt")));  // a package goes in whole or not at all
     EXPECT_TRUE(engine::Debug::RecentContains("cannot extract entry res/data.bin", engine::LogType::Error));
   }
   // The same archive with its true size still unpacks.
