@@ -16,6 +16,9 @@
 
 #include "launcher/LoadingScreenView.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Fields.h"
+#include "platform/engine/Material.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Prefab.h"
@@ -121,5 +124,29 @@ class LoadingSimulation {
   Complete _complete;
   Progress _progress;
 };
+
+// A component templates may carry for a sprite-sheet animation: its image (or sprite renderer)
+// gets its own material of the shader `ImageShader`, whose "_Speed" and "_Cells" drive the
+// cells. The shader is part of the app's assets; it is named here.
+class SpriteAnimation2 : public engine::Behaviour {
+ public:
+  int32_t Cells = 1;
+  float Speed = 1.0f;
+  std::string ImageShader;
+
+  void Awake() override;
+  void Start() override { Apply(); }
+  void OnEnable() override { Apply(); }
+  void SetSpeed(float speed);
+  engine::Material* material() const { return material_.get(); }
+
+  void OnSerialize(engine::FieldWriter& out) const override;
+  void OnDeserialize(const engine::FieldReader& in) override;
+
+ private:
+  void Apply();
+  std::shared_ptr<engine::Material> material_;
+};
+ENGINE_COMPONENT_NAMED(SpriteAnimation2, "SpriteAnimation2")
 
 }  // namespace KivLauncher::Loading

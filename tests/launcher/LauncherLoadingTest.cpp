@@ -19,6 +19,9 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Player.h"
+#include "platform/engine/Prefab.h"
+#include "platform/engine/Resources.h"
+#include "platform/ui/Image.h"
 #include "platform/engine/Transform.h"
 #include "support/PlayerFixture.h"
 
@@ -252,6 +255,28 @@ TEST_F(LauncherLoadingTest, WithoutUpdatesTheLauncherHandsOverInItsFirstFrame) {
   EXPECT_EQ(LoadingAgent::Instance(), nullptr);
   StepFrames(3);
   EXPECT_EQ(handedOver.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherLoadingTest, ASpriteAnimationGivesItsImageItsOwnMaterialWithSpeedAndCells) {
+  WriteFile(resourcesPath(), "anim.prefab",
+            R"({"name": "anim", "components": [{"type": "RectTransform"}, {"type": "Image"},
+                {"type": "SpriteAnimation2", "fields": {"Cells": 4, "Speed": 2.5, "ImageShader": "UI/Default"}}]})");
+  auto prefab = engine::Resources::Load<engine::Prefab>("anim");
+  ASSERT_NE(prefab, nullptr);
+  engine::GameObject* go = prefab->Instantiate();
+  auto* anim = go->GetComponent<KivLauncher::Loading::SpriteAnimation2>();
+  ASSERT_NE(anim, nullptr);
+  StepFrames(1);
+  ASSERT_NE(anim->material(), nullptr);
+  EXPECT_EQ(go->GetComponent<engine::ui::Image>()->material(), anim->material());
+  EXPECT_FLOAT_EQ(anim->material()->GetFloat("_Speed"), 2.5f);
+  EXPECT_FLOAT_EQ(anim->material()->GetFloat("_Cells"), 4.0f);
+  anim->SetSpeed(1.0f);
+  EXPECT_FLOAT_EQ(anim->material()->GetFloat("_Speed"), 1.0f);
 }
 
 }  // namespace
