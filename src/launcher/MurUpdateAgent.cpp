@@ -20,6 +20,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Device.h"
 
 namespace KivLauncher::Version {
 
@@ -447,7 +448,7 @@ void MurUpdateAgent::checkPackage(const std::string& json) {
   _preProcess = 1.0f / static_cast<float>(_mUpdatePool.size());
   _totalPatchCount = static_cast<int64_t>(_mUpdatePool.size());
   _mUpdateSize = static_cast<float>(bytes / 1048576.0);
-  if (engine::Application::internetReachability() == engine::NetworkReachability::ReachableViaLocalAreaNetwork) {
+  if (engine::Device::internetReachability() == engine::NetworkReachability::ReachableViaLocalAreaNetwork) {
     patchGame();
   } else {
     warn(Fmt(kSizeWarning, _mUpdateSize), Guard(&MurUpdateAgent::patchGame));

@@ -14,6 +14,7 @@
 #include "launcher/MurUpdateAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Device.h"
 #include "platform/engine/WebRequest.h"
 #include "support/NginxServer.h"
 #include "support/PatchSite.h"
@@ -413,6 +414,25 @@ TEST_F(MurUpdateAgentTest, WithoutUpdatesTheAgentFinishesAtOnceAndPlainHttpIsWar
   EXPECT_TRUE(engine::Debug::RecentContains("plain http", engine::LogType::Warning));
   ASSERT_TRUE(Until([&] { return Settled(); }));
   EXPECT_EQ(listener_.finished.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MurUpdateAgentTest, OffTheLocalNetworkTheSizeIsAskedAboutFirst) {
+  engine::Device::SetInternetReachability(engine::NetworkReachability::ReachableViaCarrierDataNetwork);
+  Reply("1.0.0", "1.0.6");
+  auto a = site_->AddPackage("patches/p1.zip", "1.0.5", "1.0.6", {{"x.txt", std::string(300000, 'x')}});
+  a.package = "p1.zip";
+  a.size = 3 * 1048576;  // the list's size is what the warning tells
+  site_->WriteList("list.json", {a});
+  Start();
+  ASSERT_TRUE(Until([&] { return Settled(); }));
+  engine::Device::Reset();
+  ASSERT_EQ(listener_.warnings.size(), 1u);
+  EXPECT_EQ(listener_.warnings[0], "Please download the latest version：3.00mb");
+  EXPECT_EQ(web_->CountRequests("p1.zip"), 0);
 }
 
 }  // namespace

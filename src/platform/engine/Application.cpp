@@ -19,7 +19,6 @@ struct AppState {
   bool runInBackground = false;
   std::atomic<bool> quit{false};
   std::vector<std::string> openedURLs;
-  NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
   bool focused = true;
   bool paused = false;
   bool playing = false;
@@ -76,8 +75,6 @@ void Application::ClearQuit() { S().quit = false; }
 
 void Application::OpenURL(const std::string& url) { S().openedURLs.push_back(url); }
 const std::vector<std::string>& Application::openedURLs() { return S().openedURLs; }
-NetworkReachability Application::internetReachability() { return S().reachability; }
-void Application::SetInternetReachability(NetworkReachability r) { S().reachability = r; }
 void Application::ClearOpenedURLs() { S().openedURLs.clear(); }
 
 bool Application::isFocused() { return S().focused; }
@@ -98,7 +95,6 @@ void Application::Reset() {
   s.runInBackground = false;
   s.quit = false;
   s.openedURLs.clear();
-  s.reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
   s.focused = true;
   s.paused = false;
   SystemInfo::Reset();

@@ -12,9 +12,6 @@ enum class Platform { Android, IPhone, WindowsPlayer, LinuxPlayer, Editor };
 
 const char* PlatformName(Platform p);
 
-// How the device reaches the network; a setting, the local-area network by default.
-enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2 };
-
 class Application {
  public:
   static Platform platform();
@@ -60,9 +57,6 @@ class Application {
   static void OpenURL(const std::string& url);
   static const std::vector<std::string>& openedURLs();
   static void ClearOpenedURLs();
-
-  static NetworkReachability internetReachability();
-  static void SetInternetReachability(NetworkReachability r);
 
   static bool isFocused();
   static bool isPaused();
