@@ -63,9 +63,12 @@ std::string FileData(uint32_t seed) {
   return s;
 }
 
+// Made once and never destroyed, so that the exit handler below can still stop nginx and
+// remove the folder.
 Site& TheSite() {
-  static Site s = [] {
-    Site site;
+  static Site& s = *[] {
+    auto* made = new Site();
+    Site& site = *made;
     site.root = fs::temp_directory_path() / ("mj_bench_launcher_" + std::to_string(::getpid()));
     fs::remove_all(site.root);
     site.site = std::make_unique<mjtest::PatchSite>((site.root / "www").string());
@@ -94,7 +97,7 @@ Site& TheSite() {
       std::error_code ec;
       fs::remove_all(TheSite().root, ec);
     });
-    return site;
+    return made;
   }();
   return s;
 }
