@@ -662,6 +662,19 @@ void PushArg(lua_State* L, A&& a) {
     PushResult(L, std::forward<A>(a));
 }
 
+// Pushes a value that Lua will keep (a global, a table field): a registered class is copied
+// into a value Lua owns, since a reference would dangle once the caller's object is gone.
+// Pointers still share; engine objects are always held weakly.
+template <class V>
+void PushStored(lua_State* L, const V& v) {
+  using D = std::remove_cvref_t<V>;
+  if constexpr (std::is_class_v<D> && !IsBuiltin<D>::value && !std::is_base_of_v<engine::Object, D> &&
+                std::is_copy_constructible_v<D>)
+    Stack<D>::push(L, v);
+  else
+    PushArg(L, v);
+}
+
 // Whether pushing a value of type A can throw (registered classes that may be missing).
 template <class A>
 constexpr bool PushMayThrow() {
@@ -743,7 +756,7 @@ void Table::Set(const K& key, const V& value) const {
   }
   try {
     PushArg(L, key);
-    PushArg(L, value);
+    PushStored(L, value);
   } catch (...) {
     lua_settop(L, top);
     throw;

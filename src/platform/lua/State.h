@@ -81,7 +81,7 @@ class State {
   }
   template <class T>
   void Set(const std::string& name, const T& value) {
-    PushArg(L(), value);
+    PushStored(L(), value);
     lua_setglobal(L(), name.c_str());
   }
 

@@ -303,3 +303,25 @@ TEST_F(BinderTest, ObjectsPassedByReferenceAreShared) {
 }
 
 }  // namespace
+
+namespace {
+
+// What Lua keeps (a global, a table field) must not point into a C++ object that goes away:
+// a registered class given by reference there is copied; a pointer still shares.
+TEST_F(BinderTest, ValuesStoredByScriptsAreCopies) {
+  {
+    Counter local(3, "kept");
+    state.Set("g", local);
+    state.DoString("t = {}");
+    state.Get<lua::Table>("t").Set(std::string("c"), local);
+    local.value = 99;  // the stored copies do not follow the caller's object
+  }
+  // The caller's object is gone; fill the stack memory it used before reading the copies.
+  { volatile char scratch[256]; for (auto& c : scratch) c = 0x5a; }
+  state.DoString("gv, gl, tv = g.value, g.label, t.c.value");
+  EXPECT_EQ(state.Get<int32_t>("gv"), 3);
+  EXPECT_EQ(state.Get<std::string>("gl"), "kept");
+  EXPECT_EQ(state.Get<int32_t>("tv"), 3);
+}
+
+}  // namespace
