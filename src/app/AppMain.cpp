@@ -8,6 +8,7 @@
 #include "app/FrameworkReset.h"
 #include "assets/ConfMgr.h"
 #include "assets/PoolMgr.h"
+#include "board/ChessEntity.h"
 #include "board/ChessMgr.h"
 #include "core/AppClock.h"
 #include "core/AppConfig.h"
@@ -150,6 +151,7 @@ void AppMain::OnConfigLoaded() {
   LayerHelper::InitPhysicsManager();
   AppModulus::initilize();
   AppClock::Initilize();
+  ChessEntity::RegisterKinds();  // the tiles, dice and sound pieces the queue makes
   ChessMgr::initilize();
   AppBindings::Install();
   stage_ = BootStage::LuaStart;
