@@ -92,7 +92,7 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    frame 3    configuration tables\n"
            "    frame 5    scripts' Main\n",
            // The tables report stage 2; the scripts report stage 4 up to the full bar.
-           "    stage 2   6 reports, to 1.00, bar 0.60\n",
+           "    stage 2   9 reports, to 1.00, bar 0.60\n",
            "    stage 4   2 reports, to 1.00, bar 1.00\n",
            // The scripts hid the screen once their files were in.
            "  loading     bar 0.024 0% tip \"\" hidden\n",
@@ -100,7 +100,16 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    demo: Main, ting calculator reachable\n",
            // The table area: a whole table through the creation queue, from the model bundles.
            "    demo: table queued 147 pieces\n",
-           "    demo: table of 147 pieces built within 4 frames, table id 9000, countdown 15\n",
+           // The count is the queue's: the dice area's die is among the pieces.
+           "    demo: table of 148 pieces built within 4 frames, table id 9000, countdown 15\n",
+           // The dice area: a die rolls through its animator and lands; the sound area plays a
+           // one-shot to its end on the game clock, then stops a second one by id.
+           "    demo: dice 9100 rolls 4 from idle\n",
+           "    demo: dice roll after 2 frames\n",
+           "    demo: dice show after 38 frames\n",
+           "    demo: sound 1 playing\n",
+           "    demo: sound 1 done after 17 frames\n",
+           "    demo: sound 2 stopped by id\n",
            "    demo: xTing {1,2,2,3,5,6,7,13,14,15,16,16,16,19} lai 19 -> {1,3,5,6,13,14,16,19}\n",
            "    demo: second 1, frame 29, ting {1,2,3,4,5,6,7,8,9,11,12,13,15} lai 27 -> {15,27}\n",
            "    demo: second 4, frame 119, ting {1,1,1,2,3,4,5,6,7,8,9,9,9} lai 0 -> {1,2,3,4,5,6,7,8,9}\n",
