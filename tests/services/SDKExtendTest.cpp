@@ -6,6 +6,7 @@
 #include "core/AppConfig.h"
 #include "core/AppPath.h"
 #include "core/AppSetting.h"
+#include "core/PlatformSetting.h"
 #include "foundation/DebugTool.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"
@@ -21,6 +22,7 @@ class SDKExtendTest : public PhoneFixture {
     AppSetting::initilize();
   }
   void TearDown() override {
+    PlatformSetting::Release();
     AppConfig::Release();
     AppSetting::Release();
     AppPath::Clear();
@@ -96,4 +98,20 @@ TEST_F(SDKExtendTest, PrintToConsoleOnlyInDevelopBuilds) {
   Lua("SDKExtend.PrintToConsole('a', 1, nil, true)");
   ASSERT_EQ(KivUtils::DebugTool::Lines().size(), 1u);
   EXPECT_EQ(KivUtils::DebugTool::Lines().back(), "a  ,  1  ,  null  ,  True");
+}
+
+TEST_F(SDKExtendTest, TagsComeFromThePlatformSettingsElseFromTheCoreSettings) {
+  // The test platform settings name an app tag but no SDK tag.
+  Settings("Cfg/PlatformCfg_mj.json", R"({"channel": "1001", "deviceId": "dev-7", "appTag": "mjapp"})");
+  PlatformSetting::initilize();
+  EXPECT_EQ(SDKExtend::GetSDKTag(), "wx");
+  EXPECT_EQ(SDKExtend::GetAppTag(), "mjapp");
+}
+
+TEST_F(SDKExtendTest, PlatformSdkTagWinsOverTheCoreOne) {
+  Settings("Cfg/PlatformCfg_mj.json", R"({"channel": "1001", "sdkTag": "u8sdk", "appTag": ""})");
+  PlatformSetting::initilize();
+  EXPECT_EQ(SDKExtend::GetSDKTag(), "u8sdk");
+  EXPECT_EQ(SDKExtend::GetAppTag(), "mj");
+  Lua("assert(SDKExtend.GetSDKTag() == 'u8sdk' and SDKExtend.GetAppTag() == 'mj')");
 }
