@@ -203,7 +203,6 @@ void ShareUtil::Start() {
 
 void ShareUtil::Register(std::shared_ptr<ILuaCall> call) {
   BaseSDKUtil::Register(std::move(call));
-  // The capture helper reports through the same caller once it exists.
 }
 
 // ---- login
