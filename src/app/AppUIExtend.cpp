@@ -7,6 +7,7 @@
 #include "app/UIExtend.h"
 #include "core/GameUtil.h"
 #include "foundation/StringHelper.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/LayerMask.h"
 #include "platform/engine/Screen.h"
 #include "platform/ui/Canvas.h"
@@ -71,6 +72,7 @@ const Key* FindKey(const std::string& type) {
 // The sprite animation widget, added when missing (by its registered name).
 Component* SpriteAnimation(GameObject* go) {
   if (Component* c = go->GetComponent("KivSpriteAmination")) return c;
+  if (engine::ComponentRegistry::Find("KivSpriteAmination") == nullptr) return nullptr;  // not in this build
   return go->AddComponent("KivSpriteAmination");
 }
 

@@ -318,6 +318,7 @@ void NonBreakingSpaceTextComponent::Awake() {
   // vertices are rebuilt.
   hook_ = engine::ui::CanvasUpdateRegistry::AddPreUpdate([self] {
     if (NonBreakingSpaceTextComponent* c = self.get()) {
+      if (c->text_.get() == nullptr) c->text_ = c->GetComponent<engine::ui::Text>();  // a label added later
       engine::ui::Text* t = c->text_.get();
       if (t != nullptr && t->verticesDirty()) c->OnTextChanged();
     }
