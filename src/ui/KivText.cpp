@@ -142,10 +142,7 @@ void KivInputText::Select() {
 void KivInputText::addEndEdit(TextListener func) {
   InputField* f = _mInputText.get();
   if (f == nullptr || !func) return;
-  if (_listenedField.get() != f) {
-    _endEditIds.clear();
-    _valueChangeIds.clear();
-  }
+  if (_listenedField.get() != f) ForgetListeners();
   _listenedField = f;
   _endEditIds.push_back(f->onEndEdit().AddListener(std::move(func)));
 }
@@ -153,10 +150,7 @@ void KivInputText::addEndEdit(TextListener func) {
 void KivInputText::addValueChange(TextListener func) {
   InputField* f = _mInputText.get();
   if (f == nullptr || !func) return;
-  if (_listenedField.get() != f) {
-    _endEditIds.clear();
-    _valueChangeIds.clear();
-  }
+  if (_listenedField.get() != f) ForgetListeners();
   _listenedField = f;
   _valueChangeIds.push_back(f->onValueChanged().AddListener(std::move(func)));
 }
@@ -179,6 +173,7 @@ void KivInputText::setValidateInput(Validator func) {
     f->onValidateInput = nullptr;
     return;
   }
+  if (_listenedField.get() != f) ForgetListeners();
   if (!_validatorToken) _validatorToken = std::make_shared<int>(0);
   f->onValidateInput = WidgetValidator{std::move(func), _validatorToken};
   _listenedField = f;
@@ -193,7 +188,7 @@ void KivInputText::interactable(bool isEnable) {
   if (InputField* f = _mInputText.get()) f->interactable(isEnable);
 }
 
-void KivInputText::Dispose() {
+void KivInputText::ForgetListeners() {
   if (InputField* f = _listenedField.get()) {
     for (int32_t id : _endEditIds) f->onEndEdit().RemoveListener(id);
     for (int32_t id : _valueChangeIds) f->onValueChanged().RemoveListener(id);
@@ -203,6 +198,10 @@ void KivInputText::Dispose() {
   _endEditIds.clear();
   _valueChangeIds.clear();
   _listenedField = nullptr;
+}
+
+void KivInputText::Dispose() {
+  ForgetListeners();
   _mInputText = nullptr;
 }
 

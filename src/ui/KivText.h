@@ -91,6 +91,9 @@ class KivInputText : public engine::ui::UIBehaviour {
   void OnDestroy() override { Dispose(); }
 
  private:
+  // Takes this widget's listeners and validation callback off the field they are on.
+  void ForgetListeners();
+
   engine::Handle<engine::ui::InputField> _mInputText;
   // What this widget put on the field, so that Dispose takes off exactly that.
   engine::Handle<engine::ui::InputField> _listenedField;
