@@ -2,12 +2,16 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Input.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/RectTransformUtility.h"
 #include "platform/ui/ScrollRect.h"
 
 namespace lua {
@@ -18,7 +22,41 @@ using engine::ui::EventSystem;
 using engine::ui::PointerEventData;
 using engine::ui::ScrollRect;
 
+namespace {
+// RectTransformUtility has only static members: a class with no instances carries them.
+struct RectTransformUtilityScope {};
+}  // namespace
+
 void RegisterEventBindings(Binder& b) {
+  // Scripts have no out parameters: the point helpers answer (ok, point); the camera may be nil
+  // (an overlay canvas).
+  namespace RTU = engine::RectTransformUtility;
+  using engine::Camera;
+  using engine::RectTransform;
+  b.cls<RectTransformUtilityScope>("RectTransformUtility")
+      .fn("RectangleContainsScreenPoint",
+          [](const RectTransform* r, const Vector2& p, const Camera* cam) {
+            return RTU::RectangleContainsScreenPoint(r, p, cam);
+          },
+          static_cast<const Camera*>(nullptr))
+      .fn(
+          "ScreenPointToLocalPointInRectangle",
+          [](const RectTransform* r, const Vector2& p, const Camera* cam) -> std::tuple<bool, std::optional<Vector2>> {
+            Vector2 local;
+            if (!RTU::ScreenPointToLocalPointInRectangle(r, p, cam, local)) return {false, std::nullopt};
+            return {true, local};
+          },
+          static_cast<const Camera*>(nullptr))
+      .fn(
+          "ScreenPointToWorldPointInRectangle",
+          [](const RectTransform* r, const Vector2& p,
+             const Camera* cam) -> std::tuple<bool, std::optional<engine::Vector3>> {
+            engine::Vector3 world;
+            if (!RTU::ScreenPointToWorldPointInRectangle(r, p, cam, world)) return {false, std::nullopt};
+            return {true, world};
+          },
+          static_cast<const Camera*>(nullptr));
+
   b.cls<PointerEventData>("PointerEventData")
       .ctor<>()
       .prop("position", &PointerEventData::position)

@@ -1,24 +1,13 @@
 #include "platform/ui/RectTransformUtility.h"
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/Plane.h"
 #include "platform/engine/Quaternion.h"
 
 namespace engine::RectTransformUtility {
 
-namespace {
-ScreenRayFunction& RayFunction() {
-  static ScreenRayFunction fn;
-  return fn;
-}
-}  // namespace
-
-void SetScreenPointToRay(ScreenRayFunction fn) { RayFunction() = std::move(fn); }
-
 Ray ScreenPointToRay(const Camera* cam, const Vector2& screenPoint) {
-  if (cam != nullptr && RayFunction()) {
-    Ray ray;
-    if (RayFunction()(cam, screenPoint, ray)) return ray;
-  }
+  if (IsAlive(cam)) return cam->ScreenPointToRay(Vector3(screenPoint.x, screenPoint.y, 0.0f));
   return Ray(Vector3(screenPoint.x, screenPoint.y, -100.0f), Vector3(0, 0, 1));
 }
 

@@ -1,10 +1,7 @@
 #pragma once
 // Screen points against rectangles, for overlay canvases (no camera: world units are screen
-// pixels) and for canvases seen through a camera. A camera's screen rays come from the function
-// the camera layer installs (SetScreenPointToRay); without one, or without a camera, a point is
-// taken straight into the rectangle's plane as on an overlay canvas.
-#include <functional>
-
+// pixels) and for canvases seen through a camera (the camera's own screen rays); without a
+// camera a point is taken straight into the rectangle's plane as on an overlay canvas.
 #include "platform/engine/Ray.h"
 #include "platform/engine/Vector2.h"
 #include "platform/ui/RectTransform.h"
@@ -12,11 +9,7 @@
 namespace engine {
 class Camera;
 }
-
 namespace engine::RectTransformUtility {
-
-using ScreenRayFunction = std::function<bool(const Camera* cam, const Vector2& screenPoint, Ray& ray)>;
-void SetScreenPointToRay(ScreenRayFunction fn);
 
 // The screen point in the rectangle's local space (the rectangle's plane); false for a missing
 // transform or a ray parallel to the plane.
@@ -26,8 +19,8 @@ bool ScreenPointToLocalPointInRectangle(const RectTransform* rect, const Vector2
 bool ScreenPointToWorldPointInRectangle(const RectTransform* rect, const Vector2& screenPoint, const Camera* cam,
                                         Vector3& worldPoint);
 bool RectangleContainsScreenPoint(const RectTransform* rect, const Vector2& screenPoint, const Camera* cam);
-// The ray of a screen point: from the camera's function, or for no camera straight into the
-// screen from z = -100.
+// The ray of a screen point: the camera's, or for no camera straight into the screen from
+// z = -100.
 Ray ScreenPointToRay(const Camera* cam, const Vector2& screenPoint);
 
 }  // namespace engine::RectTransformUtility

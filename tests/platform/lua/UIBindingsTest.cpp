@@ -87,6 +87,23 @@ TEST_F(UIBindingsTest, ScriptsLayOutARowAndReadTheRectangles) {
   EXPECT_NEAR(Number("secondLeft"), 20 + 5 + 50 + 10, 1e-3);
 }
 
+TEST_F(UIBindingsTest, ScreenPointsIntoRectanglesFromScripts) {
+  Run(R"lua(
+    local canvas = MakeCanvas()
+    local r = MakeRect(canvas.transform, "R", 200, 100)
+    r.anchorMin = Vector2.New(0, 0)
+    r.anchorMax = Vector2.New(0, 0)
+    r.pivot = Vector2.New(0, 0)
+    r.anchoredPosition = Vector2.New(100, 100)
+    local ok, p = RectTransformUtility.ScreenPointToLocalPointInRectangle(r, Vector2.New(150, 120), nil)
+    assert(ok and Near(p.x, 50) and Near(p.y, 20))
+    assert(RectTransformUtility.RectangleContainsScreenPoint(r, Vector2.New(299, 199)))
+    assert(not RectTransformUtility.RectangleContainsScreenPoint(r, Vector2.New(301, 150), nil))
+    local gone = RectTransformUtility.ScreenPointToWorldPointInRectangle(nil, Vector2.New(0, 0))
+    assert(gone == false)
+  )lua");
+}
+
 TEST_F(UIBindingsTest, RectTransformMembersFromScripts) {
   Run(R"lua(
     local canvas = MakeCanvas()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Quaternion.h"
 #include "support/PlayerFixture.h"
 
@@ -10,13 +11,7 @@ using namespace engine;
 
 namespace {
 
-class RectTransformUtilityTest : public PlayerFixture {
- protected:
-  void TearDown() override {
-    RectTransformUtility::SetScreenPointToRay(nullptr);
-    PlayerFixture::TearDown();
-  }
-};
+class RectTransformUtilityTest : public PlayerFixture {};
 
 TEST_F(RectTransformUtilityTest, OverlayPointsMapIntoTheRectanglesOwnSpace) {
   Canvas* canvas = uitest::MakeCanvas();
@@ -38,24 +33,23 @@ TEST_F(RectTransformUtilityTest, OverlayPointsMapIntoTheRectanglesOwnSpace) {
   EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(nullptr, Vector2(0, 0), nullptr, local));
 }
 
-TEST_F(RectTransformUtilityTest, ACamerasRayComesFromTheInstalledFunction) {
+TEST_F(RectTransformUtilityTest, ThroughACameraPointsMapBackToWhereTheyWereSeen) {
   RectTransform* rt = GameObject::Create("r")->AddComponent<RectTransform>();
   rt->sizeDelta(Vector2(10, 10));
-  rt->position(Vector3(0, 0, 50));
-  auto* cam = reinterpret_cast<const Camera*>(rt);  // any non-null camera; only the function reads it
-  // A camera at the origin looking along +z with rays through (x/100, y/100, 1).
-  RectTransformUtility::SetScreenPointToRay([](const Camera*, const Vector2& p, Ray& ray) {
-    ray = Ray(Vector3(0, 0, 0), Vector3(p.x / 100.0f, p.y / 100.0f, 1));
-    return true;
-  });
-  Vector2 local;
-  ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, Vector2(8, 4), cam, local));
-  EXPECT_NEAR(local.x, 4, 1e-3);
-  EXPECT_NEAR(local.y, 2, 1e-3);
-  EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(rt, Vector2(20, 0), cam));
-  // Without a camera the overlay path is taken.
-  ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, Vector2(3, 4), nullptr, local));
-  EXPECT_NEAR(local.x, 3, 1e-3);
+  rt->position(Vector3(1, -2, 50));
+  rt->localRotation(Quaternion::Euler(0, 30, 0));
+  Camera* cam = GameObject::Create("cam")->AddComponent<Camera>();
+  cam->fieldOfView(60);
+  // Where the camera shows a point of the rectangle, the rectangle's local space finds it again.
+  for (Vector3 local : {Vector3(0, 0, 0), Vector3(4, 2, 0), Vector3(-3, 4.5f, 0)}) {
+    Vector3 screen = cam->WorldToScreenPoint(rt->TransformPoint(local));
+    Vector2 got;
+    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(rt, Vector2(screen.x, screen.y), cam, got));
+    EXPECT_NEAR(got.x, local.x, 1e-2);
+    EXPECT_NEAR(got.y, local.y, 1e-2);
+  }
+  Vector3 outside = cam->WorldToScreenPoint(rt->TransformPoint(Vector3(6, 0, 0)));
+  EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(rt, Vector2(outside.x, outside.y), cam));
 }
 
 }  // namespace
