@@ -6,13 +6,19 @@
 #include <optional>
 
 #include "foundation/StaticExpansion.h"
+#include "foundation/FileUtils.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Screen.h"
+#include "platform/engine/Texture.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/sdk/AppJavaClasses.h"
 #include "platform/sdk/NativeGallery.h"
 #include "services/KivSDKAgentHandler.h"
+#include "ui/CaptureHelp.h"
 #include "services/SDKLuaCallCmd.h"
 #include "services/SDKTable.h"
 
@@ -203,6 +209,10 @@ void ShareUtil::Start() {
 
 void ShareUtil::Register(std::shared_ptr<ILuaCall> call) {
   BaseSDKUtil::Register(std::move(call));
+  // The capture helper reports its camera captures (call 30) through the same caller.
+  CaptureHelp::CaptureScreenHelp::setCall([](int32_t callId) {
+    if (ILuaCall* c = luaCall()) c->call(callId);
+  });
 }
 
 // ---- login
@@ -329,20 +339,76 @@ void ShareUtil::MomScreenShare() {
 
 engine::Task ShareUtil::ScreenShareTask(int32_t platformType) {
   const std::string path = ScreenshotPath();
+  const int32_t width = engine::Screen::width();
+  const int32_t height = engine::Screen::height();
+  auto texture = std::make_shared<engine::Texture2D>(width, height, "screenshot");
   co_await engine::EndOfFrame{};
+  const bool read = texture->ReadPixels(engine::Rect(0, 0, static_cast<float>(width), static_cast<float>(height)), 0, 0);
   co_await engine::EndOfFrame{};
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    engine::Debug::LogError("share: no screen picture at " + path);
+  texture->Apply();
+  std::vector<uint8_t> jpeg = read ? texture->EncodeToJPG() : std::vector<uint8_t>{};
+  std::string failure;
+  if (jpeg.empty()) {
+    failure = "no screen picture";
+  } else {
+    try {
+      KivCommon::Utils::FileUtils::WriteFileAtomic(path, jpeg.data(), jpeg.size());
+    } catch (const std::exception& e) {
+      engine::Debug::LogError(std::string("share: the screen picture could not be written: ") + e.what());
+      failure = "screen picture not written";
+    }
+  }
+  if (!failure.empty()) {
+    engine::Debug::LogError("share: " + failure + " at " + path);
     if (ILuaCall* c = luaCall())
       c->call(SDKLuaCallCmd::shareCallBack, static_cast<int32_t>(ResponseState::Fail), platformType,
-              TableArg(sdk::Table{{"msg", "no screen picture"}}));
+              TableArg(sdk::Table{{"msg", failure}}));
     co_return;
   }
   sdk::ShareContent content;
   content.SetImagePath(path);
   content.SetShareType(ContentType::Image);
   Share(platformType, content);
+}
+
+void ShareUtil::StartScreen(const std::string& folderName, const std::string& retainFolder,
+                            const std::string& fileName) {
+  StartCoroutine(CaptureHelp::CaptureScreenHelp::CaptureScreen(folderName, retainFolder, fileName));
+}
+
+namespace {
+// The camera that renders what a background capture shows.
+engine::Camera* ShareCamera(engine::GameObject*& object) {
+  object = engine::GameObject::Find("shareCamera");
+  engine::Camera* camera = object != nullptr ? object->GetComponent<engine::Camera>() : nullptr;
+  if (camera == nullptr) engine::Debug::LogError("share: no camera on \"shareCamera\"");
+  return camera;
+}
+}  // namespace
+
+void ShareUtil::StartBackScreen(const std::string& folderName, const std::string& retainFolder,
+                                const std::string& fileName) {
+  engine::GameObject* object = nullptr;
+  engine::Camera* camera = ShareCamera(object);
+  if (camera == nullptr) return;
+  const engine::Rect rect(0, 0, static_cast<float>(engine::Screen::width()),
+                          static_cast<float>(engine::Screen::height()));
+  CaptureHelp::CaptureScreenHelp::Capture3(camera, rect, folderName, retainFolder, fileName);
+}
+
+void ShareUtil::StartBackScreenToCamera(const std::string& folderName, const std::string& retainFolder,
+                                        const std::string& fileName) {
+  engine::GameObject* object = nullptr;
+  engine::Camera* camera = ShareCamera(object);
+  if (camera == nullptr) return;
+  auto* rt = object->GetComponent<engine::RectTransform>();
+  if (rt == nullptr) {
+    engine::Debug::LogError("share: \"shareCamera\" has no rectangle to size the capture");
+    return;
+  }
+  const engine::Rect size = rt->rect();
+  CaptureHelp::CaptureScreenHelp::Capture3(camera, engine::Rect(0, 0, size.width, size.height), folderName,
+                                           retainFolder, fileName);
 }
 
 void ShareUtil::ShareScreenByNameWect(const std::string& folderName, const std::string& fileName,

@@ -53,6 +53,12 @@ class ShareUtil : public BaseSDKUtil {
   void ShareScreenByNameWect(const std::string& folderName, const std::string& fileName,
                              int32_t sharePlatform) override;
   void ShareScreenByNameMom(const std::string& folderName, const std::string& fileName) override;
+  void StartScreen(const std::string& folderName, const std::string& retainFolder,
+                   const std::string& fileName) override;
+  void StartBackScreen(const std::string& folderName, const std::string& retainFolder,
+                       const std::string& fileName) override;
+  void StartBackScreenToCamera(const std::string& folderName, const std::string& retainFolder,
+                               const std::string& fileName) override;
   void OnShareInit() override;
   void CopyToDevlop(const std::string& str) override;
   std::string getTextFromClipboard() override;

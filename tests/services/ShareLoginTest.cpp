@@ -2,9 +2,16 @@
 // can give, as the scripts receive them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/engine/Camera.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Screen.h"
 #include "services/PhoneFixture.h"
+#include "ui/CaptureHelp.h"
 
 using sdk::ResponseState;
 using sdk::ShareOp;
@@ -177,22 +184,57 @@ TEST_F(ShareLoginTest, NamedSharePicturesStayInTheShareFolder) {
   EXPECT_EQ(ShareSDK::Control::Requests().size(), before);
 }
 
-TEST_F(ShareLoginTest, ScreenshotShareSharesTheScreenPictureOrReportsItsAbsence) {
+TEST_F(ShareLoginTest, ScreenshotShareCapturesTheScreenThenSharesThePicture) {
+  engine::Screen::SetResolution(24, 16);
+  WriteFile(persistentPath(), "screenshot.jpg", "old picture");
+  // Nothing has drawn the screen yet: the share fails and the older picture stays.
   Lua("SDKExtend.WechatScreenShare()");
-  StepFrames(2);
+  StepFrames(3);
   EXPECT_EQ(Calls(), std::vector<std::string>{"26|2|22|{msg=no screen picture}"});
   EXPECT_TRUE(ShareSDK::Control::Requests().empty());
-
-  WriteFile(persistentPath(), "screenshot.jpg", "\xff\xd8\xff\xe0 picture");
+  {
+    std::ifstream old(persistentPath() + "/screenshot.jpg");
+    std::string text((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "old picture");
+  }
+  // Once a camera draws the screen, this frame's capture replaces the older picture.
   ClearCalls();
+  engine::GameObject::Create("cam")->AddComponent<engine::Camera>();
+  StepFrames(1);
   Lua("SDKExtend.WechatMonScreenShare()");
-  StepFrames(2);
+  StepFrames(3);
   auto r = LastRequest();
   EXPECT_EQ(r.platform, sdk::PlatformType::WeChatMoments);
   EXPECT_EQ(r.content.type, sdk::ContentType::Image);
   EXPECT_EQ(r.content.imagePath, persistentPath() + "/screenshot.jpg");
+  std::ifstream in(persistentPath() + "/screenshot.jpg", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);  // a JPEG's start-of-image marker
+  EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8);
   StepFrames(1);
   EXPECT_EQ(Calls(), std::vector<std::string>{"26|1|23|{}"});
+}
+
+TEST_F(ShareLoginTest, BackgroundCapturesRenderTheShareCameraAndReportCall30) {
+  // Without the camera nothing is captured and no call is made.
+  Lua("SDKExtend.StartBackScreen('room', '', 'win')");
+  StepFrames(1);
+  EXPECT_TRUE(Calls().empty());
+
+  engine::Screen::SetResolution(24, 16);
+  auto* go = engine::GameObject::Create("shareCamera");
+  go->AddComponent<engine::Camera>();
+  Lua("SDKExtend.StartBackScreen('room', '', 'win')");
+  StepFrames(1);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"30"});
+  EXPECT_TRUE(std::filesystem::is_regular_file(CaptureHelp::CaptureScreenHelp::CapturePath("room", "win")));
+
+  // Names that leave the share folder are refused by the capture helper.
+  ClearCalls();
+  Lua("SDKExtend.StartBackScreen('..', '', 'win')");
+  StepFrames(1);
+  EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(ShareLoginTest, HeldAnswersArriveWhenFiredAndNotAfterTheComponentIsGone) {
