@@ -12,30 +12,15 @@
 #include <string>
 
 #include "platform/engine/Texture.h"
+#include "support/ToolRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDemo = std::string(MJ_FIXTURES) + "/../../samples/demo";
-
-struct Result {
-  int rc = -1;
-  std::string out;
-};
-
-Result RunTool(const std::string& program, const std::string& args) {
-  const std::string cmd = std::string(MJ_BIN_DIR) + "/apps/" + program + "/" + program + " " + args + " 2>/dev/null";
-  Result r;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-  int status = pclose(pipe);
-  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using Result = mjtest::ToolResult;
+using mjtest::RunTool;
+const std::string kDemo = mjtest::DemoFolder();
 
 TEST(DemoCameraTest, TheScreenshotShowsTheTableUnderTheCamera) {
   std::string tmpl = (fs::temp_directory_path() / "democam-XXXXXX").string();
