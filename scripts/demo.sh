@@ -15,7 +15,8 @@ for a in "$@"; do
   if [ "$a" = "--patches" ]; then patches=1; else args+=("$a"); fi
 done
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+source scripts/ccache.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${MJ_LAUNCHER[@]}" >/dev/null
 cmake --build build -j "$(nproc)" --target mjclient mjpack
 rm -rf build/demo/streaming
 ./build/apps/mjpack/mjpack game samples/demo build/demo/streaming >/dev/null

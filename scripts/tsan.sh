@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+source scripts/ccache.sh
 BUILD=${MJ_BUILD:-build-tsan}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMJ_TSAN=ON -DMJ_BENCH=OFF >/dev/null
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${MJ_LAUNCHER[@]}" -DMJ_TSAN=ON -DMJ_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 LABEL=${MJ_TSAN_LABEL:-threads}
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp} \

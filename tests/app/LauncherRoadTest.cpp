@@ -2,6 +2,7 @@
 // on loopback): the launcher's settings and screen, the version check, the resource patches,
 // the hand-over and the game's boot screen taking the launcher's screen over.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <chrono>
 #include <filesystem>

@@ -2,6 +2,7 @@
 // failures answered), the minute check's timer across Release and initilize, localisation and
 // program files.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,7 @@
 // Runs `mjpack tables` as a process, then loads what it wrote with ConfMgr; bad inputs fail
 // with a non-zero exit and leave the output folder as it was.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 #include <sys/wait.h>
 
 #include <cstdlib>

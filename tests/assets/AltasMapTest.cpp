@@ -2,6 +2,7 @@
 // map of live objects, components and object templates, and the atlas pool finding the map on
 // a bundle's template through the UI plug-in factory.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <filesystem>
 #include <memory>

@@ -4,6 +4,7 @@
 // with and without a model record, effect sizes, sounds only once the model is in, and the
 // dice rolling through their animator with clip events.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <any>
 #include <cmath>

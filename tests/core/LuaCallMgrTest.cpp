@@ -1,5 +1,6 @@
 // Reports to the scripts through the registered function, and the protocol-buffer file reads.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <filesystem>
 #include <fstream>

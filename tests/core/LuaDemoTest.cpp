@@ -1,5 +1,6 @@
 // The demo game's scripts run through the host.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include "core/KivLuaCall.h"
 #include "core/LuaCallCmd.h"

@@ -2,6 +2,7 @@
 // resolve, the collection timer on the timer service's minute beat, and the core-side caller's
 // dispatch on the network event bus.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,6 +3,7 @@
 // tests/fixtures/core/resources and with no settings, platform settings, app configuration or
 // resolved folders loaded, and leaves none behind.
 #include <filesystem>
+#include "support/Fixtures.h"
 #include <string>
 
 #include "core/AppConfig.h"

@@ -2,6 +2,7 @@
 // OK button, release), its fake progress, the Android bridge, and the launcher component's
 // start when no update is wanted.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 // The launcher's launch, update and platform settings over the built-in resources of
 // tests/fixtures/launcher/resources, on every platform branch.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <filesystem>
 #include <string>

@@ -1,5 +1,6 @@
 // The facade's helpers and tags, and the share service's key from the SDK settings.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <filesystem>
 

@@ -3,6 +3,7 @@
 // into bundles with the mjpack tool (built beside the test programs), writes manifests, and
 // registers a small component that prefabs in the fixtures carry.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 #include <unistd.h>
 
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // Runs one of the built tools (mjclient, mjpack) the way a game team does, for the tests of the
 // tools and the demo. MJ_BIN_DIR is the build folder, given to each test program.
 #include <sys/wait.h>
+#include "support/Fixtures.h"
 
 #include <cstdio>
 #include <string>

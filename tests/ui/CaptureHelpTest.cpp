@@ -2,6 +2,7 @@
 // the screen capture task, the development PNG tool, and captures of a small test scene
 // compared with checked-in pictures.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <cstdlib>
 #include <filesystem>

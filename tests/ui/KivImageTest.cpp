@@ -2,6 +2,7 @@
 // made before Create, native size and alpha waiting for a load, the remembered enabled state,
 // the colour fade on the image's own material, breathing materials and hand-back on destroy.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,7 @@
 // The atlas sprite manager: table reading rules, one load per sprite name shared in request
 // order, withdrawal, web pictures by URL, failures and callbacks that throw.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <filesystem>
 #include <memory>

@@ -2,6 +2,7 @@
 // bundle: progress and completion calls to the scripts, the repeated and absent names that
 // complete at once, level pools and the cache sweep after the load, and a missing bundle.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <filesystem>
 #include <memory>

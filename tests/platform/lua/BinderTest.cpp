@@ -1,6 +1,7 @@
 // The binding layer seen from scripts: classes, overloads, defaults, values, errors and
 // delegates. The script-side checks live in tests/fixtures/lua/binding.lua.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <fstream>
 #include <map>

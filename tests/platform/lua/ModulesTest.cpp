@@ -1,6 +1,7 @@
 // The modules every state opens: struct, pb, reflection, lpeg and luasocket, and the module
 // lookup through the state's searcher.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include <fstream>
 #include <map>

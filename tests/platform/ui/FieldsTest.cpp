@@ -1,5 +1,6 @@
 // Prefab and scene fields of the kinds UI templates need, read and written through field tables.
 #include <gtest/gtest.h>
+#include "support/Fixtures.h"
 
 #include "UiTestSupport.h"
 #include "platform/engine/Prefab.h"

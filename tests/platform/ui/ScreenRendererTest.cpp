@@ -1,4 +1,5 @@
 #include "platform/ui/ScreenRenderer.h"
+#include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,3 @@
+#include "support/Fixtures.h"
+
+const char* mjtest::FixturesDir() { return MJ_FIXTURES_DIR; }
