@@ -228,3 +228,28 @@ TEST_F(AppUIExtendTest, ScriptsReachTheFacade) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppUIExtendTest, TextChecksAndOperationsReadNilAsTheEmptyText) {
+  engine::ui::Text* label = Label("label");
+  state->Set<engine::Component*>("label", label);
+  Run(R"(
+    local U = AppUIExtend
+    local checks = {
+      U.IsHasFace(nil), U.IsHasUILink(nil), U.IsHasVoice(nil), U.isRedPacket(nil), U.IsFullFace(nil),
+      U.IsFullPorps(nil, 1), U.IsHasNewline(nil),
+    }
+    for i = 1, 7 do assert(checks[i] == false, "check " .. i) end
+    assert(U.hasFaceCount(nil) == 0 and U.getStrLen(nil) == 0)
+    local texts = {
+      U.PropsReplace(nil, {"x"}), U.getSubstring(nil, 0, 2), U.getVoiceStr(nil),
+      U.insertTextReturnFlag(label, 20, 100, nil), U.FormatText(label, 20, 100, nil),
+    }
+    for i = 1, 5 do assert(texts[i] == "", "text " .. i .. ": " .. tostring(texts[i])) end
+    -- A value of another type is still an error.
+    assert(not pcall(U.getStrLen, {}))
+  )");
+}
+
+}  // namespace
