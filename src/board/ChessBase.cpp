@@ -6,7 +6,7 @@
 #include "assets/ModelLoader.h"
 #include "assets/PoolMgr.h"
 #include "board/ChessMgr.h"
-#include "board/MathHelper.h"
+#include "core/MathHelper.h"
 #include "core/KivLuaCall.h"
 #include "core/LuaCallCmd.h"
 #include "platform/engine/Collider.h"

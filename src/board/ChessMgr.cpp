@@ -8,7 +8,7 @@
 
 #include "assets/AssetThread.h"
 #include "board/MahDesk.h"
-#include "board/MathHelper.h"
+#include "core/MathHelper.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Prefab.h"

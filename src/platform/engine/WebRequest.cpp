@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/engine/CurlGlobal.h"
+#include "platform/engine/World.h"
 
 namespace engine {
 
@@ -400,7 +401,7 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
       curl_easy_getinfo(im->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl);
       req->downloadLength_ = cl > 0 ? static_cast<int64_t>(cl) : 0;
     }
-    if (req->onHeaders_) req->onHeaders_(*req, *req->response_);
+    if (req->onHeaders_) CallHook([&] { req->onHeaders_(*req, *req->response_); });
     if (req->impl_.get() != im || req->state_ == WebRequestState::Aborted) return req->impl_.get() == im;
   }
 
@@ -413,7 +414,7 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
         // Copy out first: a callback may abort the request, which clears the buffer.
         std::string fragment = im->pending.substr(offset, n);
         offset += n;
-        if (req->onFragment_) req->onFragment_(*req, fragment);
+        if (req->onFragment_) CallHook([&] { req->onFragment_(*req, fragment); });
         if (req->impl_.get() != im) return false;
         if (req->state_ == WebRequestState::Aborted) break;
       }
@@ -427,7 +428,7 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
       if (req->downloadLength_ > 0) {
         req->SetProgress(static_cast<float>(static_cast<double>(req->downloaded_) / static_cast<double>(req->downloadLength_)));
       }
-      if (req->onProgress_) req->onProgress_(*req, req->downloaded_, req->downloadLength_);
+      if (req->onProgress_) CallHook([&] { req->onProgress_(*req, req->downloaded_, req->downloadLength_); });
       if (req->impl_.get() != im) return false;
     }
     if (im->paused && im->easy && im->pending.size() < im->pauseLimit()) {
@@ -479,7 +480,8 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
     WebRequest* r;
     ~CompleteOnExit() { r->Complete(); }
   } complete{req.get()};
-  if (cb) cb(*req);
+  // A script error in a result callback is logged like any hook's; the frame goes on.
+  if (cb) CallHook([&] { cb(*req); });
   return false;
 }
 
