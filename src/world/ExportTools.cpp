@@ -49,11 +49,12 @@ void ExportList::export_(const std::string& path, bool isOverride) {
   std::optional<JsonData> data = Read(path);
   if (!data) return;
   std::optional<std::vector<JsonData>> list = data->GetList();
-  if (!*data || !list) {
+  if (!*data || (data->GetKind() != KivJson::Kind::Array && data->GetKind() != KivJson::Kind::Empty)) {
     engine::Debug::LogError(std::string("export: ") + path + " is not a JSON list");
     return;
   }
   KivCommon::Utils::ByteArray bytes;
+  if (!list) list.emplace();
   bytes.WriteInt(static_cast<int32_t>(list->size()));
   for (const JsonData& element : *list) {
     bytes.WriteUTF(IdText(element));
@@ -65,13 +66,14 @@ void ExportList::export_(const std::string& path, bool isOverride) {
 void ExportObj::export_(const std::string& path, bool isOverride) {
   std::optional<JsonData> data = Read(path);
   if (!data) return;
-  std::optional<std::vector<std::string>> keys = data->GetKeys();
-  if (!*data || !keys) {
+  // An empty object reads as a node with no kind yet.
+  if (!*data || (data->GetKind() != KivJson::Kind::Object && data->GetKind() != KivJson::Kind::Empty)) {
     engine::Debug::LogError(kNotParsed);
     return;
   }
+  const std::vector<std::string> keys = data->GetKeys().value_or(std::vector<std::string>{});
   KivCommon::Utils::ByteArray bytes;
-  bytes.WriteInt(static_cast<int32_t>(keys->size()));
-  for (const std::string& key : *keys) bytes.WriteUTF(KivCommon::Json::Json::ToJson(data->Get(key), false));
+  bytes.WriteInt(static_cast<int32_t>(keys.size()));
+  for (const std::string& key : keys) bytes.WriteUTF(KivCommon::Json::Json::ToJson(data->Get(key), false));
   Write(path, isOverride, bytes);
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/AppLifecycle.h"
-#include "foundation/LogUtils.h"
+#include "platform/engine/Debug.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Input.h"
@@ -32,7 +32,7 @@ engine::ui::EventSystem* EventSystemNow() {
 }  // namespace
 
 void LogHandlerFailure(const char* event, const char* what) {
-  KivUtils::LogUtils::LogError(std::string("InputMgr: a ") + event + " handler failed: " + what);
+  engine::Debug::LogError(std::string("InputMgr: a ") + event + " handler failed: " + what);
 }
 
 // ---- lifetime -------------------------------------------------------------------------------
