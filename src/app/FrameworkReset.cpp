@@ -45,6 +45,7 @@
 #include "services/YVoiceExtend.h"
 #include "world/AudioMgr.h"
 #include "world/InputMgr.h"
+#include "world/TraceFrame.h"
 #include "world/ScreenConfig.h"
 
 namespace {
@@ -108,6 +109,7 @@ void ReleaseFramework(FrameworkRelease mode) {
     ShareUtil::Reset();
     ChessMgr::Release();
     ScreenConfig::Reset();
+    TraceFrame::Clear();
     AppConfig::Release();
     PlatformSetting::Release();
     AppPath::Clear();

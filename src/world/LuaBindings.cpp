@@ -1,6 +1,7 @@
 #include "world/LuaBindings.h"
 
 #include "world/GameTagLayers.h"
+#include "world/InputBindings.h"
 #include "world/LayerHelper.h"
 
 void RegisterWorldBindings(lua::Binder& b) {
@@ -75,4 +76,5 @@ void RegisterWorldBindings(lua::Binder& b) {
       .constant("CGFightEnd", std::string(CGCmd::CGFightEnd))
       .constant("CGStandAoneAttributeChange", std::string(CGCmd::CGStandAoneAttributeChange))
       .constant("CGFightRoleCreate", std::string(CGCmd::CGFightRoleCreate));
+  RegisterInputBindings(b);
 }
