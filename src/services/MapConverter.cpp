@@ -74,11 +74,25 @@ void MapConverter::GCJ02ToWGS84Exact(double lat, double lon, double& outLat, dou
     double gLat, gLon;
     WGS84ToGCJ02(outLat, outLon, gLat, gLon);
     const double dLat = gLat - lat, dLon = gLon - lon;
-    if (std::fabs(dLat) < kThreshold && std::fabs(dLon) < kThreshold) return;
+    if (std::fabs(dLat) < kThreshold && std::fabs(dLon) < kThreshold) break;
     if (dLat > 0) maxLat = outLat;
     else minLat = outLat;
     if (dLon > 0) maxLon = outLon;
     else minLon = outLon;
+  }
+  // The halving decides each axis by its own difference, which the other axis's error also
+  // moves: a wrong early decision shuts the answer out of its box, and the steps run out far
+  // from it. And a difference under the threshold still leaves the point up to a few
+  // thousandths more than that from the answer (the offset's slope is not exactly 1). Stepping
+  // back by the remaining difference closes in on the answer quickly from wherever the
+  // halving stopped, until the point is well within the threshold.
+  for (int i = 0; i < 16; ++i) {
+    double gLat, gLon;
+    WGS84ToGCJ02(outLat, outLon, gLat, gLon);
+    const double dLat = gLat - lat, dLon = gLon - lon;
+    if (std::fabs(dLat) < kThreshold / 16 && std::fabs(dLon) < kThreshold / 16) return;
+    outLat -= dLat;
+    outLon -= dLon;
   }
 }
 

@@ -36,13 +36,22 @@ std::optional<int32_t> IntAt(const JsonData& root, const char* key) {
   }
 }
 
+// A reply is a JSON object; the lenient reader also takes bare words and lists, which are no
+// reply. An empty object reads as a node of empty kind.
+JsonData ReadObject(const std::string& text) {
+  JsonData root = KivJson::Json::ToObject(text);
+  if (root.IsNull()) return root;
+  const KivJson::Kind kind = root.GetKind();
+  return kind == KivJson::Kind::Object || kind == KivJson::Kind::Empty ? root : JsonData(nullptr);
+}
+
 Reply Read(const std::string& text) {
   Reply r;
   if (text.empty()) {
     r.json = true;
     return r;
   }
-  r.root = KivJson::Json::ToObject(text);
+  r.root = ReadObject(text);
   if (r.root.IsNull()) return r;
   r.json = true;
   r.result = IntAt(r.root, "result ");
@@ -112,7 +121,7 @@ void YVCloudVoiceAgent::init() {
 }
 
 void YVCloudVoiceAgent::OnNotify(YVCloudVoiceAction action, const std::string& json) {
-  JsonData root = json.empty() ? JsonData(nullptr) : KivJson::Json::ToObject(json);
+  JsonData root = json.empty() ? JsonData(nullptr) : ReadObject(json);
   if (!json.empty() && root.IsNull()) {
     engine::Debug::LogError("YVCloudVoiceAgent notification is no JSON: " + json);
     return;

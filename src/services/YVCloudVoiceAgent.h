@@ -7,7 +7,7 @@
 //
 // SDK replies are JSON texts whose outcome is the integer under "result " and whose detail is
 // the integer under "msg ". Only an outcome of 0 is success: a reply without the outcome (or
-// with one that is not an integer) is a failure, and a reply that is not JSON answers the
+// with one that is not an integer) is a failure, and a reply that is not a JSON object answers the
 // scripts with (2333, action, false, "0", "0"), so a request always hears back. The microphone
 // list reads its "userMicInfos" array; an empty reply or one without the array is an empty
 // list. While a join is waiting for its reply another join is refused at once.

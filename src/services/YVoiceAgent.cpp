@@ -39,6 +39,11 @@ std::string Format(std::string pattern, const std::string& a, const std::string&
 
 }  // namespace
 
+YVoiceAgent* YVoiceAgent::Live(const engine::Handle<YVoiceAgent>& self) {
+  YVoiceAgent* agent = self.get();
+  return agent != nullptr && agent == instance_.get() ? agent : nullptr;
+}
+
 YVoiceAgent* YVoiceAgent::Instance() {
   if (YVoiceAgent* agent = instance_.get()) return agent;
   if (!engine::Application::isPlaying()) return nullptr;
@@ -177,13 +182,13 @@ void YVoiceAgent::endRecord(RecordHandle handle) {
   VoiceMessageSDK::RecordStop(
       true,
       [self](int32_t, const std::string& path, int32_t durationMs) {
-        if (YVoiceAgent* agent = self.get()) {
+        if (YVoiceAgent* agent = Live(self)) {
           agent->recordPath = path;
           agent->recordDuration = durationMs;
         }
       },
       [self, handle](int32_t, const std::string& fileUrl, const std::string&) {
-        YVoiceAgent* agent = self.get();
+        YVoiceAgent* agent = Live(self);
         if (agent == nullptr || !handle) return;
         handle(fileUrl, agent->recordDuration);
       },
@@ -195,7 +200,7 @@ void YVoiceAgent::play(const std::string& url, int32_t pos) {
   engine::Handle<YVoiceAgent> self(this);
   VoiceMessageSDK::Play(url, FilePath(m_downloadpath, id), id,
                         [self, pos](int32_t result, const std::string&, const std::string&) {
-                          if (self.get() == nullptr) return;
+                          if (Live(self) == nullptr) return;
                           SendPlay(YVoiceAction::PlayEnd, pos);
                           SendPlay(result == 0 ? YVoiceAction::PlaySuccess : YVoiceAction::PlayFailure, pos);
                         });
@@ -206,7 +211,7 @@ void YVoiceAgent::donwload(const std::string& url, int32_t pos, DownloadHandle h
   engine::Handle<YVoiceAgent> self(this);
   VoiceMessageSDK::Download(url, FilePath(m_downloadpath, id), id,
                             [self, handle, id, url, pos](int32_t result, const std::string&, const std::string&) {
-                              if (self.get() == nullptr || !handle) return;
+                              if (Live(self) == nullptr || !handle) return;
                               handle(id, url, pos, result == 0);
                             });
 }
@@ -215,7 +220,7 @@ void YVoiceAgent::playFile(const std::string& fileid, const std::string& url, in
   engine::Handle<YVoiceAgent> self(this);
   VoiceMessageSDK::Play(url, FilePath(m_downloadpath, fileid), fileid,
                         [self, handle, pos](int32_t result, const std::string&, const std::string&) {
-                          if (self.get() == nullptr || !handle) return;
+                          if (Live(self) == nullptr || !handle) return;
                           handle(pos, result == 0);
                         });
 }

@@ -81,11 +81,15 @@ class YVoiceAgent : public engine::Behaviour {
   static std::string Join(const std::string& a, const std::string& b);
 
  private:
+  // The agent an answer was asked for, while it is still the current one (a released agent's
+  // object lives on to the end of its frame; its answers are dropped).
+  static YVoiceAgent* Live(const engine::Handle<YVoiceAgent>& self);
+
   static inline engine::Handle<YVoiceAgent> instance_;
   static inline uint64_t fileCounter_ = 0;
   int32_t volumeListener_ = 0;
 };
 
-}  // namespace YVoice
+MJ_RECORD(SDKInfo, yvoiceId)
 
-MJ_RECORD(YVoice::SDKInfo, yvoiceId)
+}  // namespace YVoice
