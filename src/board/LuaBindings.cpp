@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/ChessBindings.h"
+#include "board/ChessExtendBindings.h"
 #include "board/MahTingC.h"
 
 void RegisterBoardBindings(lua::Binder& b) {
@@ -20,4 +21,6 @@ void RegisterBoardBindings(lua::Binder& b) {
 
   // Piece records (ChessData) and their model records.
   RegisterChessBindings(b);
+  // The piece facade.
+  RegisterChessExtendBindings(b);
 }

@@ -1,5 +1,6 @@
 #include "world/LuaBindings.h"
 
+#include "world/CameraBindings.h"
 #include "world/GameTagLayers.h"
 #include "world/LayerHelper.h"
 
@@ -75,4 +76,7 @@ void RegisterWorldBindings(lua::Binder& b) {
       .constant("CGFightEnd", std::string(CGCmd::CGFightEnd))
       .constant("CGStandAoneAttributeChange", std::string(CGCmd::CGStandAoneAttributeChange))
       .constant("CGFightRoleCreate", std::string(CGCmd::CGFightRoleCreate));
+
+  // The table cameras.
+  RegisterCameraBindings(b);
 }
