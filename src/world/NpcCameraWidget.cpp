@@ -61,7 +61,9 @@ void NpcCameraWidget::Awake() {
   sceneCam->clearFlags(engine::CameraClearFlags::Nothing);
   sceneCam->depth(-2.0f);
   _nscw = scene->AddComponent<NpcSceneCameraWidget>();
-  _nscw->Enable(false);
+  // The close-up starts off: its camera renders nothing and the scene camera is off, the state
+  // Release leaves it in.
+  Enable(false);
 }
 
 void NpcCameraWidget::Enable(bool enable) {

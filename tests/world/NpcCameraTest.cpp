@@ -75,6 +75,7 @@ TEST_F(NpcCameraTest, SetUpBuildsTheFocusObjectAndASwitchedOffBlurredSceneCamera
   EXPECT_FLOAT_EQ(scene->c->depth(), -3.0f);
   EXPECT_EQ(scene->c->cullingMask(), 0);
   EXPECT_EQ(scene->c->clearFlags(), engine::CameraClearFlags::Nothing);
+  EXPECT_EQ(npc->c->cullingMask(), 0) << "the close-up starts off";
 
   npc->Enable(true);
   EXPECT_EQ(npc->c->cullingMask(), LayerHelper::Mask(LayerHelper::Npc));
