@@ -2,6 +2,7 @@
 
 #include "app/AppBindings.h"
 #include "app/AppExtend.h"
+#include "app/LuaExtend.h"
 #include "app/MurGameLaucher.h"
 #include "board/LuaBindings.h"
 #include "core/LuaSvr.h"
@@ -19,6 +20,7 @@ void RegisterAppBindings(lua::Binder& b) {
           })
       .fn("Restart", &MurGameLaucher::Restart);
   RegisterExtendBindings(b);
+  RegisterLuaExtendBindings(b);
 }
 
 void AppBindings::Install() {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "board/ChessMgr.h"
-#include "board/MathHelper.h"
+#include "core/MathHelper.h"
 #include "core/KivLuaCall.h"
 #include "core/LuaCallCmd.h"
 #include "core/TimerMgr.h"

@@ -8,7 +8,6 @@
 #include "services/SDKExtend.h"
 #include "services/UserAuthConfig.h"
 #include "services/UserSocialityConfig.h"
-#include "services/YVoiceExtend.h"
 
 namespace {
 using Any = lua::Any;
@@ -112,7 +111,7 @@ void RegisterServicesBindings(lua::Binder& b) {
       .fn("HttpPosReq", &SDKExtend::HttpPosReq)
       .fn("PrintToConsole", &PrintValues, Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(),
           Any(), Any(), Any(), Any(), Any());
-  b.cls<YVoiceExtend>("YVoiceExtend").fn("init", &YVoiceExtend::init).fn("Release", &YVoiceExtend::Release);
+  RegisterVoiceLocationBindings(b);
   b.cls<UserAuthConfig>("UserAuthConfig")
       .fn("Instance", [] { return &UserAuthConfig::Instance(); })
       .method("GetValue", [](const UserAuthConfig& c, const std::string& key) { return c.GetValue(key); })
