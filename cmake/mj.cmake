@@ -63,4 +63,7 @@ function(mj_link_framework target)
   target_link_libraries(${target} PRIVATE mj_framework)
   list(JOIN MJ_FRAMEWORK_LIBS "," libs)
   set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${libs}")
+  # Such a program carries the debug information of the whole framework; compressed, it takes
+  # a third of the disk.
+  target_link_options(${target} PRIVATE -Wl,--compress-debug-sections=zlib)
 endfunction()

@@ -133,4 +133,5 @@ void RegisterTweenBindings(lua::Binder& b) {
   RegisterTween(b);
   RegisterTweener(b);
   RegisterSequence(b);
+  RegisterDOTweenLuaBindings(b);
 }

@@ -7,3 +7,5 @@
 #include "platform/lua/Binder.h"
 
 void RegisterTweenBindings(lua::Binder& binder);
+// DOTweenLua, the scripts' tween facade (registered by RegisterTweenBindings).
+void RegisterDOTweenLuaBindings(lua::Binder& binder);

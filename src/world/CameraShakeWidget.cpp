@@ -89,3 +89,5 @@ void CameraShakeWidget::ShakeStep() {
   }
   t->position(_shakePreCachePoint + t->rotation() * offset);
 }
+
+void CameraShakeWidget::driver(PlayerCameraWidget* w) { driver_ = w; }

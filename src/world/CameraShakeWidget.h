@@ -46,7 +46,7 @@ class CameraShakeWidget : public engine::Behaviour {
   // One frame of the shake; a second call within the same frame does nothing.
   void ShakeStep();
   // The player camera that steps this widget (on the same object).
-  void driver(PlayerCameraWidget* w) { driver_ = w; }
+  void driver(PlayerCameraWidget* w);
 
   void Awake() override;
   void LateUpdate() override;

@@ -120,6 +120,7 @@ void PlayerCameraWidget::UpdateAngle(const engine::Vector2& angle) {
 void PlayerCameraWidget::setDistance(float dist) {
   float ratio = _curScreenRatio;
   if (!(ratio > 0.0f) || !std::isfinite(ratio)) ratio = CurrentScreenRatio();
+  if (!(ratio > 0.0f) || !std::isfinite(ratio)) return;
   const float d = kScreenRatio * dist / ratio;
   if (std::isfinite(d)) distance = d;
 }

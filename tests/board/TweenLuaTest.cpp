@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "board/TweenBindings.h"
+#include "platform/ui/Text.h"
 #include "platform/tween/Tween.h"
 #include "platform/tween/Tweener.h"
 #include "support/EngineLuaFixture.h"
@@ -87,6 +88,52 @@ TEST_F(TweenLuaTest, KillingAnUnstartedTweenFromAScriptStopsIt) {
   )");
   Step(2.0f);
   Run("assert(not seq:IsActive() and not seq:IsComplete())");
+}
+
+}  // namespace
+
+#include "board/DOTweenLua.h"
+#include "platform/engine/GameObject.h"
+
+namespace {
+
+TEST_F(TweenLuaTest, TheFacadeFromScripts) {
+  tween::Tweens::UseEngineDriver(true);
+  auto* root = engine::GameObject::Create("root");
+  for (const char* n : {"a", "b"}) {
+    auto* go = engine::GameObject::Create(n);
+    go->AddComponent<engine::ui::Text>();
+    go->transform()->SetParent(root->transform(), false);
+  }
+  state->Set("root", root);
+  Run(R"(
+    got = {}
+    local list = DOTweenLua.transDOFadeLst(root.transform, 0, 0.25, 0, function(p) got[#got + 1] = p end, "faded")
+    assert(list[1] ~= nil and list[2] ~= nil and list[3] == nil and list[4] == nil)
+    assert(DOTweenLua.IsPlaying(list[2]) and not DOTweenLua.IsPlaying(nil))
+    -- Four arguments: the defaults (randomness 0, no snapping, fade-out, linear).
+    shake = DOTweenLua.doShakePosition(root.transform, 0.5, Vector3.New(1, 0, 0), 10)
+    move = DOTweenLua.localMoveTo(root.transform, Vector3.New(0, 5, 0), 1.0, 1)
+    DOTweenLua.ChangeEndValue(move, Vector3.New(0, 8, 0))
+    DOTweenLua.ChangeEndValue(move, nil)
+    DOTweenLua.ChangeEndValue(nil, 3)
+    assert(DOTweenLua.moveChessTo(12345, Vector3.New(0, 0, 0), 1) == nil)
+  )");
+  EXPECT_EQ(state->Get<std::shared_ptr<tween::TweenerBase>>("shake")->ease(), tween::Ease::Linear);
+  for (int i = 0; i < 70; ++i) tween::Tweens::Update(tween::UpdateType::Normal, 1.0f / 60.0f, 1.0f / 60.0f);
+  Run("assert(#got == 1 and got[1] == 'faded')");
+  auto move = state->Get<std::shared_ptr<tween::TweenerBase>>("move");
+  move->Complete();
+  EXPECT_FLOAT_EQ(root->transform()->localPosition().y, 8.0f);
+  // Equality: the same object under two classes, and a destroyed object equals nil.
+  Run(R"(
+    assert(DOTweenLua.op_Equality(root, root.transform.gameObject))
+    assert(not DOTweenLua.op_Equality(root, root.transform))
+    assert(DOTweenLua.op_Equality(nil, nil))
+    assert(not DOTweenLua.op_Equality(root, nil))
+  )");
+  engine::Object::DestroyImmediate(root);
+  Run("assert(DOTweenLua.op_Equality(root, nil))");
 }
 
 }  // namespace
