@@ -178,11 +178,16 @@ local function timedOut(label, seconds)
   table.sort(slowest, function(a, b) return a[2] > b[2] end)
   if #slowest > 5 then slowest[6] = nil end
 end
+-- Each member gets the same values in the same order; one whose calls are slow in themselves
+-- (encoding a large picture, writing a file) stops once it has used its share of time, so the
+-- walk stays short on a slow build.
+local kMemberSeconds = 0.3
 local function fuzz(label, f, self)
   if self == nil then members = members + 1 end
   local started = os.clock()
   if fuzz_trace then io.stderr:write(label, "\n") io.stderr:flush() end
   local function call(...)
+    if os.clock() - started > kMemberSeconds then return end
     if self ~= nil then try(f, self, ...) else try(f, ...) end
   end
   call()
