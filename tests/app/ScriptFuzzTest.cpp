@@ -138,6 +138,7 @@ hostile = {
 }
 local nilSlot = #hostile + 1  -- value index standing for nil
 pool = {}          -- objects found so far, in the order found
+without = {}       -- classes with instance members and no object to call them on
 local seen = {}
 
 local perClass = {}
@@ -206,6 +207,8 @@ local function fuzz(label, f, self)
   timedOut(label, os.clock() - started)
 end
 
+function fuzz_without() return #without .. " (" .. table.concat(without, ", ") .. ")" end
+
 function fuzz_slowest()
   local out = {}
   for _, e in ipairs(slowest) do out[#out + 1] = string.format("%s %.2fs", e[1], e[2]) end
@@ -223,19 +226,22 @@ function fuzz_prepare()
   classes = fuzz_classes()
   tables = fuzz_tables()
   -- One component of every engine class that can be added by name, live and destroyed.
-  for _, c in ipairs(classes) do
-    if c.engine then
-      local holder = GameObject.New("fuzz " .. c.name)
-      local ok, comp = pcall(holder.AddComponent, holder, c.name)
-      if ok and comp ~= nil then keep(comp) end
+  -- Components register by their own name, which is the class name's last part.
+  local function add(holder, c)
+    for _, name in ipairs({c.name, c.name:match("([^.]+)$")}) do
+      local ok, comp = pcall(holder.AddComponent, holder, name)
+      if ok and comp ~= nil then
+        keep(comp)
+        return
+      end
     end
+  end
+  for _, c in ipairs(classes) do
+    if c.engine then add(GameObject.New("fuzz " .. c.name), c) end
   end
   local doomed = GameObject.New("fuzz doomed")
   for _, c in ipairs(classes) do
-    if c.engine then
-      local ok, comp = pcall(doomed.AddComponent, doomed, c.name)
-      if ok and comp ~= nil then keep(comp) end
-    end
+    if c.engine then add(doomed, c) end
   end
   UnityEngine.Object.DestroyImmediate(doomed)
   return #classes, #tables
@@ -279,6 +285,9 @@ function fuzz_class(i)
     if ok then pcall(function() statics[name] = old end) end
   end
   local objects = instances(c)
+  if #objects == 0 and #c.methodNames + #c.props > 0 then
+    without[#without + 1] = c.name
+  end
   for _, name in ipairs(c.methodNames) do
     local f = rawget(c.methods, name)
     if type(f) == "function" then
@@ -386,6 +395,8 @@ TEST_F(ScriptFuzzTest, EveryRegisteredMemberSurvivesHostileValues) {
               objects, calls);
   for (size_t i = 0; i < slow.size() && i < 5; ++i) std::printf(" %s %.2fs", slow[i].what.c_str(), slow[i].seconds);
   std::printf("\nfuzz: slowest members: %s\n", call("fuzz_slowest", 0).c_str());
+  std::printf("fuzz: classes whose methods were called without an object of their own: %s\n",
+              call("fuzz_without", 0).c_str());
   state.Close();
 }
 
