@@ -3,6 +3,10 @@
 
 set(MJ_WARNINGS -Wall -Wextra -Wshadow)
 
+# Programs carry full debug information, and there are some two hundred of them (one per test
+# file, every benchmark); compressed, they take a third of the disk.
+add_link_options(-Wl,--compress-debug-sections=zlib)
+
 if(MJ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -52,4 +56,15 @@ function(mj_program name)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${MJ_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# mj_link_framework(<target>): links the whole framework into a program, every object file of
+# every library (MJ_FRAMEWORK_LIBS, set by the top CMakeLists.txt), as the shipped client has it.
+# Component types and script classes register from static initialisers in their own object
+# files; a plain static link keeps only the files that something else references, and drops
+# the rest without a word.
+function(mj_link_framework target)
+  target_link_libraries(${target} PRIVATE mj_framework)
+  list(JOIN MJ_FRAMEWORK_LIBS "," libs)
+  set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${libs}")
 endfunction()

@@ -86,8 +86,13 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    demo: Main, ting calculator reachable\n",
            // The table area: a whole table through the creation queue, from the model bundles.
            "    demo: table queued 147 pieces\n",
-           // The count is the queue's: the dice area's die is among the pieces.
-           "    demo: table of 148 pieces built within 4 frames, table id 9000, countdown 15\n",
+           // The count is the queue's: the dice area's die is among the pieces. The camera
+           // area's template loads through the same queue, a frame ahead of the pieces.
+           "    demo: table of 148 pieces built within 5 frames, table id 9000, countdown 15\n",
+           // The desk's template carries a dissolve effect that its fields start at 1 and fade
+           // in over a second of game time.
+           "    demo: table dissolve 0.97\n",
+           "    demo: table dissolve 0.50 after 15 frames\n",
            // The dice area: a die rolls through its animator and lands; the sound area plays a
            // one-shot to its end on the game clock, then stops a second one by id.
            "    demo: dice 9100 rolls 4 from idle\n",
@@ -96,6 +101,8 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    demo: sound 1 playing\n",
            "    demo: sound 1 done after 17 frames\n",
            "    demo: sound 2 stopped by id\n",
+           // The boot area names a background picture; without an atlas table it is the default sprite.
+           "    demo: boot background default\n",
            "    demo: xTing {1,2,2,3,5,6,7,13,14,15,16,16,16,19} lai 19 -> {1,3,5,6,13,14,16,19}\n",
            "    demo: second 1, frame 29, ting {1,2,3,4,5,6,7,8,9,11,12,13,15} lai 27 -> {15,27}\n",
            "    demo: second 4, frame 119, ting {1,1,1,2,3,4,5,6,7,8,9,9,9} lai 0 -> {1,2,3,4,5,6,7,8,9}\n",

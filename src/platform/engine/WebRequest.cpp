@@ -56,6 +56,7 @@ struct WebRequestImpl {
   bool paused = false;
   bool done = false;          // curl reported the transfer's end (or setup failed)
   bool inMulti = false;
+  bool connected = false;     // a connection was set up (or reused) and the request went out on it
   CURLcode result = CURLE_OK;
   std::string setupError;
   int64_t reportedDownloaded = -1;
@@ -104,6 +105,13 @@ struct WebRequestImpl {
                                            std::string(Trim(t.substr(colon + 1))));
     }
     return len;
+  }
+
+  // Runs once a connection is ready for the request, a new one or one kept alive from an
+  // earlier transfer (which has no connect time of its own).
+  static int OnPrereq(void* user, char*, char*, int, int) {
+    static_cast<WebRequestImpl*>(user)->connected = true;
+    return CURL_PREREQFUNC_OK;
   }
 
   static size_t OnWrite(char* data, size_t size, size_t n, void* user) {
@@ -310,6 +318,8 @@ bool WebRequest::Send() {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &im);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WebRequestImpl::OnWrite);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &im);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &WebRequestImpl::OnPrereq);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &im);
 
   bool hasBody = false;
   if (hasRawData_) {
@@ -444,14 +454,13 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
         req->response_->status_ = im->building.status_;
       }
     } else if (im->result == CURLE_OPERATION_TIMEDOUT) {
-      bool connected = false;
       curl_off_t t = 0;
       if (IsHttpsUrl(req->url_)) {
         curl_easy_getinfo(im->easy, CURLINFO_APPCONNECT_TIME_T, &t);
       } else {
         curl_easy_getinfo(im->easy, CURLINFO_CONNECT_TIME_T, &t);
       }
-      connected = t > 0;
+      const bool connected = im->connected || t > 0;
       const bool connectLimitFirst =
           req->connectTimeout_ > 0 && (req->timeout_ <= 0 || req->connectTimeout_ <= req->timeout_);
       req->state_ = (!connected && connectLimitFirst) ? WebRequestState::ConnectionTimedOut : WebRequestState::TimedOut;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/PhysicsScene.h"
 #include "platform/engine/TaskScheduler.h"
 #include "platform/engine/Transform.h"
 
@@ -331,6 +332,7 @@ void World::RunFixedSteps() {
     t.inFixedTimeStep = true;
     RunStarts();
     Dispatch(kFixedUpdate);
+    PhysicsScene::Get().RunTriggers();
     t.inFixedTimeStep = false;
     ++steps;
   }

@@ -7,6 +7,7 @@
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/DecodeLimits.h"
+#include "platform/engine/FlareLayer.h"
 #include "platform/engine/Graphics.h"
 #include "platform/engine/Material.h"
 #include "platform/engine/Projector.h"
@@ -164,6 +165,7 @@ void RegisterImages(Binder& b) {
         Graphics::Blit(src, dst, mat, pass);
       }, -1);
   b.cls<SystemInfo>("SystemInfo").sprop("supportsImageEffects", [] { return SystemInfo::supportsImageEffects(); });
+  b.cls<FlareLayer, Behaviour>("FlareLayer");
   b.cls<Projector, Behaviour>("Projector")
       .prop(
           "nearClipPlane", [](const Projector& p) { return p.nearClipPlane(); },

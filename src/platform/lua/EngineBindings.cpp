@@ -20,6 +20,7 @@
 #include "platform/engine/Vector3.h"
 #include "platform/lua/AnimBindings.h"
 #include "platform/lua/CameraBindings.h"
+#include "platform/lua/EnvironmentBindings.h"
 #include "platform/lua/EventBindings.h"
 #include "platform/lua/RenderBindings.h"
 #include "platform/lua/UIBindings.h"
@@ -412,6 +413,7 @@ void RegisterEngineBindings(Binder& b) {
   RegisterInput(b);
   RegisterLayers(b);
   RegisterRenderBindings(b);
+  RegisterEnvironmentBindings(b);
   RegisterAnimBindings(b);
   RegisterCameraBindings(b);
   RegisterUIBindings(b);

@@ -262,6 +262,33 @@ TEST_F(WebRequestTest, HandshakeThatNeverEndsIsAConnectionTimeOut) {
   EXPECT_EQ(req->state(), WebRequestState::ConnectionTimedOut);
 }
 
+TEST_F(WebRequestTest, ARequestThatStallsOnAReusedConnectionIsARequestTimeOut) {
+  // One kept-alive connection: the first request is answered, the second never is.
+  mjtest::Gate gate;
+  std::atomic<int> connections{0};
+  mjtest::RawServer server([&](int fd) {
+    ++connections;
+    mjtest::RawServer::ReadRequestHead(fd);
+    mjtest::RawServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok");
+    mjtest::RawServer::ReadRequestHead(fd);
+    gate.WaitOpen();
+  });
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+  auto first = WebRequest::Create(url);
+  first->Send();
+  ASSERT_TRUE(PumpUntil([&] { return first->isDone(); }));
+  ASSERT_EQ(first->state(), WebRequestState::Finished);
+  auto second = WebRequest::Create(url);
+  second->SetConnectTimeout(0.3);
+  second->SetTimeout(0.3);
+  second->Send();
+  ASSERT_TRUE(PumpUntil([&] { return second->isDone(); }));
+  gate.Open();
+  EXPECT_EQ(connections.load(), 1) << "the second request went out on the first one's connection";
+  EXPECT_EQ(second->state(), WebRequestState::TimedOut);
+  WebRequestManager::Reset();  // closes the kept-alive connection before the server stops
+}
+
 TEST_F(WebRequestTest, RepliesArriveInTheOrderTheyComplete) {
   mjtest::Gate firstMayAnswer;
   mjtest::LoopbackServer srv;
