@@ -42,6 +42,7 @@
 #include "platform/tween/Tween.h"
 #include "services/SDKExtend.h"
 #include "services/ShareUtil.h"
+#include "services/YVCloudVoiceAgent.h"
 #include "services/YVoiceExtend.h"
 #include "world/AudioMgr.h"
 #include "world/InputMgr.h"
@@ -107,6 +108,7 @@ void ReleaseFramework(FrameworkRelease mode) {
     InitGameLoadingHandler::LoadingListener::Reset();
     SDKExtend::Reset();
     ShareUtil::Reset();
+    YVCloudVoiceAgent::Reset();
     ChessMgr::Release();
     ScreenConfig::Reset();
     TraceFrame::Clear();

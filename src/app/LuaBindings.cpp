@@ -6,6 +6,7 @@
 #include "app/MurGameLaucher.h"
 #include "board/LuaBindings.h"
 #include "core/LuaSvr.h"
+#include "effects/LuaBindings.h"
 #include "launcher/LuaBindings.h"
 #include "services/LuaBindings.h"
 #include "ui/LuaBindings.h"
@@ -26,6 +27,7 @@ void AppBindings::Install() {
   LuaSvr::AddBindings("ui", &RegisterUIBindings);
   LuaSvr::AddBindings("board", &RegisterBoardBindings);
   LuaSvr::AddBindings("world", &RegisterWorldBindings);
+  LuaSvr::AddBindings("effects", &RegisterEffectsBindings);
   LuaSvr::AddBindings("launcher", &RegisterLauncherBindings);
   LuaSvr::AddBindings("services", &RegisterServicesBindings);
   LuaSvr::AddBindings("app", &RegisterAppBindings);

@@ -1,5 +1,6 @@
 #include "world/LuaBindings.h"
 
+#include "world/CameraBindings.h"
 #include "world/GameTagLayers.h"
 #include "world/InputBindings.h"
 #include "world/LayerHelper.h"
@@ -77,4 +78,7 @@ void RegisterWorldBindings(lua::Binder& b) {
       .constant("CGStandAoneAttributeChange", std::string(CGCmd::CGStandAoneAttributeChange))
       .constant("CGFightRoleCreate", std::string(CGCmd::CGFightRoleCreate));
   RegisterInputBindings(b);
+
+  // The table cameras.
+  RegisterCameraBindings(b);
 }
