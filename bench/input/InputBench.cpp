@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/LuaExtend.h"
-#include "common/AllocCounter.h"
+#include "../common/AllocCounter.h"
 #include "core/LuaBindings.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Input.h"

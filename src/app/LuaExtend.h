@@ -54,7 +54,8 @@ class LuaExtend {
   static void Log(const lua::Rest& values);
   static void LogWarnning(const lua::Rest& values);
   static void LogError(const lua::Rest& values);
-  // Each value's text in order ("null" for nil) joined by "  ,  ".
+  // Each value's text in order ("null" for nil, True/False, whole numbers without a fraction)
+  // joined by "  ,  ".
   static std::string Obj2String(const lua::Rest& values);
   static void WirteFile(const std::string& absPath, const std::string& context);
 

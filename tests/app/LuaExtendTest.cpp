@@ -141,7 +141,7 @@ TEST_F(LuaExtendTest, ValuesParametersTakeAnyNumberOfArguments) {
   )");
   EXPECT_EQ(Global<std::string>("a"), "1  ,  null  ,  a");
   EXPECT_EQ(Global<std::string>("b"), "");
-  EXPECT_EQ(Global<std::string>("c").substr(0, 17), "1.5  ,  true  ,  ");
+  EXPECT_EQ(Global<std::string>("c").substr(0, 17), "1.5  ,  True  ,  ");
   EXPECT_NE(Global<std::string>("c").find("  ,  17"), std::string::npos);
   EXPECT_EQ(Global<std::string>("f"), "Li has 3");
 }

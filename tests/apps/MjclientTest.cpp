@@ -306,7 +306,7 @@ TEST(Mjclient, DemoInputAreaPrintsTheEventOrder) {
   ASSERT_GE(events.size(), expected.size()) << r.out;
   EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + expected.size()), expected) << r.out;
   for (const char* line : {"    demo: input listening, 6 wide\n", "    demo: language en after Dispatch returned\n",
-                           "    demo: countdown done after 30 frames, id  ,  true  ,  null\n", "  errors      0\n"}) {
+                           "    demo: countdown done after 30 frames, id  ,  True  ,  null\n", "  errors      0\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
   }
   // Without the input file the area only listens.
