@@ -167,6 +167,7 @@ TEST_F(AppMainDevelopTest, DevelopBuildsHaveTheOverlaysAndTheErrorWindowFromTheF
   EXPECT_NE(KivUtils::UIMonitor::Instance(), nullptr);
   TraceFrame* trace = app_->GetComponent<TraceFrame>();
   ASSERT_NE(trace, nullptr);
+  TraceFrame::Clear();
   KivUtils::LogUtils::LogError("boom");
   ASSERT_EQ(TraceFrame::stack.size(), 1u);
   EXPECT_NE(TraceFrame::stack[0].find("boom"), std::string::npos);
