@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "support/ToolRun.h"
@@ -84,6 +85,9 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "  loading     bar 0.024 0% tip \"\" hidden\n",
            "  lua         started\n",
            "    demo: Main, ting calculator reachable\n",
+           // The input area listens through LuaExtend; its event comes from the queue.
+           "    demo: input listening, 6 wide\n",
+           "    demo: language en after Dispatch returned\n",
            // The table area: a whole table through the creation queue, from the model bundles.
            "    demo: table queued 147 pieces\n",
            // The count is the queue's: the dice area's die is among the pieces. The camera
@@ -280,6 +284,37 @@ TEST(Mjclient, DemoPhoneAreaLogsInAndShares) {
                            "    demo: phone network 2, platform pc\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
   }
+}
+
+// The input area prints the events of the demo's scripted input in order, through LuaExtend's
+// listeners (the scale through the input manager's), and its timer and language event.
+TEST(Mjclient, DemoInputAreaPrintsTheEventOrder) {
+  PackedDemo demo;
+  ASSERT_TRUE(demo.ok());
+  Result r = demo.Run("--frames 60 --input " + kDemo + "/input.txt");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  // The area's event lines in order (other areas print between them).
+  std::vector<std::string> events;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("demo: input ") != std::string::npos && line.find("listening") == std::string::npos)
+      events.push_back(line.substr(line.find("demo: input ") + 12));
+  }
+  const std::vector<std::string> expected = {
+      "touch begin 100,200 (frame 7)", "touch end 100,200 (frame 9)", "click 100,200 (frame 9)",
+      "scale +2.0 (frame 14)",         "key down 97 (frame 19)",      "key hold 97 (frame 19)",
+      "key down 98 (frame 20)",        "key up 97 (frame 22)",        "key hold 98 (frame 22)",
+      "key up 98 (frame 24)"};
+  ASSERT_GE(events.size(), expected.size()) << r.out;
+  EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + expected.size()), expected) << r.out;
+  for (const char* line : {"    demo: input listening, 6 wide\n", "    demo: language en after Dispatch returned\n",
+                           "    demo: countdown done after 30 frames, id  ,  True  ,  null\n", "  errors      0\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
+  }
+  // Without the input file the area only listens.
+  r = demo.Run("--frames 30");
+  EXPECT_NE(r.out.find("    demo: input listening, 6 wide\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("demo: input key"), std::string::npos) << r.out;
 }
 
 }  // namespace
