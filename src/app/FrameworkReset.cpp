@@ -46,6 +46,7 @@
 #include "services/YVoiceExtend.h"
 #include "world/AudioMgr.h"
 #include "world/InputMgr.h"
+#include "world/TraceFrame.h"
 #include "world/ScreenConfig.h"
 
 namespace {
@@ -110,6 +111,7 @@ void ReleaseFramework(FrameworkRelease mode) {
     YVCloudVoiceAgent::Reset();
     ChessMgr::Release();
     ScreenConfig::Reset();
+    TraceFrame::Clear();
     AppConfig::Release();
     PlatformSetting::Release();
     AppPath::Clear();

@@ -463,7 +463,8 @@ std::string ShareUtil::getTextFromClipboard() {
   std::string text;
   try {
     engine::AndroidJavaObject tools(sdk::AppJavaClasses::kClipboardClass);
-    text = tools.Call<std::optional<std::string>>("getTextFromClipboard").value_or(std::string());
+    // Java answers null for an empty clipboard (or one holding no text).
+    text = tools.Call<std::optional<std::string>>("getTextFromClipboard").value_or(std::string("default"));
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("clipboard: ") + e.what());
   }
