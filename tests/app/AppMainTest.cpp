@@ -166,8 +166,8 @@ TEST_F(AppMainDevelopTest, DevelopBuildsHaveTheOverlaysAndTheErrorWindowFromTheF
   TraceFrame* trace = app_->GetComponent<TraceFrame>();
   ASSERT_NE(trace, nullptr);
   KivUtils::LogUtils::LogError("boom");
-  ASSERT_EQ(trace->entries().size(), 1u);
-  EXPECT_NE(trace->entries()[0].message.find("boom"), std::string::npos);
+  ASSERT_FALSE(TraceFrame::stack.empty());
+  EXPECT_NE(TraceFrame::stack.back().find("boom"), std::string::npos);
 }
 
 // ---- the two failures -----------------------------------------------------------------------------
