@@ -165,9 +165,10 @@ TEST_F(AppMainDevelopTest, DevelopBuildsHaveTheOverlaysAndTheErrorWindowFromTheF
   EXPECT_NE(KivUtils::UIMonitor::Instance(), nullptr);
   TraceFrame* trace = app_->GetComponent<TraceFrame>();
   ASSERT_NE(trace, nullptr);
+  TraceFrame::Clear();
   KivUtils::LogUtils::LogError("boom");
-  ASSERT_FALSE(TraceFrame::stack.empty());
-  EXPECT_NE(TraceFrame::stack.back().find("boom"), std::string::npos);
+  ASSERT_EQ(TraceFrame::stack.size(), 1u);
+  EXPECT_NE(TraceFrame::stack[0].find("boom"), std::string::npos);
 }
 
 // ---- the two failures -----------------------------------------------------------------------------
