@@ -317,4 +317,20 @@ TEST(Mjclient, DemoInputAreaPrintsTheEventOrder) {
   EXPECT_EQ(r.out.find("demo: input key"), std::string::npos) << r.out;
 }
 
+// The phone area also gets a location fix (call 27, WGS-84), records a voice message, uploads
+// and plays it (call 2001 with 4, then 5), and joins a voice room and lists its microphones
+// (call 2333), all through the SDK stand-ins.
+TEST(Mjclient, DemoPhoneAreaLocatesRecordsAndTalks) {
+  PackedDemo demo;
+  ASSERT_TRUE(demo.ok());
+  Result r = demo.Run("--frames 90");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  for (const char* line : {"    demo: phone location 31.232358257753, 121.469177942607, in 黄浦区\n",
+                           "    demo: phone voice message of 500 ms uploaded\n",
+                           "    demo: phone voice message played: 4 at 3, 5 at 3\n",
+                           "    demo: phone voice room 1 true, 3 true, 11 {1001}\n", "  errors      0\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
+  }
+}
+
 }  // namespace
