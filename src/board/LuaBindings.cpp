@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/ChessBindings.h"
+#include "board/ChessExtendBindings.h"
 #include "board/MahTingC.h"
 #include "board/TweenBindings.h"
 
@@ -23,4 +24,6 @@ void RegisterBoardBindings(lua::Binder& b) {
   RegisterChessBindings(b);
   // The tween handles that the tween facade and scripts' own tweens give out.
   RegisterTweenBindings(b);
+  // The piece facade.
+  RegisterChessExtendBindings(b);
 }
