@@ -110,6 +110,15 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    demo: xTing {1,2,2,3,5,6,7,13,14,15,16,16,16,19} lai 19 -> {1,3,5,6,13,14,16,19}\n",
            "    demo: second 1, frame 29, ting {1,2,3,4,5,6,7,8,9,11,12,13,15} lai 27 -> {15,27}\n",
            "    demo: second 4, frame 119, ting {1,1,1,2,3,4,5,6,7,8,9,9,9} lai 0 -> {1,2,3,4,5,6,7,8,9}\n",
+           // The tween area: wind tiles slide in one after another through the tween facade, each
+           // callback with its tile; a spinner's sheet plays once; a panel fades to a third; five
+           // seconds in, a float text rises over the score.
+           "    demo: tween area: 4 tiles sliding in, 2 panel graphics fading, spinner playing once\n",
+           "    demo: tween tile 1 in at x -300 after 15 frames\n",
+           "    demo: tween spinner stopped at step 7 after 22 frames\n",
+           "    demo: tween tile 4 in at x 60 after 33 frames\n",
+           "    demo: tween panel faded to 0.35 after 45 frames\n",
+           "    demo: tween float text rises over 得分 1200 after 149 frames\n",
            "    demo: quit after 296 frames, 9 s, 296 ting calls, 1258 winning tiles\n",
            "  errors      0\n",
        }) {
