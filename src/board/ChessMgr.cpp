@@ -8,13 +8,26 @@
 
 #include "assets/AssetThread.h"
 #include "board/MahDesk.h"
-#include "board/MathHelper.h"
+#include "core/MathHelper.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Resources.h"
+#include "world/IMove.h"
+#include "world/TablePieceHook.h"
 
 namespace {
+
+// The game world's movers ask through this hook whether a tracked piece is still on the table.
+const bool kPieceHookInstalled = [] {
+  kiv::TablePieceHook::Install(
+      [](int64_t id) { return ChessMgr::Chesss.GetChess(id) != nullptr; },
+      [](const ITracker* target) -> int64_t {
+        auto* piece = dynamic_cast<ChessBase*>(const_cast<ITracker*>(target));
+        return piece != nullptr ? piece->ID() : 0;
+      });
+  return true;
+}();
 
 // A piece kind that adds nothing to the base: its record comes from the registry.
 class PlainChess final : public ChessBase {

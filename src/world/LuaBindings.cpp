@@ -2,6 +2,7 @@
 
 #include "world/CameraBindings.h"
 #include "world/GameTagLayers.h"
+#include "world/InputBindings.h"
 #include "world/LayerHelper.h"
 
 void RegisterWorldBindings(lua::Binder& b) {
@@ -76,6 +77,7 @@ void RegisterWorldBindings(lua::Binder& b) {
       .constant("CGFightEnd", std::string(CGCmd::CGFightEnd))
       .constant("CGStandAoneAttributeChange", std::string(CGCmd::CGStandAoneAttributeChange))
       .constant("CGFightRoleCreate", std::string(CGCmd::CGFightRoleCreate));
+  RegisterInputBindings(b);
 
   // The table cameras.
   RegisterCameraBindings(b);

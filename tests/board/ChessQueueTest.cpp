@@ -11,7 +11,7 @@
 
 #include "assets/AssetThread.h"
 #include "board/ChessMgr.h"
-#include "board/MathHelper.h"
+#include "core/MathHelper.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/ResourcesAssets.h"
 #include "support/MathExpect.h"

@@ -11,6 +11,10 @@
 // declare the overrides public: an override the engine cannot see is still called, just not
 // skipped when absent.
 //
+// OnTriggerEnter and OnTriggerExit reach every behaviour of both objects of a trigger pair, the
+// disabled ones too (so a behaviour can switch itself on in response), after the fixed step in
+// which the pair began or ended (PhysicsScene.h).
+//
 // A hook that throws is logged as an exception and the engine goes on with the next hook.
 #include <cstdint>
 #include <type_traits>
@@ -20,6 +24,7 @@
 
 namespace engine {
 
+class Collider;
 class RenderTexture;
 
 class Behaviour : public Component {
@@ -45,6 +50,9 @@ class Behaviour : public Component {
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
   virtual void OnGUI() {}
+  // `other` is the collider on the far side of the pair.
+  virtual void OnTriggerEnter(Collider* /*other*/) {}
+  virtual void OnTriggerExit(Collider* /*other*/) {}
   // Render hooks, called by the cameras that render this object's layer or carry it.
   virtual void OnPreRender() {}
   virtual void OnPostRender() {}

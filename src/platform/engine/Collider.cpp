@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/CharacterController.h"
 #include "platform/engine/Fields.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Physics.h"
@@ -180,6 +181,8 @@ WorldShape ComputeShape(const Collider& c) {
         (&ext.x)[i] = 0.5f * (std::fabs(cube(i, 0)) + std::fabs(cube(i, 1)) + std::fabs(cube(i, 2)));
       }
       s.bounds = Bounds(centre, ext * 2.0f);
+      s.a = centre;
+      for (int j = 0; j < 3; ++j) s.axes[j] = Vector3(cube(0, j), cube(1, j), cube(2, j)) * 0.5f;
       s.valid = Finite(centre) && Finite(ext);
       return s;
     }
@@ -206,6 +209,21 @@ WorldShape ComputeShape(const Collider& c) {
       const Vector3 centre = m.MultiplyPoint3x4(cap.center());
       s.a = centre - dirWorld * (half - s.radius);
       s.b = centre + dirWorld * (half - s.radius);
+      s.bounds = SegmentBounds(s.a, s.b, s.radius);
+      s.valid = s.radius > 0.0f && std::isfinite(s.radius) && Finite(s.a) && Finite(s.b);
+      return s;
+    }
+    case Collider::Kind::Controller: {
+      // An upright capsule; casts and overlaps treat it as one.
+      const auto& cc = static_cast<const CharacterController&>(c);
+      s.kind = static_cast<int32_t>(Collider::Kind::Capsule);
+      const Vector3 sc = Abs(t->lossyScale());
+      s.radius = std::fabs(cc.radius()) * std::max(sc.x, sc.z);
+      const float half = std::max(std::fabs(cc.height()) * sc.y * 0.5f, s.radius);
+      const Vector3 up = (t->rotation() * Vector3::up()).normalized();
+      const Vector3 centre = m.MultiplyPoint3x4(cc.center());
+      s.a = centre - up * (half - s.radius);
+      s.b = centre + up * (half - s.radius);
       s.bounds = SegmentBounds(s.a, s.b, s.radius);
       s.valid = s.radius > 0.0f && std::isfinite(s.radius) && Finite(s.a) && Finite(s.b);
       return s;
@@ -298,6 +316,7 @@ bool IntersectShape(const WorldShape& s, const Vector3& o, const Vector3& d, flo
       normal = bestNormal;
       return true;
     }
+    case Collider::Kind::Controller: break;  // worked out as a capsule
   }
   return false;
 }

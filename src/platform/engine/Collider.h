@@ -2,6 +2,9 @@
 // Colliders and rigidbodies. There are no dynamics: colliders are shapes that ray and line casts
 // (Physics.h) find, and a rigidbody only carries its flags.
 //
+// Trigger colliders report overlaps after each fixed step (Behaviour::OnTriggerEnter and
+// OnTriggerExit, PhysicsScene.h).
+//
 // A collider's shape sits in its object's space: its centre (and, for a box, its size) goes through
 // the object's full local-to-world matrix, so a box stays exact under any rotation and scale of its
 // parents. Spheres and capsules stay round: a sphere's radius grows with the largest of the object's
@@ -22,7 +25,8 @@ class Ray;
 
 class Collider : public Component {
  public:
-  enum class Kind { Box, Sphere, Capsule };
+  // Controller: a CharacterController's upright capsule (CharacterController.h).
+  enum class Kind { Box, Sphere, Capsule, Controller };
 
   ~Collider() override;
 

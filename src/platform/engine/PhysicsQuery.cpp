@@ -32,6 +32,8 @@ void PhysicsScene::Remove(Collider* c) {
   colliders_.pop_back();
   c->slot_ = -1;
   ++shapeEpoch_;
+  // A destroyed collider leaves its trigger pairs without an exit.
+  std::erase_if(pairs_, [c](const Pair& p) { return p.a == c || p.b == c; });
   // The tree indexes the old list: drop it at once so no walk sees a removed collider.
   nodes_.clear();
   builtShape_ = ~uint64_t{0};

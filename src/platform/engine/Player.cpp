@@ -13,6 +13,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/NativeMessages.h"
+#include "platform/engine/RenderSettings.h"
 #include "platform/engine/RenderStage.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/TaskScheduler.h"
@@ -158,6 +159,7 @@ void Player::Shutdown() {
   AudioListener::Reset();  // the listener's volume and pause are global
   NativeMessages::Clear();
   Device::Reset();
+  RenderSettings::Reset();
   Application::SetPlayingState(false);
   detail::ResetSceneCallbacks();
   // The screen surface and the pooled temporary render textures go with the scenes.

@@ -10,7 +10,9 @@ const std::vector<std::string>& Tags::All() {
       "Untagged", "Respawn", "Finish", "EditorOnly", "MainCamera", "Player", "GameController",
       // The game's.
       "Camera2D", "MainUI", "MapModel", "MainPlayer", "MapNav", "MapEffect", "MapTrigger", "light", "lightcamera",
-      "DoNotExport", "StoryCamera", "Navmesh", "CreateRoleTag"};
+      "DoNotExport", "StoryCamera", "Navmesh", "CreateRoleTag",
+      // Scene environment: the sky and cloud objects whose materials an environment change tints.
+      "sky", "cloud"};
   return tags;
 }
 

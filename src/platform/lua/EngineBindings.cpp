@@ -20,6 +20,7 @@
 #include "platform/engine/Vector3.h"
 #include "platform/lua/AnimBindings.h"
 #include "platform/lua/CameraBindings.h"
+#include "platform/lua/EnvironmentBindings.h"
 #include "platform/lua/EventBindings.h"
 #include "platform/lua/RenderBindings.h"
 #include "platform/lua/UIBindings.h"
@@ -38,7 +39,8 @@ std::string LogText(const Any& v) {
   if (const std::string* t = std::get_if<std::string>(&s)) return *t;
   if (const double* d = std::get_if<double>(&s)) {
     char buf[64];
-    if (*d == static_cast<double>(static_cast<long long>(*d)) && *d > -1e15 && *d < 1e15)
+    // The range is checked before the cast: NaN, infinities and huge values print as %g.
+    if (*d > -1e15 && *d < 1e15 && *d == static_cast<double>(static_cast<long long>(*d)))
       std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(*d));
     else
       std::snprintf(buf, sizeof buf, "%.14g", *d);
@@ -411,6 +413,7 @@ void RegisterEngineBindings(Binder& b) {
   RegisterInput(b);
   RegisterLayers(b);
   RegisterRenderBindings(b);
+  RegisterEnvironmentBindings(b);
   RegisterAnimBindings(b);
   RegisterCameraBindings(b);
   RegisterUIBindings(b);

@@ -100,7 +100,7 @@ TEST_F(LayerMaskTest, GameObjectRefusesLayersOutsideTheTable) {
 }
 
 TEST_F(LayerMaskTest, TagTableHoldsTheEngineAndGameTags) {
-  for (const char* tag : {"Untagged", "MainCamera", "MainUI", "MainPlayer", "MapTrigger", "StoryCamera", "light"})
+  for (const char* tag : {"Untagged", "MainCamera", "MainUI", "MainPlayer", "MapTrigger", "StoryCamera", "light", "sky", "cloud"})
     EXPECT_TRUE(engine::Tags::IsDefined(tag)) << tag;
   EXPECT_FALSE(engine::Tags::IsDefined("mainui"));
   EXPECT_FALSE(engine::Tags::IsDefined(""));

@@ -1,4 +1,4 @@
-#include "board/MathHelper.h"
+#include "core/MathHelper.h"
 #include "platform/engine/Physics.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "board/MathHelper.h"
+#include "core/MathHelper.h"
 
 #include <cmath>
 
