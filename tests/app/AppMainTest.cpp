@@ -165,9 +165,10 @@ TEST_F(AppMainDevelopTest, DevelopBuildsHaveTheOverlaysAndTheErrorWindowFromTheF
   EXPECT_NE(KivUtils::UIMonitor::Instance(), nullptr);
   TraceFrame* trace = app_->GetComponent<TraceFrame>();
   ASSERT_NE(trace, nullptr);
+  TraceFrame::Clear();
   KivUtils::LogUtils::LogError("boom");
-  ASSERT_EQ(trace->entries().size(), 1u);
-  EXPECT_NE(trace->entries()[0].message.find("boom"), std::string::npos);
+  ASSERT_EQ(TraceFrame::stack.size(), 1u);
+  EXPECT_NE(TraceFrame::stack[0].find("boom"), std::string::npos);
 }
 
 // ---- the two failures -----------------------------------------------------------------------------
