@@ -97,6 +97,14 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            // in over a second of game time.
            "    demo: table dissolve 0.97\n",
            "    demo: table dissolve 0.50 after 15 frames\n",
+           // The table's cameras through the piece facade: the tagged table camera with its 2D
+           // child, pointed at the table; a scripted tap picks a tile, a drag turns the pitch up
+           // to its limit and a shake locks the input while it runs.
+           "    demo: table camera MainCamera tagged MainCamera with Camera2D, the main camera true\n",
+           "    demo: table camera at yaw 0 pitch 30, distance 34.8\n",
+           "    demo: table tap picks tile 18\n",
+           "    demo: table drag turns the pitch from 30 to 50\n",
+           "    demo: table shake for 2 frames, input locked true, then false\n",
            // The dice area: a die rolls through its animator and lands; the sound area plays a
            // one-shot to its end on the game clock, then stops a second one by id.
            "    demo: dice 9100 rolls 4 from idle\n",
