@@ -53,3 +53,17 @@ function(mj_program name)
   target_compile_options(${name} PRIVATE ${MJ_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
+
+# mj_link_framework(<target>): links the whole framework into a program, every object file of
+# every library (MJ_FRAMEWORK_LIBS, set by the top CMakeLists.txt), as the shipped client has it.
+# Component types and script classes register from static initialisers in their own object
+# files; a plain static link keeps only the files that something else references, and drops
+# the rest without a word.
+function(mj_link_framework target)
+  target_link_libraries(${target} PRIVATE mj_framework)
+  list(JOIN MJ_FRAMEWORK_LIBS "," libs)
+  set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${libs}")
+  # Such a program carries the debug information of the whole framework; compressed, it takes
+  # a third of the disk.
+  target_link_options(${target} PRIVATE -Wl,--compress-debug-sections=zlib)
+endfunction()

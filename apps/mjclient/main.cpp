@@ -69,6 +69,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/WebRequest.h"
 #include "platform/ui/Canvas.h"
+#include "platform/sdk/ChannelSDK.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "services/ShareUtil.h"
 
@@ -207,6 +208,8 @@ int main(int argc, char** argv) {
   using namespace engine;
   const bool virtualClock = frames >= 0;
   Player::Boot(virtualClock ? ClockMode::Virtual : ClockMode::Real);
+  // The Java classes the phone build carries (the app's own, the location SDK's).
+  sdk::InstallPhoneStandIns();
   if (!inputScript.empty()) {
     std::string error;
     if (!InputSimulator::LoadScript(inputScript, error)) {

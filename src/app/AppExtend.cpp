@@ -22,24 +22,6 @@
 
 namespace {
 
-std::string PercentEncode(const std::string& s) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else if (c == ' ') {
-      out.push_back('+');
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
-
 // A JSON object's text. The reader gives a node without content for an empty object, as for
 // text that does not read, so the empty object is told by its text.
 bool IsObject(const KivJson::JsonData& data, const std::string& text) {
@@ -75,7 +57,7 @@ std::string AppNetExtend::FormBody(const std::string& jsonStr) {
   std::string body;
   for (size_t i = 0; i < keys.size(); ++i) {
     if (i > 0) body += '&';
-    body += PercentEncode(keys[i]) + "=" + PercentEncode(data.Get(keys[i]).ToString());
+    body += keys[i] + "=" + data.Get(keys[i]).ToString();
   }
   return body;
 }

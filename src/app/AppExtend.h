@@ -18,8 +18,9 @@ class AppNetExtend {
   enum class ADDRESSFAM : int32_t { IPv4 = 0, IPv6 = 1 };
 
   static void HttpPosReq(const std::string& url, KivNet::HttpResult resultCall);
-  // POSTs the members of the JSON object `jsonStr` as "key=value" pairs joined by "&", keys and
-  // values percent-encoded as a form body is; a text that is no JSON object throws.
+  // POSTs the members of the JSON object `jsonStr` as "key=value" pairs joined by "&", in key
+  // order, keys and values written as they are (the servers read them so, without
+  // percent-decoding); a text that is no JSON object throws.
   static void HttpPosReqData(const std::string& url, const std::string& jsonStr, KivNet::HttpResult resultCall);
   static void HttpPosReqDataToPHP(const std::string& url, const std::string& jsonStr, KivNet::HttpResult resultCall);
   // The body HttpPosReqData sends.

@@ -1,9 +1,11 @@
 #include "app/AppModulus.h"
 
+#include "app/AppExtend.h"
 #include "app/UIExtend.h"
 #include "core/AppLifecycle.h"
 #include "effects/EffectMgr.h"
 #include "platform/engine/GameObject.h"
+#include "ui/EventListener.h"
 #include "world/AppAudioListenerWidget.h"
 #include "world/AppAudioWidget.h"
 #include "world/PlayerCameraWidget.h"
@@ -11,6 +13,10 @@
 AppModulus::AppModulus() {
   UIExtend::initilize();
   AppAudioWidget::initilize();
+  // Buttons play their click sound once, unlooped, through the app's audio player.
+  KivUI::EventListener::SetAudioPlayer([](const std::string& audioName, float volume) {
+    AudioExtend::PlayAudio(audioName, volume, false, nullptr);
+  });
 }
 
 AppModulus::~AppModulus() = default;
@@ -27,6 +33,7 @@ void AppModulus::Release() {
 }
 
 void AppModulus::Dispose() {
+  KivUI::EventListener::SetAudioPlayer(nullptr);
   AppAudioWidget::Release();
   AppAudioListenerWidget::Release();
   EffectMgr::Release();

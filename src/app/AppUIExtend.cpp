@@ -16,6 +16,7 @@
 #include "platform/ui/RectTransform.h"
 #include "world/GameTagLayers.h"
 #include "world/LayerHelper.h"
+#include "world/PlayerCameraWidget.h"
 
 namespace {
 
@@ -243,8 +244,8 @@ GameObject* AppUIExtend::SetChild(GameObject* parent, GameObject* child) {
   return child;
 }
 
-void AppUIExtend::SetMainCameraEnable(bool /*b*/) {
-  // The player camera is not part of this build; without one there is nothing to switch.
+void AppUIExtend::SetMainCameraEnable(bool b) {
+  if (PlayerCameraWidget* camera = PlayerCameraWidget::Instance()) camera->SetEnable(b);
 }
 
 void AppUIExtend::SetGridHeight(engine::ui::GridLayoutGroup* grid, int32_t addH) {

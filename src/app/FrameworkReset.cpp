@@ -42,9 +42,11 @@
 #include "platform/tween/Tween.h"
 #include "services/SDKExtend.h"
 #include "services/ShareUtil.h"
+#include "services/YVCloudVoiceAgent.h"
 #include "services/YVoiceExtend.h"
 #include "world/AudioMgr.h"
 #include "world/InputMgr.h"
+#include "world/TraceFrame.h"
 #include "world/ScreenConfig.h"
 
 namespace {
@@ -106,8 +108,10 @@ void ReleaseFramework(FrameworkRelease mode) {
     InitGameLoadingHandler::LoadingListener::Reset();
     SDKExtend::Reset();
     ShareUtil::Reset();
+    YVCloudVoiceAgent::Reset();
     ChessMgr::Release();
     ScreenConfig::Reset();
+    TraceFrame::Clear();
     AppConfig::Release();
     PlatformSetting::Release();
     AppPath::Clear();

@@ -2,9 +2,11 @@
 
 #include "app/AppBindings.h"
 #include "app/AppExtend.h"
+#include "app/LuaExtend.h"
 #include "app/MurGameLaucher.h"
 #include "board/LuaBindings.h"
 #include "core/LuaSvr.h"
+#include "effects/LuaBindings.h"
 #include "launcher/LuaBindings.h"
 #include "services/LuaBindings.h"
 #include "ui/LuaBindings.h"
@@ -18,12 +20,14 @@ void RegisterAppBindings(lua::Binder& b) {
           })
       .fn("Restart", &MurGameLaucher::Restart);
   RegisterExtendBindings(b);
+  RegisterLuaExtendBindings(b);
 }
 
 void AppBindings::Install() {
   LuaSvr::AddBindings("ui", &RegisterUIBindings);
   LuaSvr::AddBindings("board", &RegisterBoardBindings);
   LuaSvr::AddBindings("world", &RegisterWorldBindings);
+  LuaSvr::AddBindings("effects", &RegisterEffectsBindings);
   LuaSvr::AddBindings("launcher", &RegisterLauncherBindings);
   LuaSvr::AddBindings("services", &RegisterServicesBindings);
   LuaSvr::AddBindings("app", &RegisterAppBindings);

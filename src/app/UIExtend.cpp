@@ -20,6 +20,7 @@
 #include "foundation/FileProxy.h"
 #include "foundation/FileUtils.h"
 #include "launcher/HttpLoader.h"
+#include "ui/UIRenderTextureCameraPool.h"
 #include "ui/UISupport.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AsciiCase.h"
@@ -385,6 +386,8 @@ void UIExtend::OnDownload(const std::string& customID, bool ok) {
 }
 
 void UIExtend::CheckUnUse() {
+  // The model-view cameras first: their sweep does not depend on any web image being held.
+  KivUI::UIRenderTextureCameraPool::checkUnUse();
   if (_webSpritesPool.empty()) return;
   for (auto& [key, sprite] : _webSpritesPool) {
     if (sprite->Destroy()) _mRemoveLst.push_back(key);

@@ -22,7 +22,7 @@ std::optional<std::string> TextForm(const lua::Any& v) {
       std::holds_alternative<int64_t>(s)) {
     const double d = v.number();
     char buf[64];
-    if (d == static_cast<double>(static_cast<long long>(d)) && d > -1e15 && d < 1e15)
+    if (d > -1e15 && d < 1e15 && d == static_cast<double>(static_cast<long long>(d)))
       std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
     else
       std::snprintf(buf, sizeof buf, "%.15g", d);

@@ -1,6 +1,7 @@
 #include "assets/MAssetBundleManifest.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "assets/AssetPaths.h"
 #include "assets/AssetThread.h"
@@ -11,6 +12,19 @@
 #include "platform/engine/Debug.h"
 
 namespace KivBundle {
+
+namespace {
+// One entry's text. A length that runs past the end of the file is an error: the byte
+// buffer's own string read answers "" there, which would read as an empty entry.
+std::string ReadEntry(KivUtils::ByteArray& bytes) {
+  if (bytes.BytesAvailable() < 4) throw std::out_of_range("manifest: no entry length");
+  const int32_t at = bytes.Position();
+  const int32_t n = bytes.ReadInt();
+  if (n < 0 || n > bytes.BytesAvailable()) throw std::out_of_range("manifest: entry runs past the end");
+  bytes.Position(at);
+  return bytes.ReadUTFString();
+}
+}  // namespace
 
 std::unique_ptr<MAssetBundleManifest> MAssetBundleManifest::_instance;
 
@@ -39,6 +53,7 @@ void MAssetBundleManifest::init(const std::string& rootPath, const std::string& 
   if (engine::Application::isMobilePlatform()) name = engine::LowerAscii(name);
   auto bytes = KivFile::FileProxy::LoadFileBytes(JoinPath(rootPath, name), name);
   if (!bytes || bytes->empty()) {
+    engine::Debug::LogError("manifest " + name + ": " + (bytes ? "the file is empty" : "the file cannot be read"));
     Finish(false);
     return;
   }
@@ -49,8 +64,12 @@ void MAssetBundleManifest::init(const std::string& rootPath, const std::string& 
   } catch (const std::exception&) {
     _resCount = -1;
   }
+  // Every entry takes at least its four-byte length, so a count the rest of the file cannot
+  // hold is refused at once rather than read entry by entry.
+  if (_resCount >= 0 && _resCount > _bytearray->BytesAvailable() / 4) _resCount = -1;
   if (_resCount < 0) {
-    // A count that is negative, or a file too short to hold one, is no manifest.
+    // A count that is negative, too large for the file, or a file too short to hold one, is no
+    // manifest.
     engine::Debug::LogError("manifest " + name + ": bad entry count");
     _bytearray.reset();
     Finish(false);
@@ -78,7 +97,7 @@ engine::Task MAssetBundleManifest::parserManifest() {
     for (int32_t n = 0; n < OneFrameParse && _index < _resCount; ++n) {
       std::string text;
       try {
-        text = _bytearray->ReadUTFString();
+        text = ReadEntry(*_bytearray);
       } catch (const std::exception&) {
         engine::Debug::LogError("manifest: the file ends before entry " + std::to_string(_index + 1));
         Finish(false);

@@ -24,8 +24,9 @@ namespace {
 bool IsParticleRenderer(const engine::Renderer* r) {
   return dynamic_cast<const engine::ParticleSystemRenderer*>(r) != nullptr;
 }
-// Directions shorter than this have no yaw to face.
-constexpr float kMinDirection = 1e-4f;
+// Look yaws (0 to 360 degrees) below this are not turned to: a direction straight along +Z
+// or no direction at all.
+constexpr float kMinYaw = 1e-4f;
 }  // namespace
 
 // ------------------------------------------------------------------ queries
@@ -259,14 +260,12 @@ void ChessBase::LookAt(float targetYaw) {
 }
 
 void ChessBase::LookAt(const Vector3& dir) {
-  // The test is on the direction, not on the yaw it gives: a direction along +Z has yaw 0,
-  // which is a yaw like any other.
-  if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z) || dir.magnitude() < kMinDirection) {
-    return;
-  }
+  // The test is on the yaw the direction gives: below kMinYaw the piece stays as it is.
+  if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z)) return;
   GameObject* m = _Perfab.get();
   if (m == nullptr) return;
   const float yaw = Quaternion::LookRotation(dir).eulerAngles().y;
+  if (!(yaw >= kMinYaw)) return;
   _lookAtId = 0;
   m->transform()->rotation(Quaternion::Euler(0.0f, yaw, 0.0f));
 }
@@ -277,8 +276,10 @@ void ChessBase::doLookAtId() {
   _lookAtId = 0;
   if (other == nullptr || other == this) return;
   const Vector3 dir = other->Position() - Position();
-  if (!std::isfinite(dir.magnitude()) || dir.magnitude() < kMinDirection) return;
-  LookAtByMotion(Quaternion::LookRotation(dir).eulerAngles().y);
+  if (!std::isfinite(dir.magnitude())) return;
+  const float yaw = Quaternion::LookRotation(dir).eulerAngles().y;
+  if (!(yaw >= kMinYaw)) return;
+  LookAtByMotion(yaw);
 }
 
 // ------------------------------------------------------------------ model swap

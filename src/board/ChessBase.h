@@ -131,8 +131,8 @@ class ChessBase : public KivEvent::BaseWidget, public IPlayerCameraTarget {
   // Sets the animator's integer parameter "action"; nothing without an animator.
   virtual void PlayAnimation(int32_t action);
   virtual void clearLookAtId() { _lookAtId = 0; }
-  // Faces the piece stored by LookAtId (then forgets it); nothing when it is gone or stands
-  // on this piece's position.
+  // Faces the piece stored by LookAtId (then forgets it); nothing when it is gone, or when the
+  // look yaw towards it is below 0.0001 degrees (straight along +Z, or on this piece's position).
   virtual void doLookAtId();
   // The model's world rotation becomes a pure yaw of `num` degrees; nothing without a model.
   virtual void LookAtByMotion(float num);
@@ -156,7 +156,8 @@ class ChessBase : public KivEvent::BaseWidget, public IPlayerCameraTarget {
   const std::map<std::string, engine::Handle<engine::Transform>>& Anchor() const { return _anchor; }
   // The model's world rotation becomes a pure yaw of `targetYaw`; clears the stored look id.
   void LookAt(float targetYaw);
-  // Yaw of a look rotation along `dir` (yaw 0 included); a (nearly) zero direction does nothing.
+  // Yaw of a look rotation along `dir`; a yaw below 0.0001 degrees (a direction straight along
+  // +Z, or no direction) does nothing, the stored look id included.
   void LookAt(const engine::Vector3& dir);
   void LookAtId(int64_t id) { _lookAtId = id; }
   int64_t lookAtId() const { return _lookAtId; }

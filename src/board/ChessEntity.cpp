@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "board/ChessMgr.h"
+#include "world/LayerHelper.h"
 #include "platform/engine/Material.h"
 #include "platform/engine/Quaternion.h"
 #include "platform/engine/Renderer.h"
@@ -270,4 +271,8 @@ void ChessEntity::RegisterKinds() {
   ChessMgr::RegisterKind(ChessData::kTypeDice, &AddKind<MahDice>);
   ChessMgr::RegisterKind(ChessData::kTypeAudio, &AddKind<AudioEntity>);
   ChessMgr::RegisterKind(0, &AddKind<MahEntity>);  // every other type: the tile kind
+}
+
+void ChessEntity::ChangeLayer(int32_t layer) {
+  if (gameObject() != nullptr) LayerHelper::SetLayerRecursively(gameObject(), layer);
 }

@@ -25,8 +25,9 @@
 #include "platform/engine/Texture.h"
 #include "ui/UICallback.h"
 #include "world/AudioWidget.h"
+#include "world/ICloseUpTarget.h"
 
-class ChessEntity : public ChessBase, public IEffectActor {
+class ChessEntity : public ChessBase, public IEffectActor, public mj::ICloseUpTarget {
  public:
   // The collider of a piece whose record has no model record.
   static inline const engine::Vector3 kDefaultBox{1.0f, 1.0f, 1.0f};
@@ -47,6 +48,7 @@ class ChessEntity : public ChessBase, public IEffectActor {
   int64_t ID() override { return ChessBase::ID(); }
   bool Initilized() override { return ChessBase::Initilized(); }
   engine::Vector3 Forward() override { return ChessBase::Forward(); }
+  engine::Vector3 Position() override { return ChessBase::Position(); }
   float EffectScale() override;
   float SelectedScale() override;
   float BillBoardHight() override;
@@ -59,7 +61,9 @@ class ChessEntity : public ChessBase, public IEffectActor {
   // (width, height, volume) of the model record; kDefaultBox without one.
   virtual engine::Vector3 getColliderBox();
   virtual void setColliderBox();
-  virtual void ChangeLayer(int32_t /*layer*/) {}
+  // The piece object and its whole tree to `layer` (the close-up moves a piece to the Npc layer
+  // and back to Role); "TransparentFX" and "Title" objects keep theirs.
+  void ChangeLayer(int32_t layer) override;
 
   engine::BoxCollider* CC() const { return boxc.get(); }
   void setAudioWidget();

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "board/ChessBindings.h"
+#include "board/ChessExtendBindings.h"
 #include "board/MahTingC.h"
+#include "board/TweenBindings.h"
 
 void RegisterBoardBindings(lua::Binder& b) {
   // The ting calculator is no global: scripts reach it by name through the reflection module,
@@ -20,4 +22,8 @@ void RegisterBoardBindings(lua::Binder& b) {
 
   // Piece records (ChessData) and their model records.
   RegisterChessBindings(b);
+  // The tween handles that the tween facade and scripts' own tweens give out.
+  RegisterTweenBindings(b);
+  // The piece facade.
+  RegisterChessExtendBindings(b);
 }

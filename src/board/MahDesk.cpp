@@ -49,6 +49,8 @@ void MahDesk::initilized() {
     playDetail = engine::Handle<engine::SpriteRenderer>(t->gameObject()->GetComponent<engine::SpriteRenderer>());
   }
   initDirs();
+  // The sound widget too, so that the created callback can already play a table sound.
+  if (!_bInitilized) setAudioWidget();
   ChessBase::initilized();
 }
 
@@ -140,7 +142,7 @@ void MahDesk::ChangeDeskColor(engine::Color32 color) {
 }
 
 void MahDesk::Dispose() {
-  ChessBase::Dispose();
+  ChessEntity::Dispose();
   dirs.clear();
   CancelCountdown();
 }

@@ -1,9 +1,11 @@
 #pragma once
-// MahDesk: the mahjong table (piece type 1). On top of a plain piece it shows one of four seat
-// markers, turns its centre display ("container") by an angle, runs a countdown on its 3D text
-// ("container/cutDownText") and reports the end to the scripts (call id 29), shows a
-// play-detail sprite ("container/playDetail"), moves its strip along a short path and recolours
-// its wall and strip. The table goes on layer Ground and gets no collider from its model record.
+// MahDesk: the mahjong table (piece type 1). A piece entity (its own audio widget, an effect
+// actor) without the tile steps, it shows one of four seat markers, turns its centre display
+// ("container") by an angle, runs a countdown on its 3D text ("container/cutDownText") and
+// reports the end to the scripts (call id 29), shows a play-detail sprite
+// ("container/playDetail"), moves its strip along a short path and recolours its wall and
+// strip. The table goes on layer Ground and gets neither a collider from its model record nor
+// a corner mark.
 //
 // The children are found once, when the model arrives, before the created callback runs, so a
 // countdown or a seat marker asked for from inside that callback holds.
@@ -12,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "board/ChessBase.h"
+#include "board/ChessEntity.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/TextMesh.h"
 #include "platform/engine/Transform.h"
 
-class MahDesk : public ChessBase {
+class MahDesk : public ChessEntity {
  public:
   static constexpr int32_t kDirCount = 4;
 

@@ -2,6 +2,7 @@
 
 #include <any>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,7 +134,7 @@ void SetScalar(KivJson::JsonData& d, const lua::Any& v) {
   } else if (const auto* i = std::get_if<int64_t>(&s)) {
     d.SetValue(*i);
   } else if (const auto* n = std::get_if<double>(&s)) {
-    if (*n == static_cast<double>(static_cast<int64_t>(*n)) && *n >= -9.2e18 && *n <= 9.2e18)
+    if (*n >= -9.2e18 && *n <= 9.2e18 && *n == static_cast<double>(static_cast<int64_t>(*n)))
       d.SetValue(static_cast<int64_t>(*n));
     else
       d.SetValue(*n);
@@ -151,7 +152,9 @@ auto ByKey(const lua::Any& key, OnText onText, OnIndex onIndex) {
   if (const auto* t = std::get_if<std::string>(&s)) return onText(*t);
   if (std::get_if<double>(&s) || std::get_if<int64_t>(&s) || std::get_if<int32_t>(&s)) {
     double n = key.number();
-    if (n == static_cast<double>(static_cast<int32_t>(n))) return onIndex(static_cast<int32_t>(n));
+    if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max() &&
+        n == static_cast<double>(static_cast<int32_t>(n)))
+      return onIndex(static_cast<int32_t>(n));
   }
   if (key.isNil()) throw std::invalid_argument("JsonData: no key");
   throw std::invalid_argument("JsonData: a key must be a text or a whole number");

@@ -83,6 +83,18 @@ bool SetAside(const std::string& userFile) {
   return true;
 }
 
+KivJson::JsonData WithoutNulls(const KivJson::JsonData& object) {
+  const auto keys = object.GetKeys();
+  if (!keys) return object;
+  const auto isNull = [&](const std::string& k) { return object.Get(k).IsJsonNull(); };
+  if (std::none_of(keys->begin(), keys->end(), isNull)) return object;
+  KivJson::JsonData kept;
+  for (const std::string& k : *keys) {
+    if (!isNull(k)) kept.SetValue(k, object.Get(k));
+  }
+  return kept;
+}
+
 std::string ReadUserCopy(const std::string& userFile, bool* exists) {
   *exists = KivUtils::FileUtils::IsFileExists(userFile);
   return *exists ? KivUtils::FileUtils::LoadFile(userFile) : std::string();

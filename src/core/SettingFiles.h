@@ -75,7 +75,8 @@ bool SeedUserCopy(const std::string& userFile, const std::string& builtinName);
 bool SetAside(const std::string& userFile);
 
 // The node kind check and mapping used for user copies: nothing for a text that does not read,
-// a top-level value that is not an object, or a value that does not map onto its field.
+// a top-level value that is not an object, or a value that does not map onto its field. A
+// member whose value is a JSON null holds no value: its field keeps its default.
 template <class T>
 std::optional<T> MapRecord(const std::string& text, std::string* error = nullptr);
 
@@ -95,6 +96,10 @@ void LogBadCopy(const std::string& userFile, const std::string& error);
 
 namespace SettingFiles {
 
+// The object without its members whose value is a JSON null (the object itself when it has
+// none). Internal.
+KivJson::JsonData WithoutNulls(const KivJson::JsonData& object);
+
 template <class T>
 std::optional<T> MapRecord(const std::string& text, std::string* error) {
   KivJson::JsonData root = KivJson::Json::ToObject(text);
@@ -107,7 +112,7 @@ std::optional<T> MapRecord(const std::string& text, std::string* error) {
     return std::nullopt;
   }
   try {
-    return KivJson::Json::GetT<T>(root);
+    return KivJson::Json::GetT<T>(WithoutNulls(root));
   } catch (const KivJson::JsonMapError& e) {
     if (error) *error = e.what();
     return std::nullopt;

@@ -55,6 +55,12 @@ std::optional<int64_t> ParseLength(const std::string& text) {
   return v;
 }
 
+// The error of a reply that brings more than the expected length.
+std::string LongerThanExpected(int64_t bytes, int64_t expected) {
+  return "The reply runs to " + std::to_string(bytes) + " bytes, past the expected length of " +
+         std::to_string(expected) + "; the partial file was deleted.";
+}
+
 constexpr const char* kWorkerStopped = "Aborted: the downloader stopped before the file was checked and unpacked";
 
 }  // namespace
@@ -247,6 +253,10 @@ void HttpFileDownloader::OnHeaders(const engine::WebResponse& response) {
          true);
     return;
   }
+  if (acceptBody_ && FileLength > 0 && length && FileOffset + *length > FileLength) {
+    Fail(HttpLoadCode::eFileLengthError, LongerThanExpected(FileOffset + *length, FileLength), true);
+    return;
+  }
   if (status == 206) {
     // Appending is right only when the reply continues exactly where the partial file ends.
     const std::string range = response.GetFirstHeaderValue("content-range");
@@ -262,6 +272,12 @@ void HttpFileDownloader::OnHeaders(const engine::WebResponse& response) {
 
 void HttpFileDownloader::WriteBody(std::string_view bytes) {
   if (!_mFileStream || !acceptBody_ || failure_ || bytes.empty()) return;
+  const int64_t total = FileOffset + _mSaveSize + static_cast<int64_t>(bytes.size());
+  if (FileLength > 0 && total > FileLength) {
+    // The file can only be wrong from here on: stop the transfer instead of writing the rest.
+    Fail(HttpLoadCode::eFileLengthError, LongerThanExpected(total, FileLength), true);
+    return;
+  }
   if (std::fwrite(bytes.data(), 1, bytes.size(), _mFileStream) != bytes.size()) {
     Fail(HttpLoadCode::eError, "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno), false);
     return;

@@ -11,6 +11,7 @@
 #include "platform/engine/Object.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/Transform.h"
 
 namespace {
 
@@ -74,6 +75,9 @@ void LoadingAgent::LoadingUI::init() {
 
 void LoadingAgent::LoadingUI::buildUI() {
   view_.Bind(_mObj.get(), [this] { onWBtnClick(); });
+  // The background takes its pictures through its KivImage, added when the template has none.
+  engine::Transform* back = _mObj->transform()->Find(KivLauncher::Loading::LoadingScreenView::kBackImage);
+  _backImage = back != nullptr ? KivUI::KivImage::Create(back->gameObject()) : nullptr;
   _fill = _defaultProcess;
   _percentText = "0%";
   _text.clear();
@@ -89,6 +93,8 @@ void LoadingAgent::LoadingUI::buildUI() {
 void LoadingAgent::LoadingUI::Dispose() {
   Active(false);
   view_.Unbind();
+  if (KivUI::KivImage* back = _backImage.get()) engine::Object::Destroy(back);
+  _backImage = nullptr;
   _warningConfirmHandle = nullptr;
   if (engine::GameObject* go = _mObj.get()) engine::Object::Destroy(go);
   _mObj = nullptr;
@@ -159,7 +165,7 @@ void LoadingAgent::LoadingUI::onWBtnClick() {
 
 void LoadingAgent::LoadingUI::RefreshBackImg(const std::string& name) {
   if (_mObj.get() == nullptr || name.empty()) return;
-  _backImage = name;
+  if (KivUI::KivImage* back = _backImage.get()) back->setImageByName(name);
 }
 
 // ---- LoadingAgent ---------------------------------------------------------------------------

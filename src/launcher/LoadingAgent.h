@@ -20,6 +20,7 @@
 #include "launcher/LoadingScreenView.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
+#include "ui/KivImage.h"
 
 class LoadingAgent {
  public:
@@ -51,6 +52,8 @@ class LoadingAgent {
     void warning(const std::string& tips, KivEvent::Action confirm);
     // The OK button: hides the warning, then runs its action once.
     void onWBtnClick();
+    // Shows the sprite of that name (a table id, as KivImage takes it) on the background image;
+    // nothing for an empty name or without a background image.
     void RefreshBackImg(const std::string& name);
 
     engine::GameObject* object() const { return _mObj.get(); }
@@ -59,7 +62,8 @@ class LoadingAgent {
     const std::string& text() const { return _text; }
     bool warningShown() const { return _warningShown; }
     const std::string& warningTips() const { return _warningTips; }
-    const std::string& backImage() const { return _backImage; }
+    // The background picture "Loading/BackImage", or null when the screen has none.
+    KivUI::KivImage* backImage() const { return _backImage.get(); }
     KivLauncher::Loading::LoadingScreenView& view() { return view_; }
 
    private:
@@ -69,7 +73,7 @@ class LoadingAgent {
     KivLauncher::Loading::LoadingScreenView view_;
     std::string _percentText;
     float _fill = _defaultProcess;
-    std::string _backImage;
+    engine::Handle<KivUI::KivImage> _backImage;
     std::string _text;
     std::string _warningTips;
     bool _warningShown = false;

@@ -228,13 +228,15 @@ void MurUpdateAgent::onGetAppVersion(bool isSuccess, int32_t code, const std::st
     // The record is the reply's member "info"; a reply without it is unreadable.
     KivCommon::Json::JsonData reply = KivCommon::Json::Json::ToObject(cleaned);
     KivCommon::Json::JsonData info = reply && reply.GetKind() == KivJson::Kind::Object ? reply.Get("info") : nullptr;
-    if (!info || info.GetKind() != KivJson::Kind::Object) {
+    // An empty record ({}) reads as a node of empty kind: a record whose every field keeps its default.
+    if (!info || (info.GetKind() != KivJson::Kind::Object && info.GetKind() != KivJson::Kind::Empty)) {
       engine::Debug::LogError("The version reply has no \"info\" record");
       warnCheckVersion(std::string(kCheckVersionFailed) + " -10000");
       return;
     }
     try {
-      initVersionInfo(KivCommon::Json::Json::ToJson(info, false));
+      initVersionInfo(info.GetKind() == KivJson::Kind::Empty ? std::string("{}")
+                                                              : KivCommon::Json::Json::ToJson(info, false));
     } catch (const std::exception& e) {
       engine::Debug::LogError(std::string("The version record is unreadable: ") + e.what());
       warnCheckVersion(std::string(kCheckVersionFailed) + " -10000");
@@ -437,8 +439,9 @@ void MurUpdateAgent::checkPackage(const std::string& json) {
     reached = step.dstVer;
   }
   if (_mUpdatePool.empty()) {
+    // No patch leads from the installed resources: the game starts with them.
     engine::Debug::LogError("漏包日志 _mUpdatePool.Count == 0");
-    chainError("No patch leads from resource version " + _mResText);
+    onComplete(false);
     return;
   }
   if (reached != _mDstResVer) {

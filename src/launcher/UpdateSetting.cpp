@@ -83,8 +83,8 @@ bool UpdateSetting::ChangeUpdateSetting(const std::string& clientVer, const std:
   return s->SaveUpdateSetting();
 }
 
-// Members without a value (an unset language, no update address) are left out rather than
-// written as null, which would read back as the text "null"; they read back unset.
+// Every key is written; a member without a value (an unset language, no update address) is
+// written as null, which the settings reader takes as no value.
 bool UpdateSetting::SaveUpdateSetting() {
   const std::string file = UserFile();
   if (file.empty()) {
@@ -92,7 +92,7 @@ bool UpdateSetting::SaveUpdateSetting() {
     return false;
   }
   try {
-    KivCommon::Utils::FileUtils::SaveFile(file, KivCommon::Json::Json::SerializeOmittingAbsent(_CurConfig, false));
+    KivCommon::Utils::FileUtils::SaveFile(file, KivCommon::Json::Json::Serialize(_CurConfig, false));
   } catch (const std::exception& e) {
     engine::Debug::LogError("cannot write " + file + ": " + e.what());
     return false;

@@ -50,11 +50,16 @@ std::string TimeSpanText(double seconds) {
 
 template <class Result>
 void Send(engine::WebMethod method, const std::string& url, const std::string* body, Result resultCall,
-          double timeOut, bool nullIsFailure) {
+          double timeOut, bool nullIsFailure, int64_t maxReplyBytes = 0) {
   auto req = engine::WebRequest::Create(url, method);
   if (body) req->SetRawData(*body);
   if (timeOut > 0) req->SetTimeout(timeOut);
+  if (maxReplyBytes > 0) req->SetMaxBodySize(maxReplyBytes);
   req->SetOnFinished([resultCall, nullIsFailure](engine::WebRequest& r) {
+    if (r.bodyTooLarge()) {
+      engine::Debug::LogError("The reply of " + r.url() + " was refused: it runs past the limit of " +
+                              std::to_string(r.maxBodySize()) + " bytes");
+    }
     ReplyResult res = ReadReply(r, nullIsFailure);
     if (resultCall) resultCall(res.success, res.code, res.text);
   });
@@ -117,18 +122,20 @@ ReplyResult ReadReply(const engine::WebRequest& request, bool nullIsFailure) {
 namespace KivCommon::HTTP {
 
 void WebTools::HttpReq(const std::string& url, HttpResult resultCall, double timeOut) {
-  KivDownload::Send(engine::WebMethod::Get, url, nullptr, std::move(resultCall), timeOut, true);
+  KivDownload::Send(engine::WebMethod::Get, url, nullptr, std::move(resultCall), timeOut, true, maxReplyBytes_);
 }
 
 void WebTools::HttpPosReq(const std::string& url, HttpResult resultCall, double timeOut) {
-  KivDownload::Send(engine::WebMethod::Post, url, nullptr, std::move(resultCall), timeOut, true);
+  KivDownload::Send(engine::WebMethod::Post, url, nullptr, std::move(resultCall), timeOut, true, maxReplyBytes_);
 }
 
 void WebTools::HttpPosReq(const std::string& url, const std::string& paramJson, HttpResult resultCall, double timeOut) {
   engine::Debug::Log("HttpPosReq req.Timeout=" + KivDownload::TimeSpanText(timeOut) +
                      "  req.ConnectTimeout=" + KivDownload::TimeSpanText(engine::WebRequestManager::defaultConnectTimeout()));
-  KivDownload::Send(engine::WebMethod::Post, url, &paramJson, std::move(resultCall), timeOut, true);
+  KivDownload::Send(engine::WebMethod::Post, url, &paramJson, std::move(resultCall), timeOut, true, maxReplyBytes_);
 }
+
+void WebTools::SetMaxReplyBytes(int64_t bytes) { maxReplyBytes_ = bytes > 0 ? bytes : 0; }
 
 }  // namespace KivCommon::HTTP
 

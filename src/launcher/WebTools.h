@@ -37,12 +37,23 @@ using HttpResult = std::function<void(bool success, int32_t code, const std::str
 
 class WebTools {
  public:
+  // The largest reply text the launcher's requests keep: version replies and update lists are
+  // small, so a longer reply is refused as it arrives (logged, and reported as a failed
+  // request, 100004) instead of being held in memory whole.
+  static constexpr int64_t DEFAULT_MAX_REPLY_BYTES = 4LL * 1024 * 1024;
+  static int64_t MaxReplyBytes() { return maxReplyBytes_; }
+  // 0 or less: no bound.
+  static void SetMaxReplyBytes(int64_t bytes);
+
   static void HttpReq(const std::string& url, HttpResult resultCall, double timeOut);
   // POST without a body.
   static void HttpPosReq(const std::string& url, HttpResult resultCall, double timeOut);
   // POST of the UTF-8 bytes of paramJson as they are.
   static void HttpPosReq(const std::string& url, const std::string& paramJson, HttpResult resultCall, double timeOut);
   static std::string Unicode2String(std::string_view source) { return KivDownload::Unicode2String(source); }
+
+ private:
+  static inline int64_t maxReplyBytes_ = DEFAULT_MAX_REPLY_BYTES;
 };
 
 }  // namespace KivCommon::HTTP

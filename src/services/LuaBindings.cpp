@@ -1,9 +1,13 @@
 #include "services/LuaBindings.h"
 
+#include <memory>
+#include <stdexcept>
+
+#include "platform/engine/Component.h"
+#include "services/KivSDKAgentHandler.h"
 #include "services/SDKExtend.h"
 #include "services/UserAuthConfig.h"
 #include "services/UserSocialityConfig.h"
-#include "services/YVoiceExtend.h"
 
 namespace {
 using Any = lua::Any;
@@ -17,10 +21,24 @@ void PrintValues(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8,
   while (!values.empty() && values.back().isNil()) values.pop_back();
   SDKExtend::PrintToConsole(values);
 }
+
+// A component as the native plug-in it implements, not owned (the component belongs to its
+// object; the facade watches its life). Null for null; any other component is refused.
+std::shared_ptr<ISDKUtil> PluginOf(engine::Component* c) {
+  if (c == nullptr) return nullptr;
+  auto* util = dynamic_cast<ISDKUtil*>(c);
+  if (util == nullptr) throw std::invalid_argument("SDKExtend.RegisterPlugin: the component is no native plug-in");
+  return std::shared_ptr<ISDKUtil>(std::shared_ptr<void>(), util);
+}
 }  // namespace
 
 void RegisterServicesBindings(lua::Binder& b) {
   b.cls<SDKExtend>("SDKExtend")
+      // The set-up calls of the hand-over and start-up. A plug-in is a component that
+      // implements the native plug-in (nil stores none); the agent's results go to the
+      // scripts' registered function, as the app's own start-up has them.
+      .fn("RegisterPlugin", [](engine::Component* plugin) { SDKExtend::RegisterPlugin(PluginOf(plugin)); })
+      .fn("Initialize", []() { SDKExtend::Initialize(std::make_shared<KivSDKAgentHandler>()); })
       .fn("Release", &SDKExtend::Release)
       .fn("OnAppPause", &SDKExtend::OnAppPause)
       .fn("OnAppResume", &SDKExtend::OnAppResume)
@@ -93,7 +111,7 @@ void RegisterServicesBindings(lua::Binder& b) {
       .fn("HttpPosReq", &SDKExtend::HttpPosReq)
       .fn("PrintToConsole", &PrintValues, Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(),
           Any(), Any(), Any(), Any(), Any());
-  b.cls<YVoiceExtend>("YVoiceExtend").fn("init", &YVoiceExtend::init).fn("Release", &YVoiceExtend::Release);
+  RegisterVoiceLocationBindings(b);
   b.cls<UserAuthConfig>("UserAuthConfig")
       .fn("Instance", [] { return &UserAuthConfig::Instance(); })
       .method("GetValue", [](const UserAuthConfig& c, const std::string& key) { return c.GetValue(key); })

@@ -3,3 +3,5 @@
 #include "platform/lua/Binder.h"
 
 void RegisterServicesBindings(lua::Binder& binder);
+// The location client, the datum converter and the voice facades (called by the above).
+void RegisterVoiceLocationBindings(lua::Binder& binder);

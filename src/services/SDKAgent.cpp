@@ -43,7 +43,7 @@ void SDKAgentTools::Reset() { _tools.reset(); }
 namespace Agent {
 
 void DebugSDKAgent::share(Text) {
-  if (_handler) _handler->onCallFail(1, 1, kNoShare);
+  if (_handler) _handler->onCallSucceed(1, 1, "");
 }
 
 std::string DebugSDKAgent::getChannelId() {

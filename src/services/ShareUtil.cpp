@@ -17,6 +17,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/sdk/AppJavaClasses.h"
 #include "platform/sdk/NativeGallery.h"
+#include "services/AMapLocation.h"
 #include "services/KivSDKAgentHandler.h"
 #include "ui/CaptureHelp.h"
 #include "services/SDKLuaCallCmd.h"
@@ -109,6 +110,8 @@ void ShareUtil::Init() {
     if (util == nullptr) util = obj->AddComponent<ShareUtil>();
     sdk::ShareSDK* service = obj->GetComponent<sdk::ShareSDK>();
     if (service == nullptr) service = obj->AddComponent<sdk::ShareSDK>();
+    auto* amap = obj->GetComponent<AMapLocationHelper::AMapLocation>();
+    if (amap == nullptr) amap = obj->AddComponent<AMapLocationHelper::AMapLocation>();
     // The share service's key and secret are configuration, read from the SDK settings.
     const std::string cfg = KivSDKAgentHandler().getSDKCfg();
     auto json = sdk::Table::parse(cfg, nullptr, false);
@@ -118,6 +121,7 @@ void ShareUtil::Init() {
     }
     m_instance = util;
     shareService_ = service;
+    location_ = amap;
     engine::Debug::Log("share service initialised");
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("share service: ") + e.what());
@@ -152,6 +156,7 @@ float ShareUtil::GetBatteryLevel() {
 void ShareUtil::Reset() {
   m_instance.reset();
   shareService_.reset();
+  location_.reset();
   inited = false;
   _vromApplication.reset();
 }
@@ -458,7 +463,8 @@ std::string ShareUtil::getTextFromClipboard() {
   std::string text;
   try {
     engine::AndroidJavaObject tools(sdk::AppJavaClasses::kClipboardClass);
-    text = tools.Call<std::optional<std::string>>("getTextFromClipboard").value_or(std::string());
+    // Java answers null for an empty clipboard (or one holding no text).
+    text = tools.Call<std::optional<std::string>>("getTextFromClipboard").value_or(std::string("default"));
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("clipboard: ") + e.what());
   }

@@ -13,6 +13,7 @@
 #include "platform/engine/Handle.h"
 #include "platform/engine/Task.h"
 #include "platform/sdk/ShareSDK.h"
+#include "services/AMapLocation.h"
 #include "services/ISDKUtil.h"
 
 class ShareUtil : public BaseSDKUtil {
@@ -22,12 +23,14 @@ class ShareUtil : public BaseSDKUtil {
   // Init(), then the component (null when it could not be made).
   static ShareUtil* Instance();
   // Once per run while the app is playing: finds or makes "SDKobj" (kept across scene loads),
-  // adds the plug-in and the share SDK's component to it. The share SDK's app key and secret
+  // adds the plug-in, the share SDK's component and the location-SDK client to it. The share SDK's app key and secret
   // come from the SDK configuration ("shareAppKey", "shareAppSecret").
   static void Init();
   // The plug-in as the SDK facade keeps it (it does not own the component).
   static std::shared_ptr<ISDKUtil> Plugin();
   static sdk::ShareSDK* shareService() { return shareService_.get(); }
+  // The location-SDK client on "SDKobj".
+  static AMapLocationHelper::AMapLocation* location() { return location_.get(); }
   // The app's Java application class on Android; null elsewhere.
   static const engine::AndroidJavaClass* VromApplication();
   // The battery in percent: 1 off Android, -1 when the Java side fails.
@@ -87,5 +90,6 @@ class ShareUtil : public BaseSDKUtil {
   static inline engine::Handle<ShareUtil> m_instance;
   static inline bool inited = false;
   static inline engine::Handle<sdk::ShareSDK> shareService_;
+  static inline engine::Handle<AMapLocationHelper::AMapLocation> location_;
   static inline std::unique_ptr<engine::AndroidJavaClass> _vromApplication;
 };

@@ -21,15 +21,13 @@ bool IsEscape(const std::string& s, size_t i) {
   return (a == '3' && b == 'a') || (a == '2' && (b == 'c' || b == '5'));
 }
 
-bool NeedsEscape(const std::string& s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == ':' || s[i] == ',' || IsEscape(s, i)) return true;
-  }
-  return false;
-}
+bool HoldsSeparator(const std::string& s) { return s.find_first_of(":,") != std::string::npos; }
+
+// The end of an escaped pair: a third part that the plain form never reads (a piece with two
+// ":" is skipped) and that escaping cannot produce (every "%" of an escaped text is "%25").
+constexpr const char* kEscapedEnd = ":%";
 
 std::string Escape(const std::string& s) {
-  if (!NeedsEscape(s)) return s;
   std::string out;
   out.reserve(s.size() + 8);
   for (char c : s) {
@@ -42,7 +40,6 @@ std::string Escape(const std::string& s) {
 }
 
 std::string Unescape(const std::string& s) {
-  if (s.find('%') == std::string::npos) return s;
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -82,9 +79,11 @@ std::string UserAuthConfig::FilePath() { return UserStorePaths::Join(AppPath::Us
 std::string UserAuthConfig::Format(const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::string text;
   for (const auto& [k, v] : pairs) {
-    text += Escape(k);
-    text += ':';
-    text += Escape(v);
+    if (HoldsSeparator(k) || HoldsSeparator(v)) {
+      text += Escape(k) + ':' + Escape(v) + kEscapedEnd;
+    } else {
+      text += k + ':' + v;
+    }
     text += ',';
   }
   return text;
@@ -98,12 +97,20 @@ std::vector<std::pair<std::string, std::string>> UserAuthConfig::Parse(const std
     const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     start = comma == std::string::npos ? text.size() + 1 : comma + 1;
     const size_t colon = piece.find(':');
-    if (colon == std::string::npos || piece.find(':', colon + 1) != std::string::npos) continue;
-    std::string key = Unescape(piece.substr(0, colon));
-    if (key.empty()) continue;
+    if (colon == std::string::npos) continue;
+    const size_t second = piece.find(':', colon + 1);
+    std::string key = piece.substr(0, colon), value;
+    if (second == std::string::npos) {
+      value = piece.substr(colon + 1);
+    } else if (piece.compare(second, std::string::npos, kEscapedEnd) == 0) {
+      key = Unescape(key);
+      value = Unescape(piece.substr(colon + 1, second - colon - 1));
+    } else {
+      continue;
+    }
     bool known = false;
     for (const auto& p : out) known = known || p.first == key;
-    if (!known) out.emplace_back(std::move(key), Unescape(piece.substr(colon + 1)));
+    if (!known) out.emplace_back(std::move(key), std::move(value));
   }
   return out;
 }

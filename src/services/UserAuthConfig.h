@@ -4,12 +4,12 @@
 // user configuration folder. Read once, when Instance is first used.
 //
 // File: for each pair in insertion order the key, ":", the value and ","; then one line end.
-// A key or value holding ":", "," or one of the escapes "%3A", "%2C", "%25" (any case) is
-// written with ":" as "%3A", "," as "%2C" and "%" as "%25", and read back exactly, so no
-// value can split into further pairs; everything else is written as it is, so files without
-// those characters are unchanged. Reading splits at "," and ":", skips pieces that do not split
-// into exactly two parts (the line end among them) and pairs with an empty key; the first
-// occurrence of a key wins.
+// Keys and values are written as they are, except a pair whose key or value holds ":" or ",":
+// both are then written with ":" as "%3A", "," as "%2C" and "%" as "%25", followed by ":%",
+// and read back exactly, so no value can split into further pairs. Reading splits at "," and
+// ":", takes a piece of exactly two parts as it stands (an empty key included) and a piece
+// ending in ":%" as an escaped pair, and skips every other piece (the line end among them); the
+// first occurrence of a key wins.
 //
 // "LoginConfigIP" and "LoginConfiguser" name the per-user stores' folder and files: a value
 // that holds "/", "\\" or a zero byte, or is "." or "..", is refused (std::invalid_argument).

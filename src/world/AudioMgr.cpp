@@ -77,11 +77,10 @@ AudioMgr* AudioMgr::Instance() {
 void AudioMgr::Load(const std::string& name, AudioLoad callback) { Instance()->LoadAudio(name, std::move(callback)); }
 
 void AudioMgr::Load(const std::string& name) {
-  // The preload's reference is given back as soon as it is taken: the clip stays cached and a
-  // purge may drop it once nobody else holds it.
-  Instance()->LoadAudio(name, [](const std::shared_ptr<engine::AudioClip>& clip) {
-    if (clip) AudioMgr::ReleaseAudio(clip);
-  });
+  // A preload holds its reference for good (one shared empty callback takes them all), so the
+  // clip stays cached through every purge.
+  static const AudioLoad preload = [](const std::shared_ptr<engine::AudioClip>&) {};
+  Instance()->LoadAudio(name, preload);
 }
 
 void AudioMgr::ReleaseAudio(const std::shared_ptr<engine::AudioClip>& clip) {

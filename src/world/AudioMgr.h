@@ -5,9 +5,9 @@
 // that callers hold, and once a minute purges the clips that nobody holds.
 //
 // Every caller that receives a clip holds one reference and gives it back with ReleaseAudio.
-// A preload (Load without a callback) takes a reference and gives it back at once, so the clip
-// stays cached until the first purge that finds it unheld. A clip is given back by the entry
-// that handed it out, whatever the clip's own name.
+// A preload (Load without a callback) takes a reference that it never gives back, so the clip
+// stays cached for the rest of the run. A clip is given back by the entry that handed it out,
+// whatever the clip's own name.
 #include <cstdint>
 #include <functional>
 #include <map>

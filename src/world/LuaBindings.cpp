@@ -1,6 +1,8 @@
 #include "world/LuaBindings.h"
 
+#include "world/CameraBindings.h"
 #include "world/GameTagLayers.h"
+#include "world/InputBindings.h"
 #include "world/LayerHelper.h"
 
 void RegisterWorldBindings(lua::Binder& b) {
@@ -75,4 +77,8 @@ void RegisterWorldBindings(lua::Binder& b) {
       .constant("CGFightEnd", std::string(CGCmd::CGFightEnd))
       .constant("CGStandAoneAttributeChange", std::string(CGCmd::CGStandAoneAttributeChange))
       .constant("CGFightRoleCreate", std::string(CGCmd::CGFightRoleCreate));
+  RegisterInputBindings(b);
+
+  // The table cameras.
+  RegisterCameraBindings(b);
 }

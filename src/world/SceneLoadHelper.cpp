@@ -31,12 +31,6 @@ bool SceneLoadHelper::IsSafeSceneName(const std::string& name) {
          name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-void SceneLoadHelper::progress(float value) {
-  if (value < _lastProgress) value = _lastProgress;
-  _lastProgress = value;
-  onProcess(value, kLoadingTip);
-}
-
 void SceneLoadHelper::fail(const std::string& reason) {
   _onFinish = nullptr;
   std::function<void(const std::string&)> onFail = std::move(_onFail);
@@ -51,7 +45,6 @@ void SceneLoadHelper::Load(const std::string& name, std::function<void()> onFini
   _onFinish = std::move(onFinish);
   _onFail = std::move(onFail);
   const uint64_t load = ++_load;
-  _lastProgress = 0.0f;
   if (!IsSafeSceneName(name)) {
     fail("scene name refused: \"" + name + "\"");
     return;
@@ -70,7 +63,7 @@ void SceneLoadHelper::Load(const std::string& name, std::function<void()> onFini
   });
   KivBundle::AssetProgress progress(owner, [this, token, load](const std::string&, int32_t done, int32_t total) {
     if (token.gone() || load != _load) return;
-    this->progress(total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 0.0f);
+    onProcess(total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 0.0f, kLoadingTip);
   });
   KivBundle::AssetLoader::WWW(curSceneSource(), std::move(complete), nullptr, std::move(progress), true, false,
                               false);
@@ -81,7 +74,8 @@ engine::Task SceneLoadHelper::sceneTask(engine::LifeToken token, SceneLoadHelper
   co_await engine::NextFrame{};
   while (!op->isDone()) {
     if (token.gone() || load != self->_load) co_return;
-    self->progress(op->progress() / 3.0f);
+    // The scene phase reports on a scale of its own, 0 to a third, after the bundle phase's 0 to 1.
+    onProcess(op->progress() / 3.0f, kLoadingTip);
     co_await engine::NextFrame{};
   }
   if (token.gone() || load != self->_load) co_return;

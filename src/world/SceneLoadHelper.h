@@ -7,8 +7,8 @@
 //
 // It keeps one current load: a later Load replaces the name and the finish action, and only the
 // latest request goes on to a scene task (an earlier one that is still running stops), so the
-// finish action runs once. Progress reported within one load never goes backwards: a report
-// below the last one repeats the last. A scene bundle that cannot be loaded, and a name that
+// finish action runs once. Each phase reports on its own scale: the bundle phase 0 to 1, then
+// the scene phase from 0 again, up to a third. A scene bundle that cannot be loaded, and a name that
 // would leave the scene folder (empty, with a path separator or ".."), run the failure action
 // with the reason instead of the scene load. Main thread only.
 #include <cstdint>
@@ -46,14 +46,12 @@ class SceneLoadHelper {
   static engine::Task sceneTask(engine::LifeToken token, SceneLoadHelper* self, uint64_t load);
   void finish();
   void fail(const std::string& reason);
-  void progress(float value);
 
   static inline std::unique_ptr<SceneLoadHelper> _instance;
   std::string _curName;
   std::function<void()> _onFinish;
   std::function<void(const std::string&)> _onFail;
   uint64_t _load = 0;        // number of the latest request
-  float _lastProgress = 0.0f;  // highest progress sent for the latest request
   // Owner of the callbacks and tasks of this loader: they stop once it is released.
   engine::Lifetime _life;
 };

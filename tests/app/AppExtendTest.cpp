@@ -66,8 +66,8 @@ class AppExtendTest : public PlayerFixture {
   std::unique_ptr<lua::State> state;
 };
 
-TEST_F(AppExtendTest, FormBodiesArePercentEncodedInKeyOrder) {
-  EXPECT_EQ(AppNetExtend::FormBody(R"({"b":"x y","a":2,"c&d":"=\u4e2d"})"), "b=x+y&a=2&c%26d=%3D%E4%B8%AD");
+TEST_F(AppExtendTest, FormBodiesAreWrittenAsTheyAreInKeyOrder) {
+  EXPECT_EQ(AppNetExtend::FormBody(R"({"b":"x y","a":2,"c&d":"=\u4e2d"})"), "b=x y&a=2&c&d==\xE4\xB8\xAD");
   EXPECT_EQ(AppNetExtend::FormBody("{}"), "");
   EXPECT_THROW(AppNetExtend::FormBody("[1,2]"), std::exception);
   EXPECT_THROW(AppNetExtend::FormBody("{oops"), std::exception);
@@ -83,7 +83,7 @@ TEST_F(AppExtendTest, RepliesAnswerTheCallerOnSuccessAndOnAFailingStatus) {
   ASSERT_TRUE(Wait(fail));
   EXPECT_TRUE(data.success);
   EXPECT_EQ(data.code, 100003);
-  EXPECT_NE(data.text.find("|name=a+b&n=1"), std::string::npos) << data.text;
+  EXPECT_NE(data.text.find("|name=a b&n=1"), std::string::npos) << data.text;
   EXPECT_NE(form.text.find("uid"), std::string::npos) << form.text;
   EXPECT_EQ(fail.calls, 1) << "a failing status still answers";
   EXPECT_FALSE(fail.success);

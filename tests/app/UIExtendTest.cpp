@@ -23,6 +23,7 @@
 #include "platform/engine/Debug.h"
 #include "support/FrameworkFixture.h"
 #include "support/LoopbackHttp.h"
+#include "ui/UIRenderTextureCameraPool.h"
 #include "ui/UISupport.h"
 
 namespace {
@@ -225,3 +226,22 @@ TEST_F(UIExtendTest, LoadFileReadsUnderTheScriptFolderLowerCasedOnPhones) {
 }
 
 }  // namespace
+
+TEST_F(UIExtendTest, TheMinuteCheckSweepsTheModelViewCamerasWithoutAnyWebImage) {
+  using KivUI::UIRenderTextureCameraPool;
+  UIRenderTextureCameraPool::Reset();
+  KivUI::RenderTextureCamera* a = UIRenderTextureCameraPool::getModelCamera();
+  KivUI::RenderTextureCamera* b = UIRenderTextureCameraPool::getModelCamera();
+  KivUI::RenderTextureCamera* c = UIRenderTextureCameraPool::getModelCamera();
+  ASSERT_TRUE(a && b && c);
+  UIRenderTextureCameraPool::release(a);
+  UIRenderTextureCameraPool::release(b);
+  ASSERT_EQ(UIRenderTextureCameraPool::cameras().size(), 3u);
+  // Past the first minute of the check's timer the two released cameras are gone.
+  AdvanceSeconds(61);
+  StepFrames(2);
+  const auto left = UIRenderTextureCameraPool::cameras();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0], c);
+  UIRenderTextureCameraPool::Reset();
+}

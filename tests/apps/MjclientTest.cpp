@@ -86,8 +86,13 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    demo: Main, ting calculator reachable\n",
            // The table area: a whole table through the creation queue, from the model bundles.
            "    demo: table queued 147 pieces\n",
-           // The count is the queue's: the dice area's die is among the pieces.
-           "    demo: table of 148 pieces built within 4 frames, table id 9000, countdown 15\n",
+           // The count is the queue's: the dice area's die is among the pieces. The camera
+           // area's template loads through the same queue, a frame ahead of the pieces.
+           "    demo: table of 148 pieces built within 5 frames, table id 9000, countdown 15\n",
+           // The desk's template carries a dissolve effect that its fields start at 1 and fade
+           // in over a second of game time.
+           "    demo: table dissolve 0.97\n",
+           "    demo: table dissolve 0.50 after 15 frames\n",
            // The dice area: a die rolls through its animator and lands; the sound area plays a
            // one-shot to its end on the game clock, then stops a second one by id.
            "    demo: dice 9100 rolls 4 from idle\n",

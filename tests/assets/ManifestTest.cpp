@@ -2,6 +2,7 @@
 // and unknown names, and the recursive dependency walk.
 #include <gtest/gtest.h>
 
+#include "platform/engine/Debug.h"
 #include "support/AssetsFixture.h"
 #include "support/LoadingRecorder.h"
 
@@ -70,6 +71,22 @@ TEST_F(ManifestTest, MissingOrEmptyFileFailsAtOnceWithoutProgress) {
   EXPECT_TRUE(done);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(rec->calls.empty());
+  EXPECT_TRUE(engine::Debug::RecentContains("m.mainfest: the file is empty", engine::LogType::Error));
+}
+
+// Eight bytes: a count and one length that runs past the end. The read fails at once and says
+// why, where it once read thousands of empty entries.
+TEST_F(ManifestTest, ShortFileWithALargeCountFailsAndSaysWhy) {
+  KivUtils::ByteArray b;
+  b.WriteInt(20000);
+  b.WriteInt(1000);
+  WriteFile(res_, "m.mainfest", std::string(b.View().begin(), b.View().end()));
+  Read();
+  StepFrames(1);
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(MAssetBundleManifest::Instance()->count(), 0);
+  EXPECT_TRUE(engine::Debug::RecentContains("bad entry count", engine::LogType::Error));
 }
 
 TEST_F(ManifestTest, UnreadableEntriesEndTheReadKeepingWhatWasParsed) {
@@ -99,6 +116,10 @@ TEST_F(ManifestTest, UnreadableEntriesEndTheReadKeepingWhatWasParsed) {
       {"empty entry is skipped but counted", withTail(2, utf("")), true},
       {"white space alone reads as a text, which is no entry", withTail(2, utf(" \t\r\n ")), false},
       {"negative count", withTail(-1, ""), false},
+      {"count past what the file holds", withTail(0x7fffffff, ""), false},
+      {"entry length past the end", withTail(2, std::string("\x00\x00\x00\x64", 4)), false},
+      {"entry length past the end, then padding", withTail(2, std::string("\x00\x00\x01\x00", 4) + std::string(40, '\0')),
+       false},
   };
   for (const Case& c : cases) {
     MAssetBundleManifest::Dispose();
@@ -108,6 +129,8 @@ TEST_F(ManifestTest, UnreadableEntriesEndTheReadKeepingWhatWasParsed) {
     StepFrames(2);
     EXPECT_TRUE(done) << c.what;
     EXPECT_EQ(ok, c.ok) << c.what;
+    if (!c.ok) EXPECT_TRUE(engine::Debug::RecentContains("manifest", engine::LogType::Error)) << c.what;
+    engine::Debug::ClearRecent();
     if (c.bytes.size() > good.size()) {
       EXPECT_NE(MAssetBundleManifest::Instance()->getAllDependencies("a"), nullptr) << c.what;
     }

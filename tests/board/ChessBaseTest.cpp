@@ -282,7 +282,7 @@ TEST_F(ChessBaseTest, ASwapBeforeInitialisationDoesNothingAndDisposalWithdrawsAP
   EXPECT_EQ(lua_->Of(LuaCallCmd::onEntityDestroyComplete).size(), 1u);
 }
 
-TEST_F(ChessBaseTest, FacingReachesEveryYawAndIgnoresAZeroDirection) {
+TEST_F(ChessBaseTest, FacingIgnoresADirectionStraightAlongZAndAZeroDirection) {
   TestPiece* piece = Spawn(61, 1);
   Settle();
   GameObject* model = piece->Prefab();
@@ -291,8 +291,8 @@ TEST_F(ChessBaseTest, FacingReachesEveryYawAndIgnoresAZeroDirection) {
 
   piece->LookAtId(77);
   piece->LookAt(Vector3(0, 0, 1));  // yaw 0
-  EXPECT_NEAR(model->transform()->eulerAngles().y, 0.0f, 1e-3f);
-  EXPECT_EQ(piece->lookAtId(), 0);
+  EXPECT_NEAR(model->transform()->eulerAngles().y, 90.0f, 1e-3f) << "a yaw of 0 is not turned to";
+  EXPECT_EQ(piece->lookAtId(), 77);
 
   piece->LookAtId(77);
   piece->LookAt(Vector3(-1, 5, 0));
@@ -316,6 +316,12 @@ TEST_F(ChessBaseTest, FacingReachesEveryYawAndIgnoresAZeroDirection) {
   piece->doLookAtId();  // no such piece
   EXPECT_EQ(piece->lookAtId(), 0);
   EXPECT_NEAR(model->transform()->eulerAngles().y, 180.0f, 1e-3f);
+  // The other piece straight along +Z: yaw 0, not turned to; the id is forgotten all the same.
+  other->SetPosition(Vector3(0, 0, 4));
+  piece->LookAtId(62);
+  piece->doLookAtId();
+  EXPECT_NEAR(model->transform()->eulerAngles().y, 180.0f, 1e-3f);
+  EXPECT_EQ(piece->lookAtId(), 0);
 
   piece->SetBodyRotate(Vector3(0, 45, 0));
   EXPECT_NEAR(piece->RotationAngles().y, 45.0f, 1e-3f);

@@ -11,6 +11,8 @@
 #include "assets/PoolCacheMgr.h"
 #include "board/ChessMgr.h"
 #include "board/MahDesk.h"
+#include "effects/IEffectActor.h"
+#include "world/AudioWidget.h"
 #include "core/LuaCallCmd.h"
 #include "core/TimerMgr.h"
 #include "platform/engine/Collider.h"
@@ -153,6 +155,33 @@ TEST_F(TableBuildTest, TheTableTurnsItsDisplayAndRecoloursItsWallAndStrip) {
   desk->UpStrip();
   AdvanceSeconds(1.1);
   engine::ExpectNear(strip->localPosition(), Vector3::zero(), 1e-3f);
+}
+
+TEST_F(TableBuildTest, TheTableIsAPieceEntityWithItsOwnSoundsButNoTileSteps) {
+  MahDesk* seen = nullptr;
+  AudioWidget* widgetInCallback = nullptr;
+  Queue(kDeskId, ChessData::kTypeDesk, 4, [&](int64_t id) {
+    seen = ChessMgr::Chesss.GetChess<MahDesk>(id);
+    widgetInCallback = seen != nullptr ? seen->audioWidget() : nullptr;
+  });
+  StepFrames(2);
+  Settle(10);
+  MahDesk* desk = Desk();
+  ASSERT_NE(desk, nullptr);
+  ASSERT_EQ(seen, desk);
+  // An effect actor, as the other pieces are, with the effect sizes of a piece.
+  IEffectActor* actor = desk;
+  EXPECT_EQ(actor->ID(), kDeskId);
+  EXPECT_EQ(actor->Prefab(), desk->Prefab());
+  // Its sounds go through its own audio widget, there already for the created callback.
+  ASSERT_NE(desk->audioWidget(), nullptr);
+  EXPECT_EQ(widgetInCallback, desk->audioWidget());
+  EXPECT_EQ(desk->audioWidget()->gameObject(), desk->gameObject());
+  EXPECT_NO_THROW(desk->PlayAudio("ding", 1.0f));
+  EXPECT_NO_THROW(desk->StopAudio());
+  // No tile steps: no collider from its model record on the piece, no corner mark.
+  EXPECT_EQ(desk->CC(), nullptr);
+  EXPECT_EQ(desk->cornerTransform(), nullptr);
 }
 
 TEST_F(TableBuildTest, RaycastsPickTheRightPieceUnderARotatedAndScaledParent) {

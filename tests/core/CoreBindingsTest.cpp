@@ -144,4 +144,24 @@ TEST_F(CoreBindingsTest, ScriptsReadAndBuildJsonTrees) {
   EXPECT_TRUE(state->Get<bool>("kind"));
 }
 
+// Numbers without a whole-number form (NaN, infinities, values past the integer range) are
+// stored as doubles and refused as keys; none goes through an integer cast.
+TEST_F(CoreBindingsTest, JsonTreesTakeNumbersWithoutAWholeForm) {
+  state->DoString(R"(
+    local d = KivJson.JsonData()
+    for _, x in ipairs({0/0, 1/0, -1/0, 1e300, -1e19, 2^31 + 0.0}) do d:SetValue(x) end
+    d:SetValue(2^40 + 0.0)
+    whole = math.type(d.Content) == "integer" and d.Content == 1 << 40
+    errors = {}
+    local arr = Test.Parse('[1, 2]')
+    for _, k in ipairs({0/0, 1/0, -1/0, 1e300, 2^31 + 0.0, -2^31 - 1.0, 0.5}) do
+      local ok, err = pcall(function() return arr:Get(k) end)
+      errors[#errors + 1] = (not ok and tostring(err):find("whole number")) and "refused" or tostring(err)
+    end
+    refused = table.concat(errors, ",")
+  )");
+  EXPECT_TRUE(state->Get<bool>("whole"));
+  EXPECT_EQ(state->Get<std::string>("refused"), "refused,refused,refused,refused,refused,refused,refused");
+}
+
 }  // namespace

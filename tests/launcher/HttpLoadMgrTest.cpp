@@ -198,6 +198,47 @@ TEST_F(HttpLoadMgrTest, WrongLengthDeletesThePartialFileSoTheRetryStartsFromZero
   EXPECT_EQ(server_.requests().back().range, "");
 }
 
+TEST_F(HttpLoadMgrTest, ABodyRunningPastTheExpectedLengthIsStoppedThere) {
+  // The package should be 100000 bytes; the server has 32 MiB under its name.
+  const int64_t expected = 100000;
+  server_.SetVirtualFile("/big.zip", 32LL * 1024 * 1024);
+  const struct Case {
+    const char* what;
+    bool announced;
+    int64_t partial;  // bytes already in the partial file
+  } cases[] = {
+      {"announced", true, 0},
+      {"unannounced", false, 0},
+      {"announced, resumed", true, 60000},
+      {"unannounced, resumed", false, 60000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.SetNoLength(!c.announced);
+    if (c.partial > 0) {
+      std::string head(static_cast<size_t>(c.partial), '\0');
+      for (int64_t i = 0; i < c.partial; ++i) head[static_cast<size_t>(i)] = FileServer::VirtualByte(i);
+      mjtest::WriteFile(At("big.zip.tmp"), head);
+    }
+    Outcome o;
+    Large("big.zip", o, expected, "AAAA");
+    int64_t largest = 0;
+    const bool done = mjtest::PumpUntil([&] { return !o.codes.empty(); }, 20.0, [&] {
+      mgr().OnUpdate();
+      std::error_code ec;
+      const auto size = fs::file_size(At("big.zip.tmp"), ec);
+      if (!ec) largest = std::max(largest, static_cast<int64_t>(size));
+    });
+    ASSERT_TRUE(done);
+    EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eFileLengthError});
+    EXPECT_NE(o.errors[0].find("past the expected length of 100000"), std::string::npos) << o.errors[0];
+    EXPECT_LE(largest, expected) << "nothing beyond the expected length reached the disk";
+    EXPECT_FALSE(fs::exists(At("big.zip.tmp")));
+    for (const auto& [savedBytes, total] : o.saved) EXPECT_LE(savedBytes + c.partial, expected);
+  }
+  server_.SetNoLength(false);
+}
+
 TEST_F(HttpLoadMgrTest, PartialFileIsResumedWithARangeAndAppended) {
   const std::string body = mjtest::RandomBytes(5000, 2);
   server_.SetFile("/r.zip", body);

@@ -143,7 +143,7 @@ TEST_F(LauncherSettingTest, ASavedRecordReadsBackWithTheSameValues) {
   ASSERT_FALSE(UpdateSetting::Instance()->curConfig().language.has_value());
   ASSERT_TRUE(UpdateSetting::Instance()->SaveUpdateSetting());
   const std::string text = ReadFile(UserFile("AppConfig.txt"));
-  EXPECT_EQ(text.find("null"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"language\":null"), std::string::npos) << text;
   UpdateSetting::Reload();
   const auto& back = UpdateSetting::Instance()->curConfig();
   EXPECT_FALSE(back.language.has_value());
@@ -151,8 +151,17 @@ TEST_F(LauncherSettingTest, ASavedRecordReadsBackWithTheSameValues) {
   EXPECT_FALSE(UpdateSetting::CurUpdateUrl().has_value());
   EXPECT_FALSE(UpdateSetting::CurClientVer().has_value());
   EXPECT_EQ(UpdateSetting::LogType(), 2);
-  // A file already on disk reads as before: a JSON null is the text "null".
-  WriteFile(LaunchSetting::UserCfgPath(), "AppConfig.txt", R"({"language": null})");
+  // A null is no value, for every kind of member: the field keeps its default.
+  WriteFile(LaunchSetting::UserCfgPath(), "AppConfig.txt",
+            R"({"language": null, "log": null, "needUpdate": null, "absIconPath": null, "clientVersion": "1.2"})");
+  UpdateSetting::Reload();
+  EXPECT_FALSE(UpdateSetting::Instance()->curConfig().language.has_value());
+  EXPECT_EQ(UpdateSetting::LogType(), 0);
+  EXPECT_TRUE(UpdateSetting::NeedUpdate());
+  EXPECT_EQ(UpdateSetting::Instance()->curConfig().absIconPath, "icon/");
+  EXPECT_EQ(UpdateSetting::CurClientVer(), "1.2");
+  // The text "null" stays a text.
+  WriteFile(LaunchSetting::UserCfgPath(), "AppConfig.txt", R"({"language": "null"})");
   UpdateSetting::Reload();
   EXPECT_EQ(UpdateSetting::Instance()->curConfig().language, "null");
 }
@@ -166,8 +175,10 @@ TEST_F(LauncherSettingTest, SavingWritesEveryKeyWithTextAsItIs) {
   EXPECT_NE(text.find("中文"), std::string::npos) << text;
   KivJson::JsonData saved = ReadJson(UserFile("AppConfig.txt"));
   ASSERT_TRUE(saved);
-  // Every key but the two that hold no value (update_sub_url, update_list).
-  EXPECT_EQ(saved.GetKeys()->size(), 20u);
+  // All 22 keys; the two that hold no value (update_sub_url, update_list) as null.
+  EXPECT_EQ(saved.GetKeys()->size(), 22u);
+  EXPECT_TRUE(saved.Get("update_sub_url").IsJsonNull());
+  EXPECT_TRUE(saved.Get("update_list").IsJsonNull());
   EXPECT_EQ(saved.Get("clientVersion").ToString(), "2.0.0");
   EXPECT_EQ(saved.Get("resVersion").ToString(), "5");
   EXPECT_EQ(saved.Get("update_url").ToString(), "http://a/b");

@@ -300,7 +300,6 @@ TEST_F(MurUpdateAgentTest, ChainsThatCannotBeAppliedAreErrorsAndSaveNothing) {
       {"a cycle", {good, loopBack}},
       {"a step to the same version", {sameAgain}},
       {"short of the target", {good}},
-      {"empty", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,6 +319,39 @@ TEST_F(MurUpdateAgentTest, ChainsThatCannotBeAppliedAreErrorsAndSaveNothing) {
     EXPECT_TRUE(listener_.patched.empty());
   }
   EXPECT_EQ(web_->CountRequests("g.zip"), 0);
+}
+
+TEST_F(MurUpdateAgentTest, WithoutAPatchFromTheInstalledVersionTheGameStartsAtOnce) {
+  auto elsewhere = site_->AddPackage("patches/e.zip", "1.0.7", "1.0.9", {{"e.txt", "e"}});
+  elsewhere.package = "e.zip";
+  const std::vector<mjtest::PatchEntry> lists[] = {{}, {elsewhere}};
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.size());
+    listener_ = Recorder();
+    listener_.setting = &setting_;
+    engine::Debug::ClearRecent();
+    Reply("1.0.0", "1.0.9");
+    site_->WriteList("list.json", list);
+    Start();
+    ASSERT_TRUE(Until([&] { return Settled(); }));
+    EXPECT_TRUE(listener_.warnings.empty());
+    ASSERT_EQ(listener_.finished.size(), 1u);
+    EXPECT_EQ(listener_.finished[0], std::make_pair(std::string("1.0.0"), std::string("1.0.5")));
+    EXPECT_TRUE(listener_.patched.empty());
+    EXPECT_TRUE(engine::Debug::RecentContains("漏包日志 _mUpdatePool.Count == 0", engine::LogType::Error));
+  }
+  EXPECT_EQ(web_->CountRequests("e.zip"), 0);
+}
+
+TEST_F(MurUpdateAgentTest, AnEmptyRecordIsReadLikeAnyOther) {
+  // Every field keeps its default: no versions, so the game starts with the installed ones.
+  site_->Write("version.json", R"({"ret": 0, "info": {}})");
+  Start();
+  ASSERT_TRUE(Until([&] { return Settled(); }));
+  EXPECT_TRUE(listener_.warnings.empty()) << listener_.warnings.front();
+  ASSERT_EQ(listener_.finished.size(), 1u);
+  EXPECT_EQ(listener_.finished[0], std::make_pair(std::string("1.0.0"), std::string("1.0.5")));
+  EXPECT_EQ(web_->CountRequests("list.json"), 0);
 }
 
 TEST_F(MurUpdateAgentTest, ACorruptedPackageIsRefusedAndItsOkRetriesTheSamePackage) {

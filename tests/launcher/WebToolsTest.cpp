@@ -159,6 +159,53 @@ TEST_F(WebToolsTest, PostBodiesAndFormFields) {
                                             engine::LogType::Log));
 }
 
+TEST_F(WebToolsTest, TheLauncherRefusesRepliesBeyondItsBound) {
+  const int64_t bound = WebTools::DEFAULT_MAX_REPLY_BYTES;
+  ASSERT_EQ(WebTools::MaxReplyBytes(), bound);
+  const std::string fits(static_cast<size_t>(bound), 'a');
+  const std::string over(static_cast<size_t>(bound) + 1, 'a');
+  srv_.http().Post("/fits", [&](const httplib::Request&, httplib::Response& res) { res.set_content(fits, "text/plain"); });
+  srv_.http().Post("/over", [&](const httplib::Request&, httplib::Response& res) { res.set_content(over, "text/plain"); });
+  // Without a length the bound is met while the reply arrives.
+  srv_.http().Post("/stream", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
+      if (offset < over.size()) {
+        sink.write(over.data() + offset, std::min<size_t>(over.size() - offset, 65536));
+      } else {
+        sink.done();
+      }
+      return true;
+    });
+  });
+  Result atBound, announced, streamed, game;
+  WebTools::HttpPosReq(srv_.url("/fits"), "{}", atBound.cb(), 20);
+  WebTools::HttpPosReq(srv_.url("/over"), "{}", announced.cb(), 20);
+  WebTools::HttpPosReq(srv_.url("/stream"), streamed.cb(), 20);
+  HttpUtils::HttpPosReq(srv_.url("/over"), game.cb());
+  for (Result* r : {&atBound, &announced, &streamed, &game}) ASSERT_TRUE(Wait(*r));
+  EXPECT_TRUE(atBound.success);
+  EXPECT_EQ(atBound.text.size(), fits.size());
+  for (Result* r : {&announced, &streamed}) {
+    EXPECT_EQ(r->calls, 1);
+    EXPECT_FALSE(r->success);
+    EXPECT_EQ(r->code, 100004);
+    EXPECT_EQ(r->text, "");
+  }
+  EXPECT_TRUE(engine::Debug::RecentContains("/over was refused: it runs past the limit of 4194304 bytes",
+                                            engine::LogType::Error));
+  EXPECT_TRUE(game.success) << "the scripts' requests keep their replies whole";
+
+  // The bound is a setting.
+  struct Restore {
+    ~Restore() { WebTools::SetMaxReplyBytes(WebTools::DEFAULT_MAX_REPLY_BYTES); }
+  } restore;
+  WebTools::SetMaxReplyBytes(1000);
+  Result small;
+  WebTools::HttpPosReq(srv_.url("/fits"), "{}", small.cb(), 20);
+  ASSERT_TRUE(Wait(small));
+  EXPECT_EQ(small.code, 100004);
+}
+
 TEST_F(WebToolsTest, CallbacksFollowTheRepliesNotTheSends) {
   std::vector<std::string> order;
   auto record = [&](bool, int32_t, const std::string& t) {

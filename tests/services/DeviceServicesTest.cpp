@@ -44,9 +44,10 @@ TEST_F(DeviceServicesTest, ClipboardRoundTripThroughTheJavaClass) {
   EXPECT_EQ(AppJavaClasses::clipboard(), "room 8812");
   EXPECT_TRUE(AppJavaClasses::lastCopyHadActivity());
   Lua("assert(SDKExtend.CopyFromLocal() == 'room 8812')");
-  // A null answer reads as empty.
+  // A null answer reads as "default".
   AppJavaClasses::SetClipboard(std::nullopt);
-  Lua("assert(SDKExtend.CopyFromLocal() == '')");
+  Lua("assert(SDKExtend.CopyFromLocal() == 'default')");
+  EXPECT_TRUE(engine::Debug::RecentContains("Android getFromClipboarddefault", engine::LogType::Log));
   // Without a current activity nothing is copied.
   engine::AndroidJavaClass(engine::AndroidJavaRegistry::kPlayerClass).SetStatic("currentActivity", nullptr);
   Lua("SDKExtend.Copy2Local('x')");

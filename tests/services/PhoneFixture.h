@@ -35,11 +35,11 @@ class PhoneFixture : public PlayerFixture {
       calls = {}
       local function ser(v)
         if type(v) == "table" then
-          local keys = {}
-          for k in pairs(v) do keys[#keys + 1] = tostring(k) end
+          local keys, byName = {}, {}
+          for k in pairs(v) do keys[#keys + 1] = tostring(k); byName[tostring(k)] = k end
           table.sort(keys)
           local parts = {}
-          for _, k in ipairs(keys) do parts[#parts + 1] = k .. "=" .. ser(v[k]) end
+          for _, k in ipairs(keys) do parts[#parts + 1] = k .. "=" .. ser(v[byName[k]]) end
           return "{" .. table.concat(parts, ",") .. "}"
         end
         return tostring(v)

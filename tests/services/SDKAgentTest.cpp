@@ -79,13 +79,13 @@ TEST_F(SDKAgentTest, UnknownTagOnAndroidFallsBackToTheDebugAgentWithTheDefaultCh
   EXPECT_FALSE(SDKAgentService::IsSupportSDKAgent("u8sdk"));
 }
 
-TEST_F(SDKAgentTest, FallbackShareSaysNothingWasSharedAndLoginStateFollowsLogin) {
+TEST_F(SDKAgentTest, FallbackShareSucceedsAtOnceAndTheUserCountsAsLoggedIn) {
   SDKExtend::Initialize(std::make_shared<KivSDKAgentHandler>());
   Lua("SDKExtend.Share('{\"text\":\"hi\"}')");
-  EXPECT_EQ(Calls(), std::vector<std::string>{"1001|1|1|" + std::string(Agent::DebugSDKAgent::kNoShare)});
-  Lua("assert(not SDKExtend.IsLogined())");
+  EXPECT_EQ(Calls(), std::vector<std::string>{"1000|1|1|"});
+  Lua("assert(SDKExtend.IsLogined())");
   Lua("SDKExtend.Login('{}'); assert(SDKExtend.IsLogined())");
-  Lua("SDKExtend.Logout(); assert(not SDKExtend.IsLogined())");
+  Lua("SDKExtend.Logout(); assert(SDKExtend.IsLogined())");
 }
 
 TEST_F(SDKAgentTest, InitializeTwiceKeepsTheFirstAgentAndHandler) {

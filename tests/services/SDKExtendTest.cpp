@@ -116,3 +116,27 @@ TEST_F(SDKExtendTest, PlatformSdkTagWinsOverTheCoreOne) {
   EXPECT_EQ(SDKExtend::GetAppTag(), "mj");
   Lua("assert(SDKExtend.GetSDKTag() == 'u8sdk' and SDKExtend.GetAppTag() == 'mj')");
 }
+
+TEST_F(SDKExtendTest, ScriptsRegisterThePluginAndStartTheAgent) {
+  ShareUtil* util = ShareUtil::Instance();
+  ASSERT_NE(util, nullptr);
+  state->Set<engine::Component*>("plugin", util);
+  state->Set<engine::Component*>("other", util->transform());
+
+  Lua("SDKExtend.RegisterPlugin(nil)");
+  EXPECT_EQ(SDKExtend::ShareUtil(), nullptr);
+  BaseSDKUtil::ResetCall();
+  Lua("SDKExtend.RegisterPlugin(plugin)");
+  EXPECT_EQ(SDKExtend::ShareUtil(), static_cast<ISDKUtil*>(util));
+  EXPECT_NE(BaseSDKUtil::luaCall(), nullptr) << "the plug-in got its script caller";
+  Lua(R"(
+    local ok, err = pcall(SDKExtend.RegisterPlugin, other)
+    assert(not ok and tostring(err):find("no native plug%-in"), tostring(err))
+  )");
+  EXPECT_EQ(SDKExtend::ShareUtil(), static_cast<ISDKUtil*>(util)) << "a refused component changes nothing";
+
+  KivCommon::SDKAgent::SDKAgentService::Release();
+  ASSERT_EQ(KivCommon::SDKAgent::SDKAgentService::Current(), nullptr);
+  Lua("SDKExtend.Initialize()");
+  EXPECT_NE(KivCommon::SDKAgent::SDKAgentService::Current(), nullptr);
+}

@@ -77,7 +77,8 @@ TEST_F(StoredSettingsTest, ExistingFilesReadAsBefore) {
   } cases[] = {
       {"a:1,b:2,\n", {{"a", "1"}, {"b", "2"}}},
       {"a:1,a:2,\n", {{"a", "1"}}},                       // the first occurrence wins
-      {"a:1,junk,b:2:3,c:,:x,d:4", {{"a", "1"}, {"c", ""}, {"d", "4"}}},  // malformed and empty keys skipped
+      {"a:1,junk,b:2:3,c:,:x,d:4", {{"a", "1"}, {"c", ""}, {"", "x"}, {"d", "4"}}},  // malformed pieces skipped
+      {"v:a%3Ab,w:100%25,\n", {{"v", "a%3Ab"}, {"w", "100%25"}}},  // a plain pair is taken as it stands
       {"", {}},
       {"name:50%,x:%zz,\n", {{"name", "50%"}, {"x", "%zz"}}},  // a lone % is text
   };
@@ -97,6 +98,8 @@ TEST_F(StoredSettingsTest, SeparatorsInValuesReadBackExactlyAndPlantNothing) {
       {"note", "100%3A sure, %2c and %25"},
       {"k:e,y", "v"},
       {"plain", "no separators"},
+      {"percent", "a%3Ab %2C %25"},
+      {"", "an empty key"},
   };
   auto& auth = UserAuthConfig::Instance();
   for (const auto& [k, v] : values) auth.SetConfig(k, v);
@@ -105,7 +108,8 @@ TEST_F(StoredSettingsTest, SeparatorsInValuesReadBackExactlyAndPlantNothing) {
   EXPECT_EQ(again.GetValue("LoginConfigIP"), "10.0.0.7:8080") << "host:port survives a reload";
   const std::string text = ReadFile(AuthFile());
   EXPECT_NE(text.find("plain:no separators,"), std::string::npos) << text;
-  EXPECT_NE(text.find("nickname:a%2CLoginConfigIP%3A../../evil,"), std::string::npos) << text;
+  EXPECT_NE(text.find(",percent:a%3Ab %2C %25,"), std::string::npos) << "written as it is: " << text;
+  EXPECT_NE(text.find("nickname:a%2CLoginConfigIP%3A../../evil:%,"), std::string::npos) << text;
 }
 
 TEST_F(StoredSettingsTest, ANicknameCannotMoveTheStoresFolder) {

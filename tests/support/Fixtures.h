@@ -3,5 +3,7 @@
 // source only, so the test sources themselves do not depend on where the tree is checked out.
 namespace mjtest {
 const char* FixturesDir();
+// The checked-out sources (src/), for tests that compare the built program with them.
+const char* SourceDir();
 }
 #define MJ_FIXTURES ::mjtest::FixturesDir()

@@ -167,16 +167,22 @@ TEST_F(AudioMgrTest, OneLoadServesEveryRequestAndReferencesAreCounted) {
   EXPECT_EQ(AudioMgr::Current()->checkTimer(), -1);
 }
 
-TEST_F(AudioMgrTest, APreloadGivesItsReferenceBack) {
+TEST_F(AudioMgrTest, APreloadKeepsItsClipCached) {
   AudioMgr::Load("song");
   Settle();
-  EXPECT_EQ(AudioMgr::Current()->RefCount("song"), 0) << "cached, held by nobody";
+  EXPECT_EQ(AudioMgr::Current()->RefCount("song"), 1) << "the preload holds its reference";
   auto clip = LoadNow("song");
   ASSERT_TRUE(clip);
-  EXPECT_EQ(AudioMgr::Current()->RefCount("song"), 1);
+  EXPECT_EQ(AudioMgr::Current()->RefCount("song"), 2);
   AudioMgr::ReleaseAudio(clip);
   AudioMgr::Current()->Purge();
-  EXPECT_EQ(AudioMgr::Current()->RefCount("song"), -1);
+  EXPECT_EQ(AudioMgr::Current()->RefCount("song"), 1) << "still cached after a purge";
+  std::shared_ptr<AudioClip> again;
+  AudioMgr::Load("song", [&](std::shared_ptr<AudioClip> c) { again = std::move(c); });
+  EXPECT_EQ(again, clip) << "a later play finds it in the cache, at once";
+  AudioMgr::ReleaseAudio(again);
+  AdvanceSeconds(61.0);
+  EXPECT_EQ(AudioMgr::Current()->RefCount("song"), 1) << "the minute's purge leaves it too";
 }
 
 TEST_F(AudioMgrTest, AClipNamedOtherThanItsSoundIsStillGivenBack) {
@@ -273,7 +279,7 @@ TEST_F(AudioMgrTest, StopAllCompletesNothingAndDropsLoadingPlays) {
   EXPECT_FALSE(AppAudioWidget::Instance()->LoopSource()->isPlaying()) << "the loading music never starts";
   EXPECT_EQ(AppAudioWidget::Instance()->LoopAudioUid(), 0);
   EXPECT_EQ(AudioMgr::Current()->RefCount("song"), 0) << "its clip was given back";
-  EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), 0);
+  EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), 1) << "only the preload's reference is left";
 }
 
 TEST_F(AudioMgrTest, MusicReplacesOlderMusicAndKeepsItsOwnVolume) {
@@ -298,7 +304,7 @@ TEST_F(AudioMgrTest, MusicReplacesOlderMusicAndKeepsItsOwnVolume) {
   EXPECT_EQ(AppAudioWidget::Instance()->LoopAudioUid(), third);
   EXPECT_EQ(music->clip()->name(), "song");
   EXPECT_FLOAT_EQ(music->volume(), 0.3f) << "the play's volume is not applied to music";
-  EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), 0) << "the replaced music's clip went back";
+  EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), 1) << "the replaced music's clip went back (the preload's stays)";
   AdvanceSeconds(5.0);
   EXPECT_TRUE(music->isPlaying());
 

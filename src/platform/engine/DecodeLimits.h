@@ -4,6 +4,7 @@
 // not trusted with sizes: data over a bound is refused with an error that names the bound, and
 // nothing is kept. Each bound is a setting with a generous default.
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
@@ -22,6 +23,10 @@ struct DecodeLimits {
   static void Set(const DecodeLimits& limits);
   // Back to the defaults.
   static void Reset();
+  // Why an image of `width` x `height` pixels is over the image bounds in force; empty when it
+  // is within them. Textures made by code (render targets, script-made textures) share the
+  // bounds of decoded images.
+  static std::string ImageSizeError(int64_t width, int64_t height);
 };
 
 }  // namespace engine

@@ -1,8 +1,11 @@
 #include "platform/engine/GUI.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Screen.h"
 #include "platform/engine/Time.h"
 
 namespace engine {
@@ -26,6 +29,12 @@ struct Click {
   bool pending = false;
 };
 
+// A window being dragged: the mouse point the last move started from.
+struct Drag {
+  Vector2 last;
+  int32_t frame = -1;  // the frame that last moved it (one move a frame, however often drawn)
+};
+
 struct GUIState {
   int32_t frame = -1;  // the frame whose draw list `list` holds
   std::vector<GUIDrawCommand> list;
@@ -35,6 +44,9 @@ struct GUIState {
   bool enabled = true;
   std::vector<Group> groups;
   Click click;
+  // Origins of the open windows and scroll views, innermost last (screen coordinates).
+  std::vector<Vector2> origins;
+  std::map<int32_t, Drag> drags;
 };
 
 GUIState& S() {
@@ -52,10 +64,13 @@ void ResetPass(GUIState& s) {
   s.enabled = true;
   s.groups.clear();
   s.groups.push_back(Group{});
+  s.origins.clear();
 }
 
+Vector2 Origin(const GUIState& s) { return s.origins.empty() ? Vector2(0.0f, 0.0f) : s.origins.back(); }
+
 // Starts a fresh draw list (and pass) when a new frame has begun since the last drawing.
-GUIState& Touch() {
+GUIState& LiveState() {
   GUIState& s = S();
   int32_t now = Time::frameCount();
   if (s.frame != now) {
@@ -69,10 +84,11 @@ GUIState& Touch() {
 }
 
 GUIDrawCommand& Record(GUIDrawKind kind, const Rect& rect, std::string_view text) {
-  GUIState& s = Touch();
+  GUIState& s = LiveState();
   GUIDrawCommand cmd;
   cmd.kind = kind;
-  cmd.rect = rect;
+  const Vector2 o = Origin(s);
+  cmd.rect = Rect(rect.x + o.x, rect.y + o.y, rect.width, rect.height);
   cmd.text = std::string(text);
   cmd.textColor = s.color * s.content;
   cmd.backgroundColor = s.color * s.background;
@@ -95,7 +111,7 @@ Vector2 Padded(std::string_view text) {
 }
 
 bool EndGroup(GroupKind kind, const char* what) {
-  GUIState& s = Touch();
+  GUIState& s = LiveState();
   if (s.groups.size() < 2 || s.groups.back().kind != kind) {
     Debug::LogError(std::string("GUILayout: ") + what + " without a matching Begin");
     return false;
@@ -110,7 +126,7 @@ bool EndGroup(GroupKind kind, const char* what) {
 }
 
 void BeginGroup(GroupKind kind) {
-  GUIState& s = Touch();
+  GUIState& s = LiveState();
   Group& parent = s.groups.back();
   float x = parent.cursorX, y = parent.cursorY;
   if (parent.any) {
@@ -130,18 +146,21 @@ const char* GUIDrawKindName(GUIDrawKind kind) {
     case GUIDrawKind::Box: return "Box";
     case GUIDrawKind::Label: return "Label";
     case GUIDrawKind::Button: return "Button";
+    case GUIDrawKind::Window: return "Window";
+    case GUIDrawKind::ScrollView: return "ScrollView";
+    case GUIDrawKind::TextArea: return "TextArea";
   }
   return "Label";
 }
 
-Color GUI::color() { return Touch().color; }
-void GUI::color(const Color& value) { Touch().color = value; }
-Color GUI::contentColor() { return Touch().content; }
-void GUI::contentColor(const Color& value) { Touch().content = value; }
-Color GUI::backgroundColor() { return Touch().background; }
-void GUI::backgroundColor(const Color& value) { Touch().background = value; }
-bool GUI::enabled() { return Touch().enabled; }
-void GUI::enabled(bool value) { Touch().enabled = value; }
+Color GUI::color() { return LiveState().color; }
+void GUI::color(const Color& value) { LiveState().color = value; }
+Color GUI::contentColor() { return LiveState().content; }
+void GUI::contentColor(const Color& value) { LiveState().content = value; }
+Color GUI::backgroundColor() { return LiveState().background; }
+void GUI::backgroundColor(const Color& value) { LiveState().background = value; }
+bool GUI::enabled() { return LiveState().enabled; }
+void GUI::enabled(bool value) { LiveState().enabled = value; }
 
 void GUI::Box(const Rect& position, std::string_view text) { Record(GUIDrawKind::Box, position, text); }
 
@@ -151,13 +170,81 @@ bool GUI::Button(const Rect& position, std::string_view text) {
   GUIDrawCommand& cmd = Record(GUIDrawKind::Button, position, text);
   GUIState& s = S();
   if (!cmd.enabled || !s.click.pending || s.click.frame != s.frame) return false;
-  if (!position.Contains(s.click.point)) return false;
+  if (!cmd.rect.Contains(s.click.point)) return false;
   s.click.pending = false;
   cmd.clicked = true;
   return true;
 }
 
-void GUI::BeginPass() { ResetPass(Touch()); }
+std::string GUI::TextArea(const Rect& position, std::string_view text) {
+  Record(GUIDrawKind::TextArea, position, text);
+  return std::string(text);
+}
+
+Vector2 GUI::MouseGUIPosition() {
+  Vector3 m = Input::mousePosition();
+  return {m.x, static_cast<float>(Screen::height()) - m.y};
+}
+
+Rect GUI::Window(int32_t id, const Rect& clientRect, const std::function<void(int32_t)>& func, std::string_view text) {
+  GUIState& s = LiveState();
+  Rect rect = clientRect;
+  const Vector2 o = Origin(s);
+  const Vector2 mouse = MouseGUIPosition();
+  auto it = s.drags.find(id);
+  if (it == s.drags.end()) {
+    const Rect title(rect.x + o.x, rect.y + o.y, rect.width, kLineHeight);
+    if (s.enabled && Input::GetMouseButtonDown(0) && title.Contains(mouse)) s.drags[id] = Drag{mouse, s.frame};
+  } else if (!Input::GetMouseButton(0)) {
+    s.drags.erase(it);
+  } else if (it->second.frame != s.frame) {
+    rect.x += mouse.x - it->second.last.x;
+    rect.y += mouse.y - it->second.last.y;
+    it->second.last = mouse;
+    it->second.frame = s.frame;
+  }
+  Record(GUIDrawKind::Window, rect, text);
+  // The contents: their own origin and a fresh layout at the window's corner.
+  s.origins.push_back(Vector2(rect.x + o.x, rect.y + o.y));
+  Group area;
+  area.kind = GroupKind::Area;
+  s.groups.push_back(area);
+  const size_t depth = s.groups.size();
+  const size_t origins = s.origins.size();
+  if (func) func(id);
+  GUIState& after = LiveState();
+  if (after.groups.size() >= depth) after.groups.resize(depth - 1);
+  if (after.origins.size() >= origins) after.origins.resize(origins - 1);
+  return rect;
+}
+
+Vector2 GUI::BeginScrollView(const Rect& position, const Vector2& scrollPosition, const Rect& viewRect) {
+  GUIState& s = LiveState();
+  const Vector2 o = Origin(s);
+  Record(GUIDrawKind::ScrollView, position, "");
+  Vector2 scroll = scrollPosition;
+  const Rect onScreen(position.x + o.x, position.y + o.y, position.width, position.height);
+  const Vector2 wheel = Input::mouseScrollDelta();
+  if ((wheel.x != 0.0f || wheel.y != 0.0f) && onScreen.Contains(MouseGUIPosition())) {
+    scroll.x += wheel.x * kLineHeight;
+    scroll.y -= wheel.y * kLineHeight;
+  }
+  scroll.x = std::clamp(scroll.x, 0.0f, std::max(0.0f, viewRect.width - position.width));
+  scroll.y = std::clamp(scroll.y, 0.0f, std::max(0.0f, viewRect.height - position.height));
+  s.origins.push_back(Vector2(onScreen.x - viewRect.x - scroll.x, onScreen.y - viewRect.y - scroll.y));
+  return scroll;
+}
+
+void GUI::EndScrollView() {
+  GUIState& s = LiveState();
+  if (s.origins.empty()) {
+    Debug::LogError("GUI: EndScrollView without a matching BeginScrollView");
+    return;
+  }
+  s.origins.pop_back();
+}
+
+void GUI::BeginPass() { ResetPass(LiveState()); }
 
 Vector2 GUI::CalcSize(std::string_view text) {
   size_t widest = 0, lines = 1;
@@ -205,7 +292,7 @@ void GUILayout::Box(std::string_view text) { GUI::Box(GetRect(Padded(text)), tex
 bool GUILayout::Button(std::string_view text) { return GUI::Button(GetRect(Padded(text)), text); }
 
 void GUILayout::Space(float pixels) {
-  GUIState& s = Touch();
+  GUIState& s = LiveState();
   Group& g = s.groups.back();
   if (g.horizontal()) {
     g.cursorX += pixels;
@@ -222,7 +309,7 @@ void GUILayout::BeginHorizontal() { BeginGroup(GroupKind::Horizontal); }
 void GUILayout::EndHorizontal() { EndGroup(GroupKind::Horizontal, "EndHorizontal"); }
 
 void GUILayout::BeginArea(const Rect& screenRect) {
-  GUIState& s = Touch();
+  GUIState& s = LiveState();
   Group g;
   g.kind = GroupKind::Area;
   g.originX = g.cursorX = screenRect.x;
@@ -233,7 +320,7 @@ void GUILayout::BeginArea(const Rect& screenRect) {
 void GUILayout::EndArea() { EndGroup(GroupKind::Area, "EndArea"); }
 
 Rect GUILayout::GetRect(const Vector2& size) {
-  GUIState& s = Touch();
+  GUIState& s = LiveState();
   Group& g = s.groups.back();
   float x = g.cursorX, y = g.cursorY;
   if (g.any) {

@@ -18,8 +18,15 @@
 // Buttons react to clicks queued with SimulateClick: a click applies to the next frame's GUI
 // pass and is taken by the first enabled button whose rectangle contains it.
 //
+// Windows, scroll views and text areas place what they hold in their own coordinates: a
+// window's contents are relative to its top-left corner, a scroll view's to its view rectangle
+// moved by the scroll position. The draw list holds screen rectangles throughout. A window is
+// dragged by its title bar with the (simulated) left mouse button; a scroll view scrolls with
+// the mouse wheel while the pointer is over it.
+//
 // All of this runs on the main thread, like OnGUI itself.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +37,7 @@
 
 namespace engine {
 
-enum class GUIDrawKind { Box, Label, Button };
+enum class GUIDrawKind { Box, Label, Button, Window, ScrollView, TextArea };
 
 const char* GUIDrawKindName(GUIDrawKind kind);
 
@@ -67,6 +74,22 @@ class GUI {
   static void Label(const Rect& position, std::string_view text);
   // True when this frame's click lands inside `position` (and no earlier button took it).
   static bool Button(const Rect& position, std::string_view text);
+  // A multi-line text field; answers the text (typing is not simulated, so it is unchanged).
+  static std::string TextArea(const Rect& position, std::string_view text);
+
+  // A window: records its frame and title, then runs `func(id)` with the window's top-left
+  // corner as the origin. Answers the rectangle moved by a drag: a left-button press on the
+  // title bar (the top kLineHeight pixels) starts a drag that follows the mouse until release.
+  static Rect Window(int32_t id, const Rect& clientRect, const std::function<void(int32_t)>& func,
+                     std::string_view text);
+  // A scrolled region: `position` on screen shows `viewRect` from `scrollPosition` on. Answers
+  // the scroll position, moved by the wheel (kLineHeight pixels a notch, kept inside the view).
+  // Every Begin needs its EndScrollView.
+  static Vector2 BeginScrollView(const Rect& position, const Vector2& scrollPosition, const Rect& viewRect);
+  static void EndScrollView();
+
+  // The mouse position in GUI coordinates (origin top-left, y down).
+  static Vector2 MouseGUIPosition();
 
   // Starts one component's GUI pass: tints back to white, enabled, and the automatic layout
   // back at the top-left corner of the screen with no open groups. A new frame does the same

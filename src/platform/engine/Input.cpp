@@ -6,6 +6,8 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <unordered_set>
 
 #include "platform/engine/AsciiCase.h"
@@ -281,9 +283,23 @@ InputFrame& InputFrame::Touch(int32_t fingerId, TouchPhase phase, float x, float
 
 // ---- simulator ----------------------------------------------------------------------------
 
-void InputSimulator::Enqueue(InputFrame frame) { S().queue.push_back(std::move(frame)); }
+namespace {
+void CheckRoom(size_t more) {
+  const size_t queued = S().queue.size();
+  if (more > static_cast<size_t>(InputSimulator::kMaxQueuedFrames) - std::min(queued, static_cast<size_t>(InputSimulator::kMaxQueuedFrames)))
+    throw std::length_error("InputSimulator: more than " + std::to_string(InputSimulator::kMaxQueuedFrames) +
+                            " frames would be queued");
+}
+}  // namespace
+
+void InputSimulator::Enqueue(InputFrame frame) {
+  CheckRoom(1);
+  S().queue.push_back(std::move(frame));
+}
 
 void InputSimulator::EnqueueEmpty(int32_t frames) {
+  if (frames <= 0) return;
+  CheckRoom(static_cast<size_t>(frames));
   for (int32_t i = 0; i < frames; ++i) S().queue.emplace_back();
 }
 
@@ -341,6 +357,15 @@ void InputSimulator::BeginFrame(double deltaSeconds) {
 
 namespace {
 
+// A token as an error message shows it: long ones are cut (a script line may be megabytes).
+constexpr size_t kShownToken = 40;
+std::string Shown(std::string_view token) {
+  if (token.size() <= kShownToken) return std::string(token);
+  size_t n = kShownToken;
+  while (n > 0 && (static_cast<unsigned char>(token[n]) & 0xC0) == 0x80) --n;  // whole characters
+  return std::string(token.substr(0, n)) + "... (" + std::to_string(token.size()) + " bytes)";
+}
+
 bool ParseFloat(std::string_view s, float& out) {
   if (s.empty()) return false;
   const char* end = s.data() + s.size();
@@ -371,7 +396,7 @@ bool ParseKey(std::string_view s, KeyCode& out, std::string& error) {
   int32_t number = 0;
   if (ParseInt(s, number)) {
     if (!IsKeyCode(number)) {
-      error = "unknown key code " + std::string(s);
+      error = "unknown key code " + Shown(s);
       return false;
     }
     out = static_cast<KeyCode>(number);
@@ -379,7 +404,7 @@ bool ParseKey(std::string_view s, KeyCode& out, std::string& error) {
   }
   auto key = KeyCodeFromName(s);
   if (!key) {
-    error = "unknown key '" + std::string(s) + "'";
+    error = "unknown key '" + Shown(s) + "'";
     return false;
   }
   out = *key;
@@ -389,7 +414,7 @@ bool ParseKey(std::string_view s, KeyCode& out, std::string& error) {
 bool ParsePoint(std::string_view s, float& x, float& y, std::string& error) {
   auto parts = SplitCommas(s);
   if (parts.size() != 2 || !ParseFloat(parts[0], x) || !ParseFloat(parts[1], y)) {
-    error = "expected X,Y, not '" + std::string(s) + "'";
+    error = "expected X,Y, not '" + Shown(s) + "'";
     return false;
   }
   return true;
@@ -397,7 +422,7 @@ bool ParsePoint(std::string_view s, float& x, float& y, std::string& error) {
 
 bool ParseButton(std::string_view s, int32_t& b, std::string& error) {
   if (!ParseInt(s, b) || !ValidButton(b)) {
-    error = "mouse button must be 0 to 6, not '" + std::string(s) + "'";
+    error = "mouse button must be 0 to 6, not '" + Shown(s) + "'";
     return false;
   }
   return true;
@@ -421,7 +446,7 @@ bool ParsePhase(std::string_view s, TouchPhase& out) {
 bool ParseToken(std::string_view token, InputFrame& frame, std::string& error) {
   size_t eq = token.find('=');
   if (eq == std::string_view::npos) {
-    error = "expected name=value, not '" + std::string(token) + "'";
+    error = "expected name=value, not '" + Shown(token) + "'";
     return false;
   }
   std::string name = LowerAscii(token.substr(0, eq));
@@ -458,13 +483,13 @@ bool ParseToken(std::string_view token, InputFrame& frame, std::string& error) {
     int32_t finger = 0;
     if (parts.size() != 4 || !ParseInt(parts[0], finger) || !ParsePhase(parts[1], phase) ||
         !ParseFloat(parts[2], x) || !ParseFloat(parts[3], y)) {
-      error = "expected touch=FINGER,PHASE,X,Y, not '" + std::string(token) + "'";
+      error = "expected touch=FINGER,PHASE,X,Y, not '" + Shown(token) + "'";
       return false;
     }
     frame.Touch(finger, phase, x, y);
     return true;
   }
-  error = "unknown input '" + std::string(token.substr(0, eq)) + "'";
+  error = "unknown input '" + Shown(token.substr(0, eq)) + "'";
   return false;
 }
 
@@ -495,19 +520,25 @@ bool InputSimulator::ParseScript(std::string_view text, std::vector<InputFrame>&
       while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
       if (i > start) tokens.push_back(line.substr(start, i - start));
     }
-    if (tokens.empty()) {
-      if (!hadComment) out.emplace_back();
-      continue;
-    }
     auto fail = [&](const std::string& why) {
       error = "line " + std::to_string(lineNo) + ": " + why;
       return false;
     };
+    if (tokens.empty()) {
+      if (!hadComment) {
+        if (out.size() >= static_cast<size_t>(kMaxQueuedFrames))
+          return fail("the script holds more than " + std::to_string(kMaxQueuedFrames) + " frames in all");
+        out.emplace_back();
+      }
+      continue;
+    }
     if (tokens[0].size() > 5 && AsciiEqualsIgnoreCase(tokens[0].substr(0, 5), "wait=")) {
       int32_t n = 0;
       if (tokens.size() != 1) return fail("wait=N stands alone on its line");
       if (!ParseInt(tokens[0].substr(5), n) || n < 1 || n > kMaxWait)
         return fail("wait needs a frame count from 1 to " + std::to_string(kMaxWait));
+      if (out.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxQueuedFrames))
+        return fail("the script holds more than " + std::to_string(kMaxQueuedFrames) + " frames in all");
       out.insert(out.end(), static_cast<size_t>(n), InputFrame());
       continue;
     }
@@ -516,6 +547,8 @@ bool InputSimulator::ParseScript(std::string_view text, std::vector<InputFrame>&
       std::string why;
       if (!ParseToken(token, frame, why)) return fail(why);
     }
+    if (out.size() >= static_cast<size_t>(kMaxQueuedFrames))
+      return fail("the script holds more than " + std::to_string(kMaxQueuedFrames) + " frames in all");
     out.push_back(std::move(frame));
   }
   frames = std::move(out);
@@ -534,6 +567,10 @@ bool InputSimulator::LoadScript(const std::string& path, std::string& error) {
   std::string why;
   if (!ParseScript(ss.str(), frames, why)) {
     error = path + ": " + why;
+    return false;
+  }
+  if (frames.size() + static_cast<size_t>(pending()) > static_cast<size_t>(kMaxQueuedFrames)) {
+    error = path + ": more than " + std::to_string(kMaxQueuedFrames) + " frames would be queued";
     return false;
   }
   for (auto& f : frames) Enqueue(std::move(f));

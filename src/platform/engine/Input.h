@@ -128,6 +128,9 @@ class InputFrame {
 
 class InputSimulator {
  public:
+  // The most frames the queue holds (a scripted file in all, or waits from scripts): about
+  // four and a half hours at 60 frames a second. Queuing past it throws std::length_error.
+  static constexpr int32_t kMaxQueuedFrames = 1000000;
   // Queues one frame, or n empty frames.
   static void Enqueue(InputFrame frame);
   static void EnqueueEmpty(int32_t frames = 1);

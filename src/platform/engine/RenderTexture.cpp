@@ -1,8 +1,10 @@
 #include "platform/engine/RenderTexture.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
+#include "platform/engine/DecodeLimits.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/World.h"
@@ -82,6 +84,10 @@ bool RenderTexture::Create() {
   if (destroyed()) return false;
   if (created_) return true;
   if (width_ <= 0 || height_ <= 0) return false;
+  if (std::string why = DecodeLimits::ImageSizeError(width_, height_); !why.empty()) {
+    Debug::LogError("RenderTexture.Create: " + why);
+    return false;
+  }
   pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
   created_ = true;
   return true;
@@ -105,6 +111,8 @@ std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int32_t width, int32_
   depthBuffer = NormalDepth(depthBuffer);
   width = std::max(1, width);
   height = std::max(1, height);
+  if (std::string why = DecodeLimits::ImageSizeError(width, height); !why.empty())
+    throw std::length_error("RenderTexture.GetTemporary: " + why);
   auto& pool = RenderTexturePool::Get();
   for (auto& rt : pool.all) {
     if (!rt->inUse_ && !rt->destroyed() && rt->width_ == width && rt->height_ == height && rt->depth_ == depthBuffer &&

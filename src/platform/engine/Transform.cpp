@@ -1,6 +1,7 @@
 #include "platform/engine/Transform.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
@@ -23,26 +24,46 @@ uint64_t g_poseEpoch = 0;
 
 uint64_t Transform::poseEpoch() { return g_poseEpoch; }
 
+// Trees may be as deep as data makes them: the walks below keep their own stacks rather than
+// recursing.
 void Transform::MarkDirty() {
   ++g_poseEpoch;
   hasChanged_ = true;
   if (dirty_) return;  // its descendants are dirty already
   dirty_ = true;
-  for (Transform* c : children_) c->MarkDirty();
+  if (children_.empty()) return;
+  std::vector<Transform*> stack(children_.begin(), children_.end());
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    t->hasChanged_ = true;
+    if (t->dirty_) continue;
+    t->dirty_ = true;
+    stack.insert(stack.end(), t->children_.begin(), t->children_.end());
+  }
 }
 
 void Transform::Refresh() const {
   if (!dirty_) return;
-  Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-  if (parent_ != nullptr) {
-    parent_->Refresh();
-    world_ = parent_->world_ * local;
-    worldRotation_ = parent_->worldRotation_ * localRotation_;
-  } else {
-    world_ = local;
-    worldRotation_ = localRotation_;
+  auto compute = [](const Transform* t) {
+    Matrix4x4 local = Matrix4x4::TRS(t->localPosition_, t->localRotation_, t->localScale_);
+    if (t->parent_ != nullptr) {
+      t->world_ = t->parent_->world_ * local;
+      t->worldRotation_ = t->parent_->worldRotation_ * t->localRotation_;
+    } else {
+      t->world_ = local;
+      t->worldRotation_ = t->localRotation_;
+    }
+    t->dirty_ = false;
+  };
+  if (parent_ == nullptr || !parent_->dirty_) {
+    compute(this);
+    return;
   }
-  dirty_ = false;
+  // The dirty ancestors, nearest first; they are computed from the top down.
+  std::vector<const Transform*> chain;
+  for (const Transform* t = this; t != nullptr && t->dirty_; t = t->parent_) chain.push_back(t);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) compute(*it);
 }
 
 // ---------------------------------------------------------------- pose
@@ -203,7 +224,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
   GameObject* go = gameObject_;
   if (go->dying_ || (newParent != nullptr && newParent->gameObject_->dying_)) return;
-  if (newParent != nullptr && newParent->IsChildOf(this)) {
+  // Only a transform with children can be an ancestor of the new parent: a leaf is placed
+  // without walking up the new parent's chain.
+  if (newParent != nullptr && !children_.empty() && newParent->IsChildOf(this)) {
     Debug::LogError("Cannot make '" + newParent->gameObject_->name() + "' the parent of '" + go->name() +
                     "': it is one of its children");
     return;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/engine/CurlGlobal.h"
+#include "platform/engine/World.h"
 
 namespace engine {
 
@@ -55,6 +56,7 @@ struct WebRequestImpl {
   bool paused = false;
   bool done = false;          // curl reported the transfer's end (or setup failed)
   bool inMulti = false;
+  bool connected = false;     // a connection was set up (or reused) and the request went out on it
   CURLcode result = CURLE_OK;
   std::string setupError;
   int64_t reportedDownloaded = -1;
@@ -103,6 +105,13 @@ struct WebRequestImpl {
                                            std::string(Trim(t.substr(colon + 1))));
     }
     return len;
+  }
+
+  // Runs once a connection is ready for the request, a new one or one kept alive from an
+  // earlier transfer (which has no connect time of its own).
+  static int OnPrereq(void* user, char*, char*, int, int) {
+    static_cast<WebRequestImpl*>(user)->connected = true;
+    return CURL_PREREQFUNC_OK;
   }
 
   static size_t OnWrite(char* data, size_t size, size_t n, void* user) {
@@ -309,6 +318,8 @@ bool WebRequest::Send() {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &im);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WebRequestImpl::OnWrite);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &im);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &WebRequestImpl::OnPrereq);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &im);
 
   bool hasBody = false;
   if (hasRawData_) {
@@ -390,7 +401,7 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
       curl_easy_getinfo(im->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl);
       req->downloadLength_ = cl > 0 ? static_cast<int64_t>(cl) : 0;
     }
-    if (req->onHeaders_) req->onHeaders_(*req, *req->response_);
+    if (req->onHeaders_) CallHook([&] { req->onHeaders_(*req, *req->response_); });
     if (req->impl_.get() != im || req->state_ == WebRequestState::Aborted) return req->impl_.get() == im;
   }
 
@@ -403,7 +414,7 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
         // Copy out first: a callback may abort the request, which clears the buffer.
         std::string fragment = im->pending.substr(offset, n);
         offset += n;
-        if (req->onFragment_) req->onFragment_(*req, fragment);
+        if (req->onFragment_) CallHook([&] { req->onFragment_(*req, fragment); });
         if (req->impl_.get() != im) return false;
         if (req->state_ == WebRequestState::Aborted) break;
       }
@@ -417,7 +428,7 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
       if (req->downloadLength_ > 0) {
         req->SetProgress(static_cast<float>(static_cast<double>(req->downloaded_) / static_cast<double>(req->downloadLength_)));
       }
-      if (req->onProgress_) req->onProgress_(*req, req->downloaded_, req->downloadLength_);
+      if (req->onProgress_) CallHook([&] { req->onProgress_(*req, req->downloaded_, req->downloadLength_); });
       if (req->impl_.get() != im) return false;
     }
     if (im->paused && im->easy && im->pending.size() < im->pauseLimit()) {
@@ -443,14 +454,13 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
         req->response_->status_ = im->building.status_;
       }
     } else if (im->result == CURLE_OPERATION_TIMEDOUT) {
-      bool connected = false;
       curl_off_t t = 0;
       if (IsHttpsUrl(req->url_)) {
         curl_easy_getinfo(im->easy, CURLINFO_APPCONNECT_TIME_T, &t);
       } else {
         curl_easy_getinfo(im->easy, CURLINFO_CONNECT_TIME_T, &t);
       }
-      connected = t > 0;
+      const bool connected = im->connected || t > 0;
       const bool connectLimitFirst =
           req->connectTimeout_ > 0 && (req->timeout_ <= 0 || req->connectTimeout_ <= req->timeout_);
       req->state_ = (!connected && connectLimitFirst) ? WebRequestState::ConnectionTimedOut : WebRequestState::TimedOut;
@@ -470,7 +480,8 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
     WebRequest* r;
     ~CompleteOnExit() { r->Complete(); }
   } complete{req.get()};
-  if (cb) cb(*req);
+  // A script error in a result callback is logged like any hook's; the frame goes on.
+  if (cb) CallHook([&] { cb(*req); });
   return false;
 }
 

@@ -165,35 +165,54 @@ void World::SetActive(GameObject* go, bool value) {
   RefreshActive(go);
 }
 
-void World::RefreshActive(GameObject* go) {
-  if (!IsAlive(go)) return;
-  Transform* parent = go->transform_->parent_;
-  bool parentActive = parent == nullptr || parent->gameObject_->activeInHierarchy_;
-  bool now = go->activeSelf_ && parentActive && !go->dying_;
-  if (now == go->activeInHierarchy_) return;
-  go->activeInHierarchy_ = now;
-  if (now) {
-    for (Component* c : Snapshot(go)) {
-      if (!go->activeInHierarchy_) return;  // a hook turned it off again
-      Behaviour* b = AsBehaviour(c);
-      if (b == nullptr || b->destroyed() || b->gameObject_ != go) continue;
-      if (!b->awoken_) {
-        b->awoken_ = true;
-        CallHook([b] { b->Awake(); });
+// Depth-first over the tree, parents before children, without recursion: trees may be as deep
+// as data makes them. A child is visited only while it is still under the parent it was found
+// under (a hook may have moved it).
+void World::RefreshActive(GameObject* top) {
+  struct Visit {
+    GameObject* go;
+    Transform* under;  // the parent it was found under; null for the top
+  };
+  std::vector<Visit> stack{{top, nullptr}};
+  while (!stack.empty()) {
+    const Visit v = stack.back();
+    stack.pop_back();
+    GameObject* go = v.go;
+    if (v.under != nullptr && (!IsAlive(go->transform_) || go->transform_->parent_ != v.under)) continue;
+    if (!IsAlive(go)) continue;
+    Transform* parent = go->transform_->parent_;
+    bool parentActive = parent == nullptr || parent->gameObject_->activeInHierarchy_;
+    bool now = go->activeSelf_ && parentActive && !go->dying_;
+    if (now == go->activeInHierarchy_) continue;
+    go->activeInHierarchy_ = now;
+    bool turnedOff = false;
+    if (now) {
+      for (Component* c : Snapshot(go)) {
+        if (!go->activeInHierarchy_) {  // a hook turned it off again
+          turnedOff = true;
+          break;
+        }
+        Behaviour* b = AsBehaviour(c);
+        if (b == nullptr || b->destroyed() || b->gameObject_ != go) continue;
+        if (!b->awoken_) {
+          b->awoken_ = true;
+          CallHook([b] { b->Awake(); });
+        }
+        if (!b->destroyed() && go->activeInHierarchy_ && b->enabled_ && !b->enabledCalled_) Enable(b);
       }
-      if (!b->destroyed() && go->activeInHierarchy_ && b->enabled_ && !b->enabledCalled_) Enable(b);
+    } else {
+      for (Component* c : Snapshot(go)) {
+        Behaviour* b = AsBehaviour(c);
+        if (b == nullptr || b->destroyed()) continue;
+        if (b->enabledCalled_) Disable(b);
+        detail::TaskScheduler::Get().StopAll(b);
+      }
     }
-  } else {
-    for (Component* c : Snapshot(go)) {
-      Behaviour* b = AsBehaviour(c);
-      if (b == nullptr || b->destroyed()) continue;
-      if (b->enabledCalled_) Disable(b);
-      detail::TaskScheduler::Get().StopAll(b);
+    if (turnedOff) continue;
+    const std::vector<Transform*>& children = go->transform_->children_;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      if (IsAlive(*it)) stack.push_back({(*it)->gameObject_, go->transform_});
     }
-  }
-  std::vector<Transform*> children = go->transform_->children_;
-  for (Transform* child : children) {
-    if (IsAlive(child) && child->parent_ == go->transform_) RefreshActive(child->gameObject_);
   }
 }
 
@@ -382,8 +401,15 @@ void World::DestroyNow(Object* obj) {
 }
 
 void World::CollectTree(GameObject* go, std::vector<GameObject*>& out) {
-  out.push_back(go);
-  for (Transform* child : go->transform_->children_) CollectTree(child->gameObject_, out);
+  // Parents before children, in sibling order, without recursion.
+  std::vector<GameObject*> stack{go};
+  while (!stack.empty()) {
+    GameObject* g = stack.back();
+    stack.pop_back();
+    out.push_back(g);
+    const auto& children = g->transform_->children_;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back((*it)->gameObject_);
+  }
 }
 
 void World::DestroyTree(GameObject* go) {
@@ -515,7 +541,7 @@ GameObject* World::Clone(const GameObject* original, Transform* parent, bool wor
   CloneMap map;
   std::vector<Component*> copies;
   // Copies one object and its subtree, detached and inactive; hooks run once all is copied.
-  auto copyNode = [&](auto& self, const GameObject* src) -> GameObject* {
+  auto copyNode = [&](const GameObject* src) -> GameObject* {
     GameObject* dst = NewGameObject(src->name(), nullptr);
     dst->tag_ = src->tag_;
     dst->layer_ = src->layer_;
@@ -564,17 +590,37 @@ GameObject* World::Clone(const GameObject* original, Transform* parent, bool wor
       copies.push_back(copy.get());
       dst->components_.push_back(std::move(copy));
     }
-    for (Transform* child : st->children_) {
-      if (child->destroyed()) continue;
-      GameObject* childCopy = self(self, child->gameObject_);
-      childCopy->transform_->parent_ = dt;
-      dt->children_.push_back(childCopy->transform_);
-      Transform* ct = childCopy->transform_;
-      if (typeid(*ct) != typeid(Transform)) CallHook([ct] { ct->OnTransformParentChanged(false); });
-    }
     return dst;
   };
-  GameObject* root = copyNode(copyNode, original);
+  // The tree is copied parents first without recursion (it may be as deep as data makes it);
+  // each copied child is placed under its parent's copy once its own subtree is copied, in
+  // sibling order, as a recursive copy would.
+  struct Pending {
+    const GameObject* src;
+    GameObject* dst;
+    size_t next = 0;  // the next child of src to copy
+  };
+  GameObject* root = copyNode(original);
+  std::vector<Pending> stack{{original, root}};
+  while (!stack.empty()) {
+    Pending& top = stack.back();
+    const auto& kids = top.src->transform_->children_;
+    while (top.next < kids.size() && kids[top.next]->destroyed()) ++top.next;
+    if (top.next < kids.size()) {
+      const GameObject* childSrc = kids[top.next++]->gameObject_;
+      GameObject* childCopy = copyNode(childSrc);
+      stack.push_back({childSrc, childCopy});
+      continue;
+    }
+    GameObject* done = top.dst;
+    stack.pop_back();
+    if (stack.empty()) break;
+    Transform* dt = stack.back().dst->transform_;
+    Transform* ct = done->transform_;
+    ct->parent_ = dt;
+    dt->children_.push_back(ct);
+    if (typeid(*ct) != typeid(Transform)) CallHook([ct] { ct->OnTransformParentChanged(false); });
+  }
   root->name_ = original->name() + "(Clone)";
   Transform* rt = root->transform_;
   if (parent != nullptr) {

@@ -568,6 +568,55 @@ Any Any::FromStack(lua_State* L, int idx) {
   }
 }
 
+namespace {
+int ToTextProtected(lua_State* L) {
+  luaL_tolstring(L, 1, nullptr);
+  return 1;
+}
+// Lua's tostring of a value; a __tostring that fails gives the type name instead, so reading
+// arguments never raises.
+std::string ToText(lua_State* L, int idx) {
+  size_t len = 0;
+  switch (lua_type(L, idx)) {
+    case LUA_TNIL:
+    case LUA_TNONE: return "nil";
+    case LUA_TBOOLEAN: return lua_toboolean(L, idx) ? "true" : "false";
+    case LUA_TNUMBER:
+    case LUA_TSTRING: {
+      lua_pushvalue(L, idx);
+      const char* s = lua_tolstring(L, -1, &len);
+      std::string out(s, len);
+      lua_pop(L, 1);
+      return out;
+    }
+    default: break;
+  }
+  lua_pushcfunction(L, &ToTextProtected);
+  lua_pushvalue(L, idx);
+  if (lua_pcall(L, 1, 1, 0) != LUA_OK || lua_type(L, -1) != LUA_TSTRING) {
+    lua_pop(L, 1);
+    return luaL_typename(L, idx);
+  }
+  const char* s = lua_tolstring(L, -1, &len);
+  std::string out(s, len);
+  lua_pop(L, 1);
+  return out;
+}
+}  // namespace
+
+Rest Rest::FromStack(lua_State* L, int from) {
+  Rest r;
+  const int top = lua_gettop(L);
+  if (from < 1 || from > top) return r;
+  r.values.reserve(static_cast<size_t>(top - from + 1));
+  r.texts.reserve(static_cast<size_t>(top - from + 1));
+  for (int i = from; i <= top; ++i) {
+    r.values.push_back(Any::FromStack(L, i));
+    r.texts.push_back(ToText(L, i));
+  }
+  return r;
+}
+
 // ---- base functions and reflection --------------------------------------------------------
 
 void OpenBindingBase(lua_State* L) {

@@ -70,6 +70,32 @@ struct FnTraits<F, std::void_t<decltype(&F::operator())>> : FunctorTraits<declty
 
 // ---- arguments ----------------------------------------------------------------------------
 
+// The rest of the arguments: as the last parameter of a bound callable it takes every argument
+// from its position on, any number of them (none included), each as an untyped value with the
+// text Lua's tostring gives it ("nil" for nil).
+struct Rest {
+  std::vector<Any> values;
+  std::vector<std::string> texts;
+
+  size_t size() const { return values.size(); }
+  bool empty() const { return values.empty(); }
+  // Reads the arguments from `from` to the top of the stack.
+  static Rest FromStack(lua_State* L, int from);
+};
+
+template <class T>
+struct IsRest : std::is_same<std::remove_cvref_t<T>, Rest> {};
+template <>
+struct IsBuiltin<Rest> : std::true_type {};
+template <>
+struct Stack<Rest> {
+  static Rest get(lua_State* L, int idx) { return Rest::FromStack(L, idx); }
+  static int match(lua_State*, int) { return 1; }
+  static void push(lua_State* L, const Rest& r) {
+    for (const Any& v : r.values) v.push(L);
+  }
+};
+
 template <class A>
 struct ArgT {
   using D = std::remove_cvref_t<A>;
@@ -115,9 +141,17 @@ struct Bound final : Owned {
   using Args = typename Traits::Args;
   using R = typename Traits::Result;
   static constexpr int kArity = static_cast<int>(std::tuple_size_v<Args>);
+  static constexpr bool kRest = [] {
+    if constexpr (kArity == 0)
+      return false;
+    else
+      return IsRest<std::tuple_element_t<kArity - 1, Args>>::value;
+  }();
   static constexpr int kDefaults = static_cast<int>(sizeof...(D));
-  static constexpr int kRequired = kArity - kDefaults;
+  // A rest parameter is never required: it takes whatever is left, none included.
+  static constexpr int kRequired = kArity - kDefaults - (kRest ? 1 : 0);
   static_assert(kDefaults <= kArity, "more defaults than arguments");
+  static_assert(!kRest || kDefaults == 0, "a rest-of-the-arguments parameter takes no defaults");
 
   F f;
   std::tuple<D...> defaults;
@@ -131,7 +165,9 @@ struct Bound final : Owned {
   typename ArgT<std::tuple_element_t<I, Args>>::Hold arg(lua_State* L, int given) const {
     using A = std::tuple_element_t<I, Args>;
     using Hold = typename ArgT<A>::Hold;
-    if constexpr (static_cast<int>(I) >= kRequired) {
+    if constexpr (IsRest<A>::value) {
+      return Rest::FromStack(L, base + static_cast<int>(I));
+    } else if constexpr (static_cast<int>(I) >= kRequired) {
       if (static_cast<int>(I) >= given) return Hold(std::get<I - kRequired>(defaults));
     }
     try {
@@ -145,7 +181,7 @@ struct Bound final : Owned {
     // Without defaults a missing argument reads as none and fails its own conversion, so the
     // count is only needed to fill defaults.
     int given = kArity;
-    if constexpr (kDefaults > 0) {
+    if constexpr (kDefaults > 0 || kRest) {
       given = lua_gettop(L) - base + 1;
       if (given < kRequired) detail::ThrowArgCount(name, kRequired, given);
     }
@@ -164,11 +200,12 @@ struct Bound final : Owned {
   // give exactly the declared arguments rank above calls that lean on defaults.
   int score(lua_State* L) const {
     const int given = lua_gettop(L) - base + 1;
-    if (given < kRequired || given > kArity) return -1;
-    int total = (given == kArity) ? 1 : 0;
+    if (given < kRequired || (!kRest && given > kArity)) return -1;
+    // A rest parameter fits anything, as an untyped value does, once per value it takes.
+    int total = kRest ? 4 * (given - kRequired) : (given == kArity) ? 1 : 0;
     bool ok = true;
     [&]<size_t... I>(std::index_sequence<I...>) {
-      ((static_cast<int>(I) < given && ok
+      ((static_cast<int>(I) < given && ok && !IsRest<std::tuple_element_t<I, Args>>::value
             ? [&] {
                 int m = ArgT<std::tuple_element_t<I, Args>>::match(L, base + static_cast<int>(I));
                 if (m == 0) ok = false;

@@ -1,10 +1,13 @@
 #include "platform/lua/CameraBindings.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Camera.h"
+#include "platform/engine/DecodeLimits.h"
+#include "platform/engine/FlareLayer.h"
 #include "platform/engine/Graphics.h"
 #include "platform/engine/Material.h"
 #include "platform/engine/Projector.h"
@@ -43,6 +46,8 @@ void RegisterCameras(Binder& b) {
   b.cls<RenderTexture, Texture>("RenderTexture")
       .fn("New",
           [](int32_t w, int32_t h, int32_t depth, RenderTextureFormat f) {
+            if (std::string why = DecodeLimits::ImageSizeError(w, h); !why.empty())
+              throw std::length_error("RenderTexture.New: " + why);
             return std::make_shared<RenderTexture>(w, h, depth, f);
           },
           0, RenderTextureFormat::ARGB32)
@@ -160,6 +165,7 @@ void RegisterImages(Binder& b) {
         Graphics::Blit(src, dst, mat, pass);
       }, -1);
   b.cls<SystemInfo>("SystemInfo").sprop("supportsImageEffects", [] { return SystemInfo::supportsImageEffects(); });
+  b.cls<FlareLayer, Behaviour>("FlareLayer");
   b.cls<Projector, Behaviour>("Projector")
       .prop(
           "nearClipPlane", [](const Projector& p) { return p.nearClipPlane(); },

@@ -39,7 +39,8 @@ std::string LogText(const Any& v) {
   if (const std::string* t = std::get_if<std::string>(&s)) return *t;
   if (const double* d = std::get_if<double>(&s)) {
     char buf[64];
-    if (*d == static_cast<double>(static_cast<long long>(*d)) && *d > -1e15 && *d < 1e15)
+    // The range is checked before the cast: NaN, infinities and huge values print as %g.
+    if (*d > -1e15 && *d < 1e15 && *d == static_cast<double>(static_cast<long long>(*d)))
       std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(*d));
     else
       std::snprintf(buf, sizeof buf, "%.14g", *d);

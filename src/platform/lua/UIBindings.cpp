@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/engine/Color.h"
+#include "platform/engine/DecodeLimits.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
@@ -255,7 +257,12 @@ void RegisterValues(Binder& b) {
 
 void RegisterAssets(Binder& b) {
   b.cls<Texture2D, Texture>("Texture2D")
-      .fn("New", [](int32_t w, int32_t h) { return std::make_shared<Texture2D>(w, h); })
+      .fn("New",
+          [](int32_t w, int32_t h) {
+            if (std::string why = DecodeLimits::ImageSizeError(w, h); !why.empty())
+              throw std::length_error("Texture2D.New: " + why);
+            return std::make_shared<Texture2D>(w, h);
+          })
       .method("GetPixel", [](const Texture2D& t, int32_t x, int32_t y) { return t.GetPixel(x, y); })
       .method("SetPixel", [](Texture2D& t, int32_t x, int32_t y, const Color& c) { t.SetPixel(x, y, c); })
       .method("Apply", [](Texture2D& t) { t.Apply(); });

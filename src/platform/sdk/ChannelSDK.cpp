@@ -4,9 +4,12 @@
 #include <thread>
 
 #include "platform/engine/NativeMessages.h"
+#include "platform/sdk/AMapLocationSDK.h"
 #include "platform/sdk/AppJavaClasses.h"
 #include "platform/sdk/NativeGallery.h"
 #include "platform/sdk/ShareSDK.h"
+#include "platform/sdk/VoiceMessageSDK.h"
+#include "platform/sdk/VoiceRoomSDK.h"
 
 namespace sdk {
 namespace {
@@ -157,6 +160,14 @@ void ResetPhoneStandIns() {
   NativeGallery::Control::Reset();
   ChannelSDK::Control::Reset();
   AppJavaClasses::Reset();
+  AMapLocationSDK::Control::Reset();
+  VoiceMessageSDK::Control::Reset();
+  VoiceRoomSDK::Control::Reset();
+}
+
+void InstallPhoneStandIns() {
+  AppJavaClasses::Install();
+  AMapLocationSDK::Install();
 }
 
 }  // namespace sdk

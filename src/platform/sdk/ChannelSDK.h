@@ -51,8 +51,11 @@ class ChannelSDK {
   };
 };
 
-// Resets every phone stand-in (share SDK, gallery, channel SDK, the app's Java classes) and
-// installs the app's Java classes on the bridge again.
+// Resets every phone stand-in (share SDK, gallery, channel SDK, the app's Java classes, the
+// location, voice-message and voice-room SDKs) and installs the Java classes on the bridge again.
 void ResetPhoneStandIns();
+// Puts the Java classes the phone build carries (the app's own, the location SDK's) on the
+// bridge: what a program does once at start, as the app package would bring them.
+void InstallPhoneStandIns();
 
 }  // namespace sdk

@@ -138,6 +138,10 @@ void Sequence::KillChildren() {
     if (e.tween) e.tween->Kill(false);
 }
 
+void Sequence::OnCallbacksReleased() {
+  for (Entry& e : entries_) e.callback = nullptr;
+}
+
 void Sequence::OnRewound() {
   ResetChildren();
   lastPos_ = -1.0f;

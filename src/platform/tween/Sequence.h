@@ -34,6 +34,7 @@ class Sequence : public Tween {
  protected:
   void Apply(float e, int32_t loop, bool callbacks) override;
   void OnRewound() override;
+  void OnCallbacksReleased() override;
 
  private:
   friend class Tween;

@@ -266,29 +266,32 @@ PathSamples BuildPath(const Vector3& start, const std::vector<Vector3>& waypoint
   return s;
 }
 
-FunctionTweenerPtr Path(Transform* t, bool world, std::vector<Vector3> waypoints, float duration, PathType type,
-                        int32_t resolution) {
+FunctionTweenerPtr Jump(Transform* t, bool world, const Vector3& end, float power, int32_t jumps, float duration,
+                        bool snapping) {
   if (!Alive(t)) return nullptr;
+  if (jumps < 1) jumps = 1;
+  if (!std::isfinite(power)) power = 0.0f;
   auto state = std::make_shared<FnState>();
-  auto path = std::make_shared<PathSamples>();
-  auto wp = std::make_shared<std::vector<Vector3>>(std::move(waypoints));
+  auto start = std::make_shared<Vector3>();
   Channel ch = world ? Channel::Position : Channel::LocalPosition;
   return MakeFn(
       t, state,
-      [t, ch, path, wp, type, resolution] {
-        *path = BuildPath(Read(t, ch), *wp, type, resolution);
+      [t, ch, start] {
+        *start = Read(t, ch);
         return true;
       },
-      [t, ch, path, state](float e, int32_t loop) {
-        Vector3 v = path->At(e * path->total());
-        if (loop > 0 && state->self->loopType() == LoopType::Incremental && !path->points.empty())
-          v += (path->points.back() - path->points.front()) * static_cast<float>(loop);
-        Write(t, ch, v);
+      [t, ch, start, end, power, jumps, snapping, state](float e, int32_t loop) {
+        Vector3 change = end - *start;
+        Vector3 v = *start + change * e;
+        if (loop > 0 && state->self->loopType() == LoopType::Incremental) v += change * static_cast<float>(loop);
+        // The hop: a parabola over each jump's share of the eased fraction, 0 at both ends.
+        float u = std::clamp(e, 0.0f, 1.0f) * static_cast<float>(jumps);
+        float f = u - std::floor(u);
+        if (u >= static_cast<float>(jumps)) f = 0.0f;
+        v.y += power * 4.0f * f * (1.0f - f);
+        Write(t, ch, snapping ? RoundV(v) : v);
       },
-      duration,
-      [t, ch, wp, type, resolution] {
-        return Alive(t) ? BuildPath(Read(t, ch), *wp, type, resolution).total() : 0.0f;
-      });
+      duration);
 }
 
 }  // namespace
@@ -382,13 +385,117 @@ FunctionTweenerPtr DOShakeScale(Transform* t, float duration, const Vector3& str
   return Shake(t, Channel::LocalScale, duration, strength, o);
 }
 
-FunctionTweenerPtr DOPath(Transform* t, std::vector<Vector3> waypoints, float duration, PathType type, PathMode,
-                          int32_t resolution) {
-  return Path(t, true, std::move(waypoints), duration, type, resolution);
+// ---------------------------------------------------------------------------------------------
+// Paths
+
+struct PathTweener::Samples : PathSamples {};
+
+PathTweener::PathTweener(Transform* t, bool world, std::vector<Vector3> waypoints, float duration, PathType type,
+                         PathMode mode, int32_t resolution)
+    : transform_(t),
+      world_(world),
+      waypoints_(std::move(waypoints)),
+      type_(type),
+      mode_(mode),
+      resolution_(resolution),
+      samples_(std::make_shared<Samples>()) {
+  duration_ = duration > 0.0f ? duration : 0.0f;
 }
-FunctionTweenerPtr DOLocalPath(Transform* t, std::vector<Vector3> waypoints, float duration, PathType type,
-                               PathMode, int32_t resolution) {
-  return Path(t, false, std::move(waypoints), duration, type, resolution);
+
+PathTweener& PathTweener::SetLookAhead(float lookAhead) {
+  lookAhead_ = lookAhead < 0.0f || !std::isfinite(lookAhead) ? -1.0f : std::clamp(lookAhead, 0.0001f, 1.0f);
+  return *this;
+}
+
+Vector3 PathTweener::Read() const { return world_ ? transform_->position() : transform_->localPosition(); }
+
+float PathTweener::PathLength() const { return samples_->total(); }
+Vector3 PathTweener::PathPoint(float fraction) const {
+  return samples_->At(std::clamp(fraction, 0.0f, 1.0f) * samples_->total());
+}
+
+bool PathTweener::Startup() {
+  if (TargetGone()) return false;
+  static_cast<PathSamples&>(*samples_) = BuildPath(Read(), waypoints_, type_, resolution_);
+  return true;
+}
+
+float PathTweener::SpeedDistance() const {
+  return TargetGone() ? 0.0f : BuildPath(Read(), waypoints_, type_, resolution_).total();
+}
+
+void PathTweener::Orient(const Vector3& from, const Vector3& to) {
+  Vector3 d = to - from;
+  if (d.sqrMagnitude() < 1e-12f) return;
+  Quaternion q;
+  switch (mode_) {
+    case PathMode::Ignore: return;
+    case PathMode::Full3D: q = Quaternion::LookRotation(d.normalized()); break;
+    case PathMode::TopDown2D:
+      if (d.x * d.x + d.y * d.y < 1e-12f) return;
+      q = Quaternion::Euler(0.0f, 0.0f, engine::Mathf::Atan2(d.y, d.x) * engine::Mathf::Rad2Deg);
+      break;
+    case PathMode::Sidescroller2D: {
+      float yaw = d.x < 0.0f ? 180.0f : 0.0f;
+      float tilt = engine::Mathf::Atan2(d.y, std::fabs(d.x)) * engine::Mathf::Rad2Deg;
+      q = Quaternion::Euler(0.0f, yaw, tilt);
+      break;
+    }
+  }
+  if (world_)
+    transform_->rotation(q);
+  else
+    transform_->localRotation(q);
+}
+
+void PathTweener::Apply(float e, int32_t loop, bool) {
+  if (TargetGone()) return;
+  const PathSamples& path = *samples_;
+  const float total = path.total();
+  Vector3 shift;
+  if (loop > 0 && loopType() == LoopType::Incremental && !path.points.empty())
+    shift = (path.points.back() - path.points.front()) * static_cast<float>(loop);
+  Vector3 v = path.At(e * total) + shift;
+  if (world_)
+    transform_->position(v);
+  else
+    transform_->localPosition(v);
+  if (lookAhead_ < 0.0f || mode_ == PathMode::Ignore || total <= 0.0f) return;
+  float at = std::clamp(e, 0.0f, 1.0f);
+  float ahead = at + lookAhead_;
+  if (ahead <= 1.0f)
+    Orient(path.At(at * total), path.At(ahead * total));
+  else
+    Orient(path.At(std::max(0.0f, 1.0f - lookAhead_) * total), path.At(total));
+}
+
+namespace {
+std::shared_ptr<PathTweener> MakePath(Transform* t, bool world, std::vector<Vector3> waypoints, float duration,
+                                      PathType type, PathMode mode, int32_t resolution) {
+  if (!Alive(t)) return nullptr;
+  auto tw = std::make_shared<PathTweener>(t, world, std::move(waypoints), duration, type, mode, resolution);
+  tw->SetTarget(t);
+  Tweens::Register(tw);
+  return tw;
+}
+}  // namespace
+
+std::shared_ptr<PathTweener> DOPath(Transform* t, std::vector<Vector3> waypoints, float duration, PathType type,
+                                    PathMode mode, int32_t resolution) {
+  return MakePath(t, true, std::move(waypoints), duration, type, mode, resolution);
+}
+std::shared_ptr<PathTweener> DOLocalPath(Transform* t, std::vector<Vector3> waypoints, float duration, PathType type,
+                                         PathMode mode, int32_t resolution) {
+  return MakePath(t, false, std::move(waypoints), duration, type, mode, resolution);
+}
+
+FunctionTweenerPtr DOJump(Transform* t, const Vector3& end, float jumpPower, int32_t numJumps, float duration,
+                          bool snapping) {
+  return Jump(t, true, end, jumpPower, numJumps, duration, snapping);
+}
+FunctionTweenerPtr DOLocalJump(Transform* t, const Vector3& end, float jumpPower, int32_t numJumps, float duration,
+                               bool snapping) {
+  return Jump(t, false, end, jumpPower, numJumps, duration, snapping);
 }
 
 TweenerPtr<Color> DOColor(Material* m, const Color& end, float duration) { return DOColor(m, end, "_Color", duration); }

@@ -23,7 +23,15 @@ enum class RotateMode : int32_t { Fast = 0, FastBeyond360 = 1, WorldAxisAdd = 2,
 RotateMode RotateModeFromNumber(int32_t number);
 
 enum class PathType : int32_t { Linear = 0, CatmullRom = 1 };
-// Kept for callers that pass it; the path itself does not turn the object.
+// How a path tween that orients its object (PathTweener::SetLookAhead) turns it; without
+// orientation the mode changes nothing.
+// - Ignore: the object never turns.
+// - Full3D: the object's forward (z) axis points along the path, its up as close to world up
+//   as the direction allows.
+// - TopDown2D: for paths in the x-y plane seen from the front: the object turns about the z axis
+//   only, its x axis along the path's x-y direction.
+// - Sidescroller2D: the object faces right (no yaw) or left (yaw 180) by the path's x direction
+//   and tilts about z by the path's slope.
 enum class PathMode : int32_t { Ignore = 0, Full3D = 1, TopDown2D = 2, Sidescroller2D = 3 };
 
 TweenerPtr<engine::Vector3> DOMove(engine::Transform* t, const engine::Vector3& end, float duration,
@@ -83,13 +91,57 @@ FunctionTweenerPtr DOShakeScale(engine::Transform* t, float duration, const engi
 // Seeds the shakes' random directions (shakes are reproducible after a seed).
 void SeedShakes(uint32_t seed);
 
-// Paths through waypoints from the current position, at constant speed along the path.
+// A path through waypoints from the current position, run at constant speed along the path.
 // `resolution` is the number of samples per segment a curved path is measured with (at least 1).
-FunctionTweenerPtr DOPath(engine::Transform* t, std::vector<engine::Vector3> waypoints, float duration,
-                          PathType type = PathType::Linear, PathMode mode = PathMode::Full3D, int32_t resolution = 10);
-FunctionTweenerPtr DOLocalPath(engine::Transform* t, std::vector<engine::Vector3> waypoints, float duration,
-                               PathType type = PathType::Linear, PathMode mode = PathMode::Full3D,
-                               int32_t resolution = 10);
+class PathTweener : public TweenerBase {
+ public:
+  PathTweener(engine::Transform* t, bool world, std::vector<engine::Vector3> waypoints, float duration, PathType type,
+              PathMode mode, int32_t resolution);
+  // Turns the object, as its path mode says, towards the point `lookAhead` (a fraction of the
+  // path, clamped to [0.0001, 1]) ahead of where it is; a negative value switches turning off
+  // (the default). At the end of the path it keeps the direction of the last stretch.
+  PathTweener& SetLookAhead(float lookAhead = 0.01f);
+  PathMode pathMode() const { return mode_; }
+  PathType pathType() const { return type_; }
+  // The path as measured when the tween started (empty before): its length and the point at a
+  // fraction of that length.
+  float PathLength() const;
+  engine::Vector3 PathPoint(float fraction) const;
+
+ protected:
+  bool Startup() override;
+  void Apply(float e, int32_t loop, bool callbacks) override;
+  float SpeedDistance() const override;
+
+ private:
+  struct Samples;
+  engine::Vector3 Read() const;
+  void Orient(const engine::Vector3& from, const engine::Vector3& to);
+  engine::Transform* transform_;
+  bool world_;
+  std::vector<engine::Vector3> waypoints_;
+  PathType type_;
+  PathMode mode_;
+  int32_t resolution_;
+  float lookAhead_ = -1.0f;
+  std::shared_ptr<Samples> samples_;
+};
+using PathTweenerPtr = std::shared_ptr<PathTweener>;
+
+std::shared_ptr<PathTweener> DOPath(engine::Transform* t, std::vector<engine::Vector3> waypoints, float duration,
+                                    PathType type = PathType::Linear, PathMode mode = PathMode::Full3D,
+                                    int32_t resolution = 10);
+std::shared_ptr<PathTweener> DOLocalPath(engine::Transform* t, std::vector<engine::Vector3> waypoints, float duration,
+                                         PathType type = PathType::Linear, PathMode mode = PathMode::Full3D,
+                                         int32_t resolution = 10);
+
+// Jumps to `end`: the object moves from where it is to `end` (eased) while making `numJumps`
+// hops (at least 1) that each rise `jumpPower` above that straight line and land back on it
+// (a parabola per hop), over `duration` seconds in all. World or local position; ends on `end`.
+FunctionTweenerPtr DOJump(engine::Transform* t, const engine::Vector3& end, float jumpPower, int32_t numJumps,
+                          float duration, bool snapping = false);
+FunctionTweenerPtr DOLocalJump(engine::Transform* t, const engine::Vector3& end, float jumpPower, int32_t numJumps,
+                               float duration, bool snapping = false);
 
 // Materials: the main colour ("_Color"), a named colour property, the main colour's alpha, and
 // a texture offset (the main texture's when `property` is empty).

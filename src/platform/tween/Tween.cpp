@@ -153,6 +153,7 @@ void Tween::Fire(const Callback& cb) {
   if (!cb) return;
   // Keep this tween alive while its callback runs, whatever the callback kills or clears.
   TweenPtr keep = weak_from_this().lock();
+  ++firing_;
   try {
     cb();
   } catch (const std::exception& e) {
@@ -160,6 +161,18 @@ void Tween::Fire(const Callback& cb) {
   } catch (...) {
     engine::Debug::LogError("tween callback threw a non-standard exception");
   }
+  if (--firing_ == 0 && !active_) ReleaseCallbacks();
+}
+
+void Tween::ReleaseCallbacks() {
+  onStart_ = nullptr;
+  onPlay_ = nullptr;
+  onPause_ = nullptr;
+  onUpdate_ = nullptr;
+  onStepComplete_ = nullptr;
+  onComplete_ = nullptr;
+  onKill_ = nullptr;
+  OnCallbacksReleased();
 }
 
 float Tween::Span() const {
@@ -372,6 +385,7 @@ void Tween::Kill(bool complete) {
   playing_ = false;
   if (auto* seq = dynamic_cast<Sequence*>(this)) seq->KillChildren();
   Fire(onKill_);
+  if (firing_ == 0) ReleaseCallbacks();
   Tweens::Unlist(this);
 }
 

@@ -10,6 +10,9 @@
 //
 // A tween whose target (SetTarget; the shortcuts set it) is destroyed is killed before it
 // touches the target again, without completing and without callbacks.
+//
+// A killed tween lets go of its callbacks (once none of them is running), so what they hold
+// (script functions, closures over the tween's own handle) is freed with the kill.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,6 +115,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
   virtual float SpeedDistance() const { return -1.0f; }
   // Called after a reset to the very start (Restart, Rewind, a new loop in a sequence).
   virtual void OnRewound() {}
+  // Called when a killed tween lets go of its callbacks (sequences drop their callback entries).
+  virtual void OnCallbacksReleased() {}
   bool TargetGone() const { return hasTarget_ && !target_; }
   bool relative_ = false;
   float duration_ = 0.0f;
@@ -129,6 +134,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   void ResetToStart(bool includeDelay);
   float Span() const;  // delay plus all loops; endless loops count once
   void Fire(const Callback& cb);
+  void ReleaseCallbacks();
 
   Ease ease_ = Ease::Unset;
   float overshoot_ = kDefaultOvershoot;
@@ -147,7 +153,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   bool started_ = false;
   bool completed_ = false;
   bool hasTarget_ = false;
-  bool inCallback_ = false;
+  int32_t firing_ = 0;  // callbacks of this tween running now (nested)
   float elapsed_ = 0.0f;  // delay excluded, loops included
   int32_t completedLoops_ = 0;
   Sequence* parent_ = nullptr;

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "platform/engine/Color.h"
 #include "platform/engine/Quaternion.h"
@@ -48,8 +50,67 @@ struct ValueOps<engine::Color> {
   static float Length(const C& c) { return std::sqrt(c.r * c.r + c.g * c.g + c.b * c.b + c.a * c.a); }
 };
 
+// An end value of any kind a tweener drives, for callers that do not know the tweener's type
+// (scripts).
+using TweenValue = std::variant<float, engine::Vector2, engine::Vector3, engine::Vector4, engine::Color>;
+
+// What every single-value tween (as opposed to a sequence) offers whatever its value type.
+class TweenerBase : public Tween {
+ public:
+  // Replaces the end value when `endValue` fits the tweener's value type (a Vector2 and a
+  // Vector3 fit each other, a missing z keeping the end value's own, and so do a Vector4
+  // and a Colour); false when it does not fit or the tweener has no end value to change.
+  // `newDuration` >= 0 also replaces the duration (of one loop); the elapsed time stays, so
+  // callers that re-aim a tween restart it afterwards. With snapStartValue the start value is
+  // read again from the target.
+  virtual bool ChangeEndValue(const TweenValue& endValue, float newDuration = -1.0f, bool snapStartValue = false) {
+    (void)endValue;
+    (void)newDuration;
+    (void)snapStartValue;
+    return false;
+  }
+
+ protected:
+  TweenerBase() = default;
+  void ReplaceDuration(float newDuration) {
+    if (newDuration >= 0.0f) duration_ = newDuration;
+  }
+};
+
+namespace detail {
 template <class T>
-class Tweener : public Tween {
+bool FromTweenValue(const TweenValue& v, const T& current, T& out) {
+  if (const T* same = std::get_if<T>(&v)) {
+    out = *same;
+    return true;
+  }
+  if constexpr (std::is_same_v<T, engine::Vector2>) {
+    if (const auto* v3 = std::get_if<engine::Vector3>(&v)) {
+      out = engine::Vector2(v3->x, v3->y);
+      return true;
+    }
+  } else if constexpr (std::is_same_v<T, engine::Vector3>) {
+    if (const auto* v2 = std::get_if<engine::Vector2>(&v)) {
+      out = engine::Vector3(v2->x, v2->y, current.z);
+      return true;
+    }
+  } else if constexpr (std::is_same_v<T, engine::Vector4>) {
+    if (const auto* c = std::get_if<engine::Color>(&v)) {
+      out = engine::Vector4(c->r, c->g, c->b, c->a);
+      return true;
+    }
+  } else if constexpr (std::is_same_v<T, engine::Color>) {
+    if (const auto* v4 = std::get_if<engine::Vector4>(&v)) {
+      out = engine::Color(v4->x, v4->y, v4->z, v4->w);
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace detail
+
+template <class T>
+class Tweener : public TweenerBase {
  public:
   using Getter = std::function<T()>;
   using Setter = std::function<void(const T&)>;
@@ -83,6 +144,17 @@ class Tweener : public Tween {
     if (snapStartValue && getter_ && !TargetGone()) start_ = getter_();
     change_ = ValueOps<T>::Sub(end_, start_);
     return *this;
+  }
+  // The same with a new duration of one loop (kept when negative).
+  Tweener& ChangeEndValue(const T& endValue, float newDuration, bool snapStartValue = false) {
+    ReplaceDuration(newDuration);
+    return ChangeEndValue(endValue, snapStartValue);
+  }
+  bool ChangeEndValue(const TweenValue& endValue, float newDuration = -1.0f, bool snapStartValue = false) override {
+    T v{};
+    if (!detail::FromTweenValue<T>(endValue, end_, v)) return false;
+    ChangeEndValue(v, newDuration, snapStartValue);
+    return true;
   }
   Tweener& ChangeStartValue(const T& startValue) {
     start_ = startValue;
@@ -136,7 +208,7 @@ class Tweener : public Tween {
 
 // A tweener whose shown value comes from `apply(e, loop)`; `startup` runs once when it starts
 // (false: it cannot run) and `distance` serves speed-based use.
-class FunctionTweener : public Tween {
+class FunctionTweener : public TweenerBase {
  public:
   using Startup_ = std::function<bool()>;
   using Apply_ = std::function<void(float e, int32_t loop)>;

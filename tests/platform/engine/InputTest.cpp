@@ -2,6 +2,8 @@
 // input format that mjclient reads.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -276,6 +278,48 @@ TEST_F(InputTest, LoadScriptQueuesFramesThePlayerApplies) {
   EXPECT_FALSE(InputSimulator::LoadScript(rootPath() + "/bad.txt", error));
   EXPECT_NE(error.find("line 2"), std::string::npos);
   EXPECT_EQ(InputSimulator::pending(), 0) << "a bad script queues nothing";
+}
+
+// The frames a script holds are bounded in all, not only per line; a script past the bound
+// queues nothing.
+TEST_F(InputTest, QueuedFramesAreBoundedInAll) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += "wait=300000\n";
+  std::vector<InputFrame> frames;
+  std::string error;
+  EXPECT_FALSE(InputSimulator::ParseScript(text, frames, error));
+  EXPECT_NE(error.find("line 4: the script holds more than 1000000 frames in all"), std::string::npos) << error;
+  EXPECT_TRUE(frames.empty());
+  // Exactly at the bound is fine; a blank line past it is not.
+  const std::string full = "wait=500000\nwait=499999\n\n";
+  ASSERT_TRUE(InputSimulator::ParseScript(full, frames, error)) << error;
+  EXPECT_EQ(frames.size(), 1000000u);
+  EXPECT_FALSE(InputSimulator::ParseScript(full + "\n", frames, error));
+  // A file's frames together with those already queued.
+  InputSimulator::EnqueueEmpty(10);
+  std::string path = WriteFile(rootPath(), "long.txt", full);
+  EXPECT_FALSE(InputSimulator::LoadScript(path, error));
+  EXPECT_NE(error.find("would be queued"), std::string::npos) << error;
+  EXPECT_EQ(InputSimulator::pending(), 10);
+  // Waits from code.
+  EXPECT_THROW(InputSimulator::EnqueueEmpty(2147483647), std::length_error);
+  EXPECT_EQ(InputSimulator::pending(), 10);
+  InputSimulator::EnqueueEmpty(InputSimulator::kMaxQueuedFrames - 10);
+  EXPECT_THROW(InputSimulator::Enqueue(InputFrame()), std::length_error);
+  InputSimulator::Clear();
+}
+
+// A bad token is shown cut in the message: a line of megabytes does not become the error.
+TEST_F(InputTest, LongBadTokensAreCutInTheMessage) {
+  const std::string huge(1 << 20, 'x');
+  for (const std::string& text : {huge, "keydown=" + huge, "mouse=" + huge, "jump" + huge + "=1",
+                                  "touch=" + huge + ",began,1,2"}) {
+    std::vector<InputFrame> frames;
+    std::string error;
+    EXPECT_FALSE(InputSimulator::ParseScript(text, frames, error));
+    EXPECT_LT(error.size(), 200u) << error.substr(0, 200);
+    EXPECT_NE(error.find("bytes)"), std::string::npos) << error.substr(0, 200);
+  }
 }
 
 TEST(KeyCodeTest, TableNamesAndNumbersAreUnique) {

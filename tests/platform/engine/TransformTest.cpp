@@ -139,3 +139,53 @@ TEST_F(Transforms, DetachChildrenKeepsTheirWorldPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain of `depth` objects under one root, each one unit above its parent; answers the leaf.
+GameObject* Chain(GameObject* root, int depth) {
+  GameObject* last = root;
+  for (int i = 0; i < depth; ++i) {
+    GameObject* go = GameObject::Create("n");
+    go->transform()->SetParent(last->transform(), false);
+    go->transform()->localPosition(Vector3(0.0f, 1.0f, 0.0f));
+    last = go;
+  }
+  return last;
+}
+
+class DeepTrees : public PlayerFixture {};
+
+// Trees as deep as data makes them: poses, activation, copies and destruction walk them without
+// recursion, and placing a new leaf under the deepest object does not walk the chain.
+TEST_F(DeepTrees, HundredThousandLevelsReadCopyAndDestroy) {
+  constexpr int kDepth = 100000;
+  GameObject* root = GameObject::Create("root");
+  GameObject* leaf = Chain(root, kDepth);
+  EXPECT_FLOAT_EQ(leaf->transform()->position().y, static_cast<float>(kDepth));
+  root->transform()->position(Vector3(0.0f, -5.0f, 0.0f));
+  EXPECT_FLOAT_EQ(leaf->transform()->position().y, static_cast<float>(kDepth - 5));
+  root->SetActive(false);
+  EXPECT_FALSE(leaf->activeInHierarchy());
+  root->SetActive(true);
+  EXPECT_TRUE(leaf->activeInHierarchy());
+
+  GameObject* copy = Object::Instantiate(root);
+  ASSERT_NE(copy, nullptr);
+  const Transform* t = copy->transform();
+  int levels = 0;
+  while (t->childCount() == 1) {
+    t = t->GetChild(0);
+    ++levels;
+  }
+  EXPECT_EQ(levels, kDepth);
+  EXPECT_FLOAT_EQ(t->position().y, static_cast<float>(kDepth - 5));
+  EXPECT_TRUE(t->gameObject()->activeInHierarchy());
+
+  Object::Destroy(root);
+  Object::DestroyImmediate(copy);
+  StepFrames(1);
+  EXPECT_EQ(GameObject::Find("root"), nullptr);
+}
+
+}  // namespace

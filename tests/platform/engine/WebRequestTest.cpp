@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+#include "platform/engine/Debug.h"
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
@@ -258,6 +262,33 @@ TEST_F(WebRequestTest, HandshakeThatNeverEndsIsAConnectionTimeOut) {
   EXPECT_EQ(req->state(), WebRequestState::ConnectionTimedOut);
 }
 
+TEST_F(WebRequestTest, ARequestThatStallsOnAReusedConnectionIsARequestTimeOut) {
+  // One kept-alive connection: the first request is answered, the second never is.
+  mjtest::Gate gate;
+  std::atomic<int> connections{0};
+  mjtest::RawServer server([&](int fd) {
+    ++connections;
+    mjtest::RawServer::ReadRequestHead(fd);
+    mjtest::RawServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok");
+    mjtest::RawServer::ReadRequestHead(fd);
+    gate.WaitOpen();
+  });
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+  auto first = WebRequest::Create(url);
+  first->Send();
+  ASSERT_TRUE(PumpUntil([&] { return first->isDone(); }));
+  ASSERT_EQ(first->state(), WebRequestState::Finished);
+  auto second = WebRequest::Create(url);
+  second->SetConnectTimeout(0.3);
+  second->SetTimeout(0.3);
+  second->Send();
+  ASSERT_TRUE(PumpUntil([&] { return second->isDone(); }));
+  gate.Open();
+  EXPECT_EQ(connections.load(), 1) << "the second request went out on the first one's connection";
+  EXPECT_EQ(second->state(), WebRequestState::TimedOut);
+  WebRequestManager::Reset();  // closes the kept-alive connection before the server stops
+}
+
 TEST_F(WebRequestTest, RepliesArriveInTheOrderTheyComplete) {
   mjtest::Gate firstMayAnswer;
   mjtest::LoopbackServer srv;
@@ -399,6 +430,44 @@ TEST_F(WebRequestTaskTest, ATaskAwaitsARequestPumpedByThePlayer) {
   EXPECT_EQ(f->body, "from task");
   EXPECT_TRUE(f->request->isDone());
   EXPECT_FLOAT_EQ(f->request->progress(), 1.0f);
+}
+
+// A result callback that throws (a script error in an HTTP reply handler) is logged; the frame
+// and the other requests go on.
+TEST_F(WebRequestTaskTest, AnErrorInAResultCallbackIsLoggedAndTheFrameGoesOn) {
+  mjtest::LoopbackServer srv;
+  srv.http().Get("/r", [](const httplib::Request&, httplib::Response& res) { res.set_content("reply", "text/plain"); });
+  srv.Start();
+  struct Case {
+    const char* what;
+    std::function<void(WebRequest&)> arm;
+  } cases[] = {
+      {"finished", [](WebRequest& r) { r.SetOnFinished([](WebRequest&) { throw std::runtime_error("boom in finished"); }); }},
+      {"headers",
+       [](WebRequest& r) {
+         r.SetOnHeaders([](WebRequest&, const engine::WebResponse&) { throw std::runtime_error("boom in headers"); });
+       }},
+      {"progress",
+       [](WebRequest& r) { r.SetOnProgress([](WebRequest&, int64_t, int64_t) { throw std::runtime_error("boom in progress"); }); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Debug::ClearRecent();
+    auto bad = WebRequest::Create(srv.url("/r"));
+    c.arm(*bad);
+    int goodFinished = 0;
+    auto good = WebRequest::Create(srv.url("/r"), WebMethod::Get, [&](WebRequest&) { ++goodFinished; });
+    bad->Send();
+    good->Send();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!bad->isDone() || goodFinished == 0) && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_NO_THROW(engine::Player::Step());
+      WebRequestManager::Wait(5);
+    }
+    EXPECT_TRUE(bad->isDone());
+    EXPECT_EQ(goodFinished, 1);
+    EXPECT_TRUE(engine::Debug::RecentContains(std::string("boom in ") + c.what, engine::LogType::Exception));
+  }
 }
 
 }  // namespace

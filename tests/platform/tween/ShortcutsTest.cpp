@@ -185,3 +185,67 @@ TEST_F(ShortcutsTest, MaterialColourFadeAndOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShortcutsTest, JumpHopsAboveTheStraightLineAndLandsOnTheEnd) {
+  t->localPosition(Vector3(0, 0, 0));
+  auto tw = DOLocalJump(t, Vector3(4, 0, 0), 2.0f, 2, 1.0f);
+  ASSERT_TRUE(tw);
+  tw->SetEase(Ease::Linear);
+  // Two hops over one second: tops at 0.25 s and 0.75 s, touching the line at 0.5 s.
+  Run(0.25f);
+  ExpectNear(t->localPosition(), Vector3(1, 2, 0));
+  Run(0.25f);
+  ExpectNear(t->localPosition(), Vector3(2, 0, 0));
+  Run(0.125f);
+  ExpectNear(t->localPosition(), Vector3(2.5f, 1.5f, 0));
+  Run(0.375f);
+  ExpectNear(t->localPosition(), Vector3(4, 0, 0));
+  EXPECT_FALSE(tw->IsActive());
+  // World jumps rise on the world's y between different heights; a count below 1 hops once.
+  t->position(Vector3(0, 0, 0));
+  DOJump(t, Vector3(0, 4, 0), 1.0f, 0, 1.0f)->SetEase(Ease::Linear);
+  Run(0.5f);
+  ExpectNear(t->position(), Vector3(0, 3, 0));
+  Run(0.5f);
+  ExpectNear(t->position(), Vector3(0, 4, 0));
+  EXPECT_FALSE(DOJump(nullptr, Vector3(), 1.0f, 1, 1.0f));
+}
+
+TEST_F(ShortcutsTest, PathModeDecidesHowALookingPathTurnsItsObject) {
+  struct Case {
+    PathMode mode;
+    Vector3 end;
+    Quaternion expected;
+  };
+  const Case cases[] = {
+      {PathMode::Full3D, Vector3(4, 0, 0), Quaternion::Euler(0, 90, 0)},
+      {PathMode::TopDown2D, Vector3(0, 4, 0), Quaternion::Euler(0, 0, 90)},
+      {PathMode::Sidescroller2D, Vector3(-4, 4, 0), Quaternion::Euler(0, 180, 45)},
+      {PathMode::Ignore, Vector3(4, 0, 0), Quaternion::identity()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    t->localPosition(Vector3(0, 0, 0));
+    t->localRotation(Quaternion::identity());
+    auto tw = DOLocalPath(t, {c.end}, 1.0f, PathType::Linear, c.mode);
+    tw->SetEase(Ease::Linear);
+    tw->SetLookAhead(0.1f);
+    Run(0.5f);
+    ExpectNear(t->localPosition(), c.end * 0.5f);
+    ExpectSameRotation(t->localRotation(), c.expected);
+    Run(0.5f);  // at the end it keeps the last stretch's direction
+    ExpectSameRotation(t->localRotation(), c.expected);
+  }
+  // Without looking ahead no mode turns the object.
+  t->localPosition(Vector3(0, 0, 0));
+  t->localRotation(Quaternion::identity());
+  auto still = DOLocalPath(t, {Vector3(0, 4, 0)}, 1.0f, PathType::Linear, PathMode::TopDown2D);
+  Run(1.0f);
+  ExpectSameRotation(t->localRotation(), Quaternion::identity());
+  EXPECT_EQ(still->pathMode(), PathMode::TopDown2D);
+  EXPECT_NEAR(still->PathLength(), 4.0f, 1e-4f);
+}
+
+}  // namespace

@@ -360,3 +360,75 @@ TEST_F(TweenTest, KillAndControlByTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TweenTest, ChangedEndValueWithANewDurationReaimsARestartedTween) {
+  Tweens::UseEngineDriver(false);
+  auto t = Float(10.0f, 1.0f);
+  t->SetEase(Ease::Linear);
+  Run(0.5f);
+  EXPECT_NEAR(value, 5.0f, 1e-3f);
+  // Re-aimed from where it stands, over a new duration, and restarted: the way a mover
+  // follows a moving goal.
+  t->ChangeEndValue(1.0f, 2.0f, true);
+  t->Restart();
+  EXPECT_FLOAT_EQ(t->Duration(), 2.0f);
+  Run(1.0f);
+  EXPECT_NEAR(value, 3.0f, 1e-3f);
+  Run(1.0f);
+  EXPECT_NEAR(value, 1.0f, 1e-3f);
+  EXPECT_FALSE(t->IsActive());
+}
+
+TEST_F(TweenTest, ChangedEndValueOfUnknownTypeFitsOrIsRefused) {
+  Tweens::UseEngineDriver(false);
+  engine::Vector3 pos;
+  auto v3 = To<engine::Vector3>([&] { return pos; }, [&](const engine::Vector3& v) { pos = v; },
+                                engine::Vector3(0, 0, 8), 1.0f);
+  v3->SetEase(Ease::Linear);
+  TweenerBase& any = *v3;
+  EXPECT_FALSE(any.ChangeEndValue(TweenValue(3.0f)));
+  EXPECT_FALSE(any.ChangeEndValue(TweenValue(engine::Color(1, 0, 0, 1))));
+  // A two-component value keeps the end value's own z; the duration changes when one is given.
+  EXPECT_TRUE(any.ChangeEndValue(TweenValue(engine::Vector2(4, 2)), 2.0f));
+  EXPECT_EQ(v3->endValue(), engine::Vector3(4, 2, 8));
+  Run(2.0f);
+  EXPECT_EQ(pos, engine::Vector3(4, 2, 8));
+  // Tweeners computed by a function have no end value to change.
+  auto fn = MakeFunctionTween({}, [](float, int32_t) {}, 1.0f);
+  EXPECT_FALSE(fn->ChangeEndValue(TweenValue(1.0f), 2.0f));
+  EXPECT_FLOAT_EQ(fn->Duration(), 1.0f);
+}
+
+TEST_F(TweenTest, AKilledTweenLetsGoOfItsCallbacksEvenFromInsideOne) {
+  Tweens::UseEngineDriver(false);
+  auto held = std::make_shared<int>(0);
+  auto t = Float(10.0f, 1.0f);
+  t->OnUpdate([held] { ++*held; }).OnComplete([held] { ++*held; });
+  Run(0.1f);
+  EXPECT_GT(held.use_count(), 1);
+  t->Kill();
+  EXPECT_EQ(held.use_count(), 1);
+  // Killed by its own completion callback: the callback finishes, then everything is freed.
+  auto self = Float(1.0f, 0.1f);
+  TweenPtr* keep = new TweenPtr(self);
+  int after = 0;
+  self->OnComplete([keep, held, &after] {
+    (*keep)->Kill();
+    ++after;  // still running safely after the kill
+  });
+  self->OnKill([held] {});
+  Run(0.2f);
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(held.use_count(), 1);
+  delete keep;
+  // Sequences let go of their callback entries too.
+  auto seq = MakeSequence();
+  seq->AppendCallback([held] {});
+  EXPECT_EQ(held.use_count(), 2);
+  seq->Kill();
+  EXPECT_EQ(held.use_count(), 1);
+}
+
+}  // namespace

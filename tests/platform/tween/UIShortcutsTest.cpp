@@ -73,3 +73,62 @@ TEST_F(UIShortcutsTest, DestroyedRectGivesNoTweenAndKillsItsTween) {
 }
 
 }  // namespace
+
+#include "platform/ui/Image.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+using engine::Color;
+using engine::ui::Image;
+using engine::ui::LayoutElement;
+
+TEST_F(UIShortcutsTest, GraphicColourAndAlpha) {
+  auto* image = rt->gameObject()->AddComponent<Image>();
+  image->color(Color(1, 0, 0, 1));
+  DOColor(image, Color(0, 0, 1, 0), 1.0f)->SetEase(Ease::Linear);
+  Run(0.5f);
+  EXPECT_NEAR(image->color().r, 0.5f, 1e-3);
+  EXPECT_NEAR(image->color().b, 0.5f, 1e-3);
+  EXPECT_NEAR(image->color().a, 0.5f, 1e-3);
+  Run(0.5f);
+  EXPECT_EQ(image->color(), Color(0, 0, 1, 0));
+  // A fade drives the alpha only: a hue set while it runs stays.
+  auto* label = engine::GameObject::Create("label")->AddComponent<engine::ui::Text>();
+  label->color(Color(1, 1, 1, 0));
+  auto fade = DOFade(label, 1.0f, 1.0f);
+  fade->SetEase(Ease::Linear);
+  Run(0.25f);
+  label->color(Color(0, 1, 0, label->color().a));
+  Run(0.25f);
+  EXPECT_NEAR(label->color().a, 0.5f, 1e-3);
+  EXPECT_FLOAT_EQ(label->color().r, 0.0f);
+  EXPECT_FLOAT_EQ(label->color().g, 1.0f);
+  EXPECT_TRUE(Tweens::IsTweening(label));
+  EXPECT_FALSE(DOFade(static_cast<engine::ui::Graphic*>(nullptr), 1.0f, 1.0f));
+}
+
+TEST_F(UIShortcutsTest, FillAmountIsClampedAndMinSizeMovesBothAxes) {
+  auto* image = rt->gameObject()->AddComponent<Image>();
+  image->fillAmount(1.0f);
+  DOFillAmount(image, -3.0f, 1.0f)->SetEase(Ease::Linear);
+  Run(0.25f);
+  EXPECT_NEAR(image->fillAmount(), 0.75f, 1e-3);
+  Run(0.75f);
+  EXPECT_FLOAT_EQ(image->fillAmount(), 0.0f);
+  auto* element = engine::GameObject::Create("cell")->AddComponent<LayoutElement>();
+  element->minWidth(0);
+  element->minHeight(10);
+  DOMinSize(element, engine::Vector2(100, 30), 1.0f, true)->SetEase(Ease::Linear);
+  Run(0.5f);
+  EXPECT_FLOAT_EQ(element->minWidth(), 50.0f);
+  EXPECT_FLOAT_EQ(element->minHeight(), 20.0f);
+  Run(0.5f);
+  EXPECT_FLOAT_EQ(element->minWidth(), 100.0f);
+  EXPECT_FLOAT_EQ(element->minHeight(), 30.0f);
+  engine::Object::DestroyImmediate(element->gameObject());
+  EXPECT_FALSE(DOMinSize(nullptr, engine::Vector2(), 1.0f));
+}
+
+}  // namespace

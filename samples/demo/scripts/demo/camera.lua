@@ -2,7 +2,8 @@
 --
 -- A camera looks down at the table (the table area's pieces when it has built them, and a felt
 -- board with a row of tiles and two dice of this area's own) and draws into a render texture.
--- The picture is read back into a texture that a raw image on an overlay canvas shows at the
+-- The camera and its bloom image effect come from a bundle template (demo/democam) with their
+-- fields. The picture is read back into a texture that a raw image on an overlay canvas shows at the
 -- bottom of the screen, so `mjclient <demo> --screenshot FILE.png` shows the table under the
 -- camera. Renderers are drawn as flat-shaded boxes of their bounds in their material's colour.
 local M = {}
@@ -55,14 +56,22 @@ function M.Start()
   local centre = Vector3.New(0, 0, 40)
   local pieces = BuildTable(centre)
 
-  local camGo = GameObject.New("DemoCamera")
+  -- The camera comes from the demo's camera bundle: a camera with a bloom image effect, both
+  -- set up by the template's fields.
+  AppPoolExtend.Load("demo/democam", function(url, ok, camGo)
+    if not ok or camGo == nil then
+      print("demo: camera template " .. url .. " missing")
+      return
+    end
+    M.Show(camGo, centre, pieces)
+  end, false, 3, 0, 0, 1)
+end
+
+function M.Show(camGo, centre, pieces)
   camGo.transform.position = Vector3.New(centre.x, centre.y + 6, centre.z - 6.5)
   camGo.transform:LookAt(centre)
-  local cam = camGo:AddComponent("Camera")
-  cam.clearFlags = CameraClearFlags.SolidColor
-  cam.backgroundColor = M.Colors.sky
-  cam.fieldOfView = 40
-  cam.useOcclusionCulling = false
+  local cam = camGo:GetComponent("Camera")
+  local bloom = camGo:GetComponent("IE_Bloom")
   local rt = RenderTexture.New(M.Width, M.Height, 16)
   cam.targetTexture = rt
   cam:Render()
@@ -94,8 +103,8 @@ function M.Start()
   Canvas.ForceUpdateCanvases()
 
   M.camera, M.texture, M.view = cam, tex, raw
-  print(string.format("demo: camera %dx%d of %d pieces, read %s, %d cameras", M.Width, M.Height, pieces,
-                      tostring(read), Camera.allCamerasCount))
+  print(string.format("demo: camera %dx%d of %d pieces, read %s, %d cameras, effect %s", M.Width, M.Height, pieces,
+                      tostring(read), Camera.allCamerasCount, bloom ~= nil and "IE_Bloom" or "none"))
 end
 
 return M

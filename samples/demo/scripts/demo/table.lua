@@ -19,6 +19,26 @@ local function Queue(id, kind, skin, created)
   ChessMgr.addChessFactory(d, created)
 end
 
+-- The desk's template carries a dissolve effect (DissolveAddScript, set by its fields) that
+-- fades the desk's "_Amount" in from 1 over a second of game time: print it when the table is
+-- in and half a second later.
+function M.FollowDissolve(desk)
+  local renderer = desk:Prefab():GetComponent("MeshRenderer")
+  if renderer == nil then
+    return
+  end
+  local mat = renderer.material
+  local start = Demo.frames
+  print(string.format("demo: table dissolve %.2f", mat:GetFloat("_Amount")))
+  local function Follow()
+    if Demo.frames - start >= 15 then
+      print(string.format("demo: table dissolve %.2f after %d frames", mat:GetFloat("_Amount"), Demo.frames - start))
+      UpdateBeat:Remove(Follow)
+    end
+  end
+  UpdateBeat:Add(Follow)
+end
+
 function M.Start()
   -- Hosts without the piece classes (a bare script host) have no table to build.
   if ChessData == nil or ChessMgr == nil then
@@ -36,6 +56,7 @@ function M.Start()
     desk:setCutDown(15)
     print("demo: table of " .. ChessMgr.Count() .. " pieces built within " .. (Demo.frames - first) ..
           " frames, table id " .. ChessMgr.DeskID .. ", countdown " .. desk:CutDownText())
+    M.FollowDissolve(desk)
   end
   Queue(DESK_ID, DESK, 2, Created)
   for i = 1, 2 do
