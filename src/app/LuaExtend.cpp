@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "app/UIExtend.h"
-#include "board/MathHelper.h"
+#include "core/MathHelper.h"
 #include "core/AppClock.h"
 #include "core/AppConfig.h"
 #include "core/AppEventDispatcher.h"

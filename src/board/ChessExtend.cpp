@@ -7,7 +7,7 @@
 #include "board/ChessEntity.h"
 #include "board/ChessMgr.h"
 #include "board/MahDesk.h"
-#include "board/MathHelper.h"
+#include "core/MathHelper.h"
 #include "core/GameUtil.h"
 #include "effects/CameraFadeWidget.h"
 #include "foundation/LogUtils.h"
