@@ -11,6 +11,7 @@
 #include "app/AppUIExtend.h"
 #include "app/UIExtend.h"
 #include "core/GameUtil.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Screen.h"
 #include "platform/ui/Canvas.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/UiTestSupport.h"
 #include "support/EngineLuaFixture.h"
 #include "ui/LuaBindings.h"
+#include "world/PlayerCameraWidget.h"
 #include "world/ScreenConfig.h"
 
 namespace {
@@ -253,3 +255,16 @@ TEST_F(AppUIExtendTest, TextChecksAndOperationsReadNilAsTheEmptyText) {
 }
 
 }  // namespace
+
+TEST_F(AppUIExtendTest, SetMainCameraEnableSwitchesThePlayerCameraWhenThereIsOne) {
+  AppUIExtend::SetMainCameraEnable(false);  // none yet: nothing to switch
+  auto* go = engine::GameObject::Create("cam");
+  go->AddComponent<engine::Camera>();
+  auto* pcw = go->AddComponent<PlayerCameraWidget>();
+  pcw->initilize();
+  AppUIExtend::SetMainCameraEnable(false);
+  EXPECT_FALSE(pcw->_enable);
+  AppUIExtend::SetMainCameraEnable(true);
+  EXPECT_TRUE(pcw->_enable);
+  PlayerCameraWidget::Release();
+}

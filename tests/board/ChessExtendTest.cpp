@@ -472,7 +472,11 @@ TEST_F(ChessExtendTest, ScriptsReachEveryOperationAndTheConstructor) {
     ChessExtend.CameraLookAtEntity(777, Vector2.New(1, 2), function() done = done + 1 end)
     ChessExtend.UnCameraLookAtEntity(function() done = done + 1 end)
     ChessExtend.UnCameraLookAtEntity()
+    ChessExtend.setCameraGray(1)
+    ChessExtend.setCameraGray(false)
+    gray = Camera.main.gameObject:GetComponent("CameraGrayWidget") ~= nil
   )"));
+  EXPECT_TRUE(state.Get<bool>("gray")) << "the number form reaches the grey switch too";
   EXPECT_TRUE(state.Get<bool>("first"));
   EXPECT_FALSE(state.Get<bool>("again"));
   EXPECT_EQ(state.Get<std::optional<std::string>>("hit"), std::nullopt);
