@@ -131,6 +131,7 @@ TEST_F(TweenLuaTest, TheFacadeFromScripts) {
     assert(not DOTweenLua.op_Equality(root, root.transform))
     assert(DOTweenLua.op_Equality(nil, nil))
     assert(not DOTweenLua.op_Equality(root, nil))
+    assert(not pcall(DOTweenLua.op_Equality, 1, 1))
   )");
   engine::Object::DestroyImmediate(root);
   Run("assert(DOTweenLua.op_Equality(root, nil))");
