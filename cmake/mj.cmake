@@ -3,6 +3,10 @@
 
 set(MJ_WARNINGS -Wall -Wextra -Wshadow)
 
+# Programs carry full debug information, and there are some two hundred of them (one per test
+# file, every benchmark); compressed, they take a third of the disk.
+add_link_options(-Wl,--compress-debug-sections=zlib)
+
 if(MJ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -63,7 +67,4 @@ function(mj_link_framework target)
   target_link_libraries(${target} PRIVATE mj_framework)
   list(JOIN MJ_FRAMEWORK_LIBS "," libs)
   set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${libs}")
-  # Such a program carries the debug information of the whole framework; compressed, it takes
-  # a third of the disk.
-  target_link_options(${target} PRIVATE -Wl,--compress-debug-sections=zlib)
 endfunction()

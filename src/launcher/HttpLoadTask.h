@@ -5,8 +5,10 @@
 // The body is written to the partial file only when the reply is the one asked for (206 whose
 // Content-Range starts at the partial file's end, 200 to a plain request), so neither an error
 // page nor a misplaced range lands in it. The target file is replaced only once every check
-// has passed. A download in one piece holds its body in memory, so it is refused beyond a
-// bound (SetMaxBodyBytes). The finish callback runs exactly once.
+// has passed. A download with an expected length is stopped as soon as its reply announces or
+// brings more than that length (eFileLengthError, the partial file deleted), so an overlong
+// body never reaches the disk. A download in one piece holds its body in memory, so it is
+// refused beyond a bound (SetMaxBodyBytes). The finish callback runs exactly once.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
