@@ -81,6 +81,16 @@ std::filesystem::path Folder() {
   static const std::filesystem::path p = [] {
     auto d = std::filesystem::temp_directory_path() / ("mj_bench_download_" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
+    // The folder holds the 200 MB download: remove it when the bench ends (only the process that
+    // made it; the server child never returns from its loop).
+    // The path is kept on the heap: the handler runs after the function's static is destroyed.
+    static const pid_t owner = ::getpid();
+    static const std::filesystem::path* made = new std::filesystem::path(d);
+    std::atexit([] {
+      if (::getpid() != owner) return;
+      std::error_code ec;
+      std::filesystem::remove_all(*made, ec);
+    });
     return d;
   }();
   return p;

@@ -1,6 +1,7 @@
 // Image-effect kernels on a 720 x 1280 frame, each pass against one plain copy of the same frame
 // (BM_PlainCopy) in the same run; the ratio is printed as the counter "x_copy" once the plain
-// copy has run (it runs first). Large frames are split across up to four threads; the loops
+// copy has run (it runs first). Large frames are split into row bands over the worker pool (as
+// many lanes as the process may use CPUs: pin it with taskset to measure one core); the loops
 // are plain C++ left to the compiler's auto-vectoriser (no intrinsics).
 //   BM_Kernel/<shader pass>  one pass over the full frame (the bloom and blur passes at the
 //                            buffer sizes their effects use)

@@ -4,6 +4,7 @@
 //
 // Corpora (fixed seed): ready hands (13 tiles for ting, 14 for xTing), random hands, one-colour
 // hands, and hands that hold the wildcard; each without a wildcard and with one.
+// ting/large_corpus and xTing/large_corpus time every kind over 100,100 hands, for the worst hand.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,27 +90,27 @@ class Dealer {
   std::mt19937 rng_;
 };
 
-std::vector<Hand> corpus(Kind kind, Lai lai, size_t size);
+std::vector<Hand> corpus(Kind kind, Lai lai, size_t size, size_t count = 400);
 
 // Every kind above, with and without a wildcard, in one corpus.
-std::vector<Hand> wholeCorpus(size_t size) {
+std::vector<Hand> wholeCorpus(size_t size, size_t count) {
   std::vector<Hand> all;
   for (Kind k : {Kind::Ready, Kind::Random, Kind::OneColour}) {
     for (Lai l : {Lai::None, Lai::Some}) {
-      auto part = corpus(k, l, size);
+      auto part = corpus(k, l, size, count);
       all.insert(all.end(), part.begin(), part.end());
     }
   }
-  auto part = corpus(Kind::HoldsLai, Lai::Some, size);
+  auto part = corpus(Kind::HoldsLai, Lai::Some, size, count);
   all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
-std::vector<Hand> corpus(Kind kind, Lai lai, size_t size) {
-  if (kind == Kind::All) return wholeCorpus(size);
+std::vector<Hand> corpus(Kind kind, Lai lai, size_t size, size_t count) {
+  if (kind == Kind::All) return wholeCorpus(size, count);
   Dealer d(0x7117u + static_cast<uint32_t>(kind) * 131u + static_cast<uint32_t>(lai) * 17u + static_cast<uint32_t>(size));
   std::vector<Hand> out;
-  while (out.size() < 400) {
+  while (out.size() < count) {
     Hand h{d.deal(kind, size), 0};
     if (kind == Kind::HoldsLai) {
       h.laiNum = h.tiles[static_cast<size_t>(d.pick(static_cast<int32_t>(h.tiles.size())))];
@@ -157,6 +158,33 @@ void runCorpus(benchmark::State& state, Op op, Kind kind, Lai lai, Path path) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * hands.size()));
 }
 
+// The worst hand over a large corpus (every kind, 100,100 hands): each hand is timed three times
+// and its median kept; the counters give the median and the worst of those.
+void runLarge(benchmark::State& state, Op op) {
+  engine::Debug::SetConsoleEcho(false);
+  const std::vector<Hand> hands = wholeCorpus(op == Op::Ting ? 13 : 14, 14300);
+  std::vector<double> perHand(hands.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < hands.size(); ++i) {
+      const Hand& h = hands[i];
+      double t[3];
+      for (double& v : t) {
+        const auto start = std::chrono::steady_clock::now();
+        Codes r = op == Op::Ting ? MahTingC::ting(h.tiles, h.laiNum) : MahTingC::xTing(h.tiles, h.laiNum);
+        benchmark::DoNotOptimize(r);
+        v = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      }
+      std::sort(t, t + 3);
+      perHand[i] = t[1];
+      if (i % 1024 == 0) engine::Debug::ClearRecent();
+    }
+  }
+  std::sort(perHand.begin(), perHand.end());
+  state.counters["hands"] = static_cast<double>(hands.size());
+  state.counters["median_us"] = perHand[perHand.size() / 2];
+  state.counters["worst_us"] = perHand.back();
+}
+
 void registerAll() {
   const struct {
     const char* name;
@@ -168,6 +196,12 @@ void registerAll() {
       {"one_colour", Kind::OneColour, Lai::None}, {"one_colour_lai", Kind::OneColour, Lai::Some},
       {"holds_lai", Kind::HoldsLai, Lai::Some},    {"all", Kind::All, Lai::Some},
   };
+  benchmark::RegisterBenchmark("ting/large_corpus", [](benchmark::State& s) { runLarge(s, Op::Ting); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("xTing/large_corpus", [](benchmark::State& s) { runLarge(s, Op::XTing); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   for (Path path : {Path::Facade, Path::Plain}) {
     for (Op op : {Op::Ting, Op::XTing}) {
       for (const auto& k : kinds) {

@@ -4,7 +4,9 @@
 #include <bit>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "board/MDeck.h"
 #include "board/MahTingSearch.h"
@@ -140,12 +142,13 @@ std::vector<int32_t> tingTimed(std::span<const int32_t> hand, int32_t laiNum, En
   std::vector<int32_t> result = tingSteps(hand, laiNum, engine, searched);
   if (!searched) return result;
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  char buf[64];
-  const auto end = std::to_chars(buf, buf + sizeof buf, ms).ptr;
-  std::string line = "____________________________";
-  line.append(buf, end);
-  line += "ms time!!!";
-  engine::Debug::Log(line);
+  // The line is put together in place: no string is allocated for it on the search's path.
+  static constexpr std::string_view kLead = "____________________________", kTail = "ms time!!!";
+  char line[kLead.size() + 64 + kTail.size()];
+  std::memcpy(line, kLead.data(), kLead.size());
+  char* end = std::to_chars(line + kLead.size(), line + kLead.size() + 64, ms).ptr;
+  std::memcpy(end, kTail.data(), kTail.size());
+  engine::Debug::Log(std::string_view(line, static_cast<size_t>(end - line) + kTail.size()));
   return result;
 }
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <bit>
 
 #include "platform/engine/Material.h"
 #include "platform/engine/RenderTexture.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/Texture.h"
+#include "platform/engine/WorkerPool.h"
 
 namespace engine {
 
@@ -27,28 +27,68 @@ Registry& R() {
   return r;
 }
 
-// Runs fn(y0, y1) over the rows, split across a few threads for large images (rows are
-// independent, so the result does not depend on the split).
+// Runs fn(y0, y1) over the rows, split into bands across the worker pool for large images (rows
+// are independent, so the result does not depend on the split).
 template <class F>
 void ForRows(int32_t h, int32_t w, F&& fn) {
   const int64_t pixels = static_cast<int64_t>(w) * h;
-  unsigned hc = std::thread::hardware_concurrency();
-  int32_t n = pixels >= (1 << 18) ? static_cast<int32_t>(std::min(4u, hc == 0 ? 1u : hc)) : 1;
-  n = std::min(n, h);
-  if (n <= 1) {
+  const int32_t lanes = pixels >= (1 << 18) ? WorkerPool::Lanes() : 1;
+  if (lanes <= 1 || h < 2) {
     fn(0, h);
     return;
   }
-  std::vector<std::thread> pool;
-  pool.reserve(static_cast<size_t>(n - 1));
-  const int32_t step = (h + n - 1) / n;
-  for (int32_t i = 1; i < n; ++i) {
-    const int32_t y0 = i * step, y1 = std::min(h, y0 + step);
-    if (y0 < y1) pool.emplace_back([&fn, y0, y1] { fn(y0, y1); });
-  }
-  fn(0, std::min(h, step));
-  for (auto& t : pool) t.join();
+  // A few bands per lane, so a lane slowed by other work does not hold the pass up.
+  const int32_t bands = std::min(h, lanes * 4);
+  const int32_t step = (h + bands - 1) / bands;
+  const int32_t count = (h + step - 1) / step;
+  WorkerPool::Run(count, [&](int32_t i) { fn(i * step, std::min(h, (i + 1) * step)); });
 }
+
+// One axis of a bilinear sample: the two clamped texel indices and the weight of the second
+// (0..256). A kernel whose sample positions along an axis depend only on x (or only on y) works
+// them out once per column (or row) instead of once per pixel.
+struct Axis {
+  int32_t i0 = 0, i1 = 0;
+  uint32_t w = 0;
+};
+
+inline Axis AxisAt(float f, int32_t n) {
+  const float fl = std::floor(f);
+  const int32_t i = static_cast<int32_t>(fl);
+  return {std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1), static_cast<uint32_t>((f - fl) * 256.0f + 0.5f)};
+}
+
+// Bilinear sample from precomputed axes; out in 0..255 (rounded).
+inline void BilAxes(const ImageView& im, const Axis& ax, const Axis& ay, uint32_t out[4]) {
+  const uint8_t* r0 = im.px + static_cast<size_t>(ay.i0) * im.w * 4;
+  const uint8_t* r1 = im.px + static_cast<size_t>(ay.i1) * im.w * 4;
+  const uint8_t* a = r0 + ax.i0 * 4;
+  const uint8_t* b = r0 + ax.i1 * 4;
+  const uint8_t* c = r1 + ax.i0 * 4;
+  const uint8_t* d = r1 + ax.i1 * 4;
+  const uint32_t wx = ax.w, wy = ay.w;
+  const uint32_t ix = 256 - wx, iy = 256 - wy;
+  for (int k = 0; k < 4; ++k) {
+    out[k] = ((a[k] * ix + b[k] * wx) * iy + (c[k] * ix + d[k] * wx) * wy + 32768) >> 16;
+  }
+}
+
+// Whether every axis samples on texel centres (weight 0): such a sample is the texel itself.
+inline bool OnGrid(const std::vector<Axis>& axes) {
+  return std::all_of(axes.begin(), axes.end(), [](const Axis& a) { return a.w == 0; });
+}
+
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Channel k of a pixel loaded with Load32 (byte k in memory; the targets are little-endian).
+static_assert(std::endian::native == std::endian::little, "pixel words assume little-endian bytes");
+inline uint32_t Ch(uint32_t v, int k) { return (v >> (8 * k)) & 0xFFu; }
 
 inline const uint8_t* Texel(const ImageView& im, int32_t x, int32_t y) {
   x = std::clamp(x, 0, im.w - 1);
@@ -59,22 +99,7 @@ inline const uint8_t* Texel(const ImageView& im, int32_t x, int32_t y) {
 // Bilinear clamped sample at texel-space (fx, fy) (texel centres at integers), fixed point;
 // out in 0..255 (rounded).
 inline void Bil(const ImageView& im, float fx, float fy, uint32_t out[4]) {
-  const float flx = std::floor(fx), fly = std::floor(fy);
-  const int32_t x0 = static_cast<int32_t>(flx), y0 = static_cast<int32_t>(fly);
-  const uint32_t wx = static_cast<uint32_t>((fx - flx) * 256.0f + 0.5f);
-  const uint32_t wy = static_cast<uint32_t>((fy - fly) * 256.0f + 0.5f);
-  const int32_t cx0 = std::clamp(x0, 0, im.w - 1), cx1 = std::clamp(x0 + 1, 0, im.w - 1);
-  const int32_t cy0 = std::clamp(y0, 0, im.h - 1), cy1 = std::clamp(y0 + 1, 0, im.h - 1);
-  const uint8_t* r0 = im.px + static_cast<size_t>(cy0) * im.w * 4;
-  const uint8_t* r1 = im.px + static_cast<size_t>(cy1) * im.w * 4;
-  const uint8_t* a = r0 + cx0 * 4;
-  const uint8_t* b = r0 + cx1 * 4;
-  const uint8_t* c = r1 + cx0 * 4;
-  const uint8_t* d = r1 + cx1 * 4;
-  const uint32_t ix = 256 - wx, iy = 256 - wy;
-  for (int k = 0; k < 4; ++k) {
-    out[k] = ((a[k] * ix + b[k] * wx) * iy + (c[k] * ix + d[k] * wx) * wy + 32768) >> 16;
-  }
+  BilAxes(im, AxisAt(fx, im.w), AxisAt(fy, im.h), out);
 }
 
 // Sample at uv.
@@ -108,6 +133,31 @@ ImageView Tex(const KernelContext& c, const char* name) {
 
 // --- kernels ---
 
+// The per-pixel loops of the same-size passes, also built for AVX2 and picked at run time where
+// the CPU has it (integer arithmetic only, so every build writes the same bytes).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MJ_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define MJ_PIXEL_LOOP
+#endif
+
+MJ_PIXEL_LOOP void GrayRun(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = Load32(s + i * 4);
+    const uint32_t g = (Ch(p, 0) * 19595u + Ch(p, 1) * 38470u + Ch(p, 2) * 7471u + 32768u) >> 16;
+    Store32(d + i * 4, g * 0x010101u | (p & 0xFF000000u));
+  }
+}
+
+MJ_PIXEL_LOOP void FadeRun(const uint8_t* s, uint8_t* d, size_t n, uint32_t r16) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = Load32(s + i * 4);
+    const uint32_t r = (Ch(p, 0) * r16 + 32768u) >> 16, g = (Ch(p, 1) * r16 + 32768u) >> 16;
+    const uint32_t b = (Ch(p, 2) * r16 + 32768u) >> 16;
+    Store32(d + i * 4, r | g << 8 | b << 16 | (p & 0xFF000000u));
+  }
+}
+
 void Gray(const KernelContext& c) {
   auto grey = [](const uint8_t* s, uint8_t* d) {
     const uint32_t g = (s[0] * 19595u + s[1] * 38470u + s[2] * 7471u + 32768u) >> 16;
@@ -119,7 +169,7 @@ void Gray(const KernelContext& c) {
       const size_t n = static_cast<size_t>(y1 - y0) * c.dw;
       const uint8_t* s = c.src.px + static_cast<size_t>(y0) * c.dw * 4;
       uint8_t* d = c.dst + static_cast<size_t>(y0) * c.dw * 4;
-      for (size_t i = 0; i < n; ++i) grey(s + i * 4, d + i * 4);
+      GrayRun(s, d, n);
     });
     return;
   }
@@ -132,18 +182,72 @@ void Gray(const KernelContext& c) {
   });
 }
 
+// The column axes of samples of im at the destination's pixel centres (uv (x + 0.5) / dw), and
+// the row axis at row y (uv (y + 0.5) / dh): what BilUV computes, a column or a row at a time.
+std::vector<Axis> UvColumns(const ImageView& im, int32_t dw) {
+  std::vector<Axis> xs(static_cast<size_t>(dw));
+  if (im.empty()) return xs;
+  const float iw = 1.0f / dw;
+  for (int32_t x = 0; x < dw; ++x) xs[static_cast<size_t>(x)] = AxisAt((x + 0.5f) * iw * im.w - 0.5f, im.w);
+  return xs;
+}
+
+inline Axis UvRow(const ImageView& im, int32_t y, int32_t dh) {
+  const float ih = 1.0f / dh;
+  return AxisAt((y + 0.5f) * ih * im.h - 0.5f, im.h);
+}
+
+// Calls px(sample, d) for every destination pixel, where sample(t, out) is the bilinear sample of
+// the source at the pixel centre plus the texel offset offs[t]. The column part of each tap's
+// sample is worked out once per column and the row part once per row; where every tap of a row
+// falls on texel centres the texels are read as they are.
+template <class Px>
+void EachTapped(const KernelContext& c, const std::vector<Vector2>& offs, Px&& px) {
+  const size_t nt = offs.size();
+  const float sx = static_cast<float>(c.src.w) / c.dw, sy = static_cast<float>(c.src.h) / c.dh;
+  std::vector<Axis> xs(nt * static_cast<size_t>(c.dw));
+  for (int32_t x = 0; x < c.dw; ++x) {
+    // Texel-space position of the pixel centre in the source.
+    const float fx = (x + 0.5f) * sx - 0.5f;
+    for (size_t t = 0; t < nt; ++t) xs[static_cast<size_t>(x) * nt + t] = AxisAt(fx + offs[t].x, c.src.w);
+  }
+  const bool gridX = OnGrid(xs);
+  ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+    std::vector<Axis> ys(nt);
+    std::vector<const uint8_t*> rows(nt);
+    for (int32_t y = y0; y < y1; ++y) {
+      const float fy = (y + 0.5f) * sy - 0.5f;
+      for (size_t t = 0; t < nt; ++t) ys[t] = AxisAt(fy + offs[t].y, c.src.h);
+      uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
+      if (gridX && OnGrid(ys)) {
+        for (size_t t = 0; t < nt; ++t) rows[t] = c.src.px + static_cast<size_t>(ys[t].i0) * c.src.w * 4;
+        for (int32_t x = 0; x < c.dw; ++x) {
+          const Axis* ax = &xs[static_cast<size_t>(x) * nt];
+          px([&](size_t t, uint32_t out[4]) {
+               const uint32_t p = Load32(rows[t] + ax[t].i0 * 4);
+               for (int k = 0; k < 4; ++k) out[k] = Ch(p, k);
+             },
+             row + x * 4);
+        }
+      } else {
+        for (int32_t x = 0; x < c.dw; ++x) {
+          const Axis* ax = &xs[static_cast<size_t>(x) * nt];
+          px([&](size_t t, uint32_t out[4]) { BilAxes(c.src, ax[t], ys[t], out); }, row + x * 4);
+        }
+      }
+    }
+  });
+}
+
 void MultiTap(const KernelContext& c) {
   static const std::vector<Vector2> kNone{Vector2(0.0f, 0.0f)};
   const std::vector<Vector2>& taps = c.taps != nullptr && !c.taps->empty() ? *c.taps : kNone;
   const float n = static_cast<float>(taps.size());
-  const float sx = static_cast<float>(c.src.w) / c.dw, sy = static_cast<float>(c.src.h) / c.dh;
-  EachPixel(c, [&](int32_t x, int32_t y, float, float, uint8_t* d) {
-    // Texel-space position of the pixel centre in the source.
-    const float fx = (x + 0.5f) * sx - 0.5f, fy = (y + 0.5f) * sy - 0.5f;
+  EachTapped(c, taps, [&](auto&& sample, uint8_t* d) {
     uint32_t sum[4] = {0, 0, 0, 0};
-    for (const Vector2& t : taps) {
+    for (size_t t = 0; t < taps.size(); ++t) {
       uint32_t s[4];
-      Bil(c.src, fx + t.x, fy + t.y, s);
+      sample(t, s);
       for (int k = 0; k < 4; ++k) sum[k] += s[k];
     }
     for (int k = 0; k < 4; ++k) d[k] = Clamp255(static_cast<float>(sum[k]) / n);
@@ -153,6 +257,32 @@ void MultiTap(const KernelContext& c) {
 void BlurFinal(const KernelContext& c) {
   const ImageView blurred = Tex(c, "_SrcTex");
   const ImageView mask = Tex(c, "_MaskTex");
+  if (SameSize(c) && !blurred.empty()) {
+    const std::vector<Axis> bx = UvColumns(blurred, c.dw), mx = UvColumns(mask, c.dw);
+    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+      for (int32_t y = y0; y < y1; ++y) {
+        const Axis by = UvRow(blurred, y, c.dh);
+        const Axis my = mask.empty() ? Axis{} : UvRow(mask, y, c.dh);
+        const uint8_t* srow = c.src.px + static_cast<size_t>(y) * c.dw * 4;
+        uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
+        for (int32_t x = 0; x < c.dw; ++x) {
+          const uint32_t p = Load32(srow + x * 4);
+          uint32_t b[4];
+          BilAxes(blurred, bx[static_cast<size_t>(x)], by, b);
+          uint32_t m = 256;
+          if (!mask.empty()) {
+            uint32_t mm[4];
+            BilAxes(mask, mx[static_cast<size_t>(x)], my, mm);
+            m = mm[0] + (mm[0] >> 7);  // 0..255 to 0..256
+          }
+          uint32_t out = 0;
+          for (int k = 0; k < 4; ++k) out |= ((Ch(p, k) * (256 - m) + b[k] * m + 128) >> 8) << (8 * k);
+          Store32(row + x * 4, out);
+        }
+      }
+    });
+    return;
+  }
   EachPixel(c, [&](int32_t x, int32_t y, float u, float v, uint8_t* d) {
     uint32_t s[4];
     if (SameSize(c)) {
@@ -183,14 +313,12 @@ Vector4 Param(const KernelContext& c) {
 
 void BloomDown(const KernelContext& c) {
   const float threshold = Param(c).z * 255.0f;
-  const float sx = static_cast<float>(c.src.w) / c.dw, sy = static_cast<float>(c.src.h) / c.dh;
-  EachPixel(c, [&](int32_t x, int32_t y, float, float, uint8_t* d) {
-    const float fx = (x + 0.5f) * sx - 0.5f, fy = (y + 0.5f) * sy - 0.5f;
+  static const std::vector<Vector2> kTap{{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+  EachTapped(c, kTap, [&](auto&& sample, uint8_t* d) {
     uint32_t sum[4] = {0, 0, 0, 0};
-    static constexpr float kTap[4][2] = {{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
-    for (const auto& t : kTap) {
+    for (size_t t = 0; t < 4; ++t) {
       uint32_t s[4];
-      Bil(c.src, fx + t[0], fy + t[1], s);
+      sample(t, s);
       for (int k = 0; k < 4; ++k) sum[k] += s[k];
     }
     for (int k = 0; k < 4; ++k) d[k] = Clamp255(std::max(0.0f, sum[k] * 0.25f - threshold));
@@ -200,14 +328,16 @@ void BloomDown(const KernelContext& c) {
 void BloomBlur(const KernelContext& c, bool vertical) {
   static constexpr float kW[7] = {0.0205f, 0.0855f, 0.232f, 0.324f, 0.232f, 0.0855f, 0.0205f};
   const float spread = Param(c).x;
-  const float sx = static_cast<float>(c.src.w) / c.dw, sy = static_cast<float>(c.src.h) / c.dh;
-  EachPixel(c, [&](int32_t x, int32_t y, float, float, uint8_t* d) {
-    const float fx = (x + 0.5f) * sx - 0.5f, fy = (y + 0.5f) * sy - 0.5f;
+  std::vector<Vector2> offs;
+  for (int i = 0; i < 7; ++i) {
+    const float o = (i - 3) * spread;
+    offs.push_back(vertical ? Vector2(0.0f, o) : Vector2(o, 0.0f));
+  }
+  EachTapped(c, offs, [&](auto&& sample, uint8_t* d) {
     float acc[4] = {0, 0, 0, 0};
     for (int i = 0; i < 7; ++i) {
-      const float o = (i - 3) * spread;
       uint32_t s[4];
-      Bil(c.src, vertical ? fx : fx + o, vertical ? fy + o : fy, s);
+      sample(static_cast<size_t>(i), s);
       for (int k = 0; k < 4; ++k) acc[k] += kW[i] * static_cast<float>(s[k]);
     }
     for (int k = 0; k < 4; ++k) d[k] = Clamp255(acc[k]);
@@ -217,6 +347,28 @@ void BloomBlur(const KernelContext& c, bool vertical) {
 void BloomFinal(const KernelContext& c) {
   const ImageView bloom = Tex(c, "_Bloom");
   const int32_t intensity = static_cast<int32_t>(std::lround(Param(c).w * 256.0f));
+  if (SameSize(c) && !bloom.empty()) {
+    const std::vector<Axis> bx = UvColumns(bloom, c.dw);
+    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+      for (int32_t y = y0; y < y1; ++y) {
+        const Axis by = UvRow(bloom, y, c.dh);
+        const uint8_t* srow = c.src.px + static_cast<size_t>(y) * c.dw * 4;
+        uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
+        for (int32_t x = 0; x < c.dw; ++x) {
+          const uint32_t p = Load32(srow + x * 4);
+          uint32_t b[4];
+          BilAxes(bloom, bx[static_cast<size_t>(x)], by, b);
+          uint32_t out = p & 0xFF000000u;
+          for (int k = 0; k < 3; ++k) {
+            const int32_t v = static_cast<int32_t>(Ch(p, k)) + ((static_cast<int32_t>(b[k]) * intensity + 128) >> 8);
+            out |= static_cast<uint32_t>(Clamp255i(v)) << (8 * k);
+          }
+          Store32(row + x * 4, out);
+        }
+      }
+    });
+    return;
+  }
   EachPixel(c, [&](int32_t x, int32_t y, float u, float v, uint8_t* d) {
     uint32_t s[4];
     if (SameSize(c)) {
@@ -309,7 +461,7 @@ void Fade(const KernelContext& c) {
       const size_t n = static_cast<size_t>(y1 - y0) * c.dw;
       const uint8_t* s = c.src.px + static_cast<size_t>(y0) * c.dw * 4;
       uint8_t* d = c.dst + static_cast<size_t>(y0) * c.dw * 4;
-      for (size_t i = 0; i < n; ++i) fade(s + i * 4, d + i * 4);
+      FadeRun(s, d, n, r16);
     });
     return;
   }
@@ -326,6 +478,19 @@ void ShadowTint(const KernelContext& c) {
   const Color col = c.material != nullptr ? c.material->GetColor("_Color") : Color::white();
   const uint8_t t[4] = {Clamp255(col.r * 255.0f), Clamp255(col.g * 255.0f), Clamp255(col.b * 255.0f),
                         Clamp255(col.a * 255.0f)};
+  if (SameSize(c)) {
+    const uint32_t tint = Load32(t);
+    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+      const size_t n = static_cast<size_t>(y1 - y0) * c.dw;
+      const uint8_t* s = c.src.px + static_cast<size_t>(y0) * c.dw * 4;
+      uint8_t* d = c.dst + static_cast<size_t>(y0) * c.dw * 4;
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t p = Load32(s + i * 4);
+        Store32(d + i * 4, (p & 0x00FFFFFFu) == 0x00FFFFFFu ? p : tint);
+      }
+    });
+    return;
+  }
   EachPixel(c, [&](int32_t x, int32_t y, float u, float v, uint8_t* d) {
     uint8_t s[4];
     if (SameSize(c)) {
