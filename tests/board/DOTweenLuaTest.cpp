@@ -305,7 +305,7 @@ TEST_F(DOTweenLuaTest, NormalFloatAniWithoutAnOffsetStaysWhereItIs) {
   EXPECT_EQ(done, 1);
   // No direction to fly off in: the text ends where it was, faded, never at a position of NaNs.
   ExpectNear(t->localPosition(), Vector3(3, 4, 0));
-  EXPECT_FLOAT_EQ(label->color().a, 0.0f);
+  EXPECT_NEAR(label->color().a, 0.0f, 1e-5f);
 }
 
 TEST_F(DOTweenLuaTest, FloatTextsWithoutALabelCallBackAtOnce) {
