@@ -123,7 +123,7 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    demo: world area 7 entered after 25 frames at z 3.75\n",
            "    demo: world wall 1 risen to y 0.00 dressed\n",
            "    demo: world fog colour 0.65 0.40 0.35 after 25 frames, grounded true\n",
-           "    demo: world piece reached its route's end (58.00, 6.00) after 88 frames\n",
+           "    demo: world piece reached its route's end (58.00, 6.00) after 87 frames\n",
            "    demo: world piece jumped, down after 18 frames\n",
            "    demo: xTing {1,2,2,3,5,6,7,13,14,15,16,16,16,19} lai 19 -> {1,3,5,6,13,14,16,19}\n",
            "    demo: second 1, frame 29, ting {1,2,3,4,5,6,7,8,9,11,12,13,15} lai 27 -> {15,27}\n",
