@@ -2,7 +2,10 @@
 // failure results for malformed input.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "foundation/KivCommonJson.h"
@@ -87,6 +90,41 @@ TEST(KivJsonRead, NumbersByTheirWord) {
       ASSERT_EQ(n->content, KivJson::detail::Content::Double) << c.in;
       EXPECT_DOUBLE_EQ(n->v.d, c.d) << c.in;
     }
+  }
+}
+
+// Decimals read to exactly the double the exact parse gives (same bits, sign of zero included):
+// short and long mantissas, halfway cases, leading zeros, many decimals, and random texts of
+// 16 to 20 significant digits.
+TEST(KivJsonRead, DecimalsReadToTheExactDouble) {
+  auto expectExact = [](const std::string& text) {
+    double want = 0;
+    std::from_chars(text.data(), text.data() + text.size(), want);
+    JsonData d = Json::ToObject(text);
+    ASSERT_TRUE(d) << text;
+    ASSERT_EQ(d.node()->content, KivJson::detail::Content::Double) << text;
+    double got = d.node()->v.d;
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << " read " << got << " want " << want;
+  };
+  const char* fixed[] = {
+      "0.0", "-0.0", "1.", "-5.", "007.25", "0.30000000000000004", "116.39748312345678", "-33.868820000000006",
+      "9007199254740993.0", "9007199254740993.5", "1.0000000000000002", "0.1000000000000000055511151231257827",
+      "9999999999999999999.0", "0.9999999999999999999", "18446744073709551615.5", "0.000000000000000000000000001",
+      "0.0000000000000000000000000012345678901234567", "123456789012345678.9", "2.2250738585072014",
+      "4.9406564584124654", "1.7976931348623157", "0.5000000000000000277", "17976931348623157.0",
+  };
+  for (const char* t : fixed) expectExact(t);
+  std::mt19937_64 rng(12);
+  for (int i = 0; i < 200000; ++i) {
+    int digits = 16 + static_cast<int>(rng() % 5);
+    std::string t = std::to_string(rng() % 10000000000000000000u);
+    while (static_cast<int>(t.size()) < digits) t += static_cast<char>('0' + rng() % 10);
+    t.resize(static_cast<size_t>(digits));
+    size_t at = 1 + rng() % (t.size() - 1);
+    if (i % 3 == 0) t = "0." + std::string(rng() % 8, '0') + t;
+    else t.insert(at, ".");
+    if (i % 2) t = "-" + t;
+    expectExact(t);
   }
 }
 
