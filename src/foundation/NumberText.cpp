@@ -93,6 +93,26 @@ size_t FromScientific(F v, const char* sci, const char* sciEnd, int threshold, c
   return Layout(neg, digits, nd, e, threshold, out);
 }
 
+// Decimals of the fixed form of to_chars' shortest scientific text ("-1.2345e+20"): the
+// mantissa's digits minus one minus the exponent, at least 0.
+int ShortestDecimals(const char* sci, const char* end) {
+  const char* p = sci;
+  if (*p == '-') ++p;
+  int nd = 0;
+  while (p < end && *p != 'e') {
+    if (*p != '.') ++nd;
+    ++p;
+  }
+  int e = 0;
+  if (p < end) {
+    bool eneg = p[1] == '-';
+    std::from_chars(p + 2, end, e);
+    if (eneg) e = -e;
+  }
+  int k = nd - 1 - e;
+  return k < 0 ? 0 : k;
+}
+
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view Trim(std::string_view t) {
@@ -116,13 +136,14 @@ void AppendUInt(uint64_t v, std::string& out) {
 }
 
 // Values with at most 8 decimals between 1e-4 and 1e15, as most stored numbers are: the
-// fewest decimals that read back to the same value are the shortest round-trip text.
-size_t FastFixed(double v, char* buf) {
+// fewest decimals that read back to the same value are the shortest round-trip text. Tries
+// the decimal counts kFrom..kTo (kTo at most 8).
+size_t FastFixed(double v, char* buf, int kFrom = 0, int kTo = 8) {
   static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
   static constexpr uint64_t kPow10i[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   double a = v < 0 ? -v : v;
   if (!(a >= 1e-4 && a < 1e15)) return 0;
-  for (int k = 0; k <= 8; ++k) {
+  for (int k = kFrom; k <= kTo; ++k) {
     double scaled = a * kPow10[k];
     if (scaled >= 9007199254740992.0) return 0;
     double m = std::nearbyint(scaled);
@@ -152,9 +173,16 @@ size_t FormatRoundTrip(double v, char* buf) {
     buf[0] = '0';
     return 1;
   }
-  if (size_t n = FastFixed(v, buf)) return n;
+  // One or two decimals are the common case and cheap to try first.
+  if (size_t n = FastFixed(v, buf, 0, 2)) return n;
   char sci[40];
   auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+  // When the shortest digits need 10 or more decimals, no text with at most 8 decimals reads
+  // back to v: such a text has at least as many digits as the shortest and a first digit at
+  // most one place higher, so the shortest would need at most 9. The remaining scalings are
+  // tried only where they can succeed.
+  if (ShortestDecimals(sci, r.ptr) <= 9)
+    if (size_t n = FastFixed(v, buf, 3, 8)) return n;
   return FromScientific(v, sci, r.ptr, 15, buf);
 }
 
