@@ -93,26 +93,6 @@ size_t FromScientific(F v, const char* sci, const char* sciEnd, int threshold, c
   return Layout(neg, digits, nd, e, threshold, out);
 }
 
-// Decimals of the fixed form of to_chars' shortest scientific text ("-1.2345e+20"): the
-// mantissa's digits minus one minus the exponent, at least 0.
-int ShortestDecimals(const char* sci, const char* end) {
-  const char* p = sci;
-  if (*p == '-') ++p;
-  int nd = 0;
-  while (p < end && *p != 'e') {
-    if (*p != '.') ++nd;
-    ++p;
-  }
-  int e = 0;
-  if (p < end) {
-    bool eneg = p[1] == '-';
-    std::from_chars(p + 2, end, e);
-    if (eneg) e = -e;
-  }
-  int k = nd - 1 - e;
-  return k < 0 ? 0 : k;
-}
-
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view Trim(std::string_view t) {
@@ -175,14 +155,23 @@ size_t FormatRoundTrip(double v, char* buf) {
   }
   // One or two decimals are the common case and cheap to try first.
   if (size_t n = FastFixed(v, buf, 0, 2)) return n;
+  double a = v < 0 ? -v : v;
+  if (a >= 1e-4 && a < 1e15) {
+    // The notation rule gives fixed text here, and the shortest fixed text is its layout of the
+    // shortest digits. When that needs 10 or more decimals, no text with at most 8 decimals
+    // reads back to v (such a text has at least as many digits and a first digit at most one
+    // place higher, so the shortest would need at most 9): the remaining scalings are tried
+    // only where they can succeed.
+    char* end = std::to_chars(buf, buf + 32, v, std::chars_format::fixed).ptr;
+    size_t n = static_cast<size_t>(end - buf);
+    const char* dot = static_cast<const char*>(std::memchr(buf, '.', n));
+    size_t decimals = dot ? static_cast<size_t>(end - dot - 1) : 0;
+    if (decimals >= 10) return n;
+    if (size_t f = FastFixed(v, buf, 3, 8)) return f;
+    return n;  // FastFixed writes only when it succeeds
+  }
   char sci[40];
   auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
-  // When the shortest digits need 10 or more decimals, no text with at most 8 decimals reads
-  // back to v: such a text has at least as many digits as the shortest and a first digit at
-  // most one place higher, so the shortest would need at most 9. The remaining scalings are
-  // tried only where they can succeed.
-  if (ShortestDecimals(sci, r.ptr) <= 9)
-    if (size_t n = FastFixed(v, buf, 3, 8)) return n;
   return FromScientific(v, sci, r.ptr, 15, buf);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <clocale>
 #include <cstring>
 #include <random>
@@ -256,6 +257,48 @@ TEST(KivJsonWrite, NumbersAndEscapes) {
   EXPECT_EQ(Json::Serialize('x'), "\"x\"");
   EXPECT_EQ(Json::Serialize(std::vector<int>{1, 2}), "[1,2]");
   EXPECT_EQ(Json::Serialize(std::map<std::string, bool>{{"a", true}}), "{\"a\":true}");
+}
+
+// The significant digits of a number text ("-0.00120E+05" -> "12").
+std::string Digits(const std::string& text) {
+  std::string d;
+  for (char ch : text.substr(0, text.find_first_of("Ee")))
+    if (ch >= '0' && ch <= '9') d += ch;
+  d.erase(0, std::min(d.find_first_not_of('0'), d.size()));
+  while (!d.empty() && d.back() == '0') d.pop_back();
+  return d;
+}
+
+// Doubles are written as their shortest round-trip text, in fixed form between 1e-4 and 1e15:
+// values around the eight-decimal boundary, long coordinates, the ends of the fixed range, and
+// random values of every magnitude read back to the same bits with the shortest digits.
+TEST(KivJsonWrite, DoublesAsShortestText) {
+  struct Case {
+    double v;
+    const char* out;
+  } cases[] = {
+      {116.39748312345678, "116.39748312345678"}, {0.123456789, "0.123456789"},
+      {0.12345678, "0.12345678"},                 {0.1234567891, "0.1234567891"},
+      {999999999999999.9, "999999999999999.9"},   {0.00012345678901234567, "0.00012345678901234567"},
+      {-33.868820000000006, "-33.86882000000001"}, {12345.678901234, "12345.678901234"},
+      {100.000000001, "100.000000001"},           {0.0001, "0.0001"},
+      {0.00010000000000000002, "0.00010000000000000002"}, {-0.30000000000000004, "-0.30000000000000004"},
+      {4503599627370496.5, "4.503599627370496E+15"}, {12.3456789012, "12.3456789012"},
+      {1.5, "1.5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Json::Serialize(c.v), c.out);
+  std::mt19937_64 rng(21);
+  for (int i = 0; i < 100000; ++i) {
+    double v = std::ldexp(static_cast<double>(rng() >> 11), -53) * std::pow(10.0, static_cast<int>(rng() % 24) - 6);
+    if (i % 2) v = -v;
+    std::string text = Json::Serialize(v);
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_EQ(back, v) << text;
+    char sci[40];
+    char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+    EXPECT_EQ(Digits(text), Digits(std::string(sci, end))) << text;
+  }
 }
 
 TEST(KivJsonWrite, NumberTextIgnoresTheProcessLocale) {
