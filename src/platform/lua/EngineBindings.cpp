@@ -268,6 +268,7 @@ void RegisterRuntime(Binder& b) {
   b.cls<Time>("Time")
       .sprop("deltaTime", [] { return Time::deltaTime(); })
       .sprop("unscaledDeltaTime", [] { return Time::unscaledDeltaTime(); })
+      .sprop("smoothDeltaTime", [] { return Time::smoothDeltaTime(); })
       .sprop("time", [] { return Time::time(); })
       .sprop("unscaledTime", [] { return Time::unscaledTime(); })
       .sprop("fixedTime", [] { return Time::fixedTime(); })
