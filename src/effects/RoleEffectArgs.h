@@ -32,7 +32,7 @@ class RoleEffectArgs {
 
   // The raw element; empty when there is no array or the index is out of range.
   std::any GetParam(int32_t index) const {
-    if (!_args || index < 0 || index >= Length()) return {};
+    if (!_args || index < 0 || static_cast<size_t>(index) >= _args->size()) return {};
     return (*_args)[static_cast<size_t>(index)];
   }
 
@@ -40,7 +40,7 @@ class RoleEffectArgs {
   // Any number reads as a number type T (saturated to T's range; NaN reads 0).
   template <class T>
   T GetParam(int32_t index) const {
-    if (!_args || index < 0 || index >= Length()) return T{};
+    if (!_args || index < 0 || static_cast<size_t>(index) >= _args->size()) return T{};
     std::optional<T> v = As<T>((*_args)[static_cast<size_t>(index)]);
     return v ? std::move(*v) : T{};
   }

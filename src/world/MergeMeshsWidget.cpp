@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/engine/Application.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Fields.h"
@@ -56,8 +57,15 @@ void MergeMeshsWidget::Clear() {
 
 void MergeMeshsWidget::Release() {
   Clear();
-  if (engine::MeshRenderer* r = mRen.get()) engine::Object::Destroy(r);
-  if (engine::MeshFilter* f = mFilter.get()) engine::Object::Destroy(f);
+  // Outside play mode nothing runs the end of the frame, so they go at once.
+  auto destroy = [](engine::Object* o) {
+    if (engine::Application::isPlaying())
+      engine::Object::Destroy(o);
+    else
+      engine::Object::DestroyImmediate(o);
+  };
+  if (engine::MeshRenderer* r = mRen.get()) destroy(r);
+  if (engine::MeshFilter* f = mFilter.get()) destroy(f);
   if (mMesh && !mMesh->destroyed()) engine::Object::DestroyImmediate(mMesh.get());
   mRen.reset();
   mFilter.reset();

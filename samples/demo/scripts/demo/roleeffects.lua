@@ -2,8 +2,8 @@
 --
 -- Once the table is in, the tile the table area taps gets a RoleEffectWidget (reached by name
 -- through the reflection module): a short red hit flash, and behind it in the queue a fade-out
--- that leaves the tile opaque again once it has run out. Four boxes stand at the table's
--- corners and merge into one mesh drawn by one renderer.
+-- that leaves the tile opaque again once it has run out. Four boxes merge into one mesh drawn by
+-- one renderer.
 local M = {}
 
 local TILE = 18
@@ -12,17 +12,20 @@ local function F(v)
   return string.format("%.2f", v)
 end
 
+-- The boxes stand together behind the table camera, away from the other areas' scenes; the
+-- merge destroys them (the default) and leaves one mesh.
 local function MergeBoxes()
   local root = GameObject.New("TableBoxes")
+  root.transform.position = Vector3.New(0, 0, -200)
   for i = 0, 3 do
     local box = GameObject.CreatePrimitive(PrimitiveType.Cube)
     box.transform:SetParent(root.transform, false)
-    box.transform.localPosition = Vector3.New((i % 2) * 12 - 6, 0.3, (i // 2) * 12 - 6)
+    box.transform.localPosition = Vector3.New((i % 2) * 1.2, 0, (i // 2) * 1.2)
   end
   local merge = root:AddComponent("MergeMeshsWidget")
-  merge.AfterMerging = PostMerge.DisableRenderers
   merge:Merge(true)
-  print("demo: roleeffects boxes merged into " .. merge.mMesh.vertexCount .. " vertices, " .. root.name)
+  print("demo: roleeffects boxes merged into " .. merge.mMesh.vertexCount .. " vertices, " .. root.name ..
+        ", parts destroyed " .. tostring(merge.AfterMerging == PostMerge.DestroyGameObjects))
 end
 
 local function PlayOn(tile)
