@@ -101,6 +101,16 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    demo: sound 1 playing\n",
            "    demo: sound 1 done after 17 frames\n",
            "    demo: sound 2 stopped by id\n",
+           // The effects area: a skill effect between two tiles with a forced shake and a sound,
+           // a beam from a die that grows to the tile and is removed, a pick-up that lands.
+           "    demo: effects started, 3 running\n",
+           "    demo: effects skill 501 begins, 3 running, show count 1, camera shake on\n",
+           "    demo: effects beam 502 begins from die 9001 to tile 2\n",
+           "    demo: effects pick-up 503 landed on tile 3 after 31 frames\n",
+           "    demo: effects skill 501 done after 32 frames with Skill(Clone), show count 1\n",
+           "    demo: effects beam reached the tile after 36 frames, length 3.00\n",
+           "    demo: effects beam removed, 0 running\n",
+           "    demo: effects after 60 frames, 0 running, show count 0\n",
            // The boot area names a background picture; without an atlas table it is the default sprite.
            "    demo: boot background default\n",
            "    demo: xTing {1,2,2,3,5,6,7,13,14,15,16,16,16,19} lai 19 -> {1,3,5,6,13,14,16,19}\n",
