@@ -16,14 +16,16 @@
 // the player runs N frames on the virtual clock (fast and deterministic); without, it runs on
 // the real clock until the game quits (or Ctrl-C). Then the quit sequence runs (the scripts'
 // OnApplicationQuit first) and a report lists frames, objects, the boot stages the loading
-// screen saw, how far start-up came, the lines the scripts printed and the errors logged.
+// screen saw, how far start-up came, the lines the scripts printed (the first and the last 200
+// of a long run, and their number) and the errors logged.
 //
 // --launcher starts at the splash scene instead: the launcher scene's AppLauncher builds its
 // settings and screen, checks the version server named by the game's app configuration
 // (update_url, needUpdate), downloads and applies the resource patches, and hands over to the
 // game. Frames spent on the launcher's road (waiting for the network) are not counted in
 // --frames; the report says how many there were, what the launcher's screen showed and which
-// versions were reached.
+// versions were reached. A launcher that has not handed over after 120 s of real time ends the
+// run with an error.
 // --input FILE queues scripted input, one line per frame from the first frame on (the format is
 // in the README's tools list); without it the run has no input.
 // --screenshot FILE.png draws the screen every frame (the UI canvases, headless) and writes the
@@ -37,6 +39,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -81,8 +85,35 @@ void Usage() { std::fprintf(stderr, "usage: mjclient <game folder> [--frames N] 
 
 void OnSignal(int) { engine::Application::Quit(); }
 
-// What the scripts printed, in order.
-std::vector<std::string> gScriptLines;
+// How long (real time) a --launcher run waits for the launcher to hand over to the game.
+constexpr std::chrono::seconds kLauncherRoadLimit{120};
+
+// What the scripts printed: the first and the last lines, and how many there were in all, so
+// that a long run keeps a bounded record whatever the scripts print.
+constexpr size_t kKeptLines = 200;
+std::vector<std::string> gFirstLines;
+std::deque<std::string> gLastLines;
+size_t gScriptLineCount = 0;
+
+void KeepScriptLine(std::string line) {
+  ++gScriptLineCount;
+  if (gFirstLines.size() < kKeptLines) {
+    gFirstLines.push_back(std::move(line));
+    return;
+  }
+  gLastLines.push_back(std::move(line));
+  if (gLastLines.size() > kKeptLines) gLastLines.pop_front();
+}
+
+// The temporary data folder of a run without --data, removed however the run ends: at the end
+// of main, at exit (after the framework's own statics, which may still write into it, are
+// gone) and on a terminate.
+std::string gTempData;
+void RemoveTempData() {
+  if (gTempData.empty()) return;
+  std::error_code ec;
+  fs::remove_all(gTempData, ec);
+}
 // A live run also shows script lines and errors on standard error as they come.
 bool gLive = false;
 
@@ -100,7 +131,7 @@ int ScriptPrint(lua_State* L) {
   }
   engine::Debug::Log(line);
   if (gLive) std::fprintf(stderr, "%s\n", line.c_str());
-  gScriptLines.push_back(std::move(line));
+  KeepScriptLine(std::move(line));
   return 0;
 }
 
@@ -138,7 +169,7 @@ const char* StageName(AppMain::BootStage s) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunClient(int argc, char** argv) {
   std::string folder, dataDir, streamingDir, inputScript, screenshot;
   long long frames = -1;
   bool launcher = false;
@@ -200,6 +231,12 @@ int main(int argc, char** argv) {
     }
     dataDir = tmpl;
     tempData = true;
+    gTempData = fs::absolute(dataDir, ec).lexically_normal().string();
+    std::atexit(&RemoveTempData);
+    std::set_terminate([] {
+      RemoveTempData();
+      std::abort();
+    });
   }
   const fs::path data = fs::absolute(dataDir, ec).lexically_normal();
   fs::create_directories(data / "data", ec);
@@ -214,7 +251,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!InputSimulator::LoadScript(inputScript, error)) {
       std::fprintf(stderr, "mjclient: %s\n", error.c_str());
-      if (tempData) fs::remove_all(data, ec);
+      if (tempData) RemoveTempData();
       return 2;
     }
   }
@@ -289,6 +326,7 @@ int main(int argc, char** argv) {
     }
   });
   if (!screenshot.empty()) engine::ui::ScreenRenderer::enabled(true);
+  const auto roadStart = std::chrono::steady_clock::now();
   if (virtualClock) {
     // Frame by frame, so that a background unpack of the first-run install counts as done
     // within the frame it started in: a run then takes the same frames every time.
@@ -301,7 +339,14 @@ int main(int argc, char** argv) {
       // The launcher's road waits for the network; its frames are not the game's.
       const auto* road = KivLauncher::AppLauncher::Instance();
       if (road != nullptr && !road->finished()) {
-        if (++launcherFrames > 100000) break;  // a road that never ends (a warning no one confirms)
+        // A road that never ends (a warning no one confirms) is given up after a while of real
+      // time: its frames wait for the network, so their number says nothing of how long it took.
+      ++launcherFrames;
+      if (std::chrono::steady_clock::now() - roadStart > kLauncherRoadLimit) {
+        Debug::LogError("mjclient: the launcher did not hand over within " +
+                        std::to_string(kLauncherRoadLimit.count()) + " s");
+        break;
+      }
         WebRequestManager::Wait(2);
         Player::Step();
         continue;
@@ -363,8 +408,11 @@ int main(int argc, char** argv) {
   for (const auto& [at, s] : steps) std::printf("    frame %-4lld %s\n", static_cast<long long>(at), StageName(s));
   std::printf("  loading     bar %.3f %s tip \"%s\" %s\n", bar, percent.c_str(), tip.c_str(), shown ? "shown" : "hidden");
   std::printf("  lua         %s\n", stage == AppMain::BootStage::LuaRunning ? "started" : "did not start");
-  std::printf("  script output, %zu lines\n", gScriptLines.size());
-  for (const std::string& line : gScriptLines) std::printf("    %s\n", line.c_str());
+  std::printf("  script output, %zu lines\n", gScriptLineCount);
+  for (const std::string& line : gFirstLines) std::printf("    %s\n", line.c_str());
+  if (const size_t dropped = gScriptLineCount - gFirstLines.size() - gLastLines.size(); dropped > 0)
+    std::printf("    ... %zu lines not kept ...\n", dropped);
+  for (const std::string& line : gLastLines) std::printf("    %s\n", line.c_str());
   if (shotSaved) {
     std::printf("  screenshot  %s (%dx%d)\n", screenshot.c_str(), engine::ui::ScreenRenderer::width(),
                 engine::ui::ScreenRenderer::height());
@@ -372,6 +420,18 @@ int main(int argc, char** argv) {
   std::printf("  errors      %zu\n", errors.size());
   for (const std::string& e : errors) std::printf("    %s\n", e.c_str());
   Player::Shutdown();
-  if (tempData) fs::remove_all(data, ec);
+  if (tempData) RemoveTempData();
   return stage == AppMain::BootStage::LuaRunning && errors.empty() ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return RunClient(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mjclient: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "mjclient: unknown error\n");
+  }
+  RemoveTempData();
+  return 1;
 }

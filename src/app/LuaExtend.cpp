@@ -2,6 +2,7 @@
 
 #include <any>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -44,6 +45,23 @@ const AppConfig* Cfg() { return AppConfig::Instance(); }
 
 std::string Text(const std::optional<std::string>& v) { return v.value_or(""); }
 
+// A script value's text as the system writes values: "null" for nil, True and False, whole
+// numbers without a fraction, texts as they are, anything else as Lua's tostring gives it.
+std::string ValueText(const lua::Rest& values, size_t i) {
+  const lua::Any& a = values.values[i];
+  if (a.isNil()) return "null";
+  if (const bool* b = a.as<bool>()) return *b ? "True" : "False";
+  if (const double* d = a.as<double>()) {
+    char buf[64];
+    if (std::isfinite(*d) && *d == std::floor(*d) && std::fabs(*d) < 1e15)
+      std::snprintf(buf, sizeof buf, "%.0f", *d);
+    else
+      std::snprintf(buf, sizeof buf, "%.15g", *d);
+    return buf;
+  }
+  return values.texts[i];
+}
+
 KivUtils::LogValues ValuesOf(const lua::Rest& values) {
   KivUtils::LogValues out;
   out.reserve(values.size());
@@ -51,7 +69,7 @@ KivUtils::LogValues ValuesOf(const lua::Rest& values) {
     if (values.values[i].isNil())
       out.emplace_back();
     else
-      out.emplace_back(values.texts[i]);
+      out.emplace_back(ValueText(values, i));
   }
   return out;
 }
@@ -149,7 +167,7 @@ std::string LuaExtend::Obj2String(const lua::Rest& values) {
   std::string out;
   for (size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += "  ,  ";
-    out += values.values[i].isNil() ? std::string("null") : values.texts[i];
+    out += ValueText(values, i);
   }
   return out;
 }
@@ -255,7 +273,7 @@ void LuaExtend::TextLocalize(const std::string& key, engine::Transform* transfor
 std::string LuaExtend::GetFormat(const std::string& key, const lua::Rest& values) {
   std::vector<std::string> texts;
   texts.reserve(values.size());
-  for (size_t i = 0; i < values.size(); ++i) texts.push_back(values.values[i].isNil() ? "" : values.texts[i]);
+  for (size_t i = 0; i < values.size(); ++i) texts.push_back(values.values[i].isNil() ? "" : ValueText(values, i));
   return KivUtils::FormatHelper::GetParams(key, texts);
 }
 

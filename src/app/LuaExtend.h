@@ -5,7 +5,8 @@
 // Almost every member forwards to one service; the text and position operations are its own.
 //
 // Script values arrive through the binding: "values..." parameters take any number of trailing
-// arguments (lua::Rest). Events dispatched here are queued and delivered on a later frame.
+// arguments (lua::Rest). Events dispatched here are queued: the event component delivers them in
+// its next pass, never during Dispatch.
 // GetTime(t) takes a Lua time value: seconds since 1970-01-01 00:00 UTC, as os.time gives.
 #include <cstdint>
 #include <functional>
@@ -54,7 +55,8 @@ class LuaExtend {
   static void Log(const lua::Rest& values);
   static void LogWarnning(const lua::Rest& values);
   static void LogError(const lua::Rest& values);
-  // Each value's text in order ("null" for nil) joined by "  ,  ".
+  // Each value's text in order ("null" for nil, True/False, whole numbers without a fraction)
+  // joined by "  ,  ".
   static std::string Obj2String(const lua::Rest& values);
   static void WirteFile(const std::string& absPath, const std::string& context);
 
@@ -99,7 +101,7 @@ class LuaExtend {
   static void RemoveListener(const std::string& eventName, const KivEvent::TriggerEventHandler& handler);
   static void RemoveAllListener(const std::string& eventName);
   static void Remove(const std::string& eventName) { RemoveAllListener(eventName); }
-  // Queues the event with the values as its argument array; delivered on a later frame.
+  // Queues the event with the values as its argument array for the event component's next pass.
   static void Dispatch(const std::string& eventName, const lua::Rest& values);
   static void Dispatch(const std::string& eventName, KivEvent::EventDataPtr args);
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "app/AppUIExtend.h"
 #include "assets/AssetMgr.h"
 #include "assets/PoolMgr.h"
 #include "core/AppConfig.h"
@@ -398,6 +399,34 @@ void UIExtend::CheckUnUse() {
     _mRemoveLst.clear();
   }
 }
+
+// ---- UI operations ------------------------------------------------------------------------------
+
+float UIExtend::GetTransAlpha(engine::Transform* transform) { return AppUIExtend::GetTransAlpha(transform); }
+void UIExtend::setTransAlpha(engine::Transform* transform, float alpha) { AppUIExtend::setTransAlpha(transform, alpha); }
+engine::GameObject* UIExtend::AddChild(engine::GameObject* parent, engine::GameObject* prefab) {
+  return AppUIExtend::AddChild(parent, prefab);
+}
+engine::GameObject* UIExtend::SetChild(engine::GameObject* parent, engine::GameObject* child) {
+  return AppUIExtend::SetChild(parent, child);
+}
+void UIExtend::SetMainCameraEnable(bool b) { AppUIExtend::SetMainCameraEnable(b); }
+void UIExtend::SetGridHeight(engine::ui::GridLayoutGroup* grid, int32_t addH) { AppUIExtend::SetGridHeight(grid, addH); }
+engine::Vector3 UIExtend::getFixPosition(const engine::Vector3& pos, const engine::Vector3& fix) {
+  return AppUIExtend::getFixPosition(pos, fix);
+}
+engine::Vector3 UIExtend::V3Multiplication(const engine::Vector3& a, const engine::Vector3& b) {
+  return AppUIExtend::V3Multiplication(a, b);
+}
+engine::Vector3 UIExtend::getFixPosotionAuto(const engine::Vector3& pos) { return AppUIExtend::getFixPosotionAuto(pos); }
+void UIExtend::CleanChildGo(engine::GameObject* parent) { AppUIExtend::CleanChildGo(parent); }
+
+void UIExtend::LoadUI(const std::string& resurl, KivBundle::PoolObjectCallback onLoadObject, bool isBuildIn,
+                      KivBundle::PoolType ptype, KivBundle::PoolUseType putype, int32_t userInterval,
+                      int32_t initCount) {
+  KivBundle::PoolMgr::Create(resurl, std::move(onLoadObject), isBuildIn, ptype, putype, userInterval, initCount);
+}
+void UIExtend::ReleaseUI(engine::GameObject* obj) { KivBundle::PoolMgr::Destroy(obj); }
 
 engine::Component* UIExtend::getUICamera() {
   // Cameras are engine components known by their type name.

@@ -28,6 +28,9 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Lifetime.h"
+#include "platform/engine/Transform.h"
+#include "platform/engine/Vector3.h"
+#include "platform/ui/Layout.h"
 #include "platform/engine/Vector3.h"
 #include "platform/engine/Texture.h"
 #include "platform/engine/Transform.h"
@@ -128,6 +131,24 @@ class UIExtend : public KivUI::ILink, public KivUI::ILocalization, public KivUI:
   // The UI camera's rectangle size over the screen size: (x ratio, y ratio, 1); nothing without
   // a UI camera on a rectangle or while the screen size is not set.
   static std::optional<engine::Vector3> getScenePrefix();
+
+  // The UI operations that the scripts' facade repeats, answering exactly as AppUIExtend's
+  // members of the same names.
+  static float GetTransAlpha(engine::Transform* transform);
+  static void setTransAlpha(engine::Transform* transform, float alpha);
+  static engine::GameObject* AddChild(engine::GameObject* parent, engine::GameObject* prefab);
+  static engine::GameObject* SetChild(engine::GameObject* parent, engine::GameObject* child);
+  static void SetMainCameraEnable(bool b);
+  static void SetGridHeight(engine::ui::GridLayoutGroup* grid, int32_t addH = 0);
+  static engine::Vector3 getFixPosition(const engine::Vector3& pos, const engine::Vector3& fix);
+  static engine::Vector3 V3Multiplication(const engine::Vector3& a, const engine::Vector3& b);
+  static engine::Vector3 getFixPosotionAuto(const engine::Vector3& pos);
+  static void CleanChildGo(engine::GameObject* parent);
+  // A UI object through the object pools (PoolMgr::Create with the same arguments), and back.
+  static void LoadUI(const std::string& resurl, KivBundle::PoolObjectCallback onLoadObject, bool isBuildIn,
+                     KivBundle::PoolType ptype, KivBundle::PoolUseType putype, int32_t userInterval,
+                     int32_t initCount);
+  static void ReleaseUI(engine::GameObject* obj);
 
   // The image key and the relative file path of a web image URL (under the icon folder).
   static std::pair<std::string, std::string> WebImageNames(const std::string& url);

@@ -35,6 +35,13 @@ std::optional<std::string> TextForm(const lua::Any& v) {
 // (so a rect transform is one even where its own class is not registered), else as itself.
 constexpr const char* kGridArgs = "invalid arguments to method: AppUIExtend.SetGridHeight";
 
+// The text checks and operations read a nil text as the empty text.
+using Text = std::optional<std::string>;
+const std::string& Or(const Text& s) {
+  static const std::string kEmpty;
+  return s ? *s : kEmpty;
+}
+
 lua::Any Found(engine::Component* c) {
   if (auto* t = dynamic_cast<engine::Transform*>(c)) return lua::Any(t);
   return lua::Any(c);
@@ -77,7 +84,7 @@ void RegisterUIFacadeBindings(lua::Binder& b) {
           [](engine::Transform* t) -> engine::Component* { return AppUIExtend::getChildText(t); })
       .fn("ChangeLayer", &AppUIExtend::ChangeLayer)
       .fn("PropsReplace",
-          [](const std::string& str, lua::Table values) {
+          [](const Text& str, lua::Table values) {
             std::vector<std::optional<std::string>> list;
             if (values.valid()) {
               for (int i = 1;; ++i) {
@@ -86,28 +93,31 @@ void RegisterUIFacadeBindings(lua::Binder& b) {
                 list.push_back(TextForm(v));
               }
             }
-            return AppUIExtend::PropsReplace(str, list);
+            return AppUIExtend::PropsReplace(Or(str), list);
           })
-      .fn("hasFaceCount", &AppUIExtend::hasFaceCount)
-      .fn("IsHasFace", &AppUIExtend::IsHasFace)
-      .fn("IsHasUILink", &AppUIExtend::IsHasUILink)
-      .fn("IsHasVoice", &AppUIExtend::IsHasVoice)
-      .fn("isRedPacket", &AppUIExtend::isRedPacket)
-      .fn("IsFullFace", &AppUIExtend::IsFullFace)
-      .fn("IsFullPorps", &AppUIExtend::IsFullPorps)
-      .fn("IsHasNewline", &AppUIExtend::IsHasNewline)
-      .fn("getStrLen", &AppUIExtend::getStrLen)
-      .fn("getSubstring", &AppUIExtend::getSubstring)
-      .fn("getVoiceStr", &AppUIExtend::getVoiceStr)
+      .fn("hasFaceCount", [](const Text& s) { return AppUIExtend::hasFaceCount(Or(s)); })
+      .fn("IsHasFace", [](const Text& s) { return AppUIExtend::IsHasFace(Or(s)); })
+      .fn("IsHasUILink", [](const Text& s) { return AppUIExtend::IsHasUILink(Or(s)); })
+      .fn("IsHasVoice", [](const Text& s) { return AppUIExtend::IsHasVoice(Or(s)); })
+      .fn("isRedPacket", [](const Text& s) { return AppUIExtend::isRedPacket(Or(s)); })
+      .fn("IsFullFace", [](const Text& s) { return AppUIExtend::IsFullFace(Or(s)); })
+      .fn("IsFullPorps", [](const Text& s, int32_t limit) { return AppUIExtend::IsFullPorps(Or(s), limit); })
+      .fn("IsHasNewline", [](const Text& s) { return AppUIExtend::IsHasNewline(Or(s)); })
+      .fn("getStrLen", [](const Text& s) { return AppUIExtend::getStrLen(Or(s)); })
+      .fn("getSubstring",
+          [](const Text& s, int32_t startIndex, int32_t length) {
+            return AppUIExtend::getSubstring(Or(s), startIndex, length);
+          })
+      .fn("getVoiceStr", [](const Text& s) { return AppUIExtend::getVoiceStr(Or(s)); })
       .fn("insertTextReturnFlag",
-          [](engine::Component* text, int32_t faceSize, int32_t lineWidth, const std::string& str) {
-            return AppUIExtend::insertTextReturnFlag(dynamic_cast<engine::ui::Text*>(text), faceSize, lineWidth, str);
+          [](engine::Component* text, int32_t faceSize, int32_t lineWidth, const Text& str) {
+            return AppUIExtend::insertTextReturnFlag(dynamic_cast<engine::ui::Text*>(text), faceSize, lineWidth, Or(str));
           })
       .fn("insertReturnFlag",
           [](engine::Component* input, int32_t faceSize, int32_t lineWidth) {
             return AppUIExtend::insertReturnFlag(dynamic_cast<engine::ui::InputField*>(input), faceSize, lineWidth);
           })
-      .fn("FormatText", [](engine::Component* text, int32_t faceSize, int32_t lineWidth, const std::string& str) {
-        return AppUIExtend::FormatText(dynamic_cast<engine::ui::Text*>(text), faceSize, lineWidth, str);
-      });
+      .fn("FormatText", [](engine::Component* text, int32_t faceSize, int32_t lineWidth, const Text& str) {
+        return AppUIExtend::FormatText(dynamic_cast<engine::ui::Text*>(text), faceSize, lineWidth, Or(str));
+  });
 }

@@ -44,6 +44,7 @@ void AssetMgr::initilizeAsyc(const std::string& rootPath, const std::string& mai
                              std::function<void(bool)> onComplete) {
   _resRootPath = rootPath;
   if (!CheckManifest(mainfestPath)) {
+    engine::Debug::LogError("manifest " + mainfestPath + MAssetBundleManifest::ManifestSuffix + ": the file is missing");
     if (onComplete) onComplete(false);
     return;
   }

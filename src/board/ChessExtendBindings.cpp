@@ -91,6 +91,8 @@ void RegisterChessExtendBindings(lua::Binder& b) {
       .fn("CreateShadowByTransform", &C::CreateShadowByTransform)
       .fn("SetActiveShadow", &C::SetActiveShadow)
       .fn("setCameraGray", &C::setCameraGray)
+      // Scripts also pass the switch as a number: non-zero is grey.
+      .fn("setCameraGray", [](int32_t gray) { C::setCameraGray(gray != 0); })
       .fn("GetHits", &C::GetHits);
 
   // Turns the player camera toward a point or behind a piece; scripts find it by name through

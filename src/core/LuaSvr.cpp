@@ -70,6 +70,10 @@ void LuaSvr::AddBindings(const std::string& key, std::function<void(lua::Binder&
   Bindings().emplace_back(key, std::move(registration));
 }
 
+void LuaSvr::ApplyBindings(lua::Binder& binder) {
+  for (const auto& registration : Bindings()) registration.second(binder);
+}
+
 void LuaSvr::ClearBindings() { Bindings().assign(1, Registration{"core", &RegisterCoreBindings}); }
 
 std::optional<std::string> LuaSvr::LoadLuaBytes(const std::string& path) {
@@ -102,7 +106,7 @@ void LuaSvr::Start_() {
   _DoFile(std::string("Lua.") + kBaseScript);
   {
     lua::Binder binder(*state_);
-    for (const auto& registration : Bindings()) registration.second(binder);
+    ApplyBindings(binder);
   }
 
   auto* looper = gameObject()->AddComponent<lua::LuaLooper>();

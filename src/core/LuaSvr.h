@@ -49,6 +49,8 @@ class LuaSvr : public engine::Behaviour {
   // can add its registration on every start without doubling it.
   static void AddBindings(const std::string& key, std::function<void(lua::Binder&)> registration);
   static void ClearBindings();
+  // Runs every registration kept, in order, as a new state gets them.
+  static void ApplyBindings(lua::Binder& binder);
 
   LuaSvr() = default;
   LuaSvr(const LuaSvr&) = delete;

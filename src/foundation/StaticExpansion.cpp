@@ -168,10 +168,15 @@ std::string StaticExpansion::NewGuidText() {
 }
 
 int32_t StaticExpansion::UniqueID() {
-  std::string g = NewGuidText();
-  int32_t v;
-  std::memcpy(&v, g.data(), 4);
-  return v;
+  for (;;) {
+    uint8_t b[4];
+    if (RAND_bytes(b, sizeof b) != 1) {
+      for (uint8_t& x : b) x = static_cast<uint8_t>(engine::Random::Range(0, 256));
+    }
+    int32_t v;
+    std::memcpy(&v, b, 4);
+    if (v != 0) return v;
+  }
 }
 
 int64_t ObjectUtils::UniqueLID() {

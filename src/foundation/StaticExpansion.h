@@ -118,7 +118,8 @@ class StaticExpansion {
   }
 
   // ---- ids and hashes ----
-  // The first four characters of a new random GUID's text read as a little-endian int32.
+  // A new id: 32 random bits, never 0. (Ids made of four hex characters would take only 65,536
+  // values and repeat within a few hundred ids; effects and events key running work by id.)
   static int32_t UniqueID();
   // A new random GUID in its text form (32 lower-case hex digits in groups 8-4-4-4-12).
   static std::string NewGuidText();

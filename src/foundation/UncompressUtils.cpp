@@ -1,6 +1,10 @@
 #include "foundation/UncompressUtils.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "foundation/ZipExtractor.h"
 
@@ -72,6 +76,106 @@ bool UnzipWorker::Start(const std::string& zipFile, const std::string& folder) {
   });
   return true;
 }
+
+namespace {
+
+// Writes chunks from `next` (false at the end of the source) to `path`, stopping between chunks
+// once `cancel` is set. The partial file is removed when the copy does not finish.
+template <class Next>
+bool CopyInChunks(Next next, const std::string& path, const std::atomic<bool>& cancel, std::atomic<uint64_t>& copied,
+                  std::string& error) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = true;
+  std::vector<uint8_t> chunk;
+  while (ok) {
+    if (cancel.load()) {
+      ok = false;
+      error = "stopped";
+      break;
+    }
+    chunk.clear();
+    if (!next(chunk, error)) {
+      ok = error.empty();
+      break;
+    }
+    if (!chunk.empty() && std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) {
+      error = "cannot write " + path + ": " + std::strerror(errno);
+      ok = false;
+    }
+    copied += chunk.size();
+  }
+  if (std::fclose(out) != 0 && ok) {
+    error = "cannot write " + path;
+    ok = false;
+  }
+  if (!ok) std::remove(path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+template <class Fill>
+bool UnzipWorker::StartWith(Fill fill, const std::string& zipFile, const std::string& folder) {
+  if (thread_.joinable() && !done_) return false;
+  Join();
+  done_ = false;
+  result_ = false;
+  cancel_ = false;
+  copied_ = 0;
+  copyError_.clear();
+  UncompressUtils::rate = 0.0f;
+  thread_ = std::thread([this, fill = std::move(fill), zipFile, folder]() mutable {
+    std::string error;
+    if (CopyInChunks(fill, zipFile, cancel_, copied_, error)) {
+      result_ = UncompressUtils::UnZipFilesUntil(zipFile, folder, &cancel_);
+    } else {
+      copyError_ = error;
+    }
+    done_ = true;
+  });
+  return true;
+}
+
+bool UnzipWorker::StartFromFile(const std::string& source, const std::string& zipFile, const std::string& folder) {
+  auto in = std::shared_ptr<std::FILE>(std::fopen(source.c_str(), "rb"), [](std::FILE* f) {
+    if (f) std::fclose(f);
+  });
+  const size_t chunkBytes = std::max<size_t>(1, copyChunkBytes);
+  auto fill = [in, source, chunkBytes](std::vector<uint8_t>& chunk, std::string& error) {
+    if (!in) {
+      error = "cannot read " + source;
+      return false;
+    }
+    chunk.resize(chunkBytes);
+    const size_t n = std::fread(chunk.data(), 1, chunk.size(), in.get());
+    chunk.resize(n);
+    if (n == 0) {
+      if (std::ferror(in.get())) error = "cannot read " + source;
+      return false;
+    }
+    return true;
+  };
+  return StartWith(std::move(fill), zipFile, folder);
+}
+
+bool UnzipWorker::StartFromBytes(std::vector<uint8_t> bytes, const std::string& zipFile, const std::string& folder) {
+  auto data = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+  const size_t chunkBytes = std::max<size_t>(1, copyChunkBytes);
+  auto fill = [data, chunkBytes, at = size_t{0}](std::vector<uint8_t>& chunk, std::string&) mutable {
+    if (at >= data->size()) return false;
+    const size_t n = std::min(chunkBytes, data->size() - at);
+    chunk.assign(data->begin() + static_cast<std::ptrdiff_t>(at), data->begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+    return true;
+  };
+  return StartWith(std::move(fill), zipFile, folder);
+}
+
+std::string UnzipWorker::copyError() const { return done_.load() ? copyError_ : std::string(); }
 
 void UnzipWorker::Join() {
   if (thread_.joinable()) thread_.join();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace KivUtils {
 
@@ -45,6 +46,18 @@ class UnzipWorker {
 
   // Starts the unpack; false when one is already running.
   bool Start(const std::string& zipFile, const std::string& folder);
+  // Copies `source` to `zipFile` and then unpacks it, both on the worker. The copy goes in
+  // chunks of `copyChunkBytes`, and Cancel stops it between chunks (the partial copy is
+  // removed). A source that cannot be read, or a copy that cannot be written, is a false Result.
+  bool StartFromFile(const std::string& source, const std::string& zipFile, const std::string& folder);
+  // The same from bytes already in memory, written to `zipFile` in chunks on the worker.
+  bool StartFromBytes(std::vector<uint8_t> bytes, const std::string& zipFile, const std::string& folder);
+  // Bytes written to the zip file so far by the copy step.
+  uint64_t bytesCopied() const { return copied_.load(); }
+  // Why the copy step failed, once IsDone() (empty when it did not).
+  std::string copyError() const;
+  static constexpr size_t kDefaultCopyChunk = 1u << 20;
+  size_t copyChunkBytes = kDefaultCopyChunk;
   bool IsDone() const { return done_.load(); }
   bool Result() const { return result_.load(); }
   float Progress() const { return UncompressUtils::rate.load(); }
@@ -54,7 +67,12 @@ class UnzipWorker {
   void Join();
 
  private:
+  template <class Fill>
+  bool StartWith(Fill fill, const std::string& zipFile, const std::string& folder);
+
   std::thread thread_;
+  std::atomic<uint64_t> copied_{0};
+  std::string copyError_;  // written by the worker before done_, read after
   std::atomic<bool> done_{false};
   std::atomic<bool> result_{false};
   std::atomic<bool> cancel_{false};

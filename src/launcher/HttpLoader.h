@@ -49,9 +49,13 @@ class HttpLoaderT : public engine::Behaviour {
     Mgr::Instance().DownloadWithUrl(url, resourceName, customID, std::move(finish), std::move(progress),
                                     std::move(saveSize), needResume, unzipPath, fileLen, fileCRC);
   }
-  // Destroys the loader object (which stops the worker).
+  // Stops the worker at once (a quit does not wait for the end of the frame, when the object
+  // goes) and destroys the loader object.
   static void Dispose() {
-    if (auto* self = _instance.get()) engine::Object::Destroy(self->gameObject());
+    if (auto* self = _instance.get()) {
+      Mgr::Instance().OnQuit();
+      engine::Object::Destroy(self->gameObject());
+    }
     _instance.reset();
   }
   static Self* Instance() { return _instance.get(); }

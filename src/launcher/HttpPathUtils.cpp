@@ -58,7 +58,8 @@ namespace {
 // Moves what `staging` holds into `dest`, folders first (pre-order walk). Something standing
 // in an entry's way inside `dest` (a file where a folder goes, a folder where a file goes) is
 // replaced.
-bool Promote(const fs::path& staging, const fs::path& dest, bool logErrors, const std::string& zipFile) {
+bool Promote(const fs::path& staging, const fs::path& dest, bool logErrors, const std::string& zipFile,
+             const std::atomic<bool>* cancel) {
   std::error_code ec;
   const std::string root = dest.string();
   auto fail = [&](const std::string& why) {
@@ -84,6 +85,7 @@ bool Promote(const fs::path& staging, const fs::path& dest, bool logErrors, cons
     if (!KivZip::LiesInside(root, place.string())) return fail("entry leads outside the folder: " + m.to.string());
   }
   for (const Move& m : moves) {
+    if (cancel != nullptr && cancel->load()) return false;  // stopped between two files
     if (m.folder) {
       if (!KivZip::MakeFolderInside(root, m.to.string(), true)) return fail("cannot make " + m.to.string());
       continue;
@@ -100,6 +102,14 @@ bool Promote(const fs::path& staging, const fs::path& dest, bool logErrors, cons
 }
 
 }  // namespace
+
+bool MoveIntoPlace(const std::string& staging, const std::string& dest, const std::atomic<bool>* cancel,
+                   bool logErrors, const std::string& zipFile) {
+  std::error_code ec;
+  const fs::path d = fs::absolute(dest, ec).lexically_normal();
+  if (ec) return false;
+  return Promote(fs::path(staging), d, logErrors, zipFile, cancel);
+}
 
 bool UnZipInto(const std::string& zipFile, const std::string& folder, const std::function<void(float)>& progress,
                const std::atomic<bool>* cancel, bool logErrors) {
@@ -126,7 +136,7 @@ bool UnZipInto(const std::string& zipFile, const std::string& folder, const std:
   bool ok = KivZip::ExtractZip(zipFile, staging.string(), o).ok();
   if (ok && !(cancel != nullptr && cancel->load())) {
     if (!KivDownload::EnsureFolder(dest.string())) ok = false;
-    if (ok) ok = Promote(staging, dest, logErrors, zipFile);
+    if (ok) ok = Promote(staging, dest, logErrors, zipFile, cancel);
   } else {
     ok = false;
   }

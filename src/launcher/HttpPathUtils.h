@@ -36,6 +36,12 @@ bool EnsureFileFolder(const std::string& path, const std::string& root);
 // and blocks). `logErrors` writes the reason of a failure to the error log.
 bool UnZipInto(const std::string& zipFile, const std::string& folder, const std::function<void(float)>& progress,
                const std::atomic<bool>* cancel, bool logErrors);
+// Moves what `staging` holds into `dest` (UnZipInto's last step), folders first. Stops with
+// false between two files once `cancel` is true: what was moved stays, the rest stays staged
+// (a quit while a patch is placed; the versions are not written, so the next start applies
+// the patch again).
+bool MoveIntoPlace(const std::string& staging, const std::string& dest, const std::atomic<bool>* cancel,
+                   bool logErrors, const std::string& zipFile);
 
 }  // namespace KivDownload
 

@@ -114,6 +114,22 @@ engine::Task InternalResMgr::ReadInternalZip(std::string address) {
   // The read completes in a later frame, as a web request does.
   co_await engine::NextFrame{};
   _www = engine::Coroutine();  // done waiting: the report below must not stop this task
+  // A packed file is copied out by the worker in chunks (a quit stops it between chunks);
+  // only the app package's own assets come through the application class as bytes.
+  if (!StartsWith(address, kJarPrefix)) {
+    const std::string path = StartsWith(address, kFilePrefix) ? address.substr(kFilePrefix.size()) : address;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      engine::Debug::LogError("Failed to open " + address + ": file not found");
+      CallBack(false);
+      co_return;
+    }
+    _mState = LState::Load;
+    thread = std::make_unique<KivUtils::UnzipWorker>();
+    thread->copyChunkBytes = copyChunkBytes;
+    thread->StartFromFile(path, _mSavePath, _mStoragePath);
+    co_return;
+  }
   std::string error;
   std::optional<std::vector<uint8_t>> bytes = ReadAddress(address, error);
   if (!bytes) {
@@ -121,25 +137,20 @@ engine::Task InternalResMgr::ReadInternalZip(std::string address) {
     CallBack(false);
     co_return;
   }
-  StartUnpack(*bytes);
+  StartUnpack(std::move(*bytes));
 }
 
-void InternalResMgr::StartUnpack(const std::vector<uint8_t>& bytes) {
+void InternalResMgr::StartUnpack(std::vector<uint8_t> bytes) {
   _mState = LState::Load;
-  try {
-    Files::WriteAllBytes(_mSavePath, bytes);
-  } catch (const std::exception& e) {
-    engine::Debug::LogError("cannot write " + _mSavePath + ": " + e.what());
-    CallBack(false);
-    return;
-  }
   thread = std::make_unique<KivUtils::UnzipWorker>();
-  thread->Start(_mSavePath, _mStoragePath);
+  thread->copyChunkBytes = copyChunkBytes;
+  thread->StartFromBytes(std::move(bytes), _mSavePath, _mStoragePath);
 }
 
 void InternalResMgr::Update() {
   if (_mState == LState::Load && thread && thread->IsDone()) {
     _mIsComplete = thread->Result();
+    if (const std::string why = thread->copyError(); !why.empty()) engine::Debug::LogError(why);
     _mState = LState::Finish;
   }
   if (_mState == LState::Load) {

@@ -2,8 +2,9 @@
 // First-run install of the internal resources. When the script archive is missing from the
 // writable root folder (first start, or after the launcher cleared the app cache), the zip of
 // scripts and resources packed among the app's assets is copied out of the app package into
-// the root folder, unpacked there on a background thread while boot stage 0 shows its progress
-// on the loading screen, and deleted; the caller learns success or failure once.
+// the root folder in chunks and unpacked there, both on a background thread, while boot stage
+// 0 shows its progress on the loading screen, and deleted; the caller learns success or failure
+// once. A quit stops the copy or the unpack at its next chunk (the next start installs again).
 //
 // One install runs at a time, on the object "_InternalRes" (made by Instance, not kept across
 // scene loads, destroyed after the report).
@@ -51,13 +52,17 @@ class InternalResMgr : public engine::Behaviour {
   // clock wait for it, so that a run takes the same frames every time).
   bool unpacking() const { return thread != nullptr && !thread->IsDone(); }
   const std::string& savePath() const { return _mSavePath; }
+  // Bytes the worker has copied out of the app package so far.
+  uint64_t bytesCopied() const { return thread != nullptr ? thread->bytesCopied() : 0; }
+  // The copy's chunk size (tests take small chunks to see a quit stop the copy).
+  size_t copyChunkBytes = KivUtils::UnzipWorker::kDefaultCopyChunk;
 
   void Update() override;
   void OnDestroy() override;
 
  private:
   engine::Task ReadInternalZip(std::string address);
-  void StartUnpack(const std::vector<uint8_t>& bytes);
+  void StartUnpack(std::vector<uint8_t> bytes);
   void CallBack(bool isComplete);
   void Dispose();
 

@@ -8,10 +8,9 @@
 #include "platform/engine/Object.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Resources.h"
-#include "platform/engine/Renderer.h"
-#include "platform/engine/Shader.h"
 #include "platform/engine/Time.h"
-#include "platform/ui/Image.h"
+// The screen templates carry the UI folder's sheet animation (SpriteAnimation2).
+#include "ui/SpriteSheetAnimation.h"
 
 namespace KivLauncher::Loading {
 
@@ -211,42 +210,6 @@ engine::Task LoadingSimulation::doProgress() {
       co_return;
     }
   }
-}
-
-// ---- SpriteAnimation2 ------------------------------------------------------------------------
-
-namespace {
-const engine::FieldTable<SpriteAnimation2>& SpriteAnimationFields() {
-  static const engine::FieldTable<SpriteAnimation2> t = engine::FieldTable<SpriteAnimation2>()
-                                                            .Add("Cells", &SpriteAnimation2::Cells)
-                                                            .Add("Speed", &SpriteAnimation2::Speed)
-                                                            .Add("ImageShader", &SpriteAnimation2::ImageShader);
-  return t;
-}
-}  // namespace
-
-void SpriteAnimation2::OnSerialize(engine::FieldWriter& out) const { SpriteAnimationFields().Write(*this, out); }
-void SpriteAnimation2::OnDeserialize(const engine::FieldReader& in) { SpriteAnimationFields().Read(*this, in); }
-
-void SpriteAnimation2::Awake() {
-  std::shared_ptr<engine::Shader> shader = engine::Shader::Find(ImageShader);
-  material_ = shader ? std::make_shared<engine::Material>(shader) : std::make_shared<engine::Material>(ImageShader);
-  if (auto* image = gameObject()->GetComponent<engine::ui::Image>()) {
-    image->material(material_);
-  } else if (auto* sprite = gameObject()->GetComponent<engine::SpriteRenderer>()) {
-    sprite->sharedMaterial(material_);
-  }
-}
-
-void SpriteAnimation2::Apply() {
-  if (!material_) return;
-  material_->SetFloat("_Speed", Speed);
-  material_->SetInt("_Cells", Cells);
-}
-
-void SpriteAnimation2::SetSpeed(float speed) {
-  Speed = speed;
-  if (material_) material_->SetFloat("_Speed", speed);
 }
 
 }  // namespace KivLauncher::Loading

@@ -125,28 +125,4 @@ class LoadingSimulation {
   Progress _progress;
 };
 
-// A component templates may carry for a sprite-sheet animation: its image (or sprite renderer)
-// gets its own material of the shader `ImageShader`, whose "_Speed" and "_Cells" drive the
-// cells. The shader is part of the app's assets; it is named here.
-class SpriteAnimation2 : public engine::Behaviour {
- public:
-  int32_t Cells = 1;
-  float Speed = 1.0f;
-  std::string ImageShader;
-
-  void Awake() override;
-  void Start() override { Apply(); }
-  void OnEnable() override { Apply(); }
-  void SetSpeed(float speed);
-  engine::Material* material() const { return material_.get(); }
-
-  void OnSerialize(engine::FieldWriter& out) const override;
-  void OnDeserialize(const engine::FieldReader& in) override;
-
- private:
-  void Apply();
-  std::shared_ptr<engine::Material> material_;
-};
-ENGINE_COMPONENT_NAMED(SpriteAnimation2, "SpriteAnimation2")
-
 }  // namespace KivLauncher::Loading

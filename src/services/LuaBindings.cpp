@@ -13,15 +13,6 @@ namespace {
 using Any = lua::Any;
 using S = std::string;
 
-// PrintToConsole takes any number of values; the binding reads up to sixteen and drops the
-// nils a shorter call leaves at the end.
-void PrintValues(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8, Any a9, Any a10, Any a11, Any a12,
-                 Any a13, Any a14, Any a15, Any a16) {
-  std::vector<Any> values{a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16};
-  while (!values.empty() && values.back().isNil()) values.pop_back();
-  SDKExtend::PrintToConsole(values);
-}
-
 // A component as the native plug-in it implements, not owned (the component belongs to its
 // object; the facade watches its life). Null for null; any other component is refused.
 std::shared_ptr<ISDKUtil> PluginOf(engine::Component* c) {
@@ -109,8 +100,7 @@ void RegisterServicesBindings(lua::Binder& b) {
       .fn("GetNetWorkStatus", &SDKExtend::GetNetWorkStatus)
       .fn("HttpGetReq", &SDKExtend::HttpGetReq)
       .fn("HttpPosReq", &SDKExtend::HttpPosReq)
-      .fn("PrintToConsole", &PrintValues, Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(), Any(),
-          Any(), Any(), Any(), Any(), Any());
+      .fn("PrintToConsole", [](const lua::Rest& values) { SDKExtend::PrintToConsole(values.values); });
   RegisterVoiceLocationBindings(b);
   b.cls<UserAuthConfig>("UserAuthConfig")
       .fn("Instance", [] { return &UserAuthConfig::Instance(); })

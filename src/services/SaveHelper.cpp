@@ -4,7 +4,9 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <optional>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/AppPath.h"
 #include "foundation/FileUtils.h"
@@ -105,13 +107,12 @@ bool SaveHelper::Parse(const std::vector<uint8_t>& bytes, std::vector<std::pair<
     error = "a negative pair count";
     return false;
   }
+  std::unordered_set<std::string> known;
   for (int32_t i = 0; i < count; ++i) {
     std::string key, value;
     if (!GetText(bytes, pos, key, error) || !GetText(bytes, pos, value, error)) return false;
     if (key.empty() || value.empty()) continue;
-    bool known = false;
-    for (const auto& p : out) known = known || p.first == key;
-    if (!known) out.emplace_back(std::move(key), std::move(value));
+    if (known.insert(key).second) out.emplace_back(std::move(key), std::move(value));
   }
   return true;
 }
@@ -119,16 +120,22 @@ bool SaveHelper::Parse(const std::vector<uint8_t>& bytes, std::vector<std::pair<
 void SaveHelper::refreshConfigDic() {
   std::error_code ec;
   if (!fs::exists(dbPath_, ec)) return;
-  auto bytes = KivUtils::FileUtils::LoadByteFile(dbPath_);
   std::string error;
   bool ok = false;
-  if (bytes) {
+  // Each pair takes its two lengths besides its bytes: a larger file cannot fit the table.
+  const uintmax_t size = fs::file_size(dbPath_, ec);
+  std::optional<std::vector<uint8_t>> bytes;
+  if (!ec && size > PairStore::kMaxBytes * 2 + 4096) {
+    error = "the file holds more than " + std::to_string(PairStore::kMaxBytes) + " bytes of pairs";
+  } else if (bytes = KivUtils::FileUtils::LoadByteFile(dbPath_); bytes) {
     std::vector<std::pair<std::string, std::string>> read;
     ok = Parse(*bytes, read, error);
     for (auto& [k, v] : read) {
-      bool known = false;
-      for (const auto& p : configDic_) known = known || p.first == k;
-      if (!known) configDic_.emplace_back(std::move(k), std::move(v));
+      if (!configDic_.AddIfNew(std::move(k), std::move(v))) {
+        ok = false;
+        error = "the file holds more than " + std::to_string(PairStore::kMaxBytes) + " bytes of pairs";
+        break;
+      }
     }
   } else {
     error = "the file cannot be read";
@@ -143,28 +150,18 @@ void SaveHelper::refreshConfigDic() {
 void SaveHelper::Save() {
   if (configDic_.empty()) return;
   try {
-    std::vector<uint8_t> bytes = Format(configDic_);
+    std::vector<uint8_t> bytes = Format(configDic_.pairs());
     const char* end = KivUtils::FileUtils::LineEnd();
     bytes.insert(bytes.end(), end, end + std::strlen(end));
     KivUtils::FileUtils::SaveFileByByte(dbPath_, bytes);
-  } catch (const std::exception&) {
-    engine::Debug::LogError("local file save error,the file is readonly ,Path :" + dbPath_);
+  } catch (const std::exception& e) {
+    engine::Debug::LogError("local file save error,the file is readonly ,Path :" + dbPath_ + " (" + e.what() + ")");
   }
 }
 
 std::string SaveHelper::GetValue(const std::string& key) const {
-  for (const auto& [k, v] : configDic_) {
-    if (k == key) return v;
-  }
-  return {};
+  const std::string* v = configDic_.Find(key);
+  return v != nullptr ? *v : std::string();
 }
 
-void SaveHelper::SetConfig(const std::string& key, const std::string& value) {
-  for (auto& [k, v] : configDic_) {
-    if (k == key) {
-      v = value;
-      return;
-    }
-  }
-  configDic_.emplace_back(key, value);
-}
+void SaveHelper::SetConfig(const std::string& key, const std::string& value) { configDic_.Set(key, value); }

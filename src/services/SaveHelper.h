@@ -19,10 +19,15 @@
 // Save writes nothing for an empty table; otherwise it writes a temporary file and renames it
 // over the old one, creating the folders; a failure is logged
 // ("local file save error,the file is readonly ,Path :<path>") and the table is kept.
+//
+// The table holds at most PairStore::kMaxBytes of keys and values: SetConfig past it throws
+// std::length_error and changes nothing; a file holding more is damaged as above.
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "services/PairStore.h"
 
 class SaveHelper {
  public:
@@ -44,7 +49,7 @@ class SaveHelper {
 
   const std::string& id() const { return id_; }
   const std::string& dbPath() const { return dbPath_; }
-  const std::vector<std::pair<std::string, std::string>>& pairs() const { return configDic_; }
+  const std::vector<std::pair<std::string, std::string>>& pairs() const { return configDic_.pairs(); }
 
   // The file's bytes for a table, and a table read from bytes (for tests and tools). Parse
   // answers false with the reason when the bytes are damaged; `out` then holds the pairs read
@@ -58,5 +63,5 @@ class SaveHelper {
  private:
   std::string id_;
   std::string dbPath_;
-  std::vector<std::pair<std::string, std::string>> configDic_;
+  PairStore configDic_{"SaveHelper"};
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/AppPath.h"
 #include "foundation/FileUtils.h"
@@ -91,6 +92,7 @@ std::string UserAuthConfig::Format(const std::vector<std::pair<std::string, std:
 
 std::vector<std::pair<std::string, std::string>> UserAuthConfig::Parse(const std::string& text) {
   std::vector<std::pair<std::string, std::string>> out;
+  std::unordered_set<std::string> known;
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
@@ -108,9 +110,7 @@ std::vector<std::pair<std::string, std::string>> UserAuthConfig::Parse(const std
     } else {
       continue;
     }
-    bool known = false;
-    for (const auto& p : out) known = known || p.first == key;
-    if (!known) out.emplace_back(std::move(key), std::move(value));
+    if (known.insert(key).second) out.emplace_back(std::move(key), std::move(value));
   }
   return out;
 }
@@ -119,33 +119,46 @@ void UserAuthConfig::Load() {
   const std::string path = FilePath();
   std::error_code ec;
   if (!fs::exists(path, ec)) return;
-  auto bytes = KivUtils::FileUtils::LoadByteFile(path);
-  if (!bytes) {
+  auto setAside = [&](const std::string& why) {
     std::error_code rc;
     fs::rename(path, path + ".bad", rc);
-    engine::Debug::LogError("UserAuthConfig: cannot read " + path + (rc ? "" : ", kept as " + path + ".bad"));
+    engine::Debug::LogError("UserAuthConfig: " + why + " " + path + (rc ? "" : ", kept as " + path + ".bad"));
+  };
+  // Escapes take three bytes a character at most: a larger file cannot fit the table.
+  const uintmax_t size = fs::file_size(path, ec);
+  if (!ec && size > 3 * PairStore::kMaxBytes + 4096) {
+    setAside("more than " + std::to_string(PairStore::kMaxBytes) + " bytes of settings in");
+    return;
+  }
+  auto bytes = KivUtils::FileUtils::LoadByteFile(path);
+  if (!bytes) {
+    setAside("cannot read");
     return;
   }
   const std::string text = KivUtils::FileUtils::LoadFile(path);
-  configDic_ = Parse(text);
+  for (auto& [k, v] : Parse(text)) {
+    if (!configDic_.AddIfNew(std::move(k), std::move(v))) {
+      setAside("more than " + std::to_string(PairStore::kMaxBytes) + " bytes of settings in");
+      return;
+    }
+  }
 }
 
 std::string UserAuthConfig::GetValue(const std::string& key) const {
-  for (const auto& [k, v] : configDic_) {
-    if (k == key) return v;
-  }
-  return {};
+  const std::string* v = configDic_.Find(key);
+  return v != nullptr ? *v : std::string();
 }
 
 void UserAuthConfig::SetConfig(const std::string& key, const std::string& value) {
   CheckLoginName(key, value);
-  for (auto& [k, v] : configDic_) {
-    if (k == key) {
-      v = value;
-      return;
-    }
-  }
-  configDic_.emplace_back(key, value);
+  configDic_.Set(key, value);
 }
 
-void UserAuthConfig::Save() const { KivUtils::FileUtils::SaveFile(FilePath(), Format(configDic_)); }
+void UserAuthConfig::Save() const {
+  try {
+    KivUtils::FileUtils::SaveFile(FilePath(), Format(configDic_.pairs()));
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("UserAuthConfig: cannot save ") + FilePath() + ": " + e.what());
+    throw;
+  }
+}

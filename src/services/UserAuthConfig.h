@@ -15,11 +15,17 @@
 // that holds "/", "\\" or a zero byte, or is "." or "..", is refused (std::invalid_argument).
 //
 // A file that cannot be read is renamed "<name>.bad" and the table starts empty. Save writes a
-// temporary file and renames it; a failure throws.
+// temporary file and renames it; a failure is logged and throws.
+//
+// The table holds at most PairStore::kMaxBytes of keys and values: SetConfig past it throws
+// std::length_error and changes nothing; a file holding more is set aside as "<name>.bad" with
+// a logged error, keeping the pairs that fit.
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "services/PairStore.h"
 
 class UserAuthConfig {
  public:
@@ -40,7 +46,7 @@ class UserAuthConfig {
 
   // The file's full path.
   static std::string FilePath();
-  const std::vector<std::pair<std::string, std::string>>& pairs() const { return configDic_; }
+  const std::vector<std::pair<std::string, std::string>>& pairs() const { return configDic_.pairs(); }
 
   // The text form of a table and the table of a text (for tests and tools).
   static std::string Format(const std::vector<std::pair<std::string, std::string>>& pairs);
@@ -51,5 +57,5 @@ class UserAuthConfig {
   void Load();
 
   static inline std::unique_ptr<UserAuthConfig> instance_;
-  std::vector<std::pair<std::string, std::string>> configDic_;
+  PairStore configDic_{"UserAuthConfig"};
 };

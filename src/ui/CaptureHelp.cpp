@@ -108,27 +108,24 @@ std::shared_ptr<Texture2D> CaptureScreenHelp::Capture3(Camera* camera, const Rec
     return nullptr;
   }
   if (camera == nullptr || camera->gameObject() == nullptr) return nullptr;
-  // The camera draws the screen's view; the rectangle is clamped to it.
-  const int32_t sw = std::max(1, Screen::width()), sh = std::max(1, Screen::height());
-  const int32_t x0 = std::clamp(static_cast<int32_t>(std::floor(rect.x)), 0, sw);
-  const int32_t y0 = std::clamp(static_cast<int32_t>(std::floor(rect.y)), 0, sh);
-  const int32_t x1 = std::clamp(static_cast<int32_t>(std::floor(rect.x + rect.width)), 0, sw);
-  const int32_t y1 = std::clamp(static_cast<int32_t>(std::floor(rect.y + rect.height)), 0, sh);
-  if (x1 <= x0 || y1 <= y0) {
-    Debug::LogError("capture refused: the rectangle holds no pixel of the screen");
+  // The camera draws its whole view into a texture of the rectangle's size, and the rectangle
+  // is read from that texture at the rectangle's own position (a part past the texture's edge
+  // reads as transparent black).
+  const int32_t w = static_cast<int32_t>(std::floor(rect.width)), h = static_cast<int32_t>(std::floor(rect.height));
+  if (!(rect.width >= 1.0f) || !(rect.height >= 1.0f) || w > kMaxCaptureSide || h > kMaxCaptureSide) {
+    Debug::LogError("capture refused: the rectangle must be between 1 and " + std::to_string(kMaxCaptureSide) +
+                    " pixels on each side");
     return nullptr;
   }
-  auto rt = std::make_shared<RenderTexture>(sw, sh, 0, RenderTextureFormat::ARGB32);
+  auto rt = std::make_shared<RenderTexture>(w, h, 0, RenderTextureFormat::ARGB32);
   std::shared_ptr<RenderTexture> previous = camera->targetTexture();
   camera->targetTexture(rt);
   camera->Render();
   camera->targetTexture(previous);
 
-  auto tex = std::make_shared<Texture2D>(x1 - x0, y1 - y0);
+  auto tex = std::make_shared<Texture2D>(w, h);
   RenderTexture::active(rt.get());
-  tex->ReadPixels(Rect(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
-                       static_cast<float>(y1 - y0)),
-                  0, 0);
+  tex->ReadPixels(Rect(std::floor(rect.x), std::floor(rect.y), static_cast<float>(w), static_cast<float>(h)), 0, 0);
   tex->Apply();
   Object::DestroyImmediate(rt.get());
   RenderTexture::active(nullptr);

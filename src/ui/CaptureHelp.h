@@ -39,9 +39,13 @@ class CaptureScreenHelp {
   // <root>shareImg/<folder>/<file>.jpg
   static std::string CapturePath(const std::string& folderName, const std::string& fileName);
 
-  // Renders `camera` off-screen, writes the rectangle's pixels as JPEG, sends call 30; returns
-  // the captured texture (the caller owns it). Null when a name is refused, the rectangle
-  // holds no pixel of the screen, or the file cannot be written.
+  // A camera capture's largest side, in pixels.
+  static constexpr int32_t kMaxCaptureSide = 8192;
+
+  // Renders `camera` off-screen into a texture of the rectangle's size, reads the rectangle from
+  // it, writes those pixels as JPEG and sends call 30; returns the captured texture (the caller
+  // owns it). Null when a name is refused, a side of the rectangle is below 1 or above
+  // kMaxCaptureSide pixels, or the file cannot be written.
   static std::shared_ptr<engine::Texture2D> Capture3(engine::Camera* camera, const engine::Rect& rect,
                                                      const std::string& folderName, const std::string& retainFolder,
                                                      const std::string& fileName);

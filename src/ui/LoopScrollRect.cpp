@@ -267,6 +267,7 @@ void LoopScrollRect::RefillCells(int32_t startIndex) {
     }
   }
   ResetAxisPosition();
+  m_ContentChanged = true;
 }
 
 void LoopScrollRect::Scroll(int32_t index) {
@@ -308,6 +309,7 @@ void LoopScrollRect::Scroll(int32_t index) {
   }
   ResetAxisPosition();
   m_ElasticLast[0] = m_ElasticLast[1] = false;
+  m_ContentChanged = true;
 }
 
 void LoopScrollRect::RefreshLoopRect(bool isForce) {
@@ -447,7 +449,13 @@ void LoopScrollRect::SetContentAnchoredPosition(Vector2 position) {
 }
 
 void LoopScrollRect::EnsureLayoutHasRebuilt() {
-  if (m_HasRebuiltLayout || engine::ui::CanvasUpdateRegistry::IsRebuildingLayout()) return;
+  if (engine::ui::CanvasUpdateRegistry::IsRebuildingLayout()) return;
+  if (m_ContentChanged) {
+    m_ContentChanged = false;
+    if (RectTransform* c = m_Content.get()) engine::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(c);
+    if (m_HasRebuiltLayout) return;
+  }
+  if (m_HasRebuiltLayout) return;
   engine::Canvas::ForceUpdateCanvases();
   // What the post-layout pass does.
   UpdateBounds(false);

@@ -206,6 +206,9 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
   engine::Bounds m_PrevContentBounds;
   engine::Bounds m_PrevViewBounds;
   bool m_HasRebuiltLayout = false;
+  // RefillCells or Scroll changed the content's children since the last layout: the next
+  // bounds check lays the content out first, so it reads the content's new size.
+  bool m_ContentChanged = false;
   std::unique_ptr<ResourceManager> resouceManager;
   std::array<engine::Vector3, 4> m_Corners{};
   // Axes whose last frame was an elastic return: their spring speed is not inertia.

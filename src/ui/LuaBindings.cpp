@@ -1,5 +1,6 @@
 #include "ui/LuaBindings.h"
 
+#include "ui/AnimationBindings.h"
 #include "ui/ListBindings.h"
 #include "ui/UISupport.h"
 #include "ui/WidgetBindings.h"
@@ -12,4 +13,5 @@ void RegisterUIBindings(lua::Binder& b) {
       .fn("onLink", [](const std::string& args) { KivUI::UISupport::onLink(args); });
   RegisterWidgetBindings(b);
   RegisterListBindings(b);
+  RegisterAnimationBindings(b);
 }

@@ -136,6 +136,8 @@ void PageScrollControl::changPageNum(int32_t page) {
 
 bool PageScrollControl::CanMove() const { return pageMax > 0; }
 
+bool PageScrollControl::Empty() const { return m_itemList.empty() || _pageMax <= 0; }
+
 void PageScrollControl::Check() {
   RectTransform* r = row();
   const int32_t count = static_cast<int32_t>(m_itemList.size());
@@ -167,13 +169,13 @@ void PageScrollControl::Check() {
 }
 
 void PageScrollControl::OnBeginDrag(engine::ui::PointerEventData& /*e*/) {
-  if (!CanMove() || m_itemList.empty()) return;
+  if (!CanMove() || Empty()) return;
   if (RectTransform* r = row()) orgPosition = r->anchoredPosition();
 }
 
 void PageScrollControl::OnDrag(engine::ui::PointerEventData& e) {
   // An empty carousel does not drag.
-  if (!CanMove() || m_itemList.empty()) return;
+  if (!CanMove() || Empty()) return;
   RectTransform* r = row();
   if (r == nullptr) return;
   // Screen pixels into the canvas's units.
@@ -187,7 +189,7 @@ void PageScrollControl::OnDrag(engine::ui::PointerEventData& e) {
 }
 
 void PageScrollControl::OnEndDrag(engine::ui::PointerEventData& /*e*/) {
-  if (!CanMove() || m_itemList.empty()) return;
+  if (!CanMove() || Empty()) return;
   RectTransform* r = row();
   if (r == nullptr) return;
   ListenDrags(false);

@@ -35,6 +35,9 @@ class PageScrollControl : public engine::ui::UIBehaviour {
   void refresh(int32_t _pageMax, int32_t _pageIndex);
   void changPageNum(int32_t _pageIndex);
   bool CanMove() const;
+  // No copies, or no pages since the last refresh (or none yet): drags and snaps are ignored,
+  // though the page bar counts one page.
+  bool Empty() const;
   void setSpaceing(float sp) { spacing = sp; }
   float ItemScale() const { return _itemScale + spacing; }
 

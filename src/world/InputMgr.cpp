@@ -132,7 +132,9 @@ void InputMgr::Update() { PollPointers(); }
 void InputMgr::OnGUI() { PollKeys(); }
 
 void InputMgr::PollPointers() {
-  if (engine::Application::isMobilePlatform())
+  // A desktop player has no touches of its own; touches it is fed (the input simulator, a
+  // touch screen) are read as on a phone, until their gesture has ended.
+  if (engine::Application::isMobilePlatform() || engine::Input::touchCount() > 0 || _mulTouchLen > 0)
     PollTouches();
   else
     PollMouse();

@@ -9,7 +9,8 @@
 // A handler that fails is logged and the rest of the list runs.
 //
 // Every frame the manager polls: on Android and iPhone the touches, elsewhere the left mouse
-// button and the wheel. Keys are read from the frame's key events, in order, in the GUI pass.
+// button and the wheel (a desktop player reads touches too while it is given any, so scripted
+// input can play phone gestures). Keys are read from the frame's key events, in order, in the GUI pass.
 // Clicks are presses shorter than CLICK_GAP_TIME on the UI clock (KivUI::UISupport::GetNowTime).
 #include <cstdint>
 #include <string>

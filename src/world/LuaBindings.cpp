@@ -4,6 +4,7 @@
 #include "world/GameTagLayers.h"
 #include "world/InputBindings.h"
 #include "world/LayerHelper.h"
+#include "world/SceneBindings.h"
 
 void RegisterWorldBindings(lua::Binder& b) {
   b.cls<LayerHelper>("LayerHelper")
@@ -81,4 +82,7 @@ void RegisterWorldBindings(lua::Binder& b) {
 
   // The table cameras.
   RegisterCameraBindings(b);
+
+  // Air walls, trigger areas, the scene environment and the movers.
+  RegisterSceneBindings(b);
 }

@@ -38,6 +38,8 @@
 #include "world/LayerHelper.h"
 #include "world/ScreenConfig.h"
 #include "world/TraceFrame.h"
+#include "platform/engine/GUI.h"
+#include <algorithm>
 
 namespace {
 
@@ -169,6 +171,16 @@ TEST_F(AppMainDevelopTest, DevelopBuildsHaveTheOverlaysAndTheErrorWindowFromTheF
   KivUtils::LogUtils::LogError("boom");
   ASSERT_EQ(TraceFrame::stack.size(), 1u);
   EXPECT_NE(TraceFrame::stack[0].find("boom"), std::string::npos);
+  // The next GUI pass shows it in the red error window.
+  StepFrames(1);
+  std::vector<std::string> windows = engine::GUI::DrawnTexts(engine::GUIDrawKind::Window);
+  EXPECT_NE(std::find(windows.begin(), windows.end(), "错误"), windows.end());
+  std::vector<std::string> areas = engine::GUI::DrawnTexts(engine::GUIDrawKind::TextArea);
+  ASSERT_FALSE(areas.empty());
+  EXPECT_EQ(areas[0].rfind("boom", 0), 0u);
+  std::vector<std::string> buttons = engine::GUI::DrawnTexts(engine::GUIDrawKind::Button);
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), "继续"), buttons.end());
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), "全部取消"), buttons.end());
 }
 
 // ---- the two failures -----------------------------------------------------------------------------

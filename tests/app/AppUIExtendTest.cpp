@@ -11,6 +11,7 @@
 #include "app/AppUIExtend.h"
 #include "app/UIExtend.h"
 #include "core/GameUtil.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Screen.h"
 #include "platform/ui/Canvas.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/UiTestSupport.h"
 #include "support/EngineLuaFixture.h"
 #include "ui/LuaBindings.h"
+#include "world/PlayerCameraWidget.h"
 #include "world/ScreenConfig.h"
 
 namespace {
@@ -228,3 +230,41 @@ TEST_F(AppUIExtendTest, ScriptsReachTheFacade) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppUIExtendTest, TextChecksAndOperationsReadNilAsTheEmptyText) {
+  engine::ui::Text* label = Label("label");
+  state->Set<engine::Component*>("label", label);
+  Run(R"(
+    local U = AppUIExtend
+    local checks = {
+      U.IsHasFace(nil), U.IsHasUILink(nil), U.IsHasVoice(nil), U.isRedPacket(nil), U.IsFullFace(nil),
+      U.IsFullPorps(nil, 1), U.IsHasNewline(nil),
+    }
+    for i = 1, 7 do assert(checks[i] == false, "check " .. i) end
+    assert(U.hasFaceCount(nil) == 0 and U.getStrLen(nil) == 0)
+    local texts = {
+      U.PropsReplace(nil, {"x"}), U.getSubstring(nil, 0, 2), U.getVoiceStr(nil),
+      U.insertTextReturnFlag(label, 20, 100, nil), U.FormatText(label, 20, 100, nil),
+    }
+    for i = 1, 5 do assert(texts[i] == "", "text " .. i .. ": " .. tostring(texts[i])) end
+    -- A value of another type is still an error.
+    assert(not pcall(U.getStrLen, {}))
+  )");
+}
+
+}  // namespace
+
+TEST_F(AppUIExtendTest, SetMainCameraEnableSwitchesThePlayerCameraWhenThereIsOne) {
+  AppUIExtend::SetMainCameraEnable(false);  // none yet: nothing to switch
+  auto* go = engine::GameObject::Create("cam");
+  go->AddComponent<engine::Camera>();
+  auto* pcw = go->AddComponent<PlayerCameraWidget>();
+  pcw->initilize();
+  AppUIExtend::SetMainCameraEnable(false);
+  EXPECT_FALSE(pcw->_enable);
+  AppUIExtend::SetMainCameraEnable(true);
+  EXPECT_TRUE(pcw->_enable);
+  PlayerCameraWidget::Release();
+}

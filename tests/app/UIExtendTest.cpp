@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/AppUIExtend.h"
 #include "app/UIExtend.h"
 #include "assets/AssetCache.h"
 #include "assets/KivAsset.h"
@@ -244,4 +245,41 @@ TEST_F(UIExtendTest, TheMinuteCheckSweepsTheModelViewCamerasWithoutAnyWebImage) 
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0], c);
   UIRenderTextureCameraPool::Reset();
+}
+
+TEST_F(UIExtendTest, TheStaticUIOperationsAnswerAsTheScriptFacadeDoes) {
+  engine::GameObject* parent = engine::GameObject::Create("parent");
+  parent->layer(5);
+  engine::GameObject* child = engine::GameObject::Create("child");
+  child->transform()->localPosition(engine::Vector3(1, 2, 3));
+  EXPECT_EQ(UIExtend::SetChild(parent, child), child);
+  EXPECT_EQ(child->transform()->parent(), parent->transform());
+  EXPECT_EQ(child->transform()->localPosition(), engine::Vector3::zero());
+  EXPECT_EQ(child->layer(), 5);
+  EXPECT_EQ(UIExtend::SetChild(nullptr, child), child) << "nothing without a parent";
+  engine::GameObject* copy = UIExtend::AddChild(parent, child);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->transform()->parent(), parent->transform());
+  EXPECT_EQ(UIExtend::V3Multiplication(engine::Vector3(1, 2, 3), engine::Vector3(2, 3, 4)),
+            AppUIExtend::V3Multiplication(engine::Vector3(1, 2, 3), engine::Vector3(2, 3, 4)));
+  EXPECT_EQ(UIExtend::getFixPosition(engine::Vector3(10, 20, 0), engine::Vector3(0.5f, 2, 1)),
+            AppUIExtend::getFixPosition(engine::Vector3(10, 20, 0), engine::Vector3(0.5f, 2, 1)));
+  EXPECT_FLOAT_EQ(UIExtend::GetTransAlpha(parent->transform()), AppUIExtend::GetTransAlpha(parent->transform()));
+  UIExtend::CleanChildGo(parent);
+  StepFrames(1);
+  EXPECT_EQ(parent->transform()->childCount(), 0);
+
+  // UI objects through the pools: a request the pools cannot serve is answered with a failure.
+  int calls = 0;
+  bool ok = true;
+  UIExtend::LoadUI("ui/none", KivBundle::PoolObjectCallback::Token(life_.token(), &calls,
+                   [&](const std::string&, bool success, engine::GameObject*) {
+                     ++calls;
+                     ok = success;
+                   }),
+                   false, KivBundle::PoolType::UseTime, KivBundle::PoolUseType::UI, 10, 1);
+  StepFrames(5);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(ok);
+  EXPECT_NO_THROW(UIExtend::ReleaseUI(nullptr));
 }

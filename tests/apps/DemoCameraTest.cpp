@@ -36,7 +36,8 @@ TEST(DemoCameraTest, TheScreenshotShowsTheTableUnderTheCamera) {
   std::error_code ec;
   fs::remove_all(folder, ec);
   EXPECT_EQ(run.rc, 0) << run.out;
-  EXPECT_NE(run.out.find("demo: camera 320x180 of 18 pieces, read true, 2 cameras, effect IE_Bloom"), std::string::npos)
+  // Four cameras: this area's two and the table area's player camera with its 2D child.
+  EXPECT_NE(run.out.find("demo: camera 320x180 of 18 pieces, read true, 4 cameras, effect IE_Bloom"), std::string::npos)
       << run.out;
   ASSERT_TRUE(img);
   // The view spans x 200..520, y 20..200 (from the bottom). Count the table's colours in it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,13 +41,46 @@ class MjclientLauncherTest : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(work_, ec);
   }
+  void PatchTwice(const std::string& extra, size_t filler);
   std::string work_;
 };
 
+// The demo patched twice, from a server that sends at full speed and from one that takes a few
+// seconds per patch (the launcher's frames wait for the network, so a slow download does not
+// end a run of --frames N).
 TEST_F(MjclientLauncherTest, TheDemoIsPatchedTwiceFromNginxBeforeItStarts) {
+  struct Case {
+    const char* extra;
+    size_t filler;  // bytes of incompressible data added to the first patch
+  } cases[] = {{"", 0}, {"limit_rate 4k;", 12000}};  // the second: about three seconds a patch
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra);
+    std::error_code ec;
+    fs::remove_all(work_, ec);
+    fs::create_directories(work_ + "/www/patches");
+    PatchTwice(c.extra, c.filler);
+  }
+}
+
+void MjclientLauncherTest::PatchTwice(const std::string& extra, size_t filler) {
   ASSERT_EQ(RunTool("mjpack", "game " + kDemo + " " + work_ + "/streaming").rc, 0);
   // The patch set: 1.0.1 carries a script, 1.0.2 a bundle packed from its folder.
-  Result p1 = RunTool("mjpack", "patch " + kDemo + "/patches/1.0.1 " + work_ + "/www/patches/p1.zip 1.0.0 1.0.1");
+  std::string p1src = kDemo + "/patches/1.0.1";
+  if (filler > 0) {
+    p1src = work_ + "/p1";
+    fs::copy(kDemo + "/patches/1.0.1", p1src, fs::copy_options::recursive);
+    std::string bytes(filler, '\0');
+    uint32_t x = 2463534242u;
+    for (char& b : bytes) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      b = static_cast<char>(x & 0xFF);
+    }
+    fs::create_directories(p1src + "/res");
+    std::ofstream(p1src + "/res/filler.bin", std::ios::binary) << bytes;
+  }
+  Result p1 = RunTool("mjpack", "patch " + p1src + " " + work_ + "/www/patches/p1.zip 1.0.0 1.0.1");
   ASSERT_EQ(p1.rc, 0) << p1.out;
   ASSERT_EQ(RunTool("mjpack", "bundle " + kDemo + "/patches/1.0.2/bundles/demo/patchnote " + work_ +
                                   "/p2/res/demo/patchnote").rc, 0);
@@ -56,7 +90,7 @@ TEST_F(MjclientLauncherTest, TheDemoIsPatchedTwiceFromNginxBeforeItStarts) {
                                                              R"("package": "p1.zip", "filecrc": "[A-Za-z0-9+/]{27}="\}$)")))
       << p1.out;
   std::ofstream(work_ + "/www/list.json") << "{\"lst\": [" << LastLine(p1.out) << ", " << LastLine(p2.out) << "]}";
-  mjtest::NginxServer web(work_ + "/www");
+  mjtest::NginxServer web(work_ + "/www", extra);
   ASSERT_TRUE(web.ok()) << web.error();
   std::string base = web.Url("");
   base.pop_back();
@@ -84,8 +118,8 @@ TEST_F(MjclientLauncherTest, TheDemoIsPatchedTwiceFromNginxBeforeItStarts) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
   }
   EXPECT_EQ(r.out.find("demo: launcher resources as shipped"), std::string::npos) << r.out;
-  EXPECT_EQ(web.CountRequests("GET /patches/p1.zip"), 1);
-  EXPECT_EQ(web.CountRequests("GET /patches/p2.zip"), 1);
+  EXPECT_EQ(web.CountRequests("GET /patches/p1.zip", 1), 1);
+  EXPECT_EQ(web.CountRequests("GET /patches/p2.zip", 1), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "support/ToolRun.h"
@@ -84,6 +85,9 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "  loading     bar 0.024 0% tip \"\" hidden\n",
            "  lua         started\n",
            "    demo: Main, ting calculator reachable\n",
+           // The input area listens through LuaExtend; its event comes from the queue.
+           "    demo: input listening, 6 wide\n",
+           "    demo: language en after Dispatch returned\n",
            // The table area: a whole table through the creation queue, from the model bundles.
            "    demo: table queued 147 pieces\n",
            // The count is the queue's: the dice area's die is among the pieces. The camera
@@ -93,6 +97,14 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            // in over a second of game time.
            "    demo: table dissolve 0.97\n",
            "    demo: table dissolve 0.50 after 15 frames\n",
+           // The table's cameras through the piece facade: the tagged table camera with its 2D
+           // child, pointed at the table; a scripted tap picks a tile, a drag turns the pitch up
+           // to its limit and a shake locks the input while it runs.
+           "    demo: table camera MainCamera tagged MainCamera with Camera2D, the main camera true\n",
+           "    demo: table camera at yaw 0 pitch 30, distance 34.8\n",
+           "    demo: table tap picks tile 18\n",
+           "    demo: table drag turns the pitch from 30 to 50\n",
+           "    demo: table shake for 2 frames, input locked true, then false\n",
            // The dice area: a die rolls through its animator and lands; the sound area plays a
            // one-shot to its end on the game clock, then stops a second one by id.
            "    demo: dice 9100 rolls 4 from idle\n",
@@ -113,9 +125,28 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    demo: effects after 60 frames, 0 running, show count 0\n",
            // The boot area names a background picture; without an atlas table it is the default sprite.
            "    demo: boot background default\n",
+           // The world area: a scene's air walls rise from its side file, dressed with the die
+           // model; a player walks into the scene's trigger area (call 16 with tag 7) and a fog
+           // volume; a piece walks a three-point route and jumps for 0.6 s (18 frames).
+           "    demo: world walls rising, wall 1 at y -6.00\n",
+           "    demo: call 16\n"
+           "    demo: world area 7 entered after 25 frames at z 3.75\n",
+           "    demo: world wall 1 risen to y 0.00 dressed\n",
+           "    demo: world fog colour 0.65 0.40 0.35 after 25 frames, grounded true\n",
+           "    demo: world piece reached its route's end (58.00, 6.00) after 88 frames\n",
+           "    demo: world piece jumped, down after 18 frames\n",
            "    demo: xTing {1,2,2,3,5,6,7,13,14,15,16,16,16,19} lai 19 -> {1,3,5,6,13,14,16,19}\n",
            "    demo: second 1, frame 29, ting {1,2,3,4,5,6,7,8,9,11,12,13,15} lai 27 -> {15,27}\n",
            "    demo: second 4, frame 119, ting {1,1,1,2,3,4,5,6,7,8,9,9,9} lai 0 -> {1,2,3,4,5,6,7,8,9}\n",
+           // The tween area: wind tiles slide in one after another through the tween facade, each
+           // callback with its tile; a spinner's sheet plays once; a panel fades to a third; five
+           // seconds in, a float text rises over the score.
+           "    demo: tween area: 4 tiles sliding in, 2 panel graphics fading, spinner playing once\n",
+           "    demo: tween tile 1 in at x -300 after 15 frames\n",
+           "    demo: tween spinner stopped at step 7 after 22 frames\n",
+           "    demo: tween tile 4 in at x 60 after 33 frames\n",
+           "    demo: tween panel faded to 0.35 after 45 frames\n",
+           "    demo: tween float text rises over 得分 1200 after 149 frames\n",
            "    demo: quit after 296 frames, 9 s, 296 ting calls, 1258 winning tiles\n",
            "  errors      0\n",
        }) {
@@ -288,6 +319,53 @@ TEST(Mjclient, DemoPhoneAreaLogsInAndShares) {
   for (const char* line : {"    demo: phone login authorised 1, state 1, user info received\n",
                            "    demo: phone share on 22, state 1\n", "    demo: phone share on 23, state 1\n",
                            "    demo: phone network 2, platform pc\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
+  }
+}
+
+// The input area prints the events of the demo's scripted input in order, through LuaExtend's
+// listeners (the scale through the input manager's), and its timer and language event.
+TEST(Mjclient, DemoInputAreaPrintsTheEventOrder) {
+  PackedDemo demo;
+  ASSERT_TRUE(demo.ok());
+  Result r = demo.Run("--frames 60 --input " + kDemo + "/input.txt");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  // The area's event lines in order (other areas print between them).
+  std::vector<std::string> events;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("demo: input ") != std::string::npos && line.find("listening") == std::string::npos)
+      events.push_back(line.substr(line.find("demo: input ") + 12));
+  }
+  const std::vector<std::string> expected = {
+      "touch begin 100,200 (frame 7)", "touch end 100,200 (frame 9)", "click 100,200 (frame 9)",
+      "scale +2.0 (frame 14)",         "key down 97 (frame 19)",      "key hold 97 (frame 19)",
+      "key down 98 (frame 20)",        "key up 97 (frame 22)",        "key hold 98 (frame 22)",
+      "key up 98 (frame 24)"};
+  ASSERT_GE(events.size(), expected.size()) << r.out;
+  EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + expected.size()), expected) << r.out;
+  for (const char* line : {"    demo: input listening, 6 wide\n", "    demo: language en after Dispatch returned\n",
+                           "    demo: countdown done after 30 frames, id  ,  True  ,  null\n", "  errors      0\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
+  }
+  // Without the input file the area only listens.
+  r = demo.Run("--frames 30");
+  EXPECT_NE(r.out.find("    demo: input listening, 6 wide\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("demo: input key"), std::string::npos) << r.out;
+}
+
+// The phone area also gets a location fix (call 27, WGS-84), records a voice message, uploads
+// and plays it (call 2001 with 4, then 5), and joins a voice room and lists its microphones
+// (call 2333), all through the SDK stand-ins.
+TEST(Mjclient, DemoPhoneAreaLocatesRecordsAndTalks) {
+  PackedDemo demo;
+  ASSERT_TRUE(demo.ok());
+  Result r = demo.Run("--frames 90");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  for (const char* line : {"    demo: phone location 31.232358257753, 121.469177942607, in 黄浦区\n",
+                           "    demo: phone voice message of 500 ms uploaded\n",
+                           "    demo: phone voice message played: 4 at 3, 5 at 3\n",
+                           "    demo: phone voice room 1 true, 3 true, 11 {1001}\n", "  errors      0\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
   }
 }

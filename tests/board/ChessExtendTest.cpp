@@ -179,11 +179,14 @@ TEST_F(ChessExtendTest, PieceOperationsReachTheirPiecesAndATileLookupOfTheTableI
   ChessExtend::SetActive(2, false);
   EXPECT_FALSE(ChessMgr::Chesss.GetChess(2)->gameObject()->activeSelf());
   ChessExtend::SetActive(2, true);
-  // The table answers the table operations; asked for as a tile it logs and is missing.
+  // The table answers the table operations and, a piece entity itself, the tile operations; a
+  // tile asked for as the table logs and is missing.
   ChessExtend::setCutDown(kDesk, 9);
   EXPECT_NE(ChessMgr::Chesss.GetChess<MahDesk>(kDesk)->TimeId(), 0);
   engine::Debug::ClearRecent();
   ChessExtend::ChangeCardImage(kDesk, "mj_11");
+  EXPECT_FALSE(engine::Debug::RecentContains("not the type asked for", engine::LogType::Error));
+  ChessExtend::setCutDown(2, 9);
   EXPECT_TRUE(engine::Debug::RecentContains("not the type asked for", engine::LogType::Error));
   ChessExtend::SetMainPos(3);
   EXPECT_EQ(ChessMgr::Chesss.MainPos, 3);
@@ -469,7 +472,11 @@ TEST_F(ChessExtendTest, ScriptsReachEveryOperationAndTheConstructor) {
     ChessExtend.CameraLookAtEntity(777, Vector2.New(1, 2), function() done = done + 1 end)
     ChessExtend.UnCameraLookAtEntity(function() done = done + 1 end)
     ChessExtend.UnCameraLookAtEntity()
+    ChessExtend.setCameraGray(1)
+    ChessExtend.setCameraGray(false)
+    gray = Camera.main.gameObject:GetComponent("CameraGrayWidget") ~= nil
   )"));
+  EXPECT_TRUE(state.Get<bool>("gray")) << "the number form reaches the grey switch too";
   EXPECT_TRUE(state.Get<bool>("first"));
   EXPECT_FALSE(state.Get<bool>("again"));
   EXPECT_EQ(state.Get<std::optional<std::string>>("hit"), std::nullopt);

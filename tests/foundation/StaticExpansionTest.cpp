@@ -15,19 +15,24 @@ using KivUtils::StaticExpansion;
 
 namespace {
 
-TEST(StaticExpansion, UniqueIdsAreHexDigitTexts) {
+TEST(StaticExpansion, UniqueIdsUseAll32BitsAndAreNeverZero) {
+  // 2,000 ids of 32 random bits repeat with a chance of about 1 in 2,000; ids made of four hex
+  // characters (65,536 values) would repeat almost surely.
   std::set<int32_t> seen;
-  for (int i = 0; i < 200; ++i) {
+  bool outsideHexText = false, negative = false;
+  for (int i = 0; i < 2000; ++i) {
     int32_t id = StaticExpansion::UniqueID();
-    EXPECT_GE(id, 808464432);
-    EXPECT_LE(id, 1717986918);
-    for (int b = 0; b < 4; ++b) {
-      char c = static_cast<char>((id >> (8 * b)) & 0xFF);
-      EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << id;
-    }
+    EXPECT_NE(id, 0);
+    outsideHexText = outsideHexText || id < 808464432 || id > 1717986918;
+    negative = negative || id < 0;
     seen.insert(id);
   }
-  EXPECT_GT(seen.size(), 100u);
+  EXPECT_GE(seen.size(), 1999u);
+  EXPECT_TRUE(outsideHexText);
+  EXPECT_TRUE(negative);
+}
+
+TEST(StaticExpansion, LongIdsAndGuidTexts) {
   int64_t lid = ObjectUtils::UniqueLID();
   for (int b = 0; b < 8; ++b) {
     char c = static_cast<char>((lid >> (8 * b)) & 0xFF);

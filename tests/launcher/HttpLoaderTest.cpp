@@ -92,6 +92,17 @@ TEST_F(HttpLoaderTest, DisposeStopsTheWorkerAndInitializeStartsItAgain) {
   EXPECT_EQ(mjtest::ReadFile(b_.path() / "again.txt"), "again");
 }
 
+// A quit disposes the loader and may never reach the end of its frame: the worker (unpacking
+// or placing a patch) is told to stop in the call itself.
+TEST_F(HttpLoaderTest, DisposeStopsTheWorkerWithinTheCall) {
+  KivCommon::HTTP::HttpLoader::Initialize(a_.str(), server_.base());
+  StepFrames(1);
+  ASSERT_TRUE(KivCommon::HTTP::HttpLoadMgr::Instance().UncompressMgr->running());
+  KivCommon::HTTP::HttpLoader::Dispose();
+  EXPECT_FALSE(KivCommon::HTTP::HttpLoadMgr::Instance().UncompressMgr->running());
+  StepFrames(1);
+}
+
 TEST_F(HttpLoaderTest, DisposeThenInitializeInOneFrameLeavesTheNewLoaderItsWorker) {
   KivCommon::HTTP::HttpLoader::Initialize(a_.str(), server_.base());
   StepFrames(1);

@@ -267,3 +267,48 @@ TEST_F(InternalResTest, PackagedFilesWithTheLongestLegalNamesInstall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quit while the zip is still being copied out of the app package: the worker stops at its
+// next chunk (the copy is cut short, far from its end), and nothing is left on disk.
+TEST_F(InternalResTest, DestroyedWhileCopyingStopsTheCopyBetweenChunks) {
+  PackZip({{"scripts/scripts.pkg", "archive"}, {"res/big.ab", std::string(8 * 1024 * 1024, 'y')}});
+  const uint64_t zipSize = fs::file_size(streamingPath() + "/res.zip");
+  Check();
+  InternalResMgr* mgr = InternalResMgr::Current();
+  mgr->copyChunkBytes = 16;  // half a million chunks: the copy is still running at the quit
+  StepFrames(1);             // the copy starts on the worker
+  ASSERT_EQ(mgr->state(), InternalResMgr::LState::Load);
+  engine::Object::DestroyImmediate(engine::GameObject::Find(InternalResMgr::kObjectName));
+  EXPECT_EQ(InternalResMgr::Current(), nullptr);
+  EXPECT_FALSE(fs::exists(storage_ + "res.zip"));
+  EXPECT_FALSE(fs::exists(checkFile_));
+  StepFrames(2);
+  EXPECT_TRUE(results_.empty());
+  // The next start installs again.
+  Check();
+  RunToReport();
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_TRUE(results_[0]);
+  EXPECT_TRUE(fs::exists(checkFile_));
+  EXPECT_GT(zipSize, 16u);
+}
+
+// The main thread does not read the packed zip: the install's frame returns before the copy is
+// done, and the copy's bytes come from the worker.
+TEST_F(InternalResTest, TheZipIsCopiedOnTheWorker) {
+  PackZip(kContent);
+  const uint64_t zipSize = fs::file_size(streamingPath() + "/res.zip");
+  Check();
+  InternalResMgr* mgr = InternalResMgr::Current();
+  mgr->copyChunkBytes = 64;
+  StepFrames(1);
+  EXPECT_LT(mgr->bytesCopied(), zipSize + 1);
+  RunToReport();
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_TRUE(results_[0]);
+  EXPECT_FALSE(fs::exists(storage_ + "res.zip"));
+}
+
+}  // namespace

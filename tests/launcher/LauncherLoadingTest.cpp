@@ -15,6 +15,7 @@
 #include "launcher/PlatformSetting.h"
 #include "launcher/SDKTools.h"
 #include "launcher/UpdateSetting.h"
+#include "ui/SpriteSheetAnimation.h"
 #include "platform/engine/AndroidJava.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
@@ -269,7 +270,7 @@ TEST_F(LauncherLoadingTest, ASpriteAnimationGivesItsImageItsOwnMaterialWithSpeed
   auto prefab = engine::Resources::Load<engine::Prefab>("anim");
   ASSERT_NE(prefab, nullptr);
   engine::GameObject* go = prefab->Instantiate();
-  auto* anim = go->GetComponent<KivLauncher::Loading::SpriteAnimation2>();
+  auto* anim = go->GetComponent<KivUI::SpriteAnimation2>();
   ASSERT_NE(anim, nullptr);
   StepFrames(1);
   ASSERT_NE(anim->material(), nullptr);

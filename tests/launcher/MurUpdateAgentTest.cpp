@@ -162,7 +162,7 @@ TEST_F(MurUpdateAgentTest, TwoPackagesArePatchedInOrderAndTheFirstEntryForASourc
   EXPECT_LE(last, 1.0f);
   // The request body and the list address.
   EXPECT_EQ(MurUpdateAgent::Instance(), nullptr);
-  EXPECT_EQ(web_->CountRequests("POST /list.json?time="), 1);
+  EXPECT_EQ(web_->CountRequests("POST /list.json?time=", 1), 1);
 }
 
 TEST_F(MurUpdateAgentTest, TheReplyDecidesBetweenForcedUpdatePatchingAndStartingAsIs) {
@@ -236,7 +236,7 @@ TEST_F(MurUpdateAgentTest, RepliesAreReadByTheirInfoMemberWithEscapesKept) {
   ASSERT_TRUE(Until([&] { return Settled(); }));
   ASSERT_EQ(listener_.finished.size(), 1u) << (listener_.warnings.empty() ? "" : listener_.warnings.back());
   EXPECT_EQ(listener_.finished[0].second, "1.0.6");
-  EXPECT_EQ(web_->CountRequests("POST /list.json?v=1&time="), 1);
+  EXPECT_EQ(web_->CountRequests("POST /list.json?v=1&time=", 1), 1);
 }
 
 TEST_F(MurUpdateAgentTest, ShortOrUnreadableRepliesWarnWithTheirCodes) {
@@ -265,14 +265,14 @@ TEST_F(MurUpdateAgentTest, FourFailedSendsThenAWarningWhoseOkStartsANewSeries) {
   // No version file: nginx answers 404, which counts as a failure.
   Start();
   ASSERT_TRUE(Until([&] { return Settled(); }));
-  EXPECT_EQ(web_->CountRequests("POST /version.json"), 4);
+  EXPECT_EQ(web_->CountRequests("POST /version.json", 4), 4);
   ASSERT_EQ(listener_.warnings.size(), 1u);
   EXPECT_EQ(listener_.warnings[0], "Connection failed. Please check out the network");
   Reply("1.0.0", "1.0.5");
   listener_.Ok();
   ASSERT_TRUE(Until([&] { return Settled(); }));
   ASSERT_EQ(listener_.finished.size(), 1u);
-  EXPECT_EQ(web_->CountRequests("POST /version.json"), 5);
+  EXPECT_EQ(web_->CountRequests("POST /version.json", 5), 5);
 }
 
 TEST_F(MurUpdateAgentTest, ChainsThatCannotBeAppliedAreErrorsAndSaveNothing) {
@@ -374,7 +374,7 @@ TEST_F(MurUpdateAgentTest, ACorruptedPackageIsRefusedAndItsOkRetriesTheSamePacka
   ASSERT_TRUE(Until([&] { return !listener_.finished.empty() || listener_.ok != nullptr; }));
   ASSERT_EQ(listener_.finished.size(), 1u);
   EXPECT_EQ(PlayerFixture::ReadFile(setting_.storage + "/code.lua"), "print('v2')");
-  EXPECT_EQ(web_->CountRequests("GET /patches/p1.zip"), 2);
+  EXPECT_EQ(web_->CountRequests("GET /patches/p1.zip", 2), 2);
 }
 
 TEST_F(MurUpdateAgentTest, TheInstallFlagInstallsOnlyAVerifiedPackageInsideTheDownloadFolder) {
@@ -427,7 +427,7 @@ TEST_F(MurUpdateAgentTest, AnUpgradedAppClearsTheCacheAndAsksTheBuiltInAddress) 
   Start();
   ASSERT_TRUE(Until([&] { return Settled(); }));
   EXPECT_EQ(listener_.clears, 1);
-  EXPECT_EQ(web_->CountRequests("POST /inside.json"), 1);
+  EXPECT_EQ(web_->CountRequests("POST /inside.json", 1), 1);
   EXPECT_EQ(web_->CountRequests("POST /version.json"), 0);
   ASSERT_EQ(listener_.finished.size(), 1u);
   EXPECT_EQ(listener_.finished[0], std::make_pair(std::string("1.1.0"), std::string("1.1.0")));

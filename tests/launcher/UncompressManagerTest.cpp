@@ -250,3 +250,28 @@ TEST_F(UncompressManagerTest, DamagedArchiveFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Placing an unpacked patch stops between two files once the stop flag is up: a quit waits for
+// at most one file, not for all of them.
+TEST_F(UncompressManagerTest, PlacingAPatchStopsBetweenFilesAtTheStopFlag) {
+  for (int i = 0; i < 300; ++i) mjtest::WriteFile(P("staging/d/f" + std::to_string(i)), "x");
+  std::atomic<bool> stop{true};
+  EXPECT_FALSE(KivDownload::MoveIntoPlace(P("staging").string(), P("dest").string(), &stop, false, "p.zip"));
+  int placed = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(P("dest"), ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    placed += it->is_regular_file() ? 1 : 0;
+  }
+  EXPECT_EQ(placed, 0);
+  EXPECT_TRUE(fs::exists(P("staging/d/f299")));
+  // Without the flag every file is placed.
+  stop = false;
+  EXPECT_TRUE(KivDownload::MoveIntoPlace(P("staging").string(), P("dest").string(), &stop, false, "p.zip"));
+  EXPECT_TRUE(fs::exists(P("dest/d/f0")));
+  EXPECT_TRUE(fs::exists(P("dest/d/f299")));
+}
+
+}  // namespace

@@ -91,6 +91,18 @@ class NginxServer {
     for (const auto& l : AccessLog()) n += l.find(fragment) != std::string::npos ? 1 : 0;
     return n;
   }
+  // The same once at least `expected` such lines are there, or after `maxSeconds`: nginx writes
+  // a request's line after it sent the reply, so a client holding its reply can look before
+  // the line is written.
+  int CountRequests(const std::string& fragment, int expected, double maxSeconds = 5.0) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+    int n = CountRequests(fragment);
+    while (n < expected && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      n = CountRequests(fragment);
+    }
+    return n;
+  }
 
   // Stops nginx (fast shutdown, then a kill when it does not go) and reaps it.
   void Stop() {

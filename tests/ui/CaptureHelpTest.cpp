@@ -2,6 +2,8 @@
 // the screen capture task, the development PNG tool, and captures of a small test scene
 // compared with checked-in pictures.
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include "support/Fixtures.h"
 
 #include <cstdlib>
@@ -137,19 +139,68 @@ TEST_F(CaptureHelpTest, AFullScreenCaptureIsAJpegOfTheScreenSize) {
   EXPECT_EQ(cam->targetTexture(), nullptr) << "the camera's target is restored";
 }
 
-TEST_F(CaptureHelpTest, ThePartialRectangleIsClampedToTheScreen) {
-  Screen::SetResolution(32, 24);
+// The camera's view drawn straight into a texture of the given size.
+PixelBuffer DirectRender(Camera* cam, int32_t w, int32_t h) {
+  auto rt = std::make_shared<RenderTexture>(w, h, 0, RenderTextureFormat::ARGB32);
+  std::shared_ptr<RenderTexture> previous = cam->targetTexture();
+  cam->targetTexture(rt);
+  cam->Render();
+  cam->targetTexture(previous);
+  return rt->pixels();
+}
+
+TEST_F(CaptureHelpTest, TheCameraDrawsIntoATextureOfTheRectanglesSize) {
+  // Rectangles larger and smaller than the screen, and of another shape: each capture is the
+  // camera's whole view at that size, pixel for pixel.
   Camera* cam = Scene();
-  auto tex = CaptureScreenHelp::Capture3(cam, Rect(20, 16, 40, 40), "share", "", "part");
+  for (auto [w, h] : std::vector<std::pair<int32_t, int32_t>>{{1080, 1920}, {360, 640}, {200, 100}}) {
+    auto tex = CaptureScreenHelp::Capture3(cam, Rect(0, 0, static_cast<float>(w), static_cast<float>(h)), "share", "",
+                                           "size");
+    ASSERT_TRUE(tex) << w << "x" << h;
+    EXPECT_EQ(tex->width(), w);
+    EXPECT_EQ(tex->height(), h);
+    EXPECT_TRUE(tex->rawData() == DirectRender(cam, w, h)) << w << "x" << h << " is the view at that size";
+    auto back = Decode(persistentPath() + "/shareImg/share/size.jpg");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width(), w);
+    EXPECT_EQ(back->height(), h);
+  }
+  // The known scene: its blue background at a corner.
+  auto tex = CaptureScreenHelp::Capture3(cam, Rect(0, 0, 360, 640), "share", "", "scene");
   ASSERT_TRUE(tex);
-  EXPECT_EQ(tex->width(), 12);
-  EXPECT_EQ(tex->height(), 8);
-  // The clamped part holds the same pixels as the whole capture at that place.
-  auto whole = CaptureScreenHelp::Capture3(cam, Rect(0, 0, 32, 24), "share", "", "whole");
-  ASSERT_TRUE(whole);
-  EXPECT_EQ(tex->GetPixel32(0, 0), whole->GetPixel32(20, 16));
-  EXPECT_EQ(tex->GetPixel32(11, 7), whole->GetPixel32(31, 23));
-  EXPECT_FALSE(CaptureScreenHelp::Capture3(cam, Rect(40, 40, 10, 10), "share", "", "none"));
+  const Color32 corner = tex->GetPixel32(0, 639);
+  EXPECT_EQ(corner.r, 26);
+  EXPECT_EQ(corner.g, 51);
+  EXPECT_EQ(corner.b, 153);
+  EXPECT_EQ(RenderTexture::temporariesInUse(), 0);
+  EXPECT_EQ(cam->targetTexture(), nullptr);
+}
+
+TEST_F(CaptureHelpTest, TheRectangleIsReadAtItsOwnPositionInThatTexture) {
+  Camera* cam = Scene();
+  const PixelBuffer view = DirectRender(cam, 40, 30);
+  auto tex = CaptureScreenHelp::Capture3(cam, Rect(10, 20, 40, 30), "share", "", "part");
+  ASSERT_TRUE(tex);
+  ASSERT_EQ(tex->width(), 40);
+  ASSERT_EQ(tex->height(), 30);
+  auto at = [&](int32_t x, int32_t y) { return Color32(view[(y * 40 + x) * 4], view[(y * 40 + x) * 4 + 1],
+                                                       view[(y * 40 + x) * 4 + 2], view[(y * 40 + x) * 4 + 3]); };
+  EXPECT_EQ(tex->GetPixel32(0, 0), at(10, 20));
+  EXPECT_EQ(tex->GetPixel32(29, 9), at(39, 29));
+  EXPECT_EQ(tex->GetPixel32(30, 0), Color32(0, 0, 0, 0)) << "past the texture's edge";
+  EXPECT_EQ(tex->GetPixel32(0, 10), Color32(0, 0, 0, 0));
+}
+
+TEST_F(CaptureHelpTest, RectanglesWithoutPixelsOrTooLargeAreRefused) {
+  Camera* cam = Scene();
+  int calls = 0;
+  CaptureScreenHelp::setCall([&](int32_t) { ++calls; });
+  for (const Rect& r : {Rect(0, 0, 0, 10), Rect(0, 0, 10, 0.5f), Rect(0, 0, -5, 10), Rect(0, 0, 8193, 10),
+                        Rect(0, 0, 10, 1e9f), Rect(0, 0, std::nanf(""), 10)}) {
+    EXPECT_FALSE(CaptureScreenHelp::Capture3(cam, r, "share", "", "bad")) << r.width << "x" << r.height;
+  }
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(fs::exists(Share() + "/share/bad.jpg"));
 }
 
 TEST_F(CaptureHelpTest, NamesWithSeparatorsDotsOrNothingAreRefused) {

@@ -214,6 +214,25 @@ TEST_F(ListControlsTest, PagedListDragsWithinLimitsAndSnapsToAPage) {
   e.delta = Vector2(-50, 0);
   empty->OnDrag(e);
   EXPECT_FLOAT_EQ(empty->rectTransform()->anchoredPosition().x, 0);
+  // The carousel with copies, refreshed to no pages, is empty too: it neither drags nor snaps.
+  const float rest = rowRt->anchoredPosition().x;
+  const size_t barsBefore = bars.size();
+  Touch(TouchPhase::Began, 250, 250);
+  x = 250;
+  for (int i = 0; i < 4; ++i) Touch(TouchPhase::Moved, x -= 50, 250);
+  EXPECT_FLOAT_EQ(rowRt->anchoredPosition().x, rest) << "no drag";
+  Touch(TouchPhase::Ended, x, 250);
+  AdvanceSeconds(0.6);
+  EXPECT_FLOAT_EQ(rowRt->anchoredPosition().x, rest) << "no snap";
+  EXPECT_EQ(bars.size(), barsBefore) << "no page report";
+  // Refreshed to pages again, it drags.
+  pages->refresh(3, 1);
+  StepFrames(1);
+  Touch(TouchPhase::Began, 250, 250);
+  Touch(TouchPhase::Moved, 200, 250);
+  EXPECT_NEAR(rowRt->anchoredPosition().x, -50, 0.01);
+  Touch(TouchPhase::Ended, 200, 250);
+  AdvanceSeconds(0.6);
 }
 
 TEST_F(ListControlsTest, PagedListDividesPixelDeltasByTheCanvasScale) {

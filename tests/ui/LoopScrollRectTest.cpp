@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <set>
 
 #include "LoopListTestSupport.h"
@@ -277,6 +279,56 @@ TEST_F(LoopScrollRectTest, JumpThatClosesAGapLeavesNoInertia) {
   float y = content_->anchoredPosition().y;
   StepFrames(30);
   EXPECT_FLOAT_EQ(content_->anchoredPosition().y, y);
+}
+
+}  // namespace
+
+namespace {
+
+class LoopScrollRectLayoutTest : public looptest::LoopListFixture {
+ protected:
+  // The shown items are consecutive indices.
+  void ExpectRunOf(const char* what) {
+    std::vector<int32_t> shown = Shown();
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(shown[i], shown[0] + static_cast<int32_t>(i)) << what;
+  }
+};
+
+TEST_F(LoopScrollRectLayoutTest, TheFirstFrameAfterAJumpOrRefillReadsTheNewContentSize) {
+  // A list that has laid out once, then jumps and refills to places where the content's size
+  // changes: the frame after each sees the new size, so no shown item is returned and made
+  // again, and the content comes to rest on a row and stays there.
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  Track(list);
+  list->SetItemCount(100);
+  list->GotoIndex(0);
+  StepFrames(3);
+  struct Step {
+    const char* what;
+    std::function<void()> go;
+  };
+  for (const Step& s : {Step{"jump", [&] { list->GotoIndex(50); }}, Step{"jump back", [&] { list->GotoIndex(3); }},
+                        Step{"refill near the end", [&] { list->ReFill(96); }},
+                        Step{"refill at the start", [&] { list->ReFill(0); }}}) {
+    s.go();
+    const std::vector<int32_t> before = Shown();
+    renders_.clear();
+    StepFrames(1);
+    const std::set<int32_t> made(renders_.begin(), renders_.end());
+    EXPECT_EQ(made.size(), renders_.size()) << s.what << ": an item made twice";
+    for (int32_t i : before) EXPECT_FALSE(made.count(i)) << s.what << ": " << i << " was returned and made again";
+    ExpectRunOf(s.what);
+    // Where the content springs back from a gap, it comes to rest within a few seconds.
+    StepFrames(120);
+    ExpectRunOf(s.what);
+    const float y = content_->anchoredPosition().y;
+    EXPECT_NEAR(y - 100 * std::round(y / 100), 0, 0.01) << s.what << " rests on a row, at " << y;
+    renders_.clear();
+    StepFrames(5);
+    EXPECT_NEAR(content_->anchoredPosition().y, y, 0.01) << s.what << " stays put";
+    EXPECT_TRUE(renders_.empty()) << s.what << ": items still change";
+  }
 }
 
 }  // namespace

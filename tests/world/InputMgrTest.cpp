@@ -151,6 +151,15 @@ TEST_F(InputMgrTest, AMouseClickComesBetweenBeginAndEnd) {
   EXPECT_EQ(mgr->_lastX, 31.0f);
 }
 
+TEST_F(InputMgrTest, ADesktopPlayerReadsTouchesItIsGiven) {
+  ListenAll();
+  Frame(InputFrame().Touch(0, TouchPhase::Began, 10, 20), 0);
+  Frame(InputFrame().Touch(0, TouchPhase::Ended, 10, 20), 100);
+  Frame(InputFrame(), 120);
+  Frame(InputFrame().MouseMove(5, 5).MouseDown(0), 130);
+  EXPECT_EQ(log, (Strings{"begin 10,20", "end 10,20", "click 10,20", "mulend", "begin 5,5"}));
+}
+
 TEST_F(InputMgrTest, TheWheelScalesByItsOwnValue) {
   ListenAll();
   Frame(InputFrame().Scroll(0, 0.1f), 0);

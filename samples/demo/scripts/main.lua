@@ -18,7 +18,8 @@ local Hands = {
 local MahTingC
 
 -- The demo's areas, started in this order.
-DemoAreas = {"ui", "launcher", "table", "dice", "sound", "list", "camera", "phone", "boot", "effects"}
+DemoAreas = {"ui", "launcher", "table", "dice", "sound", "list", "camera", "phone", "boot", "input", "tween", "world",
+             "effects"}
 
 local function List(t)
   return "{" .. table.concat(t, ",") .. "}"

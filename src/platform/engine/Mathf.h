@@ -37,9 +37,16 @@ struct Mathf {
   static float Ceil(float f) { return std::ceil(f); }
   static float Floor(float f) { return std::floor(f); }
   static float Round(float f);
-  static int32_t CeilToInt(float f) { return static_cast<int32_t>(std::ceil(f)); }
-  static int32_t FloorToInt(float f) { return static_cast<int32_t>(std::floor(f)); }
-  static int32_t RoundToInt(float f) { return static_cast<int32_t>(Round(f)); }
+  // A number as int32_t without an out-of-range cast: values past the range clamp to its ends,
+  // and NaN reads as INT32_MIN (what the engine's players on x86 give).
+  static int32_t SaturateToInt(double d) {
+    if (!(d >= -2147483648.0)) return INT32_MIN;  // NaN too
+    if (d >= 2147483647.0) return INT32_MAX;
+    return static_cast<int32_t>(d);
+  }
+  static int32_t CeilToInt(float f) { return SaturateToInt(std::ceil(f)); }
+  static int32_t FloorToInt(float f) { return SaturateToInt(std::floor(f)); }
+  static int32_t RoundToInt(float f) { return SaturateToInt(Round(f)); }
 
   static float Min(float a, float b) { return a < b ? a : b; }
   static float Max(float a, float b) { return a > b ? a : b; }

@@ -9,6 +9,7 @@
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Mathf.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Scene.h"
@@ -55,10 +56,10 @@ struct SV {
 void FillTriangle(const Surface& s, const SV& a, const SV& b, const SV& c, const uint8_t rgba[4]) {
   float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
   if (std::fabs(area) < 1e-9f) return;
-  int32_t px0 = std::max(0, static_cast<int32_t>(std::floor(std::min({a.x, b.x, c.x}))));
-  int32_t px1 = std::min(s.w - 1, static_cast<int32_t>(std::ceil(std::max({a.x, b.x, c.x}))));
-  int32_t py0 = std::max(0, static_cast<int32_t>(std::floor(std::min({a.y, b.y, c.y}))));
-  int32_t py1 = std::min(s.h - 1, static_cast<int32_t>(std::ceil(std::max({a.y, b.y, c.y}))));
+  int32_t px0 = std::max(0, Mathf::SaturateToInt(std::floor(std::min({a.x, b.x, c.x}))));
+  int32_t px1 = std::min(s.w - 1, Mathf::SaturateToInt(std::ceil(std::max({a.x, b.x, c.x}))));
+  int32_t py0 = std::max(0, Mathf::SaturateToInt(std::floor(std::min({a.y, b.y, c.y}))));
+  int32_t py1 = std::min(s.h - 1, Mathf::SaturateToInt(std::ceil(std::max({a.y, b.y, c.y}))));
   if (px0 > px1 || py0 > py1) return;
   const float inv = 1.0f / area;
   for (int32_t y = py0; y <= py1; ++y) {

@@ -132,6 +132,10 @@ void RegisterEventBindings(Binder& b) {
       .fn("Touch", [](int32_t finger, engine::TouchPhase phase, float x, float y) {
         engine::InputSimulator::Enqueue(engine::InputFrame().Touch(finger, phase, x, y));
       })
+      .fn("MouseMove", [](float x, float y) { engine::InputSimulator::Enqueue(engine::InputFrame().MouseMove(x, y)); })
+      .fn("MouseDown", [](int32_t button) { engine::InputSimulator::Enqueue(engine::InputFrame().MouseDown(button)); }, 0)
+      .fn("MouseUp", [](int32_t button) { engine::InputSimulator::Enqueue(engine::InputFrame().MouseUp(button)); }, 0)
+      .fn("Scroll", [](float x, float y) { engine::InputSimulator::Enqueue(engine::InputFrame().Scroll(x, y)); })
       .fn("Wait", [](int32_t frames) { engine::InputSimulator::EnqueueEmpty(frames); })
       .sprop("pending", [] { return engine::InputSimulator::pending(); });
 }

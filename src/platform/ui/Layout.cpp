@@ -1,5 +1,7 @@
 #include "platform/ui/Layout.h"
 
+#include "platform/engine/Mathf.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,7 +10,9 @@ namespace engine::ui {
 
 namespace {
 float Axis(const Vector2& v, int axis) { return axis == 0 ? v.x : v.y; }
-float RectSize(const RectTransform* r, int axis) { return axis == 0 ? r->rect().width : r->rect().height; }
+// A layout component may sit on an object without a rect transform: it then has no size.
+Rect RectOf(const RectTransform* r) { return r != nullptr ? r->rect() : Rect(); }
+float RectSize(const RectTransform* r, int axis) { return axis == 0 ? RectOf(r).width : RectOf(r).height; }
 
 bool ActiveComponent(Component* c) {
   auto* b = dynamic_cast<Behaviour*>(c);
@@ -297,10 +301,10 @@ void GridLayoutGroup::CalculateLayoutInputHorizontal() {
   if (constraint_ == Constraint::FixedColumnCount) {
     minColumns = preferredColumns = constraintCount_;
   } else if (constraint_ == Constraint::FixedRowCount) {
-    minColumns = preferredColumns = static_cast<int>(std::ceil(count / static_cast<float>(constraintCount_) - 0.001f));
+    minColumns = preferredColumns = Mathf::SaturateToInt(std::ceil(count / static_cast<float>(constraintCount_) - 0.001f));
   } else {
     minColumns = 1;
-    preferredColumns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+    preferredColumns = Mathf::SaturateToInt(std::ceil(std::sqrt(static_cast<float>(count))));
   }
   float h = static_cast<float>(padding_.horizontal());
   SetLayoutInputForAxis(h + (cellSize_.x + spacing_.x) * minColumns - spacing_.x,
@@ -311,14 +315,14 @@ void GridLayoutGroup::CalculateLayoutInputVertical() {
   int count = static_cast<int>(rectChildren_.size());
   int minRows = 0;
   if (constraint_ == Constraint::FixedColumnCount) {
-    minRows = static_cast<int>(std::ceil(count / static_cast<float>(constraintCount_) - 0.001f));
+    minRows = Mathf::SaturateToInt(std::ceil(count / static_cast<float>(constraintCount_) - 0.001f));
   } else if (constraint_ == Constraint::FixedRowCount) {
     minRows = constraintCount_;
   } else {
-    float width = rectTransform()->rect().width;
-    int cellCountX = std::max(1, static_cast<int>(std::floor((width - padding_.horizontal() + spacing_.x + 0.001f) /
+    float width = RectOf(rectTransform()).width;
+    int cellCountX = std::max(1, Mathf::SaturateToInt(std::floor((width - padding_.horizontal() + spacing_.x + 0.001f) /
                                                              (cellSize_.x + spacing_.x))));
-    minRows = static_cast<int>(std::ceil(count / static_cast<float>(cellCountX)));
+    minRows = Mathf::SaturateToInt(std::ceil(count / static_cast<float>(cellCountX)));
   }
   float minSpace = padding_.vertical() + (cellSize_.y + spacing_.y) * minRows - spacing_.y;
   SetLayoutInputForAxis(minSpace, minSpace, -1, 1);
@@ -338,8 +342,8 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
     }
     return;
   }
-  float width = rectTransform()->rect().width;
-  float height = rectTransform()->rect().height;
+  float width = RectOf(rectTransform()).width;
+  float height = RectOf(rectTransform()).height;
   int cellCountX = 1, cellCountY = 1;
   if (constraint_ == Constraint::FixedColumnCount) {
     cellCountX = constraintCount_;
@@ -350,11 +354,11 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
   } else {
     cellCountX = cellSize_.x + spacing_.x <= 0
                      ? std::numeric_limits<int>::max()
-                     : std::max(1, static_cast<int>(std::floor((width - padding_.horizontal() + spacing_.x + 0.001f) /
+                     : std::max(1, Mathf::SaturateToInt(std::floor((width - padding_.horizontal() + spacing_.x + 0.001f) /
                                                                (cellSize_.x + spacing_.x))));
     cellCountY = cellSize_.y + spacing_.y <= 0
                      ? std::numeric_limits<int>::max()
-                     : std::max(1, static_cast<int>(std::floor((height - padding_.vertical() + spacing_.y + 0.001f) /
+                     : std::max(1, Mathf::SaturateToInt(std::floor((height - padding_.vertical() + spacing_.y + 0.001f) /
                                                                (cellSize_.y + spacing_.y))));
   }
   int cornerX = static_cast<int>(startCorner_) % 2;
@@ -363,11 +367,11 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
   if (startAxis_ == Axis::Horizontal) {
     cellsPerMainAxis = cellCountX;
     actualX = std::clamp(cellCountX, 1, std::max(1, count));
-    actualY = std::clamp(cellCountY, 1, std::max(1, static_cast<int>(std::ceil(count / static_cast<float>(cellsPerMainAxis)))));
+    actualY = std::clamp(cellCountY, 1, std::max(1, Mathf::SaturateToInt(std::ceil(count / static_cast<float>(cellsPerMainAxis)))));
   } else {
     cellsPerMainAxis = cellCountY;
     actualY = std::clamp(cellCountY, 1, std::max(1, count));
-    actualX = std::clamp(cellCountX, 1, std::max(1, static_cast<int>(std::ceil(count / static_cast<float>(cellsPerMainAxis)))));
+    actualX = std::clamp(cellCountX, 1, std::max(1, Mathf::SaturateToInt(std::ceil(count / static_cast<float>(cellsPerMainAxis)))));
   }
   Vector2 required(actualX * cellSize_.x + (actualX - 1) * spacing_.x, actualY * cellSize_.y + (actualY - 1) * spacing_.y);
   Vector2 start(GetStartOffset(0, required.x), GetStartOffset(1, required.y));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/engine/Mathf.h"
 #include "platform/engine/RenderStage.h"
 #include "platform/engine/Screen.h"
 #include "platform/ui/Canvas.h"
@@ -87,8 +88,8 @@ inline void Blend(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 inline void Shade(uint8_t* d, const Tex& t, float u, float v, const Color32& c, uint32_t alpha) {
   uint32_t r = c.r, g = c.g, b = c.b, a = Div255(c.a * alpha);
   if (t.px != nullptr) {
-    int32_t tx = std::clamp(static_cast<int32_t>(std::floor(u * t.w)), 0, t.w - 1);
-    int32_t ty = std::clamp(static_cast<int32_t>(std::floor(v * t.h)), 0, t.h - 1);
+    int32_t tx = std::clamp(Mathf::SaturateToInt(std::floor(u * t.w)), 0, t.w - 1);
+    int32_t ty = std::clamp(Mathf::SaturateToInt(std::floor(v * t.h)), 0, t.h - 1);
     const uint8_t* s = t.px + (static_cast<size_t>(ty) * t.w + tx) * 4;
     r = Div255(r * s[0] + 127);
     g = Div255(g * s[1] + 127);
@@ -130,10 +131,10 @@ void FillSpan(uint8_t* d, int32_t n, uint32_t r, uint32_t g, uint32_t b, uint32_
 void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const Color32& c, uint32_t alpha) {
   float x0 = std::min(lo.x, hi.x), x1 = std::max(lo.x, hi.x);
   float y0 = std::min(lo.y, hi.y), y1 = std::max(lo.y, hi.y);
-  int32_t px0 = std::max(0, static_cast<int32_t>(std::ceil(x0 - 0.5f)));
-  int32_t px1 = std::min(t.w, static_cast<int32_t>(std::ceil(x1 - 0.5f)));
-  int32_t py0 = std::max(0, static_cast<int32_t>(std::ceil(y0 - 0.5f)));
-  int32_t py1 = std::min(t.h, static_cast<int32_t>(std::ceil(y1 - 0.5f)));
+  int32_t px0 = std::max(0, Mathf::SaturateToInt(std::ceil(x0 - 0.5f)));
+  int32_t px1 = std::min(t.w, Mathf::SaturateToInt(std::ceil(x1 - 0.5f)));
+  int32_t py0 = std::max(0, Mathf::SaturateToInt(std::ceil(y0 - 0.5f)));
+  int32_t py1 = std::min(t.h, Mathf::SaturateToInt(std::ceil(y1 - 0.5f)));
   if (px0 >= px1 || py0 >= py1) return;
   const int32_t n = px1 - px0;
   const uint32_t ca = Div255(c.a * alpha);
@@ -150,14 +151,14 @@ void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const
   if (cols.size() < static_cast<size_t>(n)) cols.resize(static_cast<size_t>(n));
   for (int32_t x = px0; x < px1; ++x) {
     float u = lo.u + ((x + 0.5f) - lo.x) * du;
-    cols[static_cast<size_t>(x - px0)] = std::clamp(static_cast<int32_t>(std::floor(u * tex.w)), 0, tex.w - 1) * 4;
+    cols[static_cast<size_t>(x - px0)] = std::clamp(Mathf::SaturateToInt(std::floor(u * tex.w)), 0, tex.w - 1) * 4;
   }
   const int32_t* col = cols.data();
   // White at full strength passes the texels through unchanged.
   const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && ca == 255;
   for (int32_t y = py0; y < py1; ++y) {
     float v = lo.v + ((y + 0.5f) - lo.y) * dv;
-    int32_t ty = std::clamp(static_cast<int32_t>(std::floor(v * tex.h)), 0, tex.h - 1);
+    int32_t ty = std::clamp(Mathf::SaturateToInt(std::floor(v * tex.h)), 0, tex.h - 1);
     const uint8_t* src = tex.px + static_cast<size_t>(ty) * tex.w * 4;
     uint8_t* d = t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4 + px0 * 4;
     if (plain) {
@@ -185,10 +186,10 @@ void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const
 void FillTriangle(const Target& t, const SV& a, const SV& b, const SV& c, const Tex& tex, uint32_t alpha) {
   float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
   if (std::fabs(area) < 1e-8f) return;
-  int32_t px0 = std::max(0, static_cast<int32_t>(std::floor(std::min({a.x, b.x, c.x}))));
-  int32_t px1 = std::min(t.w - 1, static_cast<int32_t>(std::ceil(std::max({a.x, b.x, c.x}))));
-  int32_t py0 = std::max(0, static_cast<int32_t>(std::floor(std::min({a.y, b.y, c.y}))));
-  int32_t py1 = std::min(t.h - 1, static_cast<int32_t>(std::ceil(std::max({a.y, b.y, c.y}))));
+  int32_t px0 = std::max(0, Mathf::SaturateToInt(std::floor(std::min({a.x, b.x, c.x}))));
+  int32_t px1 = std::min(t.w - 1, Mathf::SaturateToInt(std::ceil(std::max({a.x, b.x, c.x}))));
+  int32_t py0 = std::max(0, Mathf::SaturateToInt(std::floor(std::min({a.y, b.y, c.y}))));
+  int32_t py1 = std::min(t.h - 1, Mathf::SaturateToInt(std::ceil(std::max({a.y, b.y, c.y}))));
   for (int32_t y = py0; y <= py1; ++y) {
     uint8_t* row = t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4;
     float cy = y + 0.5f;

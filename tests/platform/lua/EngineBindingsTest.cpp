@@ -133,6 +133,24 @@ TEST_F(EngineBindingsTest, InputFromTheSimulator) {
     assert(Input.GetAxisRaw("Horizontal") == 1 and Input.GetAxis("Horizontal") > 0)
     assert(Input.GetTouch(0).phase == TouchPhase.Stationary)
   )");
+  // Scripts queue mouse frames of their own, one frame a call, after the touches of a drag.
+  Run(R"(
+    InputSimulator.MouseUp(0)
+    InputSimulator.MouseMove(300, 400)
+    InputSimulator.MouseDown()
+    InputSimulator.MouseMove(300, 420)
+    InputSimulator.MouseUp(0)
+    InputSimulator.Scroll(0, 2)
+    assert(InputSimulator.pending == 6)
+  )");
+  StepFrames(3);
+  Run("assert(Input.GetMouseButtonDown(0) and Input.mousePosition.x == 300)");
+  StepFrames(1);
+  Run(R"(assert(Input.mousePosition.y == 420 and math.abs(Input.GetAxis("Mouse Y") - 2) < 1e-5))");
+  StepFrames(1);
+  Run("assert(Input.GetMouseButtonUp(0))");
+  StepFrames(1);
+  Run("assert(Input.mouseScrollDelta.y == 2)");
 }
 
 TEST_F(EngineBindingsTest, LayersPhysicsAndTheLog) {

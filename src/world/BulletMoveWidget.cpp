@@ -1,0 +1,158 @@
+#include "world/BulletMoveWidget.h"
+
+#include <stdexcept>
+
+#include "core/MathHelper.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Handle.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Transform.h"
+#include "platform/tween/Shortcuts.h"
+#include "world/TablePieceHook.h"
+
+void BulletMoveWidget::StartMove() {
+  if (_tween) _tween->Kill(false);
+  _tween = tween::DOMove(transform(), _goal, _duration);
+  if (!_tween) return;
+  engine::Handle<BulletMoveWidget> self(this);
+  _tween->OnComplete([self] {
+    BulletMoveWidget* w = self.get();
+    if (w == nullptr) return;
+    if (w->_agent != nullptr) w->_agent->OnMoveReached(true);
+    w->_type = 0;
+  });
+}
+
+void BulletMoveWidget::MoveTo(const engine::Vector3& position, float speed, bool lookAt, bool) {
+  _arrial = false;
+  _goal = position;
+  _speed = speed;
+  _type = 1;
+  _lookAt = lookAt;
+  _duration = Duration((position - transform()->position()).magnitude(), speed);
+  StartMove();
+  if (_agent != nullptr) _agent->OnMoveInit();
+}
+
+void BulletMoveWidget::StartChase(ITracker* tracker, float speed, bool lookAt) {
+  _speed = speed;
+  _lookAt = lookAt;
+  _duration = Duration((_goal - transform()->position()).magnitude(), speed);
+  StartMove();
+  (void)tracker;
+}
+
+void BulletMoveWidget::MoveTo(ITracker* tracker, float speed, bool lookAt) {
+  if (tracker == nullptr) return;
+  _arrial = false;
+  _type = 2;
+  _target = tracker;
+  _trackId = kiv::TablePieceHook::PieceIdOf(tracker);
+  _curTargetPosition = tracker->Position();
+  const engine::Vector3 dir = MathHelper::GetDirByXZ(transform()->position(), _curTargetPosition);
+  _goal = _curTargetPosition + engine::Vector3::up() * tracker->HartOffectY() + dir * -0.2f;
+  StartChase(tracker, speed, lookAt);
+}
+
+void BulletMoveWidget::JumpTo(const engine::Vector3& position, float height, float speed, bool lookAt, float) {
+  _goal = position;
+  _type = 3;
+  _lookAt = lookAt;
+  _speed = speed;
+  _arrial = false;
+  _duration = Duration((position - transform()->position()).magnitude(), speed);
+  if (_tween) _tween->Kill(false);
+  _tween = tween::DOJump(transform(), position, height, 1, _duration);
+  if (_tween) {
+    _tween->SetAutoKill(true);
+    engine::Handle<BulletMoveWidget> self(this);
+    _tween->OnComplete([self] {
+      BulletMoveWidget* w = self.get();
+      if (w == nullptr) return;
+      engine::Debug::Log("OnComplete");
+      if (w->_agent != nullptr) w->_agent->OnJumpReached();
+      w->_type = 0;
+    });
+  }
+  if (_agent != nullptr) _agent->OnJumpInit();
+}
+
+void BulletMoveWidget::Jump(float, float) { throw std::logic_error("Unuse Function"); }
+
+void BulletMoveWidget::StopMove() {
+  if (_tween) _tween->Kill(false);
+}
+
+void BulletMoveWidget::OnDestroy() {
+  if (_tween) _tween->Kill(false);
+  _tween.reset();
+}
+
+void BulletMoveWidget::Finish() {
+  _arrial = true;
+  if (_tween) _tween->Kill(true);
+}
+
+void BulletMoveWidget::Reaim() {
+  if (!_tween) return;
+  _tween->ChangeEndValue(tween::TweenValue(_goal), _duration, true);
+  _tween->Restart();
+}
+
+void BulletMoveWidget::onUpdate() {
+  if (_arrial || _type == 0) return;
+  _duration -= engine::Time::deltaTime();
+  if (_duration < 0) {
+    Finish();
+    return;
+  }
+  if (_lookAt) transform()->LookAt(_goal);
+  if (_type != 2) return;
+  const float distance = (_goal - transform()->position()).magnitude();
+  if (!kiv::TablePieceHook::IsLive(_trackId)) {
+    _duration = 0;
+    Finish();
+    return;
+  }
+  const engine::Vector3 p = _target->Position();
+  if (p == _curTargetPosition) return;
+  _curTargetPosition = p;
+  const engine::Vector3 dir = MathHelper::GetDirByXZ(transform()->position(), p);
+  _goal = p + engine::Vector3::up() * _target->HartOffectY() + dir * _target->HartOffectZ();
+  _duration = Duration(distance, _speed);
+  Reaim();
+}
+
+void PickUpMoveWidget::MoveTo(ITracker* tracker, float speed, bool lookAt) {
+  if (tracker == nullptr) return;
+  _arrial = false;
+  _type = 2;
+  _target = tracker;
+  _trackId = kiv::TablePieceHook::PieceIdOf(tracker);
+  _curTargetPosition = tracker->Position();
+  _goal = _curTargetPosition + engine::Vector3::up() * tracker->HartOffectY();
+  StartChase(tracker, speed, lookAt);
+}
+
+void PickUpMoveWidget::onUpdate() {
+  if (_arrial || _type == 0) return;
+  const float dt = engine::Time::deltaTime();
+  _duration -= dt;
+  if (_duration < 0) {
+    Finish();
+    return;
+  }
+  if (_lookAt) transform()->LookAt(_goal);
+  if (_type != 2) return;
+  const float distance = (_goal - transform()->position()).magnitude();
+  if (!kiv::TablePieceHook::IsLive(_trackId)) {
+    _duration = 0;
+    Finish();
+    return;
+  }
+  _curTargetPosition = _target->Position();
+  _goal = _curTargetPosition + engine::Vector3::up() * _target->HartOffectY();
+  _speed += 6 * dt;
+  _duration = Duration(distance, _speed);
+  Reaim();
+}
