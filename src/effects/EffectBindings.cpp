@@ -107,31 +107,9 @@ void RegisterEffectClassBindings(lua::Binder& b) {
       .constant("Transform", EffectBindType::Transform);
 
   b.reflect<EffectMgr>("EffectMgr")
-      .fn("Remove", &EffectMgr::Remove)
-      .fn("ChangeEffectColor", &EffectMgr::ChangeEffectColor)
-      .fn("ChangeEffectRotate", &EffectMgr::ChangeEffectRotate)
       .fn("GetShowEffectCount", &EffectMgr::GetShowEffectCount)
-      .fn("AddShowEffectNum", &EffectMgr::AddShowEffectNum)
       .fn("GetEffect", &EffectMgr::GetEffect)
-      .fn("EffectCount", &EffectMgr::EffectCount)
-      .fn("Release", &EffectMgr::Release)
-      .fn("createTransEffect",
-          [](DataPtr data, engine::Transform* t, const engine::Vector3& p, EffectPlayCompleteFn done,
-             OnEffectBeginFn begin) {
-            EffectMgr::createTransEffect(std::move(data), ActorOf(t), p, EffectPlayCompleteOf(done),
-                                         OnEffectBeginOf(begin));
-          },
-          EffectPlayCompleteFn(), OnEffectBeginFn())
-      .fn("createEffect",
-          [](DataPtr data, const engine::Vector3& p, EffectPlayCompleteFn done) {
-            EffectMgr::createEffect(std::move(data), p, EffectPlayCompleteOf(done));
-          },
-          EffectPlayCompleteFn());
-  b.reflect<EffectFactory>("EffectFactory").fn("Create", &EffectFactory::Create);
-  b.reflect<EffectCommon>("EffectCommon")
-      .fn("CreateSkillRoot", &EffectCommon::CreateSkillRoot)
-      .fn("Relsese", &EffectCommon::Relsese)
-      .sprop("rootInstanceEffectTrans", [] { return EffectCommon::rootInstanceEffectTrans(); });
+      .fn("EffectCount", &EffectMgr::EffectCount);
   b.reflect<EffectTransform>("EffectTransform")
       .method("ID", [](EffectTransform& a) { return a.ID(); })
       .method("Forward", [](EffectTransform& a) { return a.Forward(); })

@@ -1,5 +1,6 @@
 #include "effects/EffectMgr.h"
 
+#include <cstdint>
 #include <exception>
 #include <vector>
 
@@ -167,8 +168,8 @@ void EffectMgr::ChangeEffectRotate(int32_t id, const engine::Vector3& euler) {
 }
 
 void EffectMgr::AddShowEffectNum(int32_t num) {
-  _showEffectCount += num;
-  if (_showEffectCount < 0) _showEffectCount = 0;
+  const int64_t sum = static_cast<int64_t>(_showEffectCount) + num;
+  _showEffectCount = sum < 0 ? 0 : sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
 }
 
 SimpleEffect* EffectMgr::GetEffect(int32_t id) {

@@ -2,6 +2,7 @@
 
 #include "effects/CameraFadeWidget.h"
 #include "effects/EffectBindings.h"
+#include "effects/RoleEffectBindings.h"
 #include "platform/engine/Camera.h"
 
 void RegisterEffectsBindings(lua::Binder& b) {
@@ -24,4 +25,5 @@ void RegisterEffectsBindings(lua::Binder& b) {
       .fn("Transition", &CameraGrayWidget::Transition)
       .method("execute", [](CameraGrayWidget& w, bool isGray) { w.execute(isGray); });
   RegisterEffectClassBindings(b);
+  RegisterRoleEffectBindings(b);
 }

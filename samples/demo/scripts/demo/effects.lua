@@ -108,10 +108,11 @@ function M.Start()
     end
     UpdateBeat:Remove(Wait)
     start = Demo.frames
-    Place(1, -2, -3)
-    Place(2, 2, -3)
-    Place(3, 0, -5)
-    Place(DIE, 2, 0)
+    -- Well away from the other areas' walkers and routes.
+    Place(1, 98, -103)
+    Place(2, 102, -103)
+    Place(3, 100, -105)
+    Place(DIE, 102, -100)
     if Camera.main == nil then
       local go = GameObject.New("EffectsCamera")
       go.tag = "MainCamera"
