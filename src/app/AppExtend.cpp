@@ -14,6 +14,7 @@
 #include "board/ChessMgr.h"
 #include "core/AppNet.h"
 #include "effects/EffectMgr.h"
+#include "effects/EffectTransform.h"
 #include "foundation/KivJson.h"
 #include "platform/engine/Debug.h"
 #include "world/AppAudioWidget.h"
@@ -154,13 +155,58 @@ void AudioExtend::PreLoadAudio(const std::string& audioName) { AudioMgr::Load(au
 
 // ---- EffectExtend ----
 
-void EffectExtend::RemoveEffect(int32_t) {}
-void EffectExtend::ChangeEffectColor(int32_t, const engine::Color&) {}
-void EffectExtend::ChangeEffectRotate(int32_t, const engine::Vector3&) {}
+namespace {
+
+// A registered piece as an effect actor, watched through the piece's life; none for an id of
+// no piece or a piece kind that is no actor.
+EffectActorRef PieceActor(int64_t id) {
+  ChessBase* piece = ChessMgr::Chesss.GetChess(id);
+  if (piece == nullptr) return nullptr;
+  IEffectActor* actor = piece->EffectActor();
+  if (actor == nullptr) return nullptr;
+  return EffectActorRef(actor, piece->lifeToken());
+}
+
+}  // namespace
+
+void EffectExtend::CreateSkillEffect(std::shared_ptr<EffectData> data, int64_t casterId, int64_t targetId,
+                                     const engine::Vector3& initPosition, EffectPlayComplete onComplete,
+                                     OnEffectBegin onBegin) {
+  EffectMgr::createSkillEffect(std::move(data), PieceActor(casterId), PieceActor(targetId), false, initPosition,
+                               std::move(onComplete), std::move(onBegin));
+}
+void EffectExtend::CreateCGSkillEffect(std::shared_ptr<EffectData> data, int64_t casterId, int64_t targetId,
+                                       const engine::Vector3& initPosition, EffectPlayComplete onComplete,
+                                       OnEffectBegin onBegin) {
+  EffectMgr::createSkillEffect(std::move(data), PieceActor(casterId), PieceActor(targetId), true, initPosition,
+                               std::move(onComplete), std::move(onBegin));
+}
+void EffectExtend::CreateMWSkillEffect(std::shared_ptr<EffectData> data, int64_t casterId,
+                                       const engine::Vector3& initPosition, EffectPlayComplete onComplete,
+                                       OnEffectBegin /*onBegin*/) {
+  ChessBase* piece = ChessMgr::Chesss.GetChess(casterId);
+  if (piece == nullptr || piece->EffectActor() == nullptr) return;
+  engine::GameObject* model = piece->EffectActor()->ModelObject();
+  if (model == nullptr) return;
+  EffectMgr::createTransEffect(std::move(data), EffectActorRef(std::make_shared<EffectTransform>(model->transform())),
+                               initPosition, std::move(onComplete), nullptr);
+}
+void EffectExtend::CreateTransEffect(std::shared_ptr<EffectData> data, engine::Transform* transfrom,
+                                     const engine::Vector3& initPosition, EffectPlayComplete onComplete,
+                                     OnEffectBegin onBegin) {
+  EffectMgr::createTransEffect(std::move(data), EffectActorRef(std::make_shared<EffectTransform>(transfrom)),
+                               initPosition, std::move(onComplete), std::move(onBegin));
+}
+void EffectExtend::RemoveEffect(int32_t fxid) { EffectMgr::Remove(fxid); }
+void EffectExtend::ChangeEffectColor(int32_t fxid, const engine::Color& color) {
+  EffectMgr::ChangeEffectColor(fxid, color);
+}
+void EffectExtend::ChangeEffectRotate(int32_t fxid, const engine::Vector3& rotate) {
+  EffectMgr::ChangeEffectRotate(fxid, rotate);
+}
 int32_t EffectExtend::GetShowEffectCount() {
-  EffectMgr* m = EffectMgr::Instance();
-  (void)m;
-  return EffectMgr::showEffectCount;
+  EffectMgr::Instance();
+  return EffectMgr::GetShowEffectCount();
 }
 void EffectExtend::LoadEffect(const std::string& id, KivBundle::PoolObjectCallback handler, bool isBuildIn,
                               KivBundle::PoolType ptype, int32_t userInterval, int32_t initCount) {

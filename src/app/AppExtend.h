@@ -3,11 +3,13 @@
 // one service. Operations on a piece id that the registry does not hold do nothing.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "assets/PoolTypes.h"
 #include "core/KivEvent.h"
+#include "effects/EffectData.h"
 #include "launcher/HttpUtils.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/GameObject.h"
@@ -67,6 +69,23 @@ class AudioExtend {
 // Effects wait for the effect system: what needs a running effect does nothing yet.
 class EffectExtend {
  public:
+  // Both pieces looked up by id in the piece registry (an id of no piece gives no actor), then
+  // the effect between them, without (Skill) or with (CG) the cut-scene flag.
+  static void CreateSkillEffect(std::shared_ptr<EffectData> data, int64_t casterId, int64_t targetId,
+                                const engine::Vector3& initPosition, EffectPlayComplete onComplete,
+                                OnEffectBegin onBegin);
+  static void CreateCGSkillEffect(std::shared_ptr<EffectData> data, int64_t casterId, int64_t targetId,
+                                  const engine::Vector3& initPosition, EffectPlayComplete onComplete,
+                                  OnEffectBegin onBegin);
+  // The effect on the piece's model object as both caster and target, without a begin
+  // callback; nothing when the registry has no such piece (or its model is not there).
+  static void CreateMWSkillEffect(std::shared_ptr<EffectData> data, int64_t casterId,
+                                  const engine::Vector3& initPosition, EffectPlayComplete onComplete,
+                                  OnEffectBegin onBegin);
+  // The effect on a bare transform as both caster and target.
+  static void CreateTransEffect(std::shared_ptr<EffectData> data, engine::Transform* transfrom,
+                                const engine::Vector3& initPosition, EffectPlayComplete onComplete,
+                                OnEffectBegin onBegin);
   static void RemoveEffect(int32_t fxid);
   static void ChangeEffectColor(int32_t fxid, const engine::Color& color);
   static void ChangeEffectRotate(int32_t fxid, const engine::Vector3& rotate);

@@ -233,16 +233,7 @@ GameObject* AppUIExtend::AddChild(GameObject* parent, GameObject* prefab) {
   return copy;
 }
 
-GameObject* AppUIExtend::SetChild(GameObject* parent, GameObject* child) {
-  if (!engine::IsAlive(parent) || !engine::IsAlive(child)) return child;
-  engine::Transform* t = child->transform();
-  t->SetParent(parent->transform(), false);
-  t->localPosition(engine::Vector3::zero());
-  t->localRotation(engine::Quaternion::identity());
-  t->localScale(engine::Vector3::one());
-  child->layer(parent->layer());
-  return child;
-}
+GameObject* AppUIExtend::SetChild(GameObject* parent, GameObject* child) { return GameUtil::SetChild(parent, child); }
 
 void AppUIExtend::SetMainCameraEnable(bool b) {
   if (PlayerCameraWidget* camera = PlayerCameraWidget::Instance()) camera->SetEnable(b);

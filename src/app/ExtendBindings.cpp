@@ -5,6 +5,7 @@
 
 #include "app/AppExtend.h"
 #include "core/DelegateLua.h"
+#include "effects/EffectBindings.h"
 #include "platform/lua/Binder.h"
 
 namespace {
@@ -107,10 +108,44 @@ void RegisterExtendBindings(lua::Binder& b) {
       .fn("SetBGMVolume", &AudioExtend::SetBGMVolume)
       .fn("PreLoadAudio", &AudioExtend::PreLoadAudio);
 
+  using DataPtr = std::shared_ptr<EffectData>;
+  using V3 = engine::Vector3;
+  using DoneFn = EffectPlayCompleteFn;
+  using BeginFn = OnEffectBeginFn;
   b.cls<EffectExtend>("EffectExtend")
       .ctor<>()
+      .fn("CreateSkillEffect",
+          [](DataPtr d, int64_t caster, int64_t target, float x, float y, float z, DoneFn done, BeginFn begin) {
+            EffectExtend::CreateSkillEffect(std::move(d), caster, target, V3(x, y, z), EffectPlayCompleteOf(done),
+                                            OnEffectBeginOf(begin));
+          },
+          DoneFn(), BeginFn())
+      .fn("CreateCGSkillEffect",
+          [](DataPtr d, int64_t caster, int64_t target, float x, float y, float z, DoneFn done, BeginFn begin) {
+            EffectExtend::CreateCGSkillEffect(std::move(d), caster, target, V3(x, y, z), EffectPlayCompleteOf(done),
+                                              OnEffectBeginOf(begin));
+          },
+          DoneFn(), BeginFn())
+      .fn("CreateMWSkillEffect",
+          [](DataPtr d, int64_t caster, float x, float y, float z, DoneFn done, BeginFn begin) {
+            EffectExtend::CreateMWSkillEffect(std::move(d), caster, V3(x, y, z), EffectPlayCompleteOf(done),
+                                              OnEffectBeginOf(begin));
+          },
+          DoneFn(), BeginFn())
+      .fn("CreateTransEffect",
+          [](DataPtr d, engine::Transform* t, float x, float y, float z, DoneFn done, BeginFn begin) {
+            EffectExtend::CreateTransEffect(std::move(d), t, V3(x, y, z), EffectPlayCompleteOf(done),
+                                            OnEffectBeginOf(begin));
+          },
+          DoneFn(), BeginFn())
       .fn("RemoveEffect", &EffectExtend::RemoveEffect)
+      .fn("ChangeEffectColor",
+          [](int32_t fxid, float r, float g, float b, float a) {
+            EffectExtend::ChangeEffectColor(fxid, engine::Color(r, g, b, a));
+          })
       .fn("ChangeEffectColor", &EffectExtend::ChangeEffectColor)
+      .fn("ChangeEffectRotate",
+          [](int32_t fxid, float x, float y, float z) { EffectExtend::ChangeEffectRotate(fxid, V3(x, y, z)); })
       .fn("ChangeEffectRotate", &EffectExtend::ChangeEffectRotate)
       .fn("GetShowEffectCount", &EffectExtend::GetShowEffectCount)
       .fn("LoadEffect",

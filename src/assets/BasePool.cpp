@@ -164,7 +164,7 @@ engine::GameObject* BasePool::spawn() {
 void BasePool::onSpawn(engine::GameObject* obj) { BringOut(obj); }
 
 void BasePool::Recycle(engine::GameObject* obj) {
-  if (!engine::IsAlive(obj)) return;
+  if (!engine::IsAlive(obj) || obj->isDestroying()) return;
   if (IsParked(obj)) {
     engine::Debug::LogWarning("Pool ResId:" + _resId + " obj is Recycle Error");
     // The entry goes at once: the instance is on its way out and must not be spawned again

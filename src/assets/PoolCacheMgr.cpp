@@ -100,7 +100,8 @@ std::shared_ptr<engine::Object> PoolCacheMgr::getAsset(const std::string& name, 
 }
 
 void PoolCacheMgr::recycle(engine::GameObject* obj) {
-  if (!engine::IsAlive(obj)) return;
+  // An object whose destruction is under way goes with it; parking it would leave a dead entry.
+  if (!engine::IsAlive(obj) || obj->isDestroying()) return;
   PoolObj* po = obj->GetComponent<PoolObj>();
   if (po != nullptr && po->PType() != PoolType::None) {
     if (std::shared_ptr<BasePool> p = pool(po->ResId())) {

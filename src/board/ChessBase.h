@@ -44,6 +44,8 @@
 #include "platform/engine/Vector3.h"
 #include "world/IPlayerCameraTarget.h"
 
+class IEffectActor;
+
 class ChessBase : public KivEvent::BaseWidget, public IPlayerCameraTarget {
  public:
   // How scaleObject changes the particle start sizes under the model.
@@ -87,6 +89,8 @@ class ChessBase : public KivEvent::BaseWidget, public IPlayerCameraTarget {
   virtual engine::GameObject* Prefab() { return _Perfab.get(); }
   // The piece object's transform.
   virtual engine::Transform* Transform() { return transform(); }
+  // The piece as an effect's caster or target; null for kinds that are none.
+  virtual IEffectActor* EffectActor() { return nullptr; }
   virtual float Volume() { return 0.0f; }
   // ModelLoader::Load of `model` with the piece pool settings.
   virtual void loadModle(int32_t model, const KivBundle::PoolObjectCallback& handler);

@@ -94,6 +94,11 @@ void ChessEntity::setColliderBox() {
   box->size(getColliderBox());
 }
 
+float ChessEntity::BeamLift() {
+  engine::BoxCollider* box = boxc.get();
+  return box != nullptr ? box->size().y * 0.5f : 0.0f;
+}
+
 float ChessEntity::EffectScale() {
   auto data = Data();
   if (!data || !data->Model()) return 1.0f;

@@ -45,6 +45,7 @@ class ChessEntity : public ChessBase, public IEffectActor, public mj::ICloseUpTa
   void Dispose() override;
 
   // IEffectActor
+  IEffectActor* EffectActor() override { return this; }
   int64_t ID() override { return ChessBase::ID(); }
   bool Initilized() override { return ChessBase::Initilized(); }
   engine::Vector3 Forward() override { return ChessBase::Forward(); }
@@ -54,6 +55,9 @@ class ChessEntity : public ChessBase, public IEffectActor, public mj::ICloseUpTa
   float BillBoardHight() override;
   engine::Transform* Transform() override { return ChessBase::Transform(); }
   engine::GameObject* Prefab() override { return ChessBase::Prefab(); }
+  engine::GameObject* ModelObject() override { return ChessBase::Prefab(); }
+  // Half the size y of the box collider; 0 before the model (and its collider) arrived.
+  float BeamLift() override;
 
   virtual void ChangeCardImage(const std::string& imageUrl);
   virtual void ChangeCardCorner(const std::string& imageUrl);

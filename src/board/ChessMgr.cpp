@@ -9,6 +9,7 @@
 #include "assets/AssetThread.h"
 #include "board/MahDesk.h"
 #include "core/MathHelper.h"
+#include "effects/EffectCommon.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Prefab.h"
@@ -26,6 +27,13 @@ const bool kPieceHookInstalled = [] {
         auto* piece = dynamic_cast<ChessBase*>(const_cast<ITracker*>(target));
         return piece != nullptr ? piece->ID() : 0;
       });
+  return true;
+}();
+
+// The effects ask through this hook for the table's id: only the table shakes the camera
+// unless an effect forces it.
+const bool kDeskHookInstalled = [] {
+  EffectCommon::InstallDeskID([]() -> int64_t { return ChessMgr::Chesss.DeskID; });
   return true;
 }();
 

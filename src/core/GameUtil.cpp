@@ -8,6 +8,7 @@
 #include "foundation/NumberText.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Quaternion.h"
 #include "platform/engine/Transform.h"
 
 namespace {
@@ -35,6 +36,17 @@ std::array<std::string_view, 4> FourParts(std::string_view text, const char* wha
 }
 
 }  // namespace
+
+engine::GameObject* GameUtil::SetChild(engine::GameObject* parent, engine::GameObject* child) {
+  if (!engine::IsAlive(parent) || !engine::IsAlive(child)) return child;
+  engine::Transform* t = child->transform();
+  t->SetParent(parent->transform(), false);
+  t->localPosition(engine::Vector3::zero());
+  t->localRotation(engine::Quaternion::identity());
+  t->localScale(engine::Vector3::one());
+  child->layer(parent->layer());
+  return child;
+}
 
 engine::Transform* GameUtil::findChildsByName(engine::Transform* root, std::string_view name) {
   if (!engine::IsAlive(root)) return nullptr;

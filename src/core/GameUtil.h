@@ -21,6 +21,10 @@ class GameUtil {
   // itself, then each child in order with its whole subtree before the next child. Destroyed
   // objects are skipped. Null when none matches or `root` is null or destroyed.
   static engine::Transform* findChildsByName(engine::Transform* root, std::string_view name);
+  // Makes `child` a child of `parent` with position zero, rotation identity and scale one, and
+  // copies the parent's layer onto the child object itself (not its descendants). Nothing when
+  // either is missing or destroyed. Answers `child`.
+  static engine::GameObject* SetChild(engine::GameObject* parent, engine::GameObject* child);
 
   // Red, green, blue and alpha from the first four comma-separated parts of `strColor`, each a
   // decimal integer from 0 to 255 (white space around it and a sign allowed); further parts are

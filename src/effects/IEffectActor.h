@@ -1,7 +1,8 @@
 #pragma once
 // What effects need of their caster and target: an id, whether its model is ready, where it
 // faces, how effects and the selection mark scale on it, the height of labels above it, its
-// transform and its model object.
+// transform and its model object. Table pieces implement it; EffectTransform wraps a bare
+// transform.
 #include <cstdint>
 
 #include "platform/engine/GameObject.h"
@@ -18,5 +19,8 @@ class IEffectActor {
   virtual float SelectedScale() = 0;
   virtual float BillBoardHight() = 0;
   virtual engine::Transform* Transform() = 0;
-  virtual engine::GameObject* Prefab() = 0;
+  virtual engine::GameObject* ModelObject() = 0;
+  // How far above its transform a beam attaches to this actor: half the height of a table
+  // piece's box collider (0 while it has none); 0 for every other actor.
+  virtual float BeamLift() { return 0.0f; }
 };

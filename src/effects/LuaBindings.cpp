@@ -1,6 +1,7 @@
 #include "effects/LuaBindings.h"
 
 #include "effects/CameraFadeWidget.h"
+#include "effects/EffectBindings.h"
 #include "effects/RoleEffectBindings.h"
 #include "platform/engine/Camera.h"
 
@@ -23,5 +24,6 @@ void RegisterEffectsBindings(lua::Binder& b) {
   b.reflect<CameraGrayWidget, engine::Behaviour>("CameraGrayWidget")
       .fn("Transition", &CameraGrayWidget::Transition)
       .method("execute", [](CameraGrayWidget& w, bool isGray) { w.execute(isGray); });
+  RegisterEffectClassBindings(b);
   RegisterRoleEffectBindings(b);
 }

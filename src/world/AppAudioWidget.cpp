@@ -58,6 +58,11 @@ void AppAudioWidget::StopById(int32_t uid) {
   if (AppAudioWidget* w = _instance.get()) w->stopAudioById(uid, true);
 }
 
+int32_t AppAudioWidget::PlayApart(const std::string& audioName, float volume, bool isLoop) {
+  AppAudioWidget* w = _instance.get();
+  return w ? w->playAudio(audioName, volume, isLoop, nullptr, true) : 0;
+}
+
 void AppAudioWidget::StopAll() {
   if (AppAudioWidget* w = _instance.get()) w->stopAll();
 }
@@ -76,14 +81,15 @@ void AppAudioWidget::StartAudioWidget() {
   if (AppAudioWidget* w = _instance.get()) w->gameObject()->SetActive(true);
 }
 
-int32_t AppAudioWidget::playAudio(const std::string& audioName, float volume, bool isLoop, OnPlayComplete onComplete) {
+int32_t AppAudioWidget::playAudio(const std::string& audioName, float volume, bool isLoop, OnPlayComplete onComplete,
+                                  bool apart) {
   const int32_t uid = ++_audioUID;
   _uidAudioMap[uid] = audioName;
   engine::Handle<AppAudioWidget> self(this);
   _inPlay = true;
-  AudioMgr::Load(audioName, [self, uid, volume, isLoop, onComplete](const std::shared_ptr<engine::AudioClip>& clip) {
+  AudioMgr::Load(audioName, [self, uid, volume, isLoop, apart, onComplete](const std::shared_ptr<engine::AudioClip>& clip) {
     if (AppAudioWidget* w = self.get()) {
-      w->onClip(uid, volume, isLoop, onComplete, clip);
+      w->onClip(uid, volume, isLoop, apart, onComplete, clip);
     } else if (clip) {
       AudioMgr::ReleaseAudio(clip);
     }
@@ -92,7 +98,7 @@ int32_t AppAudioWidget::playAudio(const std::string& audioName, float volume, bo
   return uid;
 }
 
-void AppAudioWidget::onClip(int32_t uid, float volume, bool isLoop, const OnPlayComplete& onComplete,
+void AppAudioWidget::onClip(int32_t uid, float volume, bool isLoop, bool apart, const OnPlayComplete& onComplete,
                             const std::shared_ptr<engine::AudioClip>& clip) {
   if (!clip) {
     if (!onComplete) return;
@@ -126,6 +132,22 @@ void AppAudioWidget::onClip(int32_t uid, float volume, bool isLoop, const OnPlay
     _pools[uid] = clip;
     return;
   }
+  if (apart) {
+    engine::AudioSource* own = nullptr;
+    if (engine::AudioSource* src = _audioSource.get()) {
+      if (engine::GameObject* holder = src->gameObject()) own = holder->AddComponent<engine::AudioSource>();
+    }
+    if (own != nullptr) {
+      own->playOnAwake(false);
+      own->volume(volume);
+      own->clip(clip);
+      own->loop(true);
+      own->Play();
+      _apartSources[uid] = own;
+    }
+    _pools[uid] = clip;
+    return;
+  }
   if (uid < _loopAudioUid) {
     AudioMgr::ReleaseAudio(clip);  // newer music is already on
     return;
@@ -155,6 +177,13 @@ void AppAudioWidget::stopAudioById(int32_t uid, bool forced) {
   if (held == _pools.end()) return;  // never handed out, over, or still loading
   AudioMgr::ReleaseAudio(held->second);
   _pools.erase(held);
+  if (auto own = _apartSources.find(uid); own != _apartSources.end()) {
+    if (engine::AudioSource* src = own->second.get()) {
+      src->Stop();
+      engine::Object::Destroy(src);
+    }
+    _apartSources.erase(own);
+  }
   if (uid == _loopAudioUid) {
     _loopAudioUid = 0;
     if (engine::AudioSource* loop = _audioLoopSource.get()) loop->Stop();
@@ -177,6 +206,13 @@ void AppAudioWidget::stopAll() {
   for (const auto& [uid, clip] : _pools) AudioMgr::ReleaseAudio(clip);
   _pools.clear();
   _timePools.clear();
+  for (auto& [uid, h] : _apartSources) {
+    if (engine::AudioSource* src = h.get()) {
+      src->Stop();
+      engine::Object::Destroy(src);
+    }
+  }
+  _apartSources.clear();
   _uidAudioMap.clear();  // plays still loading are given back when their clip arrives
   _loopAudioUid = 0;
 }

@@ -45,13 +45,20 @@ class AppAudioWidget : public engine::Behaviour {
   // The new play's uid, or 0 without a player.
   static int32_t Play(const std::string& audioName, float volume, bool isLoop, OnPlayComplete onComplete);
   static void StopById(int32_t uid);
+  // Like Play without a completion, except that a looping sound plays on a source of its own
+  // instead of the background loop: the music keeps playing, and stopping this uid stops only
+  // this sound. Effects play their sounds this way.
+  static int32_t PlayApart(const std::string& audioName, float volume, bool isLoop);
   static void StopAll();
   static void SetBGMVolume(float volume);
   // Deactivate and reactivate "AppAudio": both channels fall silent, and music starts again.
   static void StopAudioWidget();
   static void StartAudioWidget();
 
-  int32_t playAudio(const std::string& audioName, float volume, bool isLoop, OnPlayComplete onComplete);
+  int32_t playAudio(const std::string& audioName, float volume, bool isLoop, OnPlayComplete onComplete,
+                    bool apart = false);
+  // Looping sounds playing apart from the background loop.
+  size_t ApartCount() const { return _apartSources.size(); }
   void stopAudioById(int32_t uid, bool forced);
   void stopAll();
   void Dispose();
@@ -66,8 +73,9 @@ class AppAudioWidget : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
-  void onClip(int32_t uid, float volume, bool isLoop, const OnPlayComplete& onComplete,
+  void onClip(int32_t uid, float volume, bool isLoop, bool apart, const OnPlayComplete& onComplete,
               const std::shared_ptr<engine::AudioClip>& clip);
+  std::map<int32_t, engine::Handle<engine::AudioSource>> _apartSources;
   void onCountDown(int32_t timerId);
   static void Complete(const OnPlayComplete& fn);
 

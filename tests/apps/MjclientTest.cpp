@@ -78,8 +78,9 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    frame 2    bundle manifest\n"
            "    frame 3    configuration tables\n"
            "    frame 5    scripts' Main\n",
-           // The tables report stage 2; the scripts report stage 4 up to the full bar.
-           "    stage 2   9 reports, to 1.00, bar 0.60\n",
+           // The tables report stage 2 (a report per record); the scripts report stage 4 up to
+           // the full bar.
+           "    stage 2   11 reports, to 1.00, bar 0.60\n",
            "    stage 4   2 reports, to 1.00, bar 1.00\n",
            // The scripts hid the screen once their files were in.
            "  loading     bar 0.024 0% tip \"\" hidden\n",
@@ -106,13 +107,24 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    demo: table drag turns the pitch from 30 to 50\n",
            "    demo: table shake for 2 frames, input locked true, then false\n",
            // The dice area: a die rolls through its animator and lands; the sound area plays a
-           // one-shot to its end on the game clock, then stops a second one by id.
+           // one-shot to its end on the game clock, then stops a second one by id (the effects
+           // area's skill sound took play id 2).
            "    demo: dice 9100 rolls 4 from idle\n",
            "    demo: dice roll after 2 frames\n",
            "    demo: dice show after 38 frames\n",
            "    demo: sound 1 playing\n",
            "    demo: sound 1 done after 17 frames\n",
-           "    demo: sound 2 stopped by id\n",
+           "    demo: sound 3 stopped by id\n",
+           // The effects area: a skill effect between two tiles with a forced shake and a sound,
+           // a beam from a die that grows to the tile and is removed, a pick-up that lands.
+           "    demo: effects started, 3 running\n",
+           "    demo: effects skill 501 begins, 3 running, show count 1, camera shake on\n",
+           "    demo: effects beam 502 begins from die 9001 to tile 2\n",
+           "    demo: effects pick-up 503 landed on tile 3 after 31 frames\n",
+           "    demo: effects skill 501 done after 32 frames with Skill(Clone), show count 1\n",
+           "    demo: effects beam reached the tile after 35 frames, length 3.04\n",
+           "    demo: effects beam removed, 0 running\n",
+           "    demo: effects after 60 frames, 0 running, show count 0\n",
            // The boot area names a background picture; without an atlas table it is the default sprite.
            "    demo: boot background default\n",
            // The world area: a scene's air walls rise from its side file, dressed with the die

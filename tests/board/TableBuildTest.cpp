@@ -172,7 +172,7 @@ TEST_F(TableBuildTest, TheTableIsAPieceEntityWithItsOwnSoundsButNoTileSteps) {
   // An effect actor, as the other pieces are, with the effect sizes of a piece.
   IEffectActor* actor = desk;
   EXPECT_EQ(actor->ID(), kDeskId);
-  EXPECT_EQ(actor->Prefab(), desk->Prefab());
+  EXPECT_EQ(actor->ModelObject(), desk->Prefab());
   // Its sounds go through its own audio widget, there already for the created callback.
   ASSERT_NE(desk->audioWidget(), nullptr);
   EXPECT_EQ(widgetInCallback, desk->audioWidget());

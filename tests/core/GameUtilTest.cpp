@@ -146,3 +146,33 @@ TEST_F(GameUtilTest, CurrentTimeMillisIsTheUtcWallClock) {
 }
 
 }  // namespace
+
+namespace {
+
+class GameUtilSetChild : public PlayerFixture {};
+
+TEST_F(GameUtilSetChild, ResetsThePlacementAndCopiesTheParentsLayerOntoTheChildOnly) {
+  auto* parent = engine::GameObject::Create("parent");
+  parent->layer(5);
+  parent->transform()->position(engine::Vector3(1, 2, 3));
+  auto* child = engine::GameObject::Create("child");
+  auto* grandchild = engine::GameObject::Create("grandchild");
+  grandchild->transform()->SetParent(child->transform(), false);
+  child->transform()->position(engine::Vector3(7, 7, 7));
+  child->transform()->localScale(engine::Vector3(2, 2, 2));
+  child->transform()->eulerAngles(engine::Vector3(0, 30, 0));
+  EXPECT_EQ(GameUtil::SetChild(parent, child), child);
+  EXPECT_EQ(child->transform()->parent(), parent->transform());
+  EXPECT_EQ(child->transform()->localPosition(), engine::Vector3::zero());
+  EXPECT_EQ(child->transform()->localScale(), engine::Vector3::one());
+  EXPECT_NEAR(child->transform()->localEulerAngles().y, 0.0f, 1e-4f);
+  EXPECT_EQ(child->layer(), 5);
+  EXPECT_EQ(grandchild->layer(), 0);
+  // Missing either: nothing.
+  auto* loose = engine::GameObject::Create("loose");
+  EXPECT_EQ(GameUtil::SetChild(nullptr, loose), loose);
+  EXPECT_EQ(loose->transform()->parent(), nullptr);
+  EXPECT_EQ(GameUtil::SetChild(parent, nullptr), nullptr);
+}
+
+}  // namespace

@@ -360,3 +360,29 @@ TEST_F(AudioMgrTest, APiecePlaysOnItsOwnTwoDimensionalSource) {
   engine::Object::DestroyImmediate(piece);
   EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), 0) << "a destroyed piece gives its clips back";
 }
+
+namespace {
+
+TEST_F(AudioMgrTest, ALoopPlayedApartLeavesTheMusicPlayingWhenStopped) {
+  AppAudioWidget::initilize();
+  const int32_t music = AppAudioWidget::Play("song", 1, true, nullptr);
+  const int32_t effect = AppAudioWidget::PlayApart("ding", 0.5f, true);
+  Settle();
+  AppAudioWidget* w = AppAudioWidget::Instance();
+  EXPECT_EQ(w->LoopAudioUid(), music) << "an effect's loop does not replace the music";
+  EXPECT_TRUE(w->LoopSource()->isPlaying());
+  EXPECT_EQ(w->ApartCount(), 1u);
+  AppAudioWidget::StopById(effect);
+  EXPECT_EQ(w->ApartCount(), 0u);
+  EXPECT_TRUE(w->LoopSource()->isPlaying()) << "stopping the effect's sound never stops the music";
+  EXPECT_EQ(w->LoopSource()->clip()->name(), "song");
+  // A one-shot played apart is an ordinary one-shot.
+  const int32_t shot = AppAudioWidget::PlayApart("ding", 1, false);
+  EXPECT_GT(shot, effect);
+  Settle();
+  EXPECT_EQ(w->ApartCount(), 0u);
+  AppAudioWidget::StopAll();
+  EXPECT_FALSE(w->LoopSource()->isPlaying());
+}
+
+}  // namespace

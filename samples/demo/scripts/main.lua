@@ -18,7 +18,8 @@ local Hands = {
 local MahTingC
 
 -- The demo's areas, started in this order.
-DemoAreas = {"ui", "launcher", "table", "dice", "sound", "list", "camera", "phone", "boot", "input", "tween", "world", "roleeffects"}
+DemoAreas = {"ui", "launcher", "table", "dice", "sound", "list", "camera", "phone", "boot", "input", "tween", "world",
+             "roleeffects", "effects"}
 
 local function List(t)
   return "{" .. table.concat(t, ",") .. "}"

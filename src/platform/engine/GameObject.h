@@ -46,6 +46,10 @@ class GameObject final : public Object {
   bool isStatic() const { return isStatic_; }
   void isStatic(bool value) { isStatic_ = value; }
 
+  // True from the moment its destruction hooks start (OnDestroy of its components on) and
+  // once it is destroyed: a dying object is no longer worth keeping or parking anywhere.
+  bool isDestroying() const { return dying_ || destroyed(); }
+
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool value);

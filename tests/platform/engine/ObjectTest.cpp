@@ -310,3 +310,39 @@ TEST_F(Objects, LoadSceneAsyncCanBeAwaited) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records what its object answers while its destruction hooks run.
+class DyingProbe : public engine::Behaviour {
+ public:
+  void OnDestroy() override {
+    sawDestroying = gameObject() != nullptr && gameObject()->isDestroying();
+    if (auto* child = transform()->childCount() > 0 ? transform()->GetChild(0)->gameObject() : nullptr) {
+      childDestroying = child->isDestroying();
+    }
+  }
+  bool sawDestroying = false;
+  bool childDestroying = false;
+};
+
+TEST_F(Objects, AnObjectIsDestroyingFromItsOnDestroyOn) {
+  auto* go = engine::GameObject::Create("dying");
+  auto* child = engine::GameObject::Create("child");
+  child->transform()->SetParent(go->transform(), false);
+  auto* probe = go->AddComponent<DyingProbe>();
+  EXPECT_FALSE(go->isDestroying());
+  engine::Object::Destroy(go);
+  EXPECT_FALSE(go->isDestroying()) << "a queued destruction has not begun";
+  StepFrames(1);
+  EXPECT_TRUE(probe->sawDestroying);
+  EXPECT_TRUE(probe->childDestroying);
+  // DestroyImmediate: destroying at once, and still so once destroyed.
+  auto* now = engine::GameObject::Create("now");
+  auto* p2 = now->AddComponent<DyingProbe>();
+  engine::Object::DestroyImmediate(now);
+  EXPECT_TRUE(p2->sawDestroying);
+  EXPECT_TRUE(now->isDestroying());
+}
+
+}  // namespace

@@ -129,7 +129,9 @@ local function PlayInput(camera)
       state = "drag"
     elseif state == "drag" and Input.GetMouseButtonUp(0) then
       print(string.format("demo: table drag turns the pitch from %.0f to %.0f", pitch, pcw.Angle.y))
-      local shake = camera.gameObject:AddComponent("CameraShakeWidget")
+      -- The effects area may have given the camera its shake widget already.
+      local shake = camera.gameObject:GetComponent("CameraShakeWidget") or
+                    camera.gameObject:AddComponent("CameraShakeWidget")
       shake:ShakeY(0.3)
       state = "shake"
     elseif state == "shake" then
