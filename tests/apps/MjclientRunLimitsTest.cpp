@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/FilesTestUtil.h"
 #include "support/ToolRun.h"
 
 namespace fs = std::filesystem;
@@ -18,26 +19,7 @@ namespace {
 
 const std::string kDemo = mjtest::DemoFolder();
 
-class Folder {
- public:
-  Folder() {
-    std::string tmpl = (fs::temp_directory_path() / "mjclient-limits-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
-  }
-  ~Folder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  void Write(const std::string& rel, const std::string& text) const {
-    fs::path p = fs::path(path_) / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-  }
-
- private:
-  std::string path_;
-};
+using Folder = filestest::TempDir;
 
 // Runs mjclient with `tmp` as its temporary folder; standard error joins the output.
 mjtest::ToolResult Client(const std::string& tmp, const std::string& args) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/FilesTestUtil.h"
 #include "support/ToolRun.h"
 
 namespace fs = std::filesystem;
@@ -25,26 +26,7 @@ std::string ScriptSection(const std::string& out) {
   return at == std::string::npos ? std::string() : out.substr(at);
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "mjclient-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  void Write(const std::string& rel, const std::string& text) const {
-    fs::path p = fs::path(path_) / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-  }
-
- private:
-  std::string path_;
-};
+using TempFolder = filestest::TempDir;
 
 // The demo's resource zip, packed into a temporary streaming folder.
 class PackedDemo {

@@ -28,6 +28,12 @@ class TempDir {
   }
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+  // Writes `text` to `rel` inside the folder, making the folders on the way.
+  void Write(const std::string& rel, const std::string& text) const {
+    fs::path p = fs::path(path_) / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
 
  private:
   std::string path_;
