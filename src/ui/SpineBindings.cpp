@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine/Debug.h"
+#include "ui/CreateSpineAsset.h"
 #include "ui/KivFrame.h"
 #include "ui/KivSpine.h"
 
@@ -54,6 +55,15 @@ void RegisterSpineBindings(lua::Binder& b) {
       .method("Stop", [](KivSpriteAmination& w) { w.Stop(); })
       .method("PlayOnce", [](KivSpriteAmination& w) { w.PlayOnce(); })
       .method("release", [](KivSpriteAmination& w) { w.release(); });
+  b.cls<CreateSpineAsset, engine::Behaviour>("KivUI.CreateSpineAsset")
+      .prop("timeScale", &CreateSpineAsset::timeScale)
+      .prop("atls", [](CreateSpineAsset& c) { return c.atls; },
+            [](CreateSpineAsset& c, std::shared_ptr<engine::TextAsset> t) { c.atls = std::move(t); })
+      .prop("json", [](CreateSpineAsset& c) { return c.json; },
+            [](CreateSpineAsset& c, std::shared_ptr<engine::TextAsset> t) { c.json = std::move(t); })
+      .prop("mat", [](CreateSpineAsset& c) { return c.mat; },
+            [](CreateSpineAsset& c, std::shared_ptr<engine::Material> m) { c.mat = std::move(m); })
+      .method("Build", [](CreateSpineAsset& c) { c.Build(); });
   b.cls<KivFrame, engine::Behaviour>("KivUI.KivFrame")
       .method("Play", [](KivFrame& f, int32_t i) { f.Play(i); })
       .prop("FrameCount", [](KivFrame& f) { return f.FrameCount(); })

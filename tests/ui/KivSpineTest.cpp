@@ -12,6 +12,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SkeletonGraphic.h"
 #include "support/PlayerFixture.h"
+#include "ui/CreateSpineAsset.h"
 #include "ui/KivFrame.h"
 #include "ui/KivSpine.h"
 #include "ui/UIPluginFactory.h"
@@ -172,4 +173,22 @@ TEST_F(KivSpineTest, FrameWithoutImageIsInert) {
   f->Play(2);
   EXPECT_EQ(f->FrameCount(), 0);
   EXPECT_EQ(f->showerWidth(), 0.0f);
+}
+
+TEST_F(KivSpineTest, CreateSpineAssetInstallsDataWithTheSkeletonShaderAndTimeScale) {
+  auto* go = engine::GameObject::Create("built");
+  auto* g = go->AddComponent<engine::ui::SkeletonGraphic>();
+  auto* c = go->AddComponent<CreateSpineAsset>();  // nothing to build yet
+  EXPECT_FALSE(g->IsValid());
+  c->json = std::make_shared<engine::TextAsset>("hero", std::vector<uint8_t>(kJson, kJson + std::strlen(kJson)));
+  c->atls = std::make_shared<engine::TextAsset>("hero.atlas", std::vector<uint8_t>{'p', '.', 'p', 'n', 'g', '\n'});
+  c->mat = std::make_shared<engine::Material>("Standard");
+  c->timeScale = 2;
+  c->Build();
+  ASSERT_TRUE(g->IsValid());
+  EXPECT_FLOAT_EQ(g->AnimationState()->timeScale(), 2.0f);
+  EXPECT_FLOAT_EQ(g->skeletonDataAsset()->scale, 0.01f);
+  EXPECT_EQ(c->mat->shaderName(), "Shader/Qirn/Spine-Skeleton");
+  ASSERT_EQ(g->skeletonDataAsset()->atlasAssets.size(), 1u);
+  EXPECT_EQ(g->skeletonDataAsset()->atlasAssets[0]->PageNames(), std::vector<std::string>{"p.png"});
 }

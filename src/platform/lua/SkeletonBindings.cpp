@@ -1,0 +1,50 @@
+#include "platform/lua/SkeletonBindings.h"
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/Resources.h"
+#include "platform/ui/SkeletonGraphic.h"
+
+namespace lua {
+
+using engine::spine::SkeletonDataAsset;
+using engine::ui::Graphic;
+using engine::ui::SkeletonGraphic;
+
+void RegisterSkeletonBindings(Binder& b) {
+  b.cls<SkeletonDataAsset, engine::Object>("SkeletonDataAsset")
+      .fn("New", [] { return std::make_shared<SkeletonDataAsset>(); })
+      .prop("skeletonJSON", [](SkeletonDataAsset& a) { return a.skeletonJSON; },
+            [](SkeletonDataAsset& a, std::shared_ptr<engine::TextAsset> t) {
+              a.skeletonJSON = std::move(t);
+              a.Clear();
+            })
+      .prop("scale", &SkeletonDataAsset::scale)
+      .prop("defaultMix", &SkeletonDataAsset::defaultMix);
+  // The state's tracks are reached through the graphic: scripts name the track and the entry's
+  // animation, never the entry itself.
+  b.cls<SkeletonGraphic, Graphic>("SkeletonGraphic")
+      .prop("skeletonDataAsset", [](SkeletonGraphic& g) { return g.skeletonDataAsset(); },
+            [](SkeletonGraphic& g, std::shared_ptr<SkeletonDataAsset> a) { g.skeletonDataAsset(std::move(a)); })
+      .prop("startingAnimation", [](SkeletonGraphic& g) { return g.startingAnimation(); },
+            [](SkeletonGraphic& g, const std::string& n) { g.startingAnimation(n); })
+      .prop("startingLoop", [](SkeletonGraphic& g) { return g.startingLoop(); },
+            [](SkeletonGraphic& g, bool v) { g.startingLoop(v); })
+      .prop("timeScale", [](SkeletonGraphic& g) { return g.timeScale(); }, [](SkeletonGraphic& g, float v) { g.timeScale(v); })
+      .prop("IsValid", [](SkeletonGraphic& g) { return g.IsValid(); })
+      .method("Initialize", [](SkeletonGraphic& g, bool overwrite) { g.Initialize(overwrite); })
+      .method("SetAnimation", [](SkeletonGraphic& g, int32_t track, const std::string& name, bool loop) {
+        if (auto* s = g.AnimationState()) s->SetAnimation(track, name, loop);
+      })
+      .method("AddAnimation", [](SkeletonGraphic& g, int32_t track, const std::string& name, bool loop, float delay) {
+        if (auto* s = g.AnimationState()) s->AddAnimation(track, name, loop, delay);
+      })
+      .method("GetCurrentName", [](SkeletonGraphic& g, int32_t track) {
+        auto* s = g.AnimationState();
+        auto* e = s != nullptr ? s->GetCurrent(track) : nullptr;
+        return e != nullptr ? e->animationName() : std::string();
+      });
+}
+
+}  // namespace lua
