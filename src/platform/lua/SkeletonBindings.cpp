@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/Resources.h"
 #include "platform/ui/SkeletonGraphic.h"
@@ -15,6 +16,14 @@ using engine::ui::SkeletonGraphic;
 void RegisterSkeletonBindings(Binder& b) {
   b.cls<SkeletonDataAsset, engine::Object>("SkeletonDataAsset")
       .fn("New", [] { return std::make_shared<SkeletonDataAsset>(); })
+      // A data asset over a skeleton JSON text (the asset's name, the text).
+      .fn("FromText",
+          [](const std::string& name, const std::string& json) {
+            auto a = std::make_shared<SkeletonDataAsset>();
+            a->name(name);
+            a->skeletonJSON = std::make_shared<engine::TextAsset>(name, std::vector<uint8_t>(json.begin(), json.end()));
+            return a;
+          })
       .prop("skeletonJSON", [](SkeletonDataAsset& a) { return a.skeletonJSON; },
             [](SkeletonDataAsset& a, std::shared_ptr<engine::TextAsset> t) {
               a.skeletonJSON = std::move(t);
