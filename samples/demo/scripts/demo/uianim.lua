@@ -55,13 +55,16 @@ local function Flipbook(root, started)
   end
   local frames = rt.gameObject:AddComponent("KivFrame")
   local seen = 0
+  local done = false
+  -- Followers stay on the beat once done: taking one off while the beat runs would make the
+  -- beat skip the next listener for that frame.
   local function Follow()
-    if frames.curFrame ~= seen then
+    if not done and frames.curFrame ~= seen then
       seen = frames.curFrame
       if seen == 0 then
         print(string.format("demo: uianim flipbook of %d frames cycled after %d frames", frames.FrameCount,
                             Demo.frames - started))
-        UpdateBeat:Remove(Follow)
+        done = true
       end
     end
   end
@@ -77,10 +80,11 @@ local function Spinner(root, started)
   sheet.max = 5
   local w = KivUI.KivSpriteAmination.create(rt.gameObject)
   w:PlayOnce()
+  local done = false
   local function Follow()
-    if not sheet.isPlayOnce then
+    if not done and not sheet.isPlayOnce then
       print(string.format("demo: uianim spinner stopped at step %d after %d frames", sheet.Step, Demo.frames - started))
-      UpdateBeat:Remove(Follow)
+      done = true
     end
   end
   UpdateBeat:Add(Follow)
