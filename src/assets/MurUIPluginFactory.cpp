@@ -2,6 +2,7 @@
 
 #include "assets/AltasMap.h"
 #include "platform/engine/GameObject.h"
+#include "ui/KivRichText.h"
 #include "ui/KivSpine.h"
 #include "ui/LoopScrollRect.h"
 #include "ui/MurVoicePlugin.h"
@@ -45,6 +46,9 @@ KivUI::ICanDragAndClick* MurUIPluginFactory::GetCanDragAndClick(engine::Object* 
   return KivUI::CanDragAndClick::GetCanDragAndClick(ObjectOf(obj));
 }
 
+std::unique_ptr<KivUI::IRichTextPlugin> MurUIPluginFactory::GetRichText(engine::Object* obj) {
+  return RichText::MurRichTextPlugin::Get(obj);
+}
 std::unique_ptr<KivUI::ISpriteAnimationPlugin> MurUIPluginFactory::GetSpriteAnimationPlugin(engine::Object* obj) {
   return Animation::SpriteAnimationPlugin::Get(obj);
 }

@@ -25,6 +25,7 @@ class MurUIPluginFactory : public KivUI::IUIPluginFactory {
   KivUI::ICustomRaycast* GetCustomRaycast(engine::Object* obj) override;
   KivUI::ICanDragAndClick* GetCanDragAndClick(engine::Object* obj) override;
   // New plug-ins already initialised on the object; the caller releases them.
+  std::unique_ptr<KivUI::IRichTextPlugin> GetRichText(engine::Object* obj) override;
   std::unique_ptr<KivUI::ISpriteAnimationPlugin> GetSpriteAnimationPlugin(engine::Object* obj) override;
   std::unique_ptr<KivUI::ISpineAnimationPlugin> GetSpineAnimationPlugin(engine::Object* obj) override;
 };

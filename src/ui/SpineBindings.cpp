@@ -7,6 +7,7 @@
 #include "platform/engine/Debug.h"
 #include "ui/CreateSpineAsset.h"
 #include "ui/KivFrame.h"
+#include "ui/KivRichText.h"
 #include "ui/KivSpine.h"
 
 namespace {
@@ -64,6 +65,25 @@ void RegisterSpineBindings(lua::Binder& b) {
       .prop("mat", [](CreateSpineAsset& c) { return c.mat; },
             [](CreateSpineAsset& c, std::shared_ptr<engine::Material> m) { c.mat = std::move(m); })
       .method("Build", [](CreateSpineAsset& c) { c.Build(); });
+  b.cls<KivRichText, engine::Behaviour>("KivUI.KivRichText")
+      .fn("create", &KivRichText::create)
+      .method("init", [](KivRichText& w) { w.init(); })
+      .prop("text", [](KivRichText& w) { return w.text(); }, [](KivRichText& w, const std::string& t) { w.text(t); })
+      .method("getPreferredWidth", [](KivRichText& w) { return w.getPreferredWidth(); })
+      .method("getPreferredHeight", [](KivRichText& w) { return w.getPreferredHeight(); })
+      .method("getWidth", [](KivRichText& w) { return w.getWidth(); })
+      .method("getHeight", [](KivRichText& w) { return w.getHeight(); })
+      .method("setSize", [](KivRichText& w, float x, float y) { w.setSize(x, y); })
+      .method("setAlignment", [](KivRichText& w, int32_t a) { w.setAlignment(a); })
+      .method("SetHorizontalWrapMode", [](KivRichText& w, int32_t m) { w.SetHorizontalWrapMode(m); })
+      .method("SetVerticalWrapMode", [](KivRichText& w, int32_t m) { w.SetVerticalWrapMode(m); })
+      .method("setIsFaceMat", [](KivRichText& w, bool b) { w.setIsFaceMat(b); })
+      .method("setIsStaticeMat", [](KivRichText& w, bool b) { w.setIsStaticeMat(b); })
+      .method("registerLinkHandle", [](KivRichText& w, Fn h) {
+        // The widget logs a raised error itself.
+        w.registerLinkHandle(h ? KivRichText::LinkHandle([h](const std::string& n) { h(n); }) : nullptr);
+      })
+      .method("release", [](KivRichText& w) { w.release(); });
   b.cls<KivFrame, engine::Behaviour>("KivUI.KivFrame")
       .method("Play", [](KivFrame& f, int32_t i) { f.Play(i); })
       .prop("FrameCount", [](KivFrame& f) { return f.FrameCount(); })
