@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/Resources.h"
+#include "platform/ui/RichText.h"
 #include "platform/ui/SkeletonGraphic.h"
 
 namespace lua {
@@ -54,6 +55,28 @@ void RegisterSkeletonBindings(Binder& b) {
         auto* e = s != nullptr ? s->GetCurrent(track) : nullptr;
         return e != nullptr ? e->animationName() : std::string();
       });
+
+  using engine::ui::RichText;
+  using engine::ui::Text;
+  b.cls<RichText, Text>("RichText")
+      .prop("linkCount", [](RichText& t) { return static_cast<int32_t>(t.links().size()); })
+      .prop("quadCount", [](RichText& t) { return static_cast<int32_t>(t.quads().size()); })
+      .method("LinkName", [](RichText& t, int32_t i) {
+        const auto& l = t.links();
+        return i >= 0 && i < static_cast<int32_t>(l.size()) ? l[static_cast<size_t>(i)].name : std::string();
+      })
+      // The world point at the middle of a link's first rectangle (screen pixels on an overlay
+      // canvas); (0, 0, 0) for no such link.
+      .method("LinkWorldPoint", [](RichText& t, int32_t i) {
+        if (t.verticesDirty()) t.UpdateGeometryNow();
+        const auto& l = t.links();
+        if (i < 0 || i >= static_cast<int32_t>(l.size()) || l[static_cast<size_t>(i)].boxes.empty())
+          return engine::Vector3::zero();
+        engine::Vector2 c = l[static_cast<size_t>(i)].boxes.front().center();
+        return t.transform()->TransformPoint(engine::Vector3(c.x, c.y, 0));
+      })
+      .prop("inlineQuadMaterial", [](RichText& t) { return t.inlineQuadMaterial(); },
+            [](RichText& t, std::shared_ptr<engine::Material> m) { t.inlineQuadMaterial(std::move(m)); });
 }
 
 }  // namespace lua

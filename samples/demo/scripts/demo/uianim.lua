@@ -3,7 +3,9 @@
 -- A skeleton plays "enter" and then a queued, looping "loop" through the skeletal animation
 -- widget, printing each start, end and complete hand; a flipbook of four frames cycles at
 -- 0.05 s a frame; a spinner (a shader sprite sheet) plays once through the sprite animation
--- widget. Everything runs on frame time.
+-- widget. A chat line with a link and an inline picture is tapped on its link by a scripted
+-- click (the rich-text widget prints the link's name), and a die shown in a panel through a
+-- model view is turned by a scripted drag of its "drag" area. Everything runs on frame time.
 local M = {}
 
 local Ui = require("demo.ui")
@@ -90,6 +92,57 @@ local function Spinner(root, started)
   UpdateBeat:Add(Follow)
 end
 
+local function Chat(root, started)
+  local rt = Child(root, "ChatLine", 0, -20, 600, 40)
+  local label = rt.gameObject:AddComponent("RichText")
+  label.fontSize = 26
+  label.color = Ui.Colors.white
+  local w = KivUI.KivRichText.create(rt.gameObject)
+  w.text = "玩家 <a href=user:7>小明</a> 送出 <quad name=sprite/default size=30 width=1> 一朵花"
+  w:registerLinkHandle(function(name)
+    print(string.format("demo: uianim chat link %s clicked after %d frames", name, Demo.frames - started))
+  end)
+  print(string.format("demo: uianim chat line with %d link and %d picture", label.linkCount, label.quadCount))
+  return label
+end
+
+local function Viewer(root)
+  local rt = Child(root, "ModelPanel", 250, 420, 160, 160)
+  local v = KivUI.KivModelView.Create(rt.gameObject)
+  v.ResId = "model/dice"
+  return v, rt
+end
+
+-- The scripted input: a tap on the chat line's link, then, once the table has loaded its
+-- models, a model view asks for its die, and a drag of 40 pixels to the right turns it.
+local function Script(root, label, started)
+  local view, panel
+  local step = 0
+  local done = false
+  local function Follow()
+    if done then
+      return
+    end
+    step = step + 1
+    if step == 20 then
+      local p = label:LinkWorldPoint(0)
+      EventSystem.Click(Vector2.New(p.x, p.y))
+    elseif step == 60 then
+      view, panel = Viewer(root)
+    elseif step == 100 then
+      local c = panel.position
+      EventSystem.PointerDown(Vector2.New(c.x, c.y))
+      EventSystem.PointerMove(Vector2.New(c.x + 20, c.y))
+      EventSystem.PointerMove(Vector2.New(c.x + 40, c.y))
+      EventSystem.PointerUp(Vector2.New(c.x + 40, c.y))
+      print(string.format("demo: uianim model view turned to %.0f degrees by a drag after %d frames",
+                          view.BodyRotationY, Demo.frames - started))
+      done = true
+    end
+  end
+  UpdateBeat:Add(Follow)
+end
+
 function M.Start()
   if Ui.canvas == nil or KivUI == nil or KivUI.KivSpineAmination == nil then
     return
@@ -99,6 +152,8 @@ function M.Start()
   Skeleton(root, started)
   Flipbook(root, started)
   Spinner(root, started)
+  local label = Chat(root, started)
+  Script(root, label, started)
   print("demo: uianim area: a skeleton, a flipbook and a spinner playing")
 end
 
