@@ -11,6 +11,11 @@
 #include "platform/tween/Tween.h"
 #include "platform/tween/Tweener.h"
 
+namespace mjbench {
+// For the program's other sources, which do not include the counter.
+int64_t AllocationCount() { return Allocations(); }
+}  // namespace mjbench
+
 namespace {
 
 using namespace tween;

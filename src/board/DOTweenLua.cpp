@@ -46,17 +46,17 @@ engine::GameObject* PieceModel(ChessBase* c) {
 
 // The operation's options on a started tween; an empty handle passes through.
 template <class P>
-Tweener Finish(P tw, int32_t ease, const DOTweenLua::LuaCallbackParam* closure = nullptr) {
+Tweener Finish(P tw, int32_t ease, DOTweenLua::LuaCallbackParam* closure = nullptr) {
   if (!tw) return nullptr;
   tw->SetEase(ease);
-  if (closure != nullptr && closure->onComplet) tw->OnComplete(closure->Completion());
+  if (closure != nullptr && closure->onComplet) tw->OnComplete(std::move(*closure).Completion());
   return tw;
 }
 
 template <class P>
-Tweener WithCallback(P tw, const DOTweenLua::LuaCallbackParam& closure) {
+Tweener WithCallback(P tw, DOTweenLua::LuaCallbackParam& closure) {
   if (!tw) return nullptr;
-  if (closure.onComplet) tw->OnComplete(closure.Completion());
+  if (closure.onComplet) tw->OnComplete(std::move(closure).Completion());
   return tw;
 }
 
@@ -107,9 +107,9 @@ std::vector<engine::Material*> CachedMaterials(const std::any& entry, bool& foun
 
 }  // namespace
 
-tween::Callback DOTweenLua::LuaCallbackParam::Completion() const {
+tween::Callback DOTweenLua::LuaCallbackParam::Completion() && {
   if (!onComplet) return nullptr;
-  return [closure = *this] { closure.OnComplete(); };
+  return [closure = std::move(*this)] { closure.OnComplete(); };
 }
 
 // ---- pieces by id ------------------------------------------------------------------------------
@@ -295,7 +295,7 @@ std::vector<Tweener> DOTweenLua::transDOFadeLst(Transform* t, float endValue, fl
     Tweener tw = tween::DOFade(graphics[i], endValue, duration);
     if (tw) {
       tw->SetDelay(delay);
-      if (i + 1 == graphics.size() && closure.onComplet) tw->OnComplete(closure.Completion());
+      if (i + 1 == graphics.size() && closure.onComplet) tw->OnComplete(std::move(closure).Completion());
     }
     out.push_back(std::move(tw));
   }

@@ -49,8 +49,9 @@ class DOTweenLua : public engine::Behaviour {
     void OnComplete() const {
       if (onComplet) onComplet(param);
     }
-    // The completion callback to attach; none when there is no script function.
-    tween::Callback Completion() const;
+    // The completion callback to attach (taking the pair over); none when there is no script
+    // function.
+    tween::Callback Completion() &&;
   };
 
   // ---- pieces by id (no piece: nothing started, empty handle) ----

@@ -2,6 +2,7 @@
 // callbacks, and the equality operator of engine objects.
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,7 +116,13 @@ template <class C>
 void Register(C cls) {
   const lua::Any none;
   const ParamFn noFn;
-  cls.fn("op_Equality", [](lua::Any a, lua::Any o) { return IdentityOf(a) == IdentityOf(o); })
+  cls.fn("op_Equality",
+         [](lua::Any a, lua::Any o) {
+           for (const lua::Any* v : {&a, &o})
+             if (!v->isNil() && v->as<lua::Ref>() == nullptr)
+               throw std::invalid_argument("DOTweenLua.op_Equality: objects or nil expected");
+           return IdentityOf(a) == IdentityOf(o);
+         })
       // Pieces by id.
       .fn("moveChessTo", [](int64_t id, const Vector3& p, float d, bool s) { return D::moveChessTo(id, p, d, s); }, false)
       .fn("moveChessLocalTo",

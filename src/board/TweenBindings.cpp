@@ -7,6 +7,7 @@
 #include "platform/engine/Vector2.h"
 #include "platform/engine/Vector3.h"
 #include "platform/tween/Sequence.h"
+#include "platform/tween/Shortcuts.h"
 #include "platform/tween/Tween.h"
 #include "platform/tween/Tweener.h"
 
@@ -127,9 +128,68 @@ void RegisterSequence(lua::Binder& b) {
   AddChained(c);
 }
 
+// The numbers that operations taking an ease, a loop type, a rotate mode or a path kind read,
+// by name (Ease.OutBack is 27).
+void RegisterEnums(lua::Binder& b) {
+  using E = tween::Ease;
+  b.enm<E>("Ease")
+      .value("Unset", E::Unset)
+      .value("Linear", E::Linear)
+      .value("InSine", E::InSine)
+      .value("OutSine", E::OutSine)
+      .value("InOutSine", E::InOutSine)
+      .value("InQuad", E::InQuad)
+      .value("OutQuad", E::OutQuad)
+      .value("InOutQuad", E::InOutQuad)
+      .value("InCubic", E::InCubic)
+      .value("OutCubic", E::OutCubic)
+      .value("InOutCubic", E::InOutCubic)
+      .value("InQuart", E::InQuart)
+      .value("OutQuart", E::OutQuart)
+      .value("InOutQuart", E::InOutQuart)
+      .value("InQuint", E::InQuint)
+      .value("OutQuint", E::OutQuint)
+      .value("InOutQuint", E::InOutQuint)
+      .value("InExpo", E::InExpo)
+      .value("OutExpo", E::OutExpo)
+      .value("InOutExpo", E::InOutExpo)
+      .value("InCirc", E::InCirc)
+      .value("OutCirc", E::OutCirc)
+      .value("InOutCirc", E::InOutCirc)
+      .value("InElastic", E::InElastic)
+      .value("OutElastic", E::OutElastic)
+      .value("InOutElastic", E::InOutElastic)
+      .value("InBack", E::InBack)
+      .value("OutBack", E::OutBack)
+      .value("InOutBack", E::InOutBack)
+      .value("InBounce", E::InBounce)
+      .value("OutBounce", E::OutBounce)
+      .value("InOutBounce", E::InOutBounce)
+      .value("Flash", E::Flash)
+      .value("InFlash", E::InFlash)
+      .value("OutFlash", E::OutFlash)
+      .value("InOutFlash", E::InOutFlash);
+  b.enm<tween::LoopType>("LoopType")
+      .value("Restart", tween::LoopType::Restart)
+      .value("Yoyo", tween::LoopType::Yoyo)
+      .value("Incremental", tween::LoopType::Incremental);
+  b.enm<tween::RotateMode>("RotateMode")
+      .value("Fast", tween::RotateMode::Fast)
+      .value("FastBeyond360", tween::RotateMode::FastBeyond360)
+      .value("WorldAxisAdd", tween::RotateMode::WorldAxisAdd)
+      .value("LocalAxisAdd", tween::RotateMode::LocalAxisAdd);
+  b.enm<tween::PathType>("PathType").value("Linear", tween::PathType::Linear).value("CatmullRom", tween::PathType::CatmullRom);
+  b.enm<tween::PathMode>("PathMode")
+      .value("Ignore", tween::PathMode::Ignore)
+      .value("Full3D", tween::PathMode::Full3D)
+      .value("TopDown2D", tween::PathMode::TopDown2D)
+      .value("Sidescroller2D", tween::PathMode::Sidescroller2D);
+}
+
 }  // namespace
 
 void RegisterTweenBindings(lua::Binder& b) {
+  RegisterEnums(b);
   RegisterTween(b);
   RegisterTweener(b);
   RegisterSequence(b);

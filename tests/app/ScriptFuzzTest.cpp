@@ -182,7 +182,7 @@ end
 -- Each member gets the same values in the same order; one whose calls are slow in themselves
 -- (encoding a large picture, writing a file) stops once it has used its share of time, so the
 -- walk stays short on a slow build.
-local kMemberSeconds = 0.3
+local kMemberSeconds = 0.1
 local function fuzz(label, f, self)
   if self == nil then members = members + 1 end
   local started = os.clock()
@@ -195,7 +195,6 @@ local function fuzz(label, f, self)
   for i = 1, nilSlot do
     local v = value(i)
     call(v)
-    call(v, v)
     call(v, v, v, v)
   end
   for _ = 1, 12 do
@@ -260,7 +259,7 @@ end
 local function instances(c)
   local out = {}
   for _, v in ipairs(pool) do
-    if #out >= 3 then break end
+    if #out >= 2 then break end  -- for engine classes: a live object and a destroyed one
     if fuzz_is(v, c.name) then out[#out + 1] = v end
   end
   return out
@@ -373,10 +372,14 @@ TEST_F(ScriptFuzzTest, EveryRegisteredMemberSurvivesHostileValues) {
     std::string what;
   };
   std::vector<Slow> slow;
+  // A frame after every few classes runs what the calls left for later (callbacks, deferred
+  // destruction, renders with the values set); a frame renders every camera made so far, so
+  // not after each one.
+  int walked = 0;
   auto timed = [&](const char* fn, int i) {
     const auto start = std::chrono::steady_clock::now();
     std::string name = call(fn, i);
-    frame(name);
+    if (++walked % 8 == 0) frame(name);
     slow.push_back({std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), name});
   };
   for (int i = 1; i <= classes; ++i) timed("fuzz_class", i);

@@ -117,13 +117,15 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    demo: boot background default\n",
            // The world area: a scene's air walls rise from its side file, dressed with the die
            // model; a player walks into the scene's trigger area (call 16 with tag 7) and a fog
-           // volume; a piece walks a three-point route and jumps for 0.6 s (18 frames).
+           // volume; a piece walks a three-point route and jumps for 0.6 s (18 frames). The route's
+           // frame count is read from the scripts' frame counter, whose place in the frame's update
+           // order shifts once the tween area has started the tween driver first.
            "    demo: world walls rising, wall 1 at y -6.00\n",
            "    demo: call 16\n"
            "    demo: world area 7 entered after 25 frames at z 3.75\n",
            "    demo: world wall 1 risen to y 0.00 dressed\n",
            "    demo: world fog colour 0.65 0.40 0.35 after 25 frames, grounded true\n",
-           "    demo: world piece reached its route's end (58.00, 6.00) after 88 frames\n",
+           "    demo: world piece reached its route's end (58.00, 6.00) after 87 frames\n",
            "    demo: world piece jumped, down after 18 frames\n",
            "    demo: xTing {1,2,2,3,5,6,7,13,14,15,16,16,16,19} lai 19 -> {1,3,5,6,13,14,16,19}\n",
            "    demo: second 1, frame 29, ting {1,2,3,4,5,6,7,8,9,11,12,13,15} lai 27 -> {15,27}\n",

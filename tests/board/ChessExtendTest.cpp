@@ -179,10 +179,13 @@ TEST_F(ChessExtendTest, PieceOperationsReachTheirPiecesAndATileLookupOfTheTableI
   ChessExtend::SetActive(2, false);
   EXPECT_FALSE(ChessMgr::Chesss.GetChess(2)->gameObject()->activeSelf());
   ChessExtend::SetActive(2, true);
-  // The table answers the table operations; a tile asked for as the table logs and is missing.
+  // The table answers the table operations and, a piece entity itself, the tile operations; a
+  // tile asked for as the table logs and is missing.
   ChessExtend::setCutDown(kDesk, 9);
   EXPECT_NE(ChessMgr::Chesss.GetChess<MahDesk>(kDesk)->TimeId(), 0);
   engine::Debug::ClearRecent();
+  ChessExtend::ChangeCardImage(kDesk, "mj_11");
+  EXPECT_FALSE(engine::Debug::RecentContains("not the type asked for", engine::LogType::Error));
   ChessExtend::setCutDown(2, 9);
   EXPECT_TRUE(engine::Debug::RecentContains("not the type asked for", engine::LogType::Error));
   ChessExtend::SetMainPos(3);

@@ -295,6 +295,19 @@ TEST_F(DOTweenLuaTest, NormalFloatAniPhases) {
   EXPECT_EQ(done, 1);
 }
 
+TEST_F(DOTweenLuaTest, NormalFloatAniWithoutAnOffsetStaysWhereItIs) {
+  Transform* t = Node("still");
+  t->localPosition(Vector3(3, 4, 0));
+  auto* label = Label("text", t);
+  int done = 0;
+  DOTweenLua::NormalFloatAni(t, Vector3(0, 0, 0), 0.7f, [&] { ++done; });
+  AdvanceSeconds(1.0);
+  EXPECT_EQ(done, 1);
+  // No direction to fly off in: the text ends where it was, faded, never at a position of NaNs.
+  ExpectNear(t->localPosition(), Vector3(3, 4, 0));
+  EXPECT_NEAR(label->color().a, 0.0f, 1e-5f);
+}
+
 TEST_F(DOTweenLuaTest, FloatTextsWithoutALabelCallBackAtOnce) {
   int done = 0;
   DOTweenLua::EXPFloatAni(Node("a"), Vector3(0, 1, 0), 1.0f, [&] { ++done; });

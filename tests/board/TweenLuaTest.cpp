@@ -131,6 +131,9 @@ TEST_F(TweenLuaTest, TheFacadeFromScripts) {
     assert(not DOTweenLua.op_Equality(root, root.transform))
     assert(DOTweenLua.op_Equality(nil, nil))
     assert(not DOTweenLua.op_Equality(root, nil))
+    assert(not pcall(DOTweenLua.op_Equality, 1, 1))
+    -- The number tables by name.
+    assert(Ease.OutBack == 27 and Ease.InOutFlash == 35 and LoopType.Yoyo == 1 and RotateMode.LocalAxisAdd == 3)
   )");
   engine::Object::DestroyImmediate(root);
   Run("assert(DOTweenLua.op_Equality(root, nil))");

@@ -97,27 +97,39 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
   if (destroyed() || !enabled() || go == nullptr || !go->activeInHierarchy()) return CollisionFlags::None;
   Transform* t = transform();
   const Vector3 start = t->position();
+  PhysicsScene& scene = PhysicsScene::Get();
+  scene.EnsureBuilt();
+  const detail::WorldShape* own = scene.ShapeOf(this);
   CollisionFlags flags = CollisionFlags::None;
-  Vector3 rest = motion;
-  for (int pass = 0; pass < 2 && rest.sqrMagnitude() > 0.0f; ++pass) {
-    PhysicsScene& scene = PhysicsScene::Get();
-    scene.EnsureBuilt();
-    const detail::WorldShape* shape = scene.ShapeOf(this);
-    if (shape == nullptr || !shape->valid) {
-      t->position(t->position() + rest);
-      break;
+  Vector3 moved = Vector3::zero();
+  if (own == nullptr || !own->valid) {
+    moved = motion;
+  } else {
+    // The capsule as it stands, carried along by what the passes have moved so far.
+    detail::WorldShape shape = *own;
+    Vector3 rest = motion;
+    for (int pass = 0; pass < 2 && rest.sqrMagnitude() > 0.0f; ++pass) {
+      const SweepHit hit = Sweep(*this, shape, rest, skinWidth_);
+      const Vector3 step = rest * hit.t;
+      moved = moved + step;
+      shape.a = shape.a + step;
+      shape.b = shape.b + step;
+      shape.bounds.center = shape.bounds.center + step;
+      if (!hit.hit) break;
+      flags = flags | FlagOf(hit);
+      // Slide what is left along the plane of the hit, once.
+      rest = rest * (1.0f - hit.t);
+      rest = rest - hit.normal * Vector3::Dot(rest, hit.normal);
     }
-    const SweepHit hit = Sweep(*this, *shape, rest, skinWidth_);
-    t->position(t->position() + rest * hit.t);
-    if (!hit.hit) break;
-    flags = flags | FlagOf(hit);
-    // Slide what is left along the plane of the hit, once.
-    rest = rest * (1.0f - hit.t);
-    rest = rest - hit.normal * Vector3::Dot(rest, hit.normal);
+  }
+  if (moved.sqrMagnitude() > 0.0f) {
+    const uint64_t before = Transform::poseEpoch();
+    t->position(start + moved);
+    scene.Moved(this, before);
   }
   flags_ = flags;
   const float dt = Time::deltaTime();
-  velocity_ = dt > 0.0f ? (t->position() - start) / dt : Vector3::zero();
+  velocity_ = dt > 0.0f ? moved / dt : Vector3::zero();
   return flags;
 }
 

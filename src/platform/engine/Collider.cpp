@@ -28,6 +28,15 @@ Rigidbody* Collider::attachedRigidbody() const {
   return go != nullptr ? go->GetComponentInParent<Rigidbody>(true) : nullptr;
 }
 
+bool Collider::isBody() const {
+  const uint64_t key = Rigidbody::bodyEpoch() * 0x9E3779B97F4A7C15ull ^ Transform::hierarchyEpoch();
+  if (key != bodyKey_) {
+    bodyKey_ = key;
+    body_ = kind_ == Kind::Controller || attachedRigidbody() != nullptr;
+  }
+  return body_;
+}
+
 Bounds Collider::bounds() const {
   detail::WorldShape s = detail::ComputeShape(*this);
   return s.bounds;
@@ -120,6 +129,27 @@ void Rigidbody::OnDeserialize(const FieldReader& in) {
   in.Read("drag", drag_);
   in.Read("angularDrag", angularDrag_);
 }
+
+namespace {
+uint64_t g_bodyEpoch = 0;
+}  // namespace
+Rigidbody::Rigidbody() { ++g_bodyEpoch; }
+Rigidbody::Rigidbody(const Rigidbody& other) : Component(other) {
+  ++g_bodyEpoch;
+  isKinematic_ = other.isKinematic_;
+  useGravity_ = other.useGravity_;
+  detectCollisions_ = other.detectCollisions_;
+  sleeping_ = other.sleeping_;
+  constraints_ = other.constraints_;
+  mass_ = other.mass_;
+  drag_ = other.drag_;
+  angularDrag_ = other.angularDrag_;
+  velocity_ = other.velocity_;
+  angularVelocity_ = other.angularVelocity_;
+}
+Rigidbody::~Rigidbody() { ++g_bodyEpoch; }
+void Rigidbody::OnObjectDestroyed() { ++g_bodyEpoch; }
+uint64_t Rigidbody::bodyEpoch() { return g_bodyEpoch; }
 
 Rigidbody* RaycastHit::rigidbody() const { return collider != nullptr ? collider->attachedRigidbody() : nullptr; }
 Transform* RaycastHit::transform() const {

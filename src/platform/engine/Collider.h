@@ -38,6 +38,9 @@ class Collider : public Component {
   Rigidbody* attachedRigidbody() const;
   // The world-space box that holds the shape.
   Bounds bounds() const;
+  // Has a rigidbody attached or is a character controller: a body for trigger pairs. Kept until
+  // a rigidbody comes or goes or a transform changes parent.
+  bool isBody() const;
 
   // Casts against this collider alone (enabled or not, any layer). False when the ray misses it,
   // starts inside it, or meets it beyond `maxDistance`.
@@ -61,6 +64,9 @@ class Collider : public Component {
   bool enabled_ = true;
   bool isTrigger_ = false;
   int32_t slot_ = -1;  // index in the physics scene's collider list
+  // Whether a rigidbody is attached (or this is a controller), as of the epochs in bodyKey_.
+  mutable bool body_ = false;
+  mutable uint64_t bodyKey_ = ~uint64_t{0};
 };
 
 class BoxCollider final : public Collider {
@@ -165,6 +171,12 @@ enum class RigidbodyConstraints : int32_t {
 // Flags and values only; nothing moves the body.
 class Rigidbody final : public Component {
  public:
+  Rigidbody();
+  Rigidbody(const Rigidbody& other);
+  ~Rigidbody() override;
+  // Counts rigidbodies made and destroyed (trigger pairs cache whether a collider has one).
+  static uint64_t bodyEpoch();
+
   bool isKinematic() const { return isKinematic_; }
   void isKinematic(bool v) { isKinematic_ = v; }
   bool useGravity() const { return useGravity_; }
@@ -196,6 +208,9 @@ class Rigidbody final : public Component {
 
   void OnSerialize(FieldWriter& out) const override;
   void OnDeserialize(const FieldReader& in) override;
+
+ protected:
+  void OnObjectDestroyed() override;
 
  private:
   bool isKinematic_ = false;

@@ -136,6 +136,12 @@ class GameObject final : public Object {
   // Every live component, Transform first.
   std::vector<Component*> GetAllComponents() const;
   int32_t componentCount() const;
+  // The component in slot `index` of the object's list (Transform at 0), destroyed ones
+  // included, null past the end: a walk that copies nothing, for engine code on hot paths.
+  Component* componentSlot(int32_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < components_.size() ? components_[static_cast<size_t>(index)].get()
+                                                                          : nullptr;
+  }
 
   // Calls the handler named `methodName` on every component of this object (even disabled
   // ones; none when the object is inactive). RequireReceiver logs an error when nobody has it.

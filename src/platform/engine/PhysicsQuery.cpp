@@ -2,6 +2,7 @@
 // world-space boxes.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/engine/Collider.h"
 #include "platform/engine/GameObject.h"
@@ -68,16 +69,53 @@ void PhysicsScene::Rebuild() {
     if (shapes_[i].valid) order_.push_back(static_cast<int32_t>(i));
   }
   nodes_.clear();
+  parent_.clear();
+  leafOf_.assign(colliders_.size(), -1);
   if (order_.empty()) return;
   nodes_.reserve(order_.size() * 2 / 3 + 2);
   Build(0, static_cast<int32_t>(order_.size()));
+}
+
+void PhysicsScene::Moved(const Collider* c, uint64_t poseBefore) {
+  // Only when the tree was current just before this one transform moved.
+  if (c->slot_ < 0 || unattached_ || builtShape_ != shapeEpoch_ || builtPose_ != poseBefore ||
+      Transform::poseEpoch() != poseBefore + 1 || nodes_.empty()) {
+    return;
+  }
+  const auto i = static_cast<size_t>(c->slot_);
+  const Transform* t = c->transform();
+  if (t == nullptr || t->childCount() > 0 || i >= leafOf_.size()) return;
+  detail::WorldShape s = detail::ComputeShape(*c);
+  if (s.valid != shapes_[i].valid) return;
+  shapes_[i] = s;
+  poses_[i] = t->localToWorldMatrix();
+  builtPose_ = Transform::poseEpoch();
+  int32_t k = leafOf_[i];
+  if (k < 0) return;
+  Node& leaf = nodes_[static_cast<size_t>(k)];
+  Vector3 mn = Vector3::positiveInfinity(), mx = Vector3::negativeInfinity();
+  for (int32_t j = 0; j < leaf.count; ++j) {
+    const Bounds& b = shapes_[static_cast<size_t>(order_[static_cast<size_t>(leaf.first + j)])].bounds;
+    mn = Vector3::Min(mn, b.min());
+    mx = Vector3::Max(mx, b.max());
+  }
+  leaf.mn = mn;
+  leaf.mx = mx;
+  for (k = parent_[static_cast<size_t>(k)]; k >= 0; k = parent_[static_cast<size_t>(k)]) {
+    Node& n = nodes_[static_cast<size_t>(k)];
+    const Node& l = nodes_[static_cast<size_t>(k) + 1];
+    const Node& r = nodes_[static_cast<size_t>(n.first)];
+    n.mn = Vector3::Min(l.mn, r.mn);
+    n.mx = Vector3::Max(l.mx, r.mx);
+  }
 }
 
 bool PhysicsScene::Refit() {
   bool moved = false;
   for (size_t i = 0; i < colliders_.size(); ++i) {
     const Matrix4x4& m = colliders_[i]->transform()->localToWorldMatrix();
-    if (m == poses_[i]) continue;
+    // Exactly the pose the shape was worked out from (the matrix's == is approximate).
+    if (std::memcmp(m.m, poses_[i].m, sizeof m.m) == 0) continue;
     detail::WorldShape s = detail::ComputeShape(*colliders_[i]);
     if (s.valid != shapes_[i].valid) return false;
     shapes_[i] = s;
@@ -111,6 +149,7 @@ int32_t PhysicsScene::Build(int32_t begin, int32_t end) {
   constexpr int32_t kLeafSize = 4;
   const auto index = static_cast<int32_t>(nodes_.size());
   nodes_.emplace_back();
+  parent_.push_back(-1);
   Vector3 mn = Vector3::positiveInfinity(), mx = Vector3::negativeInfinity();
   Vector3 cmn = mn, cmx = mx;
   for (int32_t k = begin; k < end; ++k) {
@@ -126,6 +165,7 @@ int32_t PhysicsScene::Build(int32_t begin, int32_t end) {
   if (end - begin <= kLeafSize || (spread.x <= 0.0f && spread.y <= 0.0f && spread.z <= 0.0f)) {
     nodes_[static_cast<size_t>(index)].first = begin;
     nodes_[static_cast<size_t>(index)].count = end - begin;
+    for (int32_t k = begin; k < end; ++k) leafOf_[static_cast<size_t>(order_[static_cast<size_t>(k)])] = index;
     return index;
   }
   const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
@@ -134,8 +174,10 @@ int32_t PhysicsScene::Build(int32_t begin, int32_t end) {
     return (&shapes_[static_cast<size_t>(a)].bounds.center.x)[axis] <
            (&shapes_[static_cast<size_t>(b)].bounds.center.x)[axis];
   });
-  Build(begin, mid);
+  const int32_t left = Build(begin, mid);
   const int32_t right = Build(mid, end);
+  parent_[static_cast<size_t>(left)] = index;
+  parent_[static_cast<size_t>(right)] = index;
   nodes_[static_cast<size_t>(index)].first = right;
   nodes_[static_cast<size_t>(index)].count = 0;
   return index;

@@ -66,6 +66,10 @@ class PhysicsScene {
 
   void EnsureBuilt();
   int32_t colliderCount() const { return static_cast<int32_t>(colliders_.size()); }
+  // After `c`'s own transform (and nothing else) moved since the tree was current at pose
+  // epoch `poseBefore`, brings its shape and the boxes above it up to date, so the next query
+  // needs no pass over every collider; otherwise leaves the work to the next query.
+  void Moved(const Collider* c, uint64_t poseBefore);
   // The shape of a collider in the scene as of the last build (EnsureBuilt first).
   const detail::WorldShape* ShapeOf(const Collider* c) const;
 
@@ -115,6 +119,8 @@ class PhysicsScene {
   std::vector<Matrix4x4> poses_;  // the object matrix each shape was worked out from
   std::vector<int32_t> order_;
   std::vector<Node> nodes_;
+  std::vector<int32_t> parent_;  // per node, -1 at the root
+  std::vector<int32_t> leafOf_;  // per collider slot, its leaf node or -1
   uint64_t shapeEpoch_ = 0;
   uint64_t builtShape_ = ~uint64_t{0};
   uint64_t builtPose_ = ~uint64_t{0};

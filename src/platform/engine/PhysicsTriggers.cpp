@@ -17,11 +17,10 @@ bool Live(const Collider* c) {
   return go != nullptr && go->activeInHierarchy();
 }
 
-bool IsBody(const Collider* c) { return c->kind() == Collider::Kind::Controller || c->attachedRigidbody() != nullptr; }
-
 void Tell(GameObject* go, Collider* other, bool enter) {
   if (go == nullptr || go->destroyed() || !go->activeInHierarchy()) return;
-  for (Component* comp : go->GetAllComponents()) {
+  // By slot, copying nothing; a handler may add components, which the walk then reaches too.
+  for (int32_t i = 0; Component* comp = go->componentSlot(i); ++i) {
     if (!comp->isBehaviour() || comp->destroyed()) continue;
     auto* b = static_cast<Behaviour*>(comp);
     CallHook([&] {
@@ -62,7 +61,7 @@ void PhysicsScene::RunTriggers() {
     if (!shape.valid) continue;
     const int32_t tid = trigger->GetInstanceID();
     const int32_t tlayer = trigger->gameObject()->layer();
-    const bool tbody = IsBody(trigger);
+    const bool tbody = trigger->isBody();
     Overlap(shape.bounds.min(), shape.bounds.max(), [&](const Candidate& cand) {
       Collider* other = cand.collider;
       if (other == trigger || !Live(other)) return;
@@ -70,7 +69,7 @@ void PhysicsScene::RunTriggers() {
       // Two triggers find each other: keep the pair once, from the lower id's side.
       if (other->isTrigger_ && oid < tid) return;
       if (Physics::GetIgnoreLayerCollision(tlayer, other->gameObject()->layer())) return;
-      if (!tbody && !IsBody(other)) return;
+      if (!tbody && !other->isBody()) return;
       if (!detail::Overlap(shape, *cand.shape)) return;
       Pair p;
       if (tid < oid) {

@@ -20,9 +20,11 @@ Transform::~Transform() = default;
 
 namespace {
 uint64_t g_poseEpoch = 0;
+uint64_t g_hierarchyEpoch = 0;
 }  // namespace
 
 uint64_t Transform::poseEpoch() { return g_poseEpoch; }
+uint64_t Transform::hierarchyEpoch() { return g_hierarchyEpoch; }
 
 // Trees may be as deep as data makes them: the walks below keep their own stacks rather than
 // recursing.
@@ -224,6 +226,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
   GameObject* go = gameObject_;
   if (go->dying_ || (newParent != nullptr && newParent->gameObject_->dying_)) return;
+  ++g_hierarchyEpoch;
   // Only a transform with children can be an ancestor of the new parent: a leaf is placed
   // without walking up the new parent's chain.
   if (newParent != nullptr && !children_.empty() && newParent->IsChildOf(this)) {

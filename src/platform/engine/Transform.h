@@ -86,6 +86,8 @@ class Transform : public Component {
   // A count that grows whenever any transform's pose or parent changes, so caches built from
   // world poses (the physics broad phase) know when to rebuild.
   static uint64_t poseEpoch();
+  // Counts changes of any transform's parent.
+  static uint64_t hierarchyEpoch();
 
   bool hasChanged() const { return hasChanged_; }
   void hasChanged(bool value) { hasChanged_ = value; }

@@ -102,6 +102,19 @@ TEST_F(Controller, RoundShapesAndOtherControllersBlockToo) {
   (void)other;
 }
 
+TEST_F(Controller, OthersSeeAControllerWhereItsLastMoveLeftIt) {
+  CharacterController* a = Player({0, 0, 10});
+  CharacterController* b = Player({0, 0, 0});
+  ASSERT_TRUE(Physics::Raycast(Vector3(-5, 1, 10), Vector3::right()));
+  a->Move({0, 0, -5});  // a now stands at z 5, in b's way
+  EXPECT_FALSE(Physics::Raycast(Vector3(-5, 1, 10), Vector3::right()));
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vector3(-5, 1, 5), Vector3::right(), hit));
+  EXPECT_EQ(hit.collider, a);
+  EXPECT_EQ(b->Move({0, 0, 10}), CollisionFlags::Sides);
+  EXPECT_NEAR(b->transform()->position().z, 5.0f - 1.0f - b->skinWidth(), 1e-3f);
+}
+
 TEST_F(Controller, DisabledOrInactiveDoesNotMove) {
   CharacterController* cc = Player({0, 0, 0});
   cc->enabled(false);

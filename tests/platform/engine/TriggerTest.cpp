@@ -104,6 +104,30 @@ TEST_F(Triggers, NeedABodyOnOneSideAndCollidingLayers) {
   (void)plain;
 }
 
+TEST_F(Triggers, ABodyAddedOrReachedByReparentingCountsFromTheNextStep) {
+  Area("area", {0, 0, 0}, {2, 2, 2});
+  GameObject* plain = Body("plain", {0, 0, 0}, /*rigidbody=*/false);
+  Step();
+  EXPECT_TRUE(g_log.empty());
+  plain->AddComponent<Rigidbody>();
+  Step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"area enter plain", "plain enter area"}));
+
+  g_log.clear();
+  Object::DestroyImmediate(plain->GetComponent<Rigidbody>());
+  GameObject* child = Body("child", {0, 0, 0}, /*rigidbody=*/false);
+  Step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"area exit plain", "plain exit area"}));
+  g_log.clear();
+  GameObject* holder = GameObject::Create("holder");
+  holder->AddComponent<Rigidbody>();
+  holder->AddComponent<Ear>();
+  child->transform()->SetParent(holder->transform(), true);
+  Step();
+  // The child's own object hears it, and so does the object of its rigidbody.
+  EXPECT_EQ(g_log, (std::vector<std::string>{"area enter child", "child enter area", "holder enter area"}));
+}
+
 TEST_F(Triggers, ShapesMeetExactlyAtTheirSurfaces) {
   struct Case {
     const char* what;

@@ -40,7 +40,7 @@ class VoiceLocationStandInsTest : public PlayerFixture {
 TEST_F(VoiceLocationStandInsTest, TheLocationClassesCheckWhatTheyAreGiven) {
   using engine::AndroidJavaException;
   using engine::AndroidJavaObject;
-  EXPECT_THROW(AndroidJavaObject(AMapLocationSDK::kClientClass), AndroidJavaException);
+  EXPECT_THROW((void)AndroidJavaObject(AMapLocationSDK::kClientClass), AndroidJavaException);
   AndroidJavaObject helper(AMapLocationSDK::kHelperClass);
   AndroidJavaObject option(AMapLocationSDK::kOptionClass);
   EXPECT_THROW(helper.Call("onceLocation", std::string("not an option")), AndroidJavaException);

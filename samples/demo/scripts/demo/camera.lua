@@ -52,6 +52,11 @@ local function BuildTable(root)
 end
 
 function M.Start()
+  -- Hosts without the app's object pools (a bare script host) have no camera template to load.
+  if AppPoolExtend == nil then
+    print("demo: camera needs the app's object pools")
+    return
+  end
   -- The table stands away from the world's origin, where other areas place their pieces.
   local centre = Vector3.New(0, 0, 40)
   local pieces = BuildTable(centre)

@@ -35,7 +35,13 @@ end
 -- Four walls of 18 stacks, two tiles high, around the middle of the table.
 local function Layout()
   ChessExtend.Kick(DESK_ID, Vector3.New(0, -0.25, 0))
-  ChessExtend.GetEntityBody(DESK_ID).localScale = Vector3.New(13, 0.5, 13)
+  local desk = ChessExtend.GetEntityBody(DESK_ID)
+  desk.localScale = Vector3.New(13, 0.5, 13)
+  -- The table model's collider (12 x 1 x 12 under the model) would grow with the scale over the
+  -- other areas' ground: it becomes the unit box of the model, the scaled table top.
+  local box = desk.gameObject:GetComponent("BoxCollider")
+  box.center = Vector3.New(0, 0, 0)
+  box.size = Vector3.New(1, 1, 1)
   for id = 1, TILES do
     local wall = (id - 1) // 36
     local i = (id - 1) % 36
