@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/engine/Resources.h"
+#include "platform/engine/ResourcesAssets.h"
+#include "platform/ui/PhysicsRaycaster.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/SkeletonGraphic.h"
 
@@ -55,6 +57,12 @@ void RegisterSkeletonBindings(Binder& b) {
         auto* e = s != nullptr ? s->GetCurrent(track) : nullptr;
         return e != nullptr ? e->animationName() : std::string();
       });
+
+  b.cls<engine::Resources>("Resources")
+      .fn("UnloadAsset", [](engine::Object* asset) { return engine::Resources::UnloadAsset(asset); })
+      .fn("UnloadUnusedAssets", [] { return engine::ResourcesAssets::UnloadUnusedAssets(); });
+  b.cls<engine::ui::PhysicsRaycaster, engine::Behaviour>("PhysicsRaycaster")
+      .prop("eventMask", &engine::ui::PhysicsRaycaster::eventMask);
 
   using engine::ui::RichText;
   using engine::ui::Text;
