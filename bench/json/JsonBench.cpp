@@ -3,6 +3,7 @@
 //   table   a configuration table of records (about 2 MB)
 //   update  a patch update list (about 1 MB)
 //   nested  a deeply nested server reply (about 0.5 MB)
+//   numbers a coordinates file: pairs of doubles, most with 16-17 significant digits (about 1 MB)
 // and one object of 131,072 members whose names are random (0) or crafted so that they all
 // collide under the unkeyed FNV-1a hash (1), read and then looked up member by member.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <charconv>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -78,12 +80,37 @@ std::string MakeNested() {
   return s;
 }
 
+// Longitude/latitude pairs as a map export writes them: shortest round-trip text of random
+// doubles, so most have 16 or 17 significant digits; every eighth is rounded to 6 decimals.
+std::string MakeNumbers() {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> lon(-180.0, 180.0), lat(-90.0, 90.0);
+  std::string s = "{\"type\":\"route\",\"points\":[";
+  char buf[40];
+  auto put = [&](double v) { s.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr); };
+  for (int i = 0; s.size() < 1000000; ++i) {
+    if (i) s += ',';
+    double x = lon(rng), y = lat(rng);
+    if (i % 8 == 0) {
+      x = static_cast<double>(static_cast<int64_t>(x * 1e6)) / 1e6;
+      y = static_cast<double>(static_cast<int64_t>(y * 1e6)) / 1e6;
+    }
+    s += '[';
+    put(x);
+    s += ',';
+    put(y);
+    s += ']';
+  }
+  s += "]}";
+  return s;
+}
+
 const std::string& Doc(int which) {
-  static const std::string docs[3] = {MakeTable(), MakeUpdateList(), MakeNested()};
+  static const std::string docs[4] = {MakeTable(), MakeUpdateList(), MakeNested(), MakeNumbers()};
   return docs[which];
 }
 
-const char* kNames[] = {"table", "update", "nested"};
+const char* kNames[] = {"table", "update", "nested", "numbers"};
 
 using mjtest::FnvCollidingNames;
 
@@ -213,12 +240,12 @@ void BM_Write_Nlohmann(benchmark::State& state) {
   Label(state, static_cast<int>(state.range(0)));
 }
 
-BENCHMARK(BM_Parse_KivJson)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Parse_RapidJson)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Parse_Nlohmann)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Write_KivJson)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Write_RapidJson)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Write_Nlohmann)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse_KivJson)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse_RapidJson)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse_Nlohmann)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write_KivJson)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write_RapidJson)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write_Nlohmann)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parse_ManyMembers)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lookup_ManyMembers)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 

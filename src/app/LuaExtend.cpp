@@ -206,6 +206,11 @@ double LuaExtend::GetNowTime() { return TimerMgr::GetNowTime(); }
 
 double LuaExtend::GetTime(double t) {
   using namespace std::chrono;
+  // Checked before any cast: NaN, infinities and times past the calendar's years are a script
+  // error (as far from 1970 as the year 9999, either way).
+  constexpr double kMaxSeconds = 253402300799.0;
+  if (!(t >= -kMaxSeconds && t <= kMaxSeconds))
+    throw std::out_of_range("LuaExtend.GetTime: the time must be a number of seconds no further from 1970 than the year 9999 is");
   const double ms = std::floor(t * 1000.0) + static_cast<double>(engine::Clock::Instance().UtcOffsetMs());
   return TimerMgr::GetTime(local_time<milliseconds>(milliseconds(static_cast<int64_t>(ms))));
 }

@@ -1,6 +1,7 @@
 #include "effects/LuaBindings.h"
 
 #include "effects/CameraFadeWidget.h"
+#include "effects/RoleEffectBindings.h"
 #include "platform/engine/Camera.h"
 
 void RegisterEffectsBindings(lua::Binder& b) {
@@ -22,4 +23,5 @@ void RegisterEffectsBindings(lua::Binder& b) {
   b.reflect<CameraGrayWidget, engine::Behaviour>("CameraGrayWidget")
       .fn("Transition", &CameraGrayWidget::Transition)
       .method("execute", [](CameraGrayWidget& w, bool isGray) { w.execute(isGray); });
+  RegisterRoleEffectBindings(b);
 }

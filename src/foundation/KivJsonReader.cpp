@@ -356,42 +356,95 @@ class Parser {
     return v;
   }
 
+  // Reads a number in one pass: the digits are accumulated while the word's end is found. Plain
+  // integers of up to 18 digits and plain decimals of up to 19 significant digits are converted
+  // here; every other word goes through the exact parse.
   Node* ParseNumber() {
     const unsigned char* w = p_;
-    bool dot = false;
     const unsigned char* q = p_;
-    while (q < end_) {
+    const bool neg = *q == '-';
+    if (neg) ++q;
+    const unsigned char* digitsStart = q;
+    uint64_t m = 0;
+    int sig = 0, frac = 0;
+    bool dot = false, plain = true;
+    for (; q < end_; ++q) {
       unsigned char c = *q;
-      if (c >= '0' && c <= '9') {
-        ++q;
+      unsigned d = static_cast<unsigned>(c) - '0';
+      if (d <= 9) {
+        m = m * 10 + d;  // wraps beyond 19 significant digits; such words take the exact parse
+        sig += (sig | static_cast<int>(d)) != 0;
+        frac += dot;
         continue;
       }
       if (kTable.c[c] || (c >= 0x80 && UnicodeWs(q, end_))) break;
-      if (c == '.') dot = true;
-      ++q;
+      if (c == '.' && !dot) {
+        dot = true;
+      } else {
+        plain = false;
+      }
     }
     p_ = q;
-    std::string_view word(reinterpret_cast<const char*>(w), static_cast<size_t>(q - w));
+    size_t nd = static_cast<size_t>(q - digitsStart) - (dot ? 1 : 0);
     Node* n = NewNode(Kind::Number);
-    if (!dot) {
-      n->content = Content::Int64;
-      // Fast path for plain digits that cannot overflow.
-      size_t len = word.size();
-      const char* s = word.data();
-      bool neg = len && s[0] == '-';
-      size_t i = neg ? 1 : 0;
-      if (len > i && len - i <= 18) {
-        int64_t v = 0;
-        for (; i < len; ++i) {
-          unsigned d = static_cast<unsigned char>(s[i]) - '0';
-          if (d > 9) break;
-          v = v * 10 + d;
-        }
-        if (i == len) {
-          n->v.i = neg ? -v : v;
+    if (plain && nd) {
+      if (!dot && nd <= 18) {
+        n->content = Content::Int64;
+        n->v.i = neg ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+        return n;
+      }
+      if (dot && sig <= 19) {
+        double v;
+        if (DecimalToDouble(m, frac, v)) {
+          n->content = Content::Double;
+          n->v.d = neg ? -v : v;
           return n;
         }
       }
+    }
+    ParseNumberWord(std::string_view(reinterpret_cast<const char*>(w), static_cast<size_t>(q - w)), dot, n);
+    return n;
+  }
+
+  // m / 10^frac correctly rounded, where that can be done exactly without the full parse.
+  static bool DecimalToDouble(uint64_t m, int frac, double& out) {
+    static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (m == 0) {
+      out = 0.0;
+      return true;
+    }
+    // Mantissa and power of ten both exact doubles: one division rounds correctly.
+    if (m <= (uint64_t{1} << 53) && frac <= 22) {
+      out = static_cast<double>(m) / kPow10[frac];
+      return true;
+    }
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(_MSC_VER)
+    // The 64-bit extended format holds every 19-digit mantissa and 10^0..10^27 exactly, so the
+    // quotient is rounded once to 64 bits. Rounding that to a double gives the correctly rounded
+    // result unless it landed exactly halfway between two doubles (low 11 bits 10000000000).
+    if constexpr (std::numeric_limits<long double>::digits == 64) {
+      static constexpr long double kPow10L[] = {
+          1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+          1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+      if (frac <= 27) {
+        long double q = static_cast<long double>(m) / kPow10L[frac];
+        uint64_t mant;
+        std::memcpy(&mant, &q, sizeof mant);
+        if ((mant & 0x7FF) == 0x400) return false;
+        out = static_cast<double>(q);
+        return true;
+      }
+    }
+#endif
+    return false;
+  }
+
+  // The general rules for a number word: integers (signed, then unsigned 64-bit), the writer's
+  // E notation, decimals by the exact parse; anything else reads 0.
+  static void ParseNumberWord(std::string_view word, bool dot, Node* n) {
+    if (!dot) {
+      n->content = Content::Int64;
       if (std::optional<int64_t> v = NumberText::ParseInt64Exact(word)) {
         n->v.i = *v;
       } else if (IsWrittenDouble(word)) {
@@ -407,38 +460,8 @@ class Parser {
       }
     } else {
       n->content = Content::Double;
-      // Fast path: at most 15 digits and no exponent, so digits and the power of ten are both
-      // exact and one division rounds correctly.
-      static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-      const char* s = word.data();
-      size_t len = word.size(), i = 0;
-      bool neg = len && s[0] == '-';
-      if (neg) ++i;
-      uint64_t m = 0;
-      int digits = 0, frac = 0;
-      bool seenDot = false, ok = i < len;
-      for (; i < len; ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= '0' && c <= '9') {
-          m = m * 10 + (c - '0');
-          if (m || seenDot) ++digits;
-          if (seenDot) ++frac;
-        } else if (c == '.' && !seenDot) {
-          seenDot = true;
-        } else {
-          ok = false;
-          break;
-        }
-      }
-      if (ok && digits <= 15 && frac <= 22 && len > (neg ? 1u : 0u) + 1) {
-        double d = static_cast<double>(m) / kPow10[frac];
-        n->v.d = neg ? -d : d;
-      } else {
-        n->v.d = NumberText::ParseDoubleExact(word).value_or(0.0);
-      }
+      n->v.d = NumberText::ParseDoubleExact(word).value_or(0.0);
     }
-    return n;
   }
 
   // Whether a word without "." is one the writer gives for a double: digits, "E" or "e", a sign

@@ -116,13 +116,14 @@ void AppendUInt(uint64_t v, std::string& out) {
 }
 
 // Values with at most 8 decimals between 1e-4 and 1e15, as most stored numbers are: the
-// fewest decimals that read back to the same value are the shortest round-trip text.
-size_t FastFixed(double v, char* buf) {
+// fewest decimals that read back to the same value are the shortest round-trip text. Tries
+// the decimal counts kFrom..kTo (kTo at most 8).
+size_t FastFixed(double v, char* buf, int kFrom = 0, int kTo = 8) {
   static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
   static constexpr uint64_t kPow10i[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   double a = v < 0 ? -v : v;
   if (!(a >= 1e-4 && a < 1e15)) return 0;
-  for (int k = 0; k <= 8; ++k) {
+  for (int k = kFrom; k <= kTo; ++k) {
     double scaled = a * kPow10[k];
     if (scaled >= 9007199254740992.0) return 0;
     double m = std::nearbyint(scaled);
@@ -152,7 +153,23 @@ size_t FormatRoundTrip(double v, char* buf) {
     buf[0] = '0';
     return 1;
   }
-  if (size_t n = FastFixed(v, buf)) return n;
+  // One or two decimals are the common case and cheap to try first.
+  if (size_t n = FastFixed(v, buf, 0, 2)) return n;
+  double a = v < 0 ? -v : v;
+  if (a >= 1e-4 && a < 1e15) {
+    // The notation rule gives fixed text here, and the shortest fixed text is its layout of the
+    // shortest digits. When that needs 10 or more decimals, no text with at most 8 decimals
+    // reads back to v (such a text has at least as many digits and a first digit at most one
+    // place higher, so the shortest would need at most 9): the remaining scalings are tried
+    // only where they can succeed.
+    char* end = std::to_chars(buf, buf + 32, v, std::chars_format::fixed).ptr;
+    size_t n = static_cast<size_t>(end - buf);
+    const char* dot = static_cast<const char*>(std::memchr(buf, '.', n));
+    size_t decimals = dot ? static_cast<size_t>(end - dot - 1) : 0;
+    if (decimals >= 10) return n;
+    if (size_t f = FastFixed(v, buf, 3, 8)) return f;
+    return n;  // FastFixed writes only when it succeeds
+  }
   char sci[40];
   auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
   return FromScientific(v, sci, r.ptr, 15, buf);

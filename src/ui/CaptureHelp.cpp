@@ -111,12 +111,14 @@ std::shared_ptr<Texture2D> CaptureScreenHelp::Capture3(Camera* camera, const Rec
   // The camera draws its whole view into a texture of the rectangle's size, and the rectangle
   // is read from that texture at the rectangle's own position (a part past the texture's edge
   // reads as transparent black).
-  const int32_t w = static_cast<int32_t>(std::floor(rect.width)), h = static_cast<int32_t>(std::floor(rect.height));
-  if (!(rect.width >= 1.0f) || !(rect.height >= 1.0f) || w > kMaxCaptureSide || h > kMaxCaptureSide) {
+  // Range first, then the cast: NaN and huge sides never reach the integer conversion.
+  const float maxSide = static_cast<float>(kMaxCaptureSide) + 1.0f;
+  if (!(rect.width >= 1.0f) || !(rect.height >= 1.0f) || !(rect.width < maxSide) || !(rect.height < maxSide)) {
     Debug::LogError("capture refused: the rectangle must be between 1 and " + std::to_string(kMaxCaptureSide) +
                     " pixels on each side");
     return nullptr;
   }
+  const int32_t w = static_cast<int32_t>(std::floor(rect.width)), h = static_cast<int32_t>(std::floor(rect.height));
   auto rt = std::make_shared<RenderTexture>(w, h, 0, RenderTextureFormat::ARGB32);
   std::shared_ptr<RenderTexture> previous = camera->targetTexture();
   camera->targetTexture(rt);

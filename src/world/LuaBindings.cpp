@@ -4,6 +4,7 @@
 #include "core/GameTagLayers.h"
 #include "world/InputBindings.h"
 #include "core/LayerHelper.h"
+#include "world/MeshBindings.h"
 #include "world/SceneBindings.h"
 
 void RegisterWorldBindings(lua::Binder& b) {
@@ -85,4 +86,7 @@ void RegisterWorldBindings(lua::Binder& b) {
 
   // Air walls, trigger areas, the scene environment and the movers.
   RegisterSceneBindings(b);
+
+  // Mesh merging, ground meshes and colour fades.
+  RegisterMeshBindings(b);
 }

@@ -197,6 +197,16 @@ TEST_F(LuaExtendTest, GetTimeTakesALuaTimeValueAndWithoutOneReadsTheServerClock)
   EXPECT_DOUBLE_EQ(Global<double>("now"), 1'000'000.0 - 8.0 * 3600 * 1000);
   EXPECT_EQ(Global<int64_t>("server"), 0);
   EXPECT_EQ(Global<std::string>("integral"), "integer");
+  // A time with no place on the calendar is a script error, checked before any conversion.
+  Run(R"(
+    refused = 0
+    for _, t in ipairs({0/0, 1/0, -1/0, 1e300, -1e19, 253402300800}) do
+      local ok, err = pcall(LuaExtend.GetTime, t)
+      if not ok and tostring(err):find("the time must be") then refused = refused + 1 end
+    end
+    last = LuaExtend.GetTime(253402300799)
+  )");
+  EXPECT_EQ(Global<int64_t>("refused"), 6);
 }
 
 TEST_F(LuaExtendTest, KeyAndTouchListenersGoToTheInputManager) {

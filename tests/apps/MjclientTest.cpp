@@ -127,6 +127,13 @@ TEST(Mjclient, BootsTheDemoThroughAppMainToTheScriptsMain) {
            "    demo: world fog colour 0.65 0.40 0.35 after 25 frames, grounded true\n",
            "    demo: world piece reached its route's end (58.00, 6.00) after 87 frames\n",
            "    demo: world piece jumped, down after 18 frames\n",
+           // The role effects area: four boxes merge into one mesh; the tapped tile
+           // flashes red for 0.2 s, then the queued fade-out runs its 0.5 s and, disposed,
+           // leaves the tile opaque.
+           "    demo: roleeffects boxes merged into 96 vertices, TableBoxes (48 tri), parts destroyed true\n",
+           "    demo: roleeffects tile 18 hit colour 1.00 0.25 0.25, fade-out waiting true\n",
+           "    demo: roleeffects fade-out after 8 frames, hit colour back to 0.00, queue 3001\n",
+           "    demo: roleeffects fade-out done after 23 frames, alpha 1.00\n",
            "    demo: xTing {1,2,2,3,5,6,7,13,14,15,16,16,16,19} lai 19 -> {1,3,5,6,13,14,16,19}\n",
            "    demo: second 1, frame 29, ting {1,2,3,4,5,6,7,8,9,11,12,13,15} lai 27 -> {15,27}\n",
            "    demo: second 4, frame 119, ting {1,1,1,2,3,4,5,6,7,8,9,9,9} lai 0 -> {1,2,3,4,5,6,7,8,9}\n",

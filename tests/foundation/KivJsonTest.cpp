@@ -2,7 +2,11 @@
 // failure results for malformed input.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <clocale>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "foundation/KivCommonJson.h"
@@ -87,6 +91,41 @@ TEST(KivJsonRead, NumbersByTheirWord) {
       ASSERT_EQ(n->content, KivJson::detail::Content::Double) << c.in;
       EXPECT_DOUBLE_EQ(n->v.d, c.d) << c.in;
     }
+  }
+}
+
+// Decimals read to exactly the double the exact parse gives (same bits, sign of zero included):
+// short and long mantissas, halfway cases, leading zeros, many decimals, and random texts of
+// 16 to 20 significant digits.
+TEST(KivJsonRead, DecimalsReadToTheExactDouble) {
+  auto expectExact = [](const std::string& text) {
+    double want = 0;
+    std::from_chars(text.data(), text.data() + text.size(), want);
+    JsonData d = Json::ToObject(text);
+    ASSERT_TRUE(d) << text;
+    ASSERT_EQ(d.node()->content, KivJson::detail::Content::Double) << text;
+    double got = d.node()->v.d;
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << " read " << got << " want " << want;
+  };
+  const char* fixed[] = {
+      "0.0", "-0.0", "1.", "-5.", "007.25", "0.30000000000000004", "116.39748312345678", "-33.868820000000006",
+      "9007199254740993.0", "9007199254740993.5", "1.0000000000000002", "0.1000000000000000055511151231257827",
+      "9999999999999999999.0", "0.9999999999999999999", "18446744073709551615.5", "0.000000000000000000000000001",
+      "0.0000000000000000000000000012345678901234567", "123456789012345678.9", "2.2250738585072014",
+      "4.9406564584124654", "1.7976931348623157", "0.5000000000000000277", "17976931348623157.0",
+  };
+  for (const char* t : fixed) expectExact(t);
+  std::mt19937_64 rng(12);
+  for (int i = 0; i < 200000; ++i) {
+    int digits = 16 + static_cast<int>(rng() % 5);
+    std::string t = std::to_string(rng() % 10000000000000000000u);
+    while (static_cast<int>(t.size()) < digits) t += static_cast<char>('0' + rng() % 10);
+    t.resize(static_cast<size_t>(digits));
+    size_t at = 1 + rng() % (t.size() - 1);
+    if (i % 3 == 0) t = "0." + std::string(rng() % 8, '0') + t;
+    else t.insert(at, ".");
+    if (i % 2) t = "-" + t;
+    expectExact(t);
   }
 }
 
@@ -218,6 +257,48 @@ TEST(KivJsonWrite, NumbersAndEscapes) {
   EXPECT_EQ(Json::Serialize('x'), "\"x\"");
   EXPECT_EQ(Json::Serialize(std::vector<int>{1, 2}), "[1,2]");
   EXPECT_EQ(Json::Serialize(std::map<std::string, bool>{{"a", true}}), "{\"a\":true}");
+}
+
+// The significant digits of a number text ("-0.00120E+05" -> "12").
+std::string Digits(const std::string& text) {
+  std::string d;
+  for (char ch : text.substr(0, text.find_first_of("Ee")))
+    if (ch >= '0' && ch <= '9') d += ch;
+  d.erase(0, std::min(d.find_first_not_of('0'), d.size()));
+  while (!d.empty() && d.back() == '0') d.pop_back();
+  return d;
+}
+
+// Doubles are written as their shortest round-trip text, in fixed form between 1e-4 and 1e15:
+// values around the eight-decimal boundary, long coordinates, the ends of the fixed range, and
+// random values of every magnitude read back to the same bits with the shortest digits.
+TEST(KivJsonWrite, DoublesAsShortestText) {
+  struct Case {
+    double v;
+    const char* out;
+  } cases[] = {
+      {116.39748312345678, "116.39748312345678"}, {0.123456789, "0.123456789"},
+      {0.12345678, "0.12345678"},                 {0.1234567891, "0.1234567891"},
+      {999999999999999.9, "999999999999999.9"},   {0.00012345678901234567, "0.00012345678901234567"},
+      {-33.868820000000006, "-33.86882000000001"}, {12345.678901234, "12345.678901234"},
+      {100.000000001, "100.000000001"},           {0.0001, "0.0001"},
+      {0.00010000000000000002, "0.00010000000000000002"}, {-0.30000000000000004, "-0.30000000000000004"},
+      {4503599627370496.5, "4.503599627370496E+15"}, {12.3456789012, "12.3456789012"},
+      {1.5, "1.5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Json::Serialize(c.v), c.out);
+  std::mt19937_64 rng(21);
+  for (int i = 0; i < 100000; ++i) {
+    double v = std::ldexp(static_cast<double>(rng() >> 11), -53) * std::pow(10.0, static_cast<int>(rng() % 24) - 6);
+    if (i % 2) v = -v;
+    std::string text = Json::Serialize(v);
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_EQ(back, v) << text;
+    char sci[40];
+    char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+    EXPECT_EQ(Digits(text), Digits(std::string(sci, end))) << text;
+  }
 }
 
 TEST(KivJsonWrite, NumberTextIgnoresTheProcessLocale) {

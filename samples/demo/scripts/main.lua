@@ -18,7 +18,7 @@ local Hands = {
 local MahTingC
 
 -- The demo's areas, started in this order.
-DemoAreas = {"ui", "launcher", "table", "dice", "sound", "list", "camera", "phone", "boot", "input", "tween", "world", "uianim"}
+DemoAreas = {"ui", "launcher", "table", "dice", "sound", "list", "camera", "phone", "boot", "input", "tween", "world", "roleeffects", "uianim"}
 
 local function List(t)
   return "{" .. table.concat(t, ",") .. "}"

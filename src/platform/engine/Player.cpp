@@ -106,6 +106,12 @@ void Frame(double dt) {
   t.deltaTime = std::min(dt, t.maximumDeltaTime) * t.timeScale;
   t.time += t.deltaTime;
   t.unscaledTime += dt;
+  t.recent[t.recentNext] = t.deltaTime;
+  t.recentNext = (t.recentNext + 1) % detail::TimeState::kSmoothFrames;
+  if (t.recentCount < detail::TimeState::kSmoothFrames) ++t.recentCount;
+  double sum = 0.0;
+  for (int i = 0; i < t.recentCount; ++i) sum += t.recent[i];
+  t.smoothDeltaTime = sum / t.recentCount;
 
   InputSimulator::BeginFrame(dt);
   p.input.Run();

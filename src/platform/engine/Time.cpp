@@ -25,6 +25,7 @@ float Time::deltaTime() {
   auto& t = Times();
   return static_cast<float>(t.inFixedTimeStep ? t.fixedDeltaTime : t.deltaTime);
 }
+float Time::smoothDeltaTime() { return static_cast<float>(Times().smoothDeltaTime); }
 float Time::unscaledDeltaTime() { return static_cast<float>(Times().unscaledDeltaTime); }
 float Time::time() { return static_cast<float>(timeAsDouble()); }
 double Time::timeAsDouble() {

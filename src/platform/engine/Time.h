@@ -10,6 +10,9 @@ class Time {
   // FixedUpdate, fixedDeltaTime.
   static float deltaTime();
   static float unscaledDeltaTime();
+  // The mean of the last eight frames' deltaTime (of the frames so far, before eight have run):
+  // a frame time that one slow frame does not throw off.
+  static float smoothDeltaTime();
   // Game time at the start of this frame (scaled), and unscaled.
   static float time();
   static double timeAsDouble();

@@ -26,6 +26,12 @@ struct TimeState {
   double maximumDeltaTime = 1.0 / 3.0;
   double timeScale = 1.0;
   bool inFixedTimeStep = false;
+  // The last kSmoothFrames scaled delta times (a ring) and how many of them are filled.
+  static constexpr int kSmoothFrames = 8;
+  double recent[kSmoothFrames] = {};
+  int recentCount = 0;
+  int recentNext = 0;
+  double smoothDeltaTime = 0.0;
 };
 TimeState& Times();
 // The frame counter, readable from any thread (async operations stamp their completion).

@@ -205,6 +205,18 @@ void RegisterObjects(Binder& b) {
       .method("SetActive", [](GameObject& g, bool v) { g.SetActive(v); })
       .method("CompareTag", [](const GameObject& g, const std::string& t) { return g.CompareTag(t); })
       .method("GetComponent", [](const GameObject& g, const std::string& type) { return g.GetComponent(type); })
+      // This object first, then its descendants depth-first (inactive ones only when asked).
+      .method(
+          "GetComponentInChildren",
+          [](const GameObject& g, const std::string& type, bool includeInactive) {
+            Component* found = nullptr;
+            g.VisitTree(includeInactive, [&](const GameObject* go) {
+              found = go->GetComponent(type);
+              return found == nullptr;
+            });
+            return found;
+          },
+          false)
       .method("AddComponent", [](GameObject& g, const std::string& type) { return g.AddComponent(type); });
 
   b.cls<Component, Object>("Component")
@@ -269,6 +281,7 @@ void RegisterRuntime(Binder& b) {
   b.cls<Time>("Time")
       .sprop("deltaTime", [] { return Time::deltaTime(); })
       .sprop("unscaledDeltaTime", [] { return Time::unscaledDeltaTime(); })
+      .sprop("smoothDeltaTime", [] { return Time::smoothDeltaTime(); })
       .sprop("time", [] { return Time::time(); })
       .sprop("unscaledTime", [] { return Time::unscaledTime(); })
       .sprop("fixedTime", [] { return Time::fixedTime(); })

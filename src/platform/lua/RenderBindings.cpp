@@ -12,6 +12,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Material.h"
+#include "platform/engine/Matrix4x4.h"
 #include "platform/engine/Mesh.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Physics.h"
@@ -69,6 +70,44 @@ void RegisterValues(Binder& b) {
       .sprop("blue", [] { return Color(0, 0, 1, 1); })
       .sprop("clear", [] { return Color(0, 0, 0, 0); })
       .fn("Lerp", [](const Color& a, const Color& c, float t) { return Color::Lerp(a, c, t); });
+
+  b.cls<Color32>("Color32")
+      .ctor<>()
+      .ctor<uint8_t, uint8_t, uint8_t, uint8_t>()
+      .prop("r", &Color32::r)
+      .prop("g", &Color32::g)
+      .prop("b", &Color32::b)
+      .prop("a", &Color32::a)
+      .method("Equals", [](const Color32& a, const Color32& o) { return a == o; })
+      .method("ToColor", [](const Color32& c) { return static_cast<Color>(c); })
+      .fn("FromColor", [](const Color& c) { return Color32(c); });
+
+  b.cls<Matrix4x4>("Matrix4x4")
+      .ctor<>()
+      .sprop("identity", [] { return Matrix4x4::identity(); })
+      .sprop("zero", [] { return Matrix4x4::zero(); })
+      .method("Get", [](const Matrix4x4& m, int32_t row, int32_t col) { return m(row & 3, col & 3); })
+      .method("Set", [](Matrix4x4& m, int32_t row, int32_t col, float v) { m(row & 3, col & 3) = v; })
+      .prop("m00", [](const Matrix4x4& m) { return m.m00(); })
+      .prop("m01", [](const Matrix4x4& m) { return m.m01(); })
+      .prop("m02", [](const Matrix4x4& m) { return m.m02(); })
+      .prop("m03", [](const Matrix4x4& m) { return m.m03(); })
+      .prop("m10", [](const Matrix4x4& m) { return m.m10(); })
+      .prop("m11", [](const Matrix4x4& m) { return m.m11(); })
+      .prop("m12", [](const Matrix4x4& m) { return m.m12(); })
+      .prop("m13", [](const Matrix4x4& m) { return m.m13(); })
+      .prop("m20", [](const Matrix4x4& m) { return m.m20(); })
+      .prop("m21", [](const Matrix4x4& m) { return m.m21(); })
+      .prop("m22", [](const Matrix4x4& m) { return m.m22(); })
+      .prop("m23", [](const Matrix4x4& m) { return m.m23(); })
+      .prop("m30", [](const Matrix4x4& m) { return m.m30(); })
+      .prop("m31", [](const Matrix4x4& m) { return m.m31(); })
+      .prop("m32", [](const Matrix4x4& m) { return m.m32(); })
+      .prop("m33", [](const Matrix4x4& m) { return m.m33(); })
+      .prop("inverse", [](const Matrix4x4& m) { return m.inverse(); })
+      .method("MultiplyPoint", [](const Matrix4x4& m, const Vector3& p) { return m.MultiplyPoint(p); })
+      .method("MultiplyPoint3x4", [](const Matrix4x4& m, const Vector3& p) { return m.MultiplyPoint3x4(p); })
+      .method("MultiplyVector", [](const Matrix4x4& m, const Vector3& v) { return m.MultiplyVector(v); });
 
   b.cls<Vector4>("Vector4")
       .ctor<>()
@@ -170,6 +209,14 @@ void RegisterRenderers(Binder& b) {
           [](Mesh& m, std::vector<Vector3> v) { m.normals(std::move(v)); })
       .prop(
           "uv", [](const Mesh& m) { return m.uv(); }, [](Mesh& m, std::vector<Vector2> v) { m.uv(std::move(v)); })
+      .prop(
+          "uv2", [](const Mesh& m) { return m.uv2(); }, [](Mesh& m, std::vector<Vector2> v) { m.uv2(std::move(v)); })
+      .prop(
+          "tangents", [](const Mesh& m) { return m.tangents(); },
+          [](Mesh& m, std::vector<Vector4> v) { m.tangents(std::move(v)); })
+      .prop(
+          "colors", [](const Mesh& m) { return m.colors(); },
+          [](Mesh& m, std::vector<Color> v) { m.colors(std::move(v)); })
       .prop(
           "triangles", [](const Mesh& m) { return m.triangles(); },
           [](Mesh& m, std::vector<int32_t> t) { m.triangles(std::move(t)); })

@@ -86,3 +86,37 @@ TEST_F(RenderBindingsTest, RaycastsAnswerTheHitOrFalse) {
 }
 
 }  // namespace
+
+TEST_F(RenderBindingsTest, ByteColoursMatricesMeshStreamsAndComponentsInChildren) {
+  Run(R"lua(
+    local c = Color32.New(255, 51, 0, 128)
+    assert(c.r == 255 and c.g == 51 and c.a == 128)
+    local f = c:ToColor()
+    assert(f.r == 1 and math.abs(f.g - 0.2) < 1e-6)
+    assert(Color32.FromColor(Color.New(1, 0, 0, 1)):Equals(Color32.New(255, 0, 0, 255)))
+    assert(not pcall(Color32.New, 256, 0, 0, 0), "a byte is 0..255")
+
+    local m = Matrix4x4.identity
+    assert(m.m00 == 1 and m.m33 == 1 and m.m01 == 0)
+    m:Set(0, 3, 5)
+    local p = m:MultiplyPoint(Vector3.New(1, 2, 3))
+    assert(p.x == 6 and p.y == 2 and m:Get(0, 3) == 5)
+    assert(m.inverse:MultiplyPoint3x4(p).x == 1)
+
+    local mesh = Mesh.New()
+    mesh.vertices = {Vector3.New(0, 0, 0), Vector3.New(1, 0, 0)}
+    mesh.uv2 = {Vector2.New(0, 0), Vector2.New(1, 1)}
+    mesh.colors = {Color.New(1, 0, 0, 1), Color.New(0, 1, 0, 1)}
+    mesh.tangents = {Vector4.New(1, 0, 0, -1), Vector4.New(1, 0, 0, 1)}
+    assert(#mesh.uv2 == 2 and mesh.colors[2].g == 1 and mesh.tangents[1].w == -1)
+
+    local root = GameObject.New("root")
+    local child = GameObject.CreatePrimitive(PrimitiveType.Cube)
+    child.transform:SetParent(root.transform, false)
+    assert(root:GetComponent("MeshRenderer") == nil)
+    assert(root:GetComponentInChildren("MeshRenderer").gameObject == child)
+    child:SetActive(false)
+    assert(root:GetComponentInChildren("MeshRenderer") == nil)
+    assert(root:GetComponentInChildren("MeshRenderer", true) ~= nil)
+  )lua");
+}
