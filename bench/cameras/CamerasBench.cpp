@@ -29,7 +29,7 @@
 #include "platform/lua/EngineBindings.h"
 #include "platform/lua/State.h"
 #include "world/CameraHandler.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/PlayerCameraWidget.h"
 
 namespace {

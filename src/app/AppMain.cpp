@@ -39,7 +39,7 @@
 #include "services/KivSDKAgentHandler.h"
 #include "services/SDKExtend.h"
 #include "services/YVoiceExtend.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/ScreenConfig.h"
 #include "world/TraceFrame.h"
 

@@ -14,8 +14,8 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "world/GameTagLayers.h"
-#include "world/LayerHelper.h"
+#include "core/GameTagLayers.h"
+#include "core/LayerHelper.h"
 #include "world/PlayerCameraWidget.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "platform/engine/ResourcesAssets.h"
 #include "platform/engine/Screen.h"
 #include "platform/ui/RectTransform.h"
-#include "world/GameTagLayers.h"
+#include "core/GameTagLayers.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include "assets/AltasMap.h"
 #include "platform/engine/GameObject.h"
+#include "ui/KivRichText.h"
+#include "ui/KivSpine.h"
 #include "ui/LoopScrollRect.h"
 #include "ui/MurVoicePlugin.h"
 #include "ui/RaycastFilters.h"
@@ -42,6 +44,16 @@ KivUI::ICustomRaycast* MurUIPluginFactory::GetCustomRaycast(engine::Object* obj)
 }
 KivUI::ICanDragAndClick* MurUIPluginFactory::GetCanDragAndClick(engine::Object* obj) {
   return KivUI::CanDragAndClick::GetCanDragAndClick(ObjectOf(obj));
+}
+
+std::unique_ptr<KivUI::IRichTextPlugin> MurUIPluginFactory::GetRichText(engine::Object* obj) {
+  return RichText::MurRichTextPlugin::Get(obj);
+}
+std::unique_ptr<KivUI::ISpriteAnimationPlugin> MurUIPluginFactory::GetSpriteAnimationPlugin(engine::Object* obj) {
+  return Animation::SpriteAnimationPlugin::Get(obj);
+}
+std::unique_ptr<KivUI::ISpineAnimationPlugin> MurUIPluginFactory::GetSpineAnimationPlugin(engine::Object* obj) {
+  return Animation::SpinePlugin::Get(obj);
 }
 
 }  // namespace Ext::UI

@@ -1,8 +1,8 @@
 #pragma once
 // MurUIPluginFactory: the game's UI plug-in factory, handed to the game module at launch and
 // registered with UIPluginFactory. It answers with the object's atlas map, its loop-grid lists,
-// its raycast filters (added when missing) and the video plug-in; plug-ins not built into this
-// client answer null, which the widgets treat as "do nothing".
+// its raycast filters (added when missing), the video plug-in and new rich-text, sprite-sheet
+// and skeletal animation plug-ins.
 #include <memory>
 
 #include "ui/IUIPluginFactory.h"
@@ -24,6 +24,10 @@ class MurUIPluginFactory : public KivUI::IUIPluginFactory {
   KivUI::IIgnoreRaycast* GetIgnoreRaycast(engine::Object* obj) override;
   KivUI::ICustomRaycast* GetCustomRaycast(engine::Object* obj) override;
   KivUI::ICanDragAndClick* GetCanDragAndClick(engine::Object* obj) override;
+  // New plug-ins already initialised on the object; the caller releases them.
+  std::unique_ptr<KivUI::IRichTextPlugin> GetRichText(engine::Object* obj) override;
+  std::unique_ptr<KivUI::ISpriteAnimationPlugin> GetSpriteAnimationPlugin(engine::Object* obj) override;
+  std::unique_ptr<KivUI::ISpineAnimationPlugin> GetSpineAnimationPlugin(engine::Object* obj) override;
 };
 
 }  // namespace Ext::UI

@@ -13,7 +13,7 @@
 #include "platform/engine/Material.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Shader.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 
 using engine::Color32;
 using engine::GameObject;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "board/ChessMgr.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "platform/engine/Material.h"
 #include "platform/engine/Quaternion.h"
 #include "platform/engine/Renderer.h"

@@ -11,7 +11,7 @@
 #include "platform/engine/ParticleSystem.h"
 #include "platform/tween/Shortcuts.h"
 #include "ui/UIAltasMgr.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 
 using engine::GameObject;
 using engine::Vector3;

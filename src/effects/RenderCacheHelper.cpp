@@ -2,7 +2,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 
 namespace {
 std::vector<std::shared_ptr<engine::Material>> Copies(const std::vector<std::shared_ptr<engine::Material>>& list) {

@@ -2,6 +2,7 @@
 
 #include "ui/AnimationBindings.h"
 #include "ui/ListBindings.h"
+#include "ui/SpineBindings.h"
 #include "ui/UISupport.h"
 #include "ui/WidgetBindings.h"
 
@@ -14,4 +15,5 @@ void RegisterUIBindings(lua::Binder& b) {
   RegisterWidgetBindings(b);
   RegisterListBindings(b);
   RegisterAnimationBindings(b);
+  RegisterSpineBindings(b);
 }

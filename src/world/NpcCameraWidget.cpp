@@ -7,7 +7,7 @@
 #include "platform/engine/ResourcesAssets.h"
 #include "platform/engine/Texture.h"
 #include "platform/engine/Transform.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/PlayerCameraWidget.h"
 #include "world/ShadowWidget.h"
 

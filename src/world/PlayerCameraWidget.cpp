@@ -9,7 +9,7 @@
 #include "platform/engine/Time.h"
 #include "world/CameraHandler.h"
 #include "world/CameraShakeWidget.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 
 using engine::Quaternion;
 using engine::Vector3;

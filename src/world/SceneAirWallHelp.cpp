@@ -17,7 +17,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/tween/Shortcuts.h"
 #include "platform/tween/Tween.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/SceneSideFile.h"
 
 namespace {

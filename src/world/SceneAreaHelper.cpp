@@ -9,7 +9,7 @@
 #include "platform/engine/Object.h"
 #include "platform/engine/Quaternion.h"
 #include "platform/engine/Transform.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/SceneAreaListener.h"
 #include "world/SceneSideFile.h"
 

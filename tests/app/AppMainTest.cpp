@@ -35,7 +35,7 @@
 #include "services/SDKAgent.h"
 #include "services/YVoiceExtend.h"
 #include "world/AppAudioWidget.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/ScreenConfig.h"
 #include "world/TraceFrame.h"
 #include "platform/engine/GUI.h"

@@ -62,7 +62,9 @@ TEST_F(AppUIExtendTest, ComponentKeysFollowTheirRows) {
   EXPECT_EQ(AppUIExtend::GetComponent(win, "Image"), nullptr);
   EXPECT_EQ(AppUIExtend::GetComponent(win, "NoSuchKey"), win->transform());
   EXPECT_EQ(AppUIExtend::GetComponent(win, "BoxCollider2D"), nullptr);
-  EXPECT_EQ(AppUIExtend::GetComponent(win, "SpriteAnimation3"), nullptr) << "no sprite animation in this build";
+  auto* sprite = AppUIExtend::GetComponent(win, "SpriteAnimation3");  // the widget, added
+  EXPECT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite, win->GetComponent("KivSpriteAmination"));
   child->SetActive(false);
   EXPECT_EQ(AppUIExtend::GetComponentInChildren(win, "Image"), nullptr) << "active objects only";
   EXPECT_EQ(AppUIExtend::GetComponentInChildren(child, "Other"), nullptr) << "an inactive object's own transform";

@@ -364,3 +364,32 @@ TEST(Mjclient, DemoPhoneAreaLocatesRecordsAndTalks) {
 }
 
 }  // namespace
+
+// The UI-animation area: a skeleton plays "enter" then its queued "loop" through the skeletal
+// animation widget, a flipbook cycles its four frames, a spinner's sheet plays once through the
+// sprite animation widget, a scripted tap on a chat line's link reaches the rich-text widget's
+// callback with the link's name, and a scripted drag of 40 pixels turns a model view's die by
+// -40 degrees.
+TEST(Mjclient, DemoUiAnimAreaPlaysAnimationsTapsALinkAndTurnsAModel) {
+  PackedDemo demo;
+  ASSERT_TRUE(demo.ok());
+  Result r = demo.Run("--frames 120");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  size_t at = 0;
+  for (const char* line : {"    demo: uianim skeleton start enter after 0 frames\n",
+                           "    demo: uianim chat line with 1 link and 1 picture\n",
+                           "    demo: uianim area: a skeleton, a flipbook and a spinner playing\n",
+                           "    demo: uianim flipbook of 4 frames cycled after 9 frames\n",
+                           "    demo: uianim skeleton complete enter after 15 frames\n",
+                           "    demo: uianim skeleton end enter after 15 frames\n",
+                           "    demo: uianim skeleton start loop after 15 frames\n",
+                           "    demo: uianim spinner stopped at step 5 after 16 frames\n",
+                           "    demo: uianim chat link user:7 clicked after 20 frames\n",
+                           "    demo: uianim skeleton complete loop after 45 frames\n",
+                           "    demo: uianim model view turned to 320 degrees by a drag after 100 frames\n"}) {
+    size_t found = r.out.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << "\nin\n" << r.out;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_NE(r.out.find("  errors      0\n"), std::string::npos) << r.out;
+}

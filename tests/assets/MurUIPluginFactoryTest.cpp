@@ -40,8 +40,13 @@ TEST_F(MurUIPluginFactoryTest, AnswersAtlasMapsAndTheVideoPlugin) {
   EXPECT_NE(UIPluginFactory::GetVoicePlugin(bare), video) << "a new plug-in each call";
   EXPECT_EQ(UIPluginFactory::GetVoicePlugin(nullptr), nullptr);
 
-  // Plug-ins this client does not build answer nothing.
-  EXPECT_EQ(UIPluginFactory::GetRichText(bare), nullptr);
+  // The rich-text and animation plug-ins are new objects each call; without their component
+  // on the object they are not initialised.
+  auto rich = UIPluginFactory::GetRichText(bare);
+  ASSERT_NE(rich, nullptr);
+  EXPECT_EQ(rich->Text(), "");
+  EXPECT_NE(UIPluginFactory::GetSpriteAnimationPlugin(bare), nullptr);
+  EXPECT_NE(UIPluginFactory::GetSpineAnimationPlugin(bare), nullptr);
   // Raycast filters are the object's own, added when missing; lists only when it has one.
   KivUI::IIgnoreRaycast* ignore = UIPluginFactory::GetIgnoreRaycast(bare);
   ASSERT_NE(ignore, nullptr);

@@ -17,7 +17,7 @@
 #include "platform/engine/Renderer.h"
 #include "support/MathExpect.h"
 #include "support/PieceFixture.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 
 using engine::Color;
 using engine::Color32;

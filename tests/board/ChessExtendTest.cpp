@@ -27,7 +27,7 @@
 #include "platform/lua/State.h"
 #include "support/MathExpect.h"
 #include "support/PieceFixture.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/NpcCameraWidget.h"
 #include "world/PlayerCameraWidget.h"
 #include "world/ShadowWidget.h"

@@ -24,7 +24,7 @@
 #include "platform/engine/TextMesh.h"
 #include "support/MathExpect.h"
 #include "support/PieceFixture.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 
 using engine::Color;
 using engine::GameObject;

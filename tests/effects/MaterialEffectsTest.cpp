@@ -17,7 +17,7 @@
 #include "platform/engine/Renderer.h"
 #include "platform/engine/ResourcesAssets.h"
 #include "support/PlayerFixture.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 
 using engine::Color;
 using engine::GameObject;

@@ -22,7 +22,7 @@
 #include "platform/lua/State.h"
 #include "platform/tween/Tween.h"
 #include "support/PlayerFixture.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 
 using engine::Color;
 using engine::Color32;

@@ -9,7 +9,7 @@
 #include "platform/lua/State.h"
 #include "support/PlayerFixture.h"
 #include "world/CameraShakeWidget.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/LuaBindings.h"
 #include "world/NpcCameraWidget.h"
 #include "world/PlayerCameraWidget.h"

@@ -15,7 +15,7 @@
 #include "platform/engine/Transform.h"
 #include "support/MathExpect.h"
 #include "support/PlayerFixture.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/MoveWidget.h"
 #include "world/MoverTestAgent.h"
 

@@ -13,7 +13,7 @@
 #include "support/PlayerFixture.h"
 #include "world/CameraLookHelper.h"
 #include "world/GameCameraWidget.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/NpcCameraWidget.h"
 #include "world/PlayerCameraWidget.h"
 #include "world/ShadowWidget.h"

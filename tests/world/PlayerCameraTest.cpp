@@ -21,7 +21,7 @@
 #include "support/MathExpect.h"
 #include "support/PlayerFixture.h"
 #include "world/CameraHandler.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/PlayerCameraWidget.h"
 
 using engine::GameObject;

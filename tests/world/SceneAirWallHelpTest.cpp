@@ -12,7 +12,7 @@
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Transform.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/SceneAirWallHelp.h"
 #include "support/MathExpect.h"
 #include "world/SceneFixture.h"

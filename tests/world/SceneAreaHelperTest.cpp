@@ -13,7 +13,7 @@
 #include "platform/engine/Player.h"
 #include "platform/engine/Transform.h"
 #include "support/MathExpect.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/SceneAreaHelper.h"
 #include "world/SceneAreaListener.h"
 #include "world/SceneFixture.h"

@@ -8,7 +8,7 @@
 #include "platform/lua/EngineBindings.h"
 #include "platform/lua/State.h"
 #include "support/PlayerFixture.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 #include "world/LuaBindings.h"
 
 class WorldLuaTest : public PlayerFixture {};

@@ -19,7 +19,7 @@ local MahTingC
 
 -- The demo's areas, started in this order.
 DemoAreas = {"ui", "launcher", "table", "dice", "sound", "list", "camera", "phone", "boot", "input", "tween", "world",
-             "roleeffects", "effects"}
+             "roleeffects", "effects", "uianim"}
 
 local function List(t)
   return "{" .. table.concat(t, ",") .. "}"

@@ -55,6 +55,11 @@ class Resources {
   // An asset of type T, or nullptr when there is none.
   template <class T>
   static std::shared_ptr<T> Load(std::string_view name);
+
+  // Forgets a loaded built-in asset, so that its memory goes once nobody else holds it and the
+  // next Load decodes it afresh; holders keep a valid object. False when the asset was not
+  // loaded from the built-in resources (or is null).
+  static bool UnloadAsset(const Object* asset);
 };
 
 template <>

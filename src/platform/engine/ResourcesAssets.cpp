@@ -9,6 +9,7 @@
 
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/AssetBundle.h"
+#include "platform/engine/Shader.h"
 
 namespace engine {
 
@@ -22,6 +23,10 @@ struct Cache {
   std::map<std::string, std::shared_ptr<Sprite>> sprites;   // full path -> sprite of the texture
 };
 Cache& TheCache() {
+  // Cached materials hold shaders, whose destructors reach the shader registry: the registry is
+  // made first so that it is destroyed after the cache at exit.
+  static const bool registryFirst = Shader::Find("Standard") != nullptr || true;
+  (void)registryFirst;
   static Cache c;
   return c;
 }
@@ -153,6 +158,30 @@ int32_t ResourcesAssets::UnloadUnusedAssets() {
   }
   for (AssetBundle* b : AssetBundle::GetAllLoadedAssetBundles()) n += b->DropUnused();
   return n;
+}
+
+bool Resources::UnloadAsset(const Object* asset) {
+  if (asset == nullptr) return false;
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  bool found = false;
+  for (auto it = c.byPath.begin(); it != c.byPath.end();) {
+    if (it->second.get() == asset) {
+      it = c.byPath.erase(it);
+      found = true;
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = c.sprites.begin(); it != c.sprites.end();) {
+    if (it->second.get() == asset) {
+      it = c.sprites.erase(it);
+      found = true;
+    } else {
+      ++it;
+    }
+  }
+  return found;
 }
 
 void ResourcesAssets::ClearCache() {

@@ -23,6 +23,7 @@
 #include "platform/lua/EnvironmentBindings.h"
 #include "platform/lua/EventBindings.h"
 #include "platform/lua/RenderBindings.h"
+#include "platform/lua/SkeletonBindings.h"
 #include "platform/lua/UIBindings.h"
 
 namespace lua {
@@ -430,6 +431,7 @@ void RegisterEngineBindings(Binder& b) {
   RegisterAnimBindings(b);
   RegisterCameraBindings(b);
   RegisterUIBindings(b);
+  RegisterSkeletonBindings(b);
   RegisterEventBindings(b);
 }
 

@@ -83,6 +83,11 @@ void RegisterEventBindings(Binder& b) {
       .sprop("current", [] { return EventSystem::current(); })
       .sprop("currentSelectedGameObject", [] { return EventSystem::currentSelectedGameObject(); })
       .fn("SetSelectedGameObject", [](GameObject* go) { EventSystem::SetSelectedGameObject(go); })
+      // The mouse pointer driven from scripts (screen pixels): scripted taps and drags.
+      .fn("Click", [](const engine::Vector2& p) { EventSystem::Click(p); })
+      .fn("PointerDown", [](const engine::Vector2& p) { EventSystem::PointerDown(p); })
+      .fn("PointerMove", [](const engine::Vector2& p) { EventSystem::PointerMove(p); })
+      .fn("PointerUp", [](const engine::Vector2& p) { EventSystem::PointerUp(p); })
       .prop("pixelDragThreshold", [](const EventSystem& e) { return e.pixelDragThreshold(); },
             [](EventSystem& e, int32_t v) { e.pixelDragThreshold(v); })
       .method("IsPointerOverGameObject",

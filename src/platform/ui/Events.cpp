@@ -8,6 +8,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/PhysicsRaycaster.h"
 #include "platform/ui/Graphic.h"
 
 namespace engine::ui {
@@ -315,7 +316,8 @@ std::string EventSystem::ToString() const {
 
 GameObject* EventSystem::RaycastTop(const Vector2& screenPoint) {
   auto hits = GraphicRaycaster::RaycastAll(screenPoint);
-  return hits.empty() ? nullptr : hits.front()->gameObject();
+  // The UI lies in front of the scene: colliders are asked only where no graphic is hit.
+  return hits.empty() ? PhysicsRaycaster::RaycastTop(screenPoint) : hits.front()->gameObject();
 }
 
 void EventSystem::PointerDown(const Vector2& position, int32_t button) {

@@ -187,7 +187,15 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
   std::vector<Line> lines(1);
   bool wrap = s.horizontalOverflow == HorizontalWrapMode::Wrap;
   float maxW = s.extents.width;
-  auto adv = [&](int32_t k) { return font->GetGlyph(items[k].cp, items[k].size).advance; };
+  const std::vector<float>* boxes = s.inlineAdvances;
+  auto box = [&](uint32_t cp) -> const float* {
+    if (boxes == nullptr || cp < 0xE000 || cp - 0xE000 >= boxes->size()) return nullptr;
+    return &(*boxes)[cp - 0xE000];
+  };
+  auto adv = [&](int32_t k) {
+    if (const float* b = box(items[k].cp)) return *b;
+    return font->GetGlyph(items[k].cp, items[k].size).advance;
+  };
   float lineW = 0;
   for (int32_t k = 0; k < static_cast<int32_t>(items.size()); ++k) {
     uint32_t cp = items[k].cp;
@@ -267,8 +275,14 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
     TextLine tl{static_cast<int32_t>(glyphs_.size()), static_cast<int32_t>(l.idx.size()), m[li].width, m[li].height, top};
     for (int32_t k : l.idx) {
       const Item& it = items[k];
+      if (const float* b = box(it.cp)) {
+        GlyphPlacement p{it.cp, static_cast<int32_t>(li), x, baseline, *b, it.size, it.color, false, false, false, k};
+        glyphs_.push_back(p);
+        x += *b;
+        continue;
+      }
       const Font::Glyph& g = font->GetGlyph(it.cp, it.size);
-      GlyphPlacement p{it.cp, static_cast<int32_t>(li), x, baseline, g.advance, it.size, it.color, it.bold, it.italic, !g.blank};
+      GlyphPlacement p{it.cp, static_cast<int32_t>(li), x, baseline, g.advance, it.size, it.color, it.bold, it.italic, !g.blank, k};
       if (!g.blank) {
         ++visible_;
         if (vh != nullptr) {
@@ -355,6 +369,7 @@ TextGenerationSettings Text::GetGenerationSettings(const Rect& extents) const {
   s.verticalOverflow = verticalOverflow_;
   s.color = color_;
   s.extents = extents;
+  ExtendSettings(s);
   return s;
 }
 
@@ -371,12 +386,12 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
       TextGenerationSettings t = s;
       t.fontSize = size;
       t.verticalOverflow = VerticalWrapMode::Overflow;
-      probe.Populate(text_, t);
+      probe.Populate(GeneratorText(), t);
       if (probe.height() <= r.height + 0.001f && (s.horizontalOverflow == HorizontalWrapMode::Wrap || probe.width() <= r.width + 0.001f)) break;
     }
     s.fontSize = size;
   }
-  generator_.Populate(text_, s, &vh);
+  generator_.Populate(GeneratorText(), s, &vh);
   atlasVersionUsed_ = f->atlasVersion();
 }
 
@@ -387,7 +402,7 @@ float Text::preferredWidth() const {
   s.verticalOverflow = VerticalWrapMode::Overflow;
   s.textAnchor = TextAnchor::UpperLeft;
   TextGenerator g;
-  g.Populate(text_, s);
+  g.Populate(GeneratorText(), s);
   return g.width();
 }
 
@@ -398,7 +413,7 @@ float Text::preferredHeight() const {
   s.verticalOverflow = VerticalWrapMode::Overflow;
   s.textAnchor = TextAnchor::UpperLeft;
   TextGenerator g;
-  g.Populate(text_, s);
+  g.Populate(GeneratorText(), s);
   return g.height();
 }
 

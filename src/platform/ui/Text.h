@@ -31,6 +31,9 @@ struct TextGenerationSettings {
   VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
   Color color = Color(1, 1, 1, 1);
   Rect extents;  // the rectangle in local space
+  // Inline boxes: the codepoint U+E000 + i stands for a blank box of (*inlineAdvances)[i]
+  // pixels' width at its size (the rich-text label's pictures); null for none.
+  const std::vector<float>* inlineAdvances = nullptr;
 };
 
 struct GlyphPlacement {
@@ -44,6 +47,7 @@ struct GlyphPlacement {
   bool bold = false;
   bool italic = false;
   bool visible = false;  // has a quad
+  int32_t item = 0;      // index of the character in the text without its tags
 };
 
 struct TextLine {
@@ -132,9 +136,13 @@ class Text : public Graphic, public ILayoutElement {
 
  protected:
   void OnPopulateMesh(VertexHelper& vh) override;
+  // What the generator lays out, and the settings it adds: a label with its own markup
+  // (the rich-text label) answers its text with that markup turned into the generator's.
+  virtual const std::string& GeneratorText() const { return text_; }
+  virtual void ExtendSettings(TextGenerationSettings& /*s*/) const {}
+  Font* UsedFont() const;
 
  private:
-  Font* UsedFont() const;
 
   std::shared_ptr<Font> font_;
   std::string text_;

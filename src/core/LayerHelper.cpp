@@ -1,4 +1,4 @@
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 
 #include <utility>
 

@@ -9,8 +9,8 @@
 #include "platform/engine/LayerMask.h"
 #include "platform/engine/Physics.h"
 #include "support/PlayerFixture.h"
-#include "world/GameTagLayers.h"
-#include "world/LayerHelper.h"
+#include "core/GameTagLayers.h"
+#include "core/LayerHelper.h"
 
 using engine::GameObject;
 using engine::LayerMask;

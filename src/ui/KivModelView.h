@@ -1,0 +1,135 @@
+#pragma once
+// KivModelView shows a UIModel inside the UI: the body stands under the "Root" of a pooled
+// render-texture camera and a raw image on the view shows the camera; a child rectangle "drag"
+// turns the model by drags. KivSceneModelView places a UIModel under a named point of the scene
+// object "Static"; drags on its own object turn the model. Settings given before the body
+// arrives are applied when it does.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/engine/Color.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Handle.h"
+#include "platform/engine/Vector3.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/UIBehaviour.h"
+#include "ui/EventListener.h"
+#include "ui/RaycastFilters.h"
+#include "ui/UIModel.h"
+#include "ui/UIRenderTextureCameraPool.h"
+
+namespace KivUI {
+
+class KivModelView : public engine::ui::UIBehaviour {
+ public:
+  static KivModelView* Create(engine::GameObject* go);
+  static void Destory(engine::GameObject* go);
+
+  void init();
+  void ResId(const std::string& id);
+  void Radius(float r);
+  void setRTQuality(bool high);
+  void setOrthographic(float size);
+  // Colours as text "r,g,b,a" of decimal bytes; a bad text stores no swap.
+  bool changeMaterial(const std::string& shader, const std::string& color1, const std::string& color2);
+  void Position(const engine::Vector3& v);
+  void localPosition(const engine::Vector3& v);
+  void localScale(const engine::Vector3& v);
+  void setRotate(float x, float y, float z);
+  void playMotion(const std::string& motion);
+  void SetCharacterController(bool b);
+  void Rotate(const engine::Vector3& axis, float angle);
+  void setWing(const std::string& res);
+  void setWeaponPart(const std::string& res);
+  void setMagicWeaponPart(const std::string& res);
+  void setMagicWeaponPos(const engine::Vector3& pos);
+  void setDragEnable(bool b) { dragEnable = b; }
+  void setDragSize(float width, float hight);
+  engine::Transform* getCameraRoot() const;
+  void moveModel();
+  void clearView();
+  void release();
+  void activeShadow(bool) {}
+  void setShadowOffsize(int32_t) {}
+  void CreateShadow() {}
+
+  UIModel* model() const { return _mModel.get(); }
+  RenderTextureCamera* camera() const { return _camera.get(); }
+  engine::ui::RawImage* image() const { return _Image.get(); }
+
+  void OnDestroy() override;
+
+  bool dragEnable = true;
+  std::string wingModelId, weaponModelId, magicWeaponModelId;
+  bool _isDestory = false;
+  std::string dragName = "drag";
+  std::string shadowName = "shadow";
+  bool isShowShadow = false;
+  bool isUnUse = false;
+  bool isHigh = false;
+
+ private:
+  void reCreateCamera();
+  void OnModelLoaded();
+  void OnDrag(engine::ui::PointerEventData& e);
+  void GiveCameraBack();
+
+  engine::Handle<engine::Transform> _mParent;
+  std::unique_ptr<UIModel> _mModel;
+  std::string _mNeedPlayMotion;
+  engine::Vector3 _mPosition, _mlocalPosition, _mlocalScale;
+  engine::Vector3 _mAxis{0, 1, 0};
+  engine::Vector3 _mRotate;
+  engine::Handle<DragEventListener> _mListener;
+  std::shared_ptr<Raycast::KivCustomRaycast> _mCustomRaycast;
+  engine::Handle<engine::ui::RawImage> _Image;
+  engine::Color _color{0, 0, 0, 1};
+  engine::Color _unColor{0, 0, 0, 0};
+  engine::Handle<RenderTextureCamera> _camera;
+};
+ENGINE_COMPONENT_NAMED(KivModelView, "KivModelView")
+
+class KivSceneModelView : public engine::Behaviour {
+ public:
+  static KivSceneModelView* Create(const std::string& pointName);
+
+  void ResId(const std::string& id);
+  std::string ResId() const;
+  void SetResIDFromLua(const std::string& mres, std::function<void()> loadOverCallBack);
+  void Position(const engine::Vector3& v);
+  void localPosition(const engine::Vector3& v);
+  void localScale(const engine::Vector3& v);
+  void setRotate(float x, float y, float z);
+  void playMotion(const std::string& motion);
+  void PlayBackAnim(const std::string& anim);
+  void Rotate(const engine::Vector3& axis, float angle);
+  void Radius(float r);
+  void SetCharacterController(bool b);
+  engine::Transform* Parent() const { return transform(); }
+  UIModel* MModel() const { return _mModel.get(); }
+  void clearView();
+  std::function<void(engine::Transform*)>& MCall() { return _mCall; }
+  void MCall(std::function<void(engine::Transform*)> fn) { _mCall = std::move(fn); }
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  bool dragEnable = true;
+
+ private:
+  void OnModelLoaded();
+  std::string _mResId;
+  std::unique_ptr<UIModel> _mModel;
+  std::string _mNeedPlayMotion;
+  engine::Vector3 _mPosition, _mlocalPosition, _mlocalScale;
+  engine::Vector3 _mAxis{0, 1, 0};
+  engine::Vector3 _mRotate;
+  engine::Handle<DragEventListener> _mListener;
+  std::function<void(engine::Transform*)> _mCall;
+};
+ENGINE_COMPONENT_NAMED(KivSceneModelView, "KivSceneModelView")
+
+}  // namespace KivUI

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Debug.h"
+#include "platform/engine/GameObject.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/RectTransform.h"
+#include "support/PlayerFixture.h"
+#include "ui/KivModelView.h"
+#include "ui/UIModel.h"
+#include "ui/UIRenderTextureCameraPool.h"
+#include "ui/UIServices.h"
+#include "ui/UISupport.h"
+
+using namespace KivUI;
+using engine::Vector3;
+
+namespace {
+
+// Model loads wait until the test answers them; an answered body has the bind points "hest" and
+// "weapon".
+class ModelLoader : public IUIResLoader {
+ public:
+  struct Pending {
+    std::string path;
+    ModelCallback cb;
+    int32_t utype;
+  };
+  std::vector<Pending> pending;
+  std::vector<std::string> log;
+
+  std::string LoadFile(const std::string&) override { return {}; }
+  void LoadSprite(const std::string& n, const std::string&, SpriteCallback cb) override { cb(n, nullptr); }
+  void LoadSpriteByWWW(const std::string& u, SpriteCallback cb) override { cb(u, nullptr); }
+  void ReleaseSprite(const engine::Sprite*) override {}
+  void ReleaseSprite(const std::string&) override {}
+  void RemoveCacheSprite(const std::string&, const std::string&) override {}
+  void LoadModel(const std::string& path, ModelCallback cb, int32_t utype) override {
+    log.push_back("load " + path + " " + std::to_string(utype));
+    pending.push_back({path, std::move(cb), utype});
+  }
+  void UnLoadModel(const std::string& path, const ModelCallback& cb) override {
+    log.push_back("unload " + path);
+    std::erase_if(pending, [&](const Pending& p) { return p.path == path && p.cb.SameAs(cb); });
+  }
+  void ReleaseModel(engine::GameObject* go) override {
+    log.push_back("release " + go->name());
+    engine::Object::Destroy(go);
+  }
+  // Answers every pending load with a new object of the path's name.
+  void AnswerAll() {
+    auto now = std::move(pending);
+    pending.clear();
+    for (Pending& p : now) {
+      auto* go = engine::GameObject::Create(p.path);
+      for (const char* point : {"hest", "weapon"}) {
+        engine::GameObject::Create(point)->transform()->SetParent(go->transform(), false);
+      }
+      if (!p.cb.gone()) p.cb(p.path, true, go);
+    }
+  }
+};
+
+class ModelViewTest : public PlayerFixture {
+ protected:
+  void SetUp() override {
+    PlayerFixture::SetUp();
+    UIRenderTextureCameraPool::Reset();
+    loader_ = std::make_shared<ModelLoader>();
+    UISupport::initilize(nullptr, nullptr, "", loader_);
+  }
+  void TearDown() override {
+    UISupport::Reset();
+    UIRenderTextureCameraPool::Reset();
+    PlayerFixture::TearDown();
+  }
+  KivModelView* View() {
+    auto* go = engine::GameObject::Create("view");
+    go->AddComponent<engine::RectTransform>()->sizeDelta(engine::Vector2(300, 400));
+    return KivModelView::Create(go);
+  }
+  static int InUse() {
+    int n = 0;
+    for (auto* c : UIRenderTextureCameraPool::cameras()) n += c->GUID != -1;
+    return n;
+  }
+  std::shared_ptr<ModelLoader> loader_;
+};
+
+}  // namespace
+
+TEST_F(ModelViewTest, WingSetBeforeTheBodyLoadsWithItAndOneSetAfterLoadsAtOnce) {
+  KivModelView* v = View();
+  v->setWing("wingA");
+  v->ResId("hero");
+  v->ResId("hero");  // the same id loads once
+  EXPECT_EQ(loader_->log, std::vector<std::string>{"load hero 1"});
+  loader_->AnswerAll();  // the body; its arrival asks for the remembered wing
+  EXPECT_EQ(loader_->log.back(), "load wingA 0");
+  loader_->AnswerAll();
+  auto* wing = v->model()->Part(PartFlags::Wing)->gobj();
+  ASSERT_NE(wing, nullptr);
+  EXPECT_EQ(wing->transform()->parent()->gameObject()->name(), "hest");
+  EXPECT_NE(wing->GetComponent<NotErrorModel>(), nullptr);
+  v->setWing("wingB");
+  EXPECT_EQ(loader_->log.back(), "load wingB 0");
+  loader_->AnswerAll();
+  EXPECT_EQ(v->model()->Part(PartFlags::Wing)->gobj()->name(), "wingB");
+  v->setWing("");  // removes the wing
+  EXPECT_EQ(v->model()->Part(PartFlags::Wing)->gobj(), nullptr);
+}
+
+TEST_F(ModelViewTest, DragOfTenTurnsTheBodyByMinusTenDegrees) {
+  KivModelView* v = View();
+  v->ResId("hero");
+  loader_->AnswerAll();
+  auto* drag = v->transform()->Find("drag");
+  ASSERT_NE(drag, nullptr);
+  auto* listener = drag->gameObject()->GetComponent<DragEventListener>();
+  ASSERT_NE(listener, nullptr);
+  engine::ui::PointerEventData e;
+  e.delta = engine::Vector2(10, 0);
+  listener->OnDrag(e);
+  EXPECT_NEAR(v->model()->ObjTrans()->localEulerAngles().y, 350.0f, 1e-3);
+  v->setDragEnable(false);
+  listener->OnDrag(e);
+  EXPECT_NEAR(v->model()->ObjTrans()->localEulerAngles().y, 350.0f, 1e-3);
+  v->setDragSize(-1, 200);
+  EXPECT_EQ(dynamic_cast<engine::RectTransform*>(drag)->sizeDelta(), engine::Vector2(300, 200));
+}
+
+TEST_F(ModelViewTest, CameraComesBackOnDestroyAndASecondCreateKeepsIt) {
+  KivModelView* v = View();
+  EXPECT_EQ(InUse(), 1);
+  KivModelView::Create(v->gameObject());
+  EXPECT_EQ(InUse(), 1);  // the held camera is reused
+  engine::Object::Destroy(v->gameObject());  // without Destory
+  StepFrames(1);
+  EXPECT_EQ(InUse(), 0);
+  KivModelView* w = View();
+  w->moveModel();
+  EXPECT_EQ(InUse(), 0);
+  w->ResId("hero");  // takes a camera again
+  EXPECT_EQ(InUse(), 1);
+  KivModelView::Destory(w->gameObject());
+  EXPECT_EQ(InUse(), 0);
+}
+
+TEST_F(ModelViewTest, RememberedSettingsApplyWhenTheBodyArrivesAndColoursAreChecked) {
+  KivModelView* v = View();
+  v->localScale(Vector3(2, 2, 2));
+  v->setRotate(0, 90, 0);
+  EXPECT_FALSE(v->changeMaterial("Swap", "1,2,3", "1,2,3,4"));
+  EXPECT_FALSE(v->changeMaterial("Swap", "1,2,3,256", "1,2,3,4"));
+  EXPECT_TRUE(v->changeMaterial("Swap", "1,2,3,4", "5,6,7,8"));
+  v->ResId("hero");
+  loader_->AnswerAll();
+  EXPECT_EQ(v->model()->ObjTrans()->localScale(), Vector3(2, 2, 2));
+  EXPECT_NEAR(v->model()->ObjTrans()->localEulerAngles().y, 90.0f, 1e-3);
+  EXPECT_EQ(v->model()->ObjTrans()->parent(), v->getCameraRoot());
+}
+
+TEST_F(ModelViewTest, SceneViewNeedsStaticAndLogsItsRememberedMotionAsInformation) {
+  EXPECT_EQ(KivSceneModelView::Create("p1"), nullptr);
+  engine::GameObject::Create("Static");
+  KivSceneModelView* v = KivSceneModelView::Create("p1");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->transform()->localPosition(), Vector3(64.87f, 30.04f, 1030.48f));
+  engine::Transform* called = nullptr;
+  v->MCall([&](engine::Transform* t) { called = t; });
+  v->playMotion("wave");
+  v->ResId("npc");
+  engine::Debug::ClearRecent();
+  loader_->AnswerAll();
+  EXPECT_EQ(called, v->MModel()->ObjTrans());
+  EXPECT_TRUE(engine::Debug::RecentContains("_mNeedPlayMotion   PlayMotion     wave", engine::LogType::Log));
+  EXPECT_FALSE(engine::Debug::RecentContains("PlayMotion", engine::LogType::Error));
+}
+
+TEST_F(ModelViewTest, SetResIdWithTheShownIdCallsBackAtOnce) {
+  UIModel m(nullptr, nullptr);
+  int calls = 0;
+  m.SetResId("a", [&] { ++calls; });
+  loader_->AnswerAll();
+  EXPECT_EQ(calls, 1);
+  m.SetResId("a", [&] { calls += 10; });
+  EXPECT_EQ(calls, 11);
+  m.ResId("");  // ignored
+  EXPECT_EQ(m.ResId(), "a");
+  m.Destroy();
+}
