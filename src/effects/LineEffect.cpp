@@ -3,7 +3,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 
 using engine::Vector2;
 using engine::Vector3;

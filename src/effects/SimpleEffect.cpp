@@ -19,7 +19,7 @@
 #include "platform/engine/Transform.h"
 #include "world/AppAudioWidget.h"
 #include "world/CameraShakeWidget.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 
 using engine::GameObject;
 using engine::Transform;

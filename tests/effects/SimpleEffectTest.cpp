@@ -9,7 +9,7 @@
 #include "platform/engine/ParticleSystem.h"
 #include "support/MathExpect.h"
 #include "world/CameraShakeWidget.h"
-#include "world/LayerHelper.h"
+#include "core/LayerHelper.h"
 
 using namespace fxtest;
 using engine::Vector3;
