@@ -134,8 +134,10 @@ ImageView Tex(const KernelContext& c, const char* name) {
 // --- kernels ---
 
 // The per-pixel loops of the same-size passes, also built for AVX2 and picked at run time where
-// the CPU has it (integer arithmetic only, so every build writes the same bytes).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// the CPU has it (integer arithmetic only, so every build writes the same bytes). Not under the
+// sanitizers: the run-time pick is an ifunc resolver, which runs before their runtime starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
 #define MJ_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define MJ_PIXEL_LOOP
