@@ -271,12 +271,13 @@ TEST_F(SimpleEffectTest, AnObjectArrivingAfterDisposalIsHandedBack) {
   SimpleEffect* e = Start(Data(74), nullptr, nullptr);
   EffectMgr::Remove(74);
   auto* late = engine::GameObject::Create("late");
+  engine::Handle<engine::GameObject> lateAlive(late);  // its memory is gone once destroyed
   const size_t begins = calls.begins.size();
   e->onRoleSpawned("x", true, late);
   EXPECT_EQ(calls.begins.size(), begins);
   EXPECT_EQ(late->transform()->parent(), nullptr);
   AdvanceSeconds(0.5);  // an object without a pool is destroyed after 0.3 s
-  EXPECT_TRUE(late->destroyed());
+  EXPECT_EQ(lateAlive.get(), nullptr);
 }
 
 TEST_F(SimpleEffectTest, ALoadFailureReportsWithNoObjectAndLogs) {

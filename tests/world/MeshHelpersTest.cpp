@@ -169,11 +169,13 @@ TEST_F(MeshHelpersTest, WhatHappensToThePartsFollowsAfterMerging) {
   EXPECT_FALSE(plain->destroyed());
 
   widget->AfterMerging = PostMerge::DestroyGameObjects;
+  // Handles: the objects' memory is gone once they are destroyed.
+  engine::Handle<engine::GameObject> plainAlive(plain), innerAlive(inner);
   widget->Merge(true);
   EXPECT_EQ(widget->mergedMesh()->vertexCount(), 6) << "parts without renderers still merge";
   StepFrames(1);
-  EXPECT_TRUE(plain->destroyed());
-  EXPECT_TRUE(inner->destroyed());
+  EXPECT_EQ(plainAlive.get(), nullptr);
+  EXPECT_EQ(innerAlive.get(), nullptr);
 }
 
 TEST_F(MeshHelpersTest, ADueMergeRunsInTheNextFrame) {
@@ -278,11 +280,12 @@ TEST_F(MeshHelpersTest, AFadeEndsOnItsFinalColourWhenTheFrameRateChangesAndAtOnc
   auto* go = GameObject::CreatePrimitive(engine::PrimitiveType::Cube);
   go->GetComponent<engine::MeshRenderer>()->material()->SetColor("_TintColor", Color(0, 0, 0, 0));
   StepFrames(8);
-  auto* tint = go->AddComponent<ChangeObjColor>();
+  // A handle: the fade removes itself when it ends.
+  engine::Handle<ChangeObjColor> tint(go->AddComponent<ChangeObjColor>());
   tint->Execute(Color(0, 1, 0, 1), 0.5f, nullptr);
   // Frames twice as long: the step per frame stays, so the parameter is near 0.5 at the end.
-  for (int i = 0; i < 30 && tint->changing(); ++i) engine::Player::Step(1.0 / 30.0);
-  EXPECT_FALSE(tint->changing());
+  for (int i = 0; i < 30 && tint.get() != nullptr && tint->changing(); ++i) engine::Player::Step(1.0 / 30.0);
+  EXPECT_TRUE(tint.get() == nullptr || !tint->changing());
   EXPECT_EQ(go->GetComponent<engine::MeshRenderer>()->material()->GetColor("_TintColor"), Color(0, 1, 0, 1));
 
   auto* plain = go->AddComponent<ChangeColor>();

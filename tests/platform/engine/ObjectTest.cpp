@@ -322,26 +322,29 @@ class DyingProbe : public engine::Behaviour {
       childDestroying = child->isDestroying();
     }
   }
-  bool sawDestroying = false;
-  bool childDestroying = false;
+  // Kept outside the probe: it is gone by the time the test reads them.
+  static inline bool sawDestroying = false;
+  static inline bool childDestroying = false;
 };
 
 TEST_F(Objects, AnObjectIsDestroyingFromItsOnDestroyOn) {
   auto* go = engine::GameObject::Create("dying");
   auto* child = engine::GameObject::Create("child");
   child->transform()->SetParent(go->transform(), false);
-  auto* probe = go->AddComponent<DyingProbe>();
+  go->AddComponent<DyingProbe>();
+  DyingProbe::sawDestroying = DyingProbe::childDestroying = false;
   EXPECT_FALSE(go->isDestroying());
   engine::Object::Destroy(go);
   EXPECT_FALSE(go->isDestroying()) << "a queued destruction has not begun";
   StepFrames(1);
-  EXPECT_TRUE(probe->sawDestroying);
-  EXPECT_TRUE(probe->childDestroying);
+  EXPECT_TRUE(DyingProbe::sawDestroying);
+  EXPECT_TRUE(DyingProbe::childDestroying);
   // DestroyImmediate: destroying at once, and still so once destroyed.
   auto* now = engine::GameObject::Create("now");
-  auto* p2 = now->AddComponent<DyingProbe>();
+  now->AddComponent<DyingProbe>();
+  DyingProbe::sawDestroying = false;
   engine::Object::DestroyImmediate(now);
-  EXPECT_TRUE(p2->sawDestroying);
+  EXPECT_TRUE(DyingProbe::sawDestroying);
   EXPECT_TRUE(now->isDestroying());
 }
 
