@@ -86,15 +86,7 @@ class LuaRecorder : public IKivLua {
   }
 };
 
-inline std::string TableBytes(const std::vector<std::pair<std::string, std::string>>& rows) {
-  KivUtils::ByteArray b;
-  b.WriteInt(static_cast<int32_t>(rows.size()));
-  for (const auto& [key, json] : rows) {
-    b.WriteUTF(key);
-    b.WriteUTF(json);
-  }
-  return std::string(b.View().begin(), b.View().end());
-}
+using pooltest::TableBytes;
 
 class PieceFixture : public pooltest::PoolFixture {
  protected:

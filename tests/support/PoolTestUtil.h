@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/BasePool.h"
@@ -12,6 +13,7 @@
 #include "assets/PoolMgr.h"
 #include "assets/PoolObj.h"
 #include "assets/PoolTask.h"
+#include "foundation/ByteArray.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Fields.h"
@@ -20,6 +22,18 @@
 #include "ui/UIPluginFactory.h"
 
 namespace pooltest {
+
+// A configuration table file as the table manager reads it: the row count, then each key with
+// its JSON record.
+inline std::string TableBytes(const std::vector<std::pair<std::string, std::string>>& rows) {
+  KivUtils::ByteArray b;
+  b.WriteInt(static_cast<int32_t>(rows.size()));
+  for (const auto& [key, json] : rows) {
+    b.WriteUTF(key);
+    b.WriteUTF(json);
+  }
+  return std::string(b.View().begin(), b.View().end());
+}
 
 // One answer of a pool callback.
 struct Answer {

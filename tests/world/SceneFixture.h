@@ -55,15 +55,7 @@ class CallRecorder : public IKivLua {
   void Add(const Any& id, const Any& arg) { calls.emplace_back(static_cast<int32_t>(Num(id)), Num(arg)); }
 };
 
-inline std::string TableBytes(const std::vector<std::pair<std::string, std::string>>& rows) {
-  KivUtils::ByteArray b;
-  b.WriteInt(static_cast<int32_t>(rows.size()));
-  for (const auto& [key, json] : rows) {
-    b.WriteUTF(key);
-    b.WriteUTF(json);
-  }
-  return std::string(b.View().begin(), b.View().end());
-}
+using pooltest::TableBytes;
 
 class SceneFixture : public pooltest::PoolFixture {
  protected:
