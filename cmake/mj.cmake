@@ -6,6 +6,20 @@ set(MJ_WARNINGS -Wall -Wextra -Wshadow)
 # Programs carry full debug information, and there are some two hundred of them (one per test
 # file, every benchmark); compressed, they take a third of the disk.
 add_link_options(-Wl,--compress-debug-sections=zlib)
+# MJ_DEBUG_INFO: "full" (-g, the default), "lines" (-g1: file and line in stack traces and
+# sanitizer reports, a fraction of the size; what CI builds) or "none".
+set(MJ_DEBUG_INFO "full" CACHE STRING "Debug information in RelWithDebInfo builds: full, lines or none")
+set_property(CACHE MJ_DEBUG_INFO PROPERTY STRINGS full lines none)
+if(MJ_DEBUG_INFO STREQUAL "lines")
+  set(mj_g "-g1")
+elseif(MJ_DEBUG_INFO STREQUAL "none")
+  set(mj_g "")
+else()
+  set(mj_g "-g")
+endif()
+foreach(lang C CXX)
+  set(CMAKE_${lang}_FLAGS_RELWITHDEBINFO "-O2 ${mj_g} -DNDEBUG" CACHE STRING "" FORCE)
+endforeach()
 
 if(MJ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

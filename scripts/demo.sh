@@ -15,8 +15,8 @@ for a in "$@"; do
   if [ "$a" = "--patches" ]; then patches=1; else args+=("$a"); fi
 done
 bash scripts/install-deps.sh
-source scripts/ccache.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${MJ_LAUNCHER[@]}" >/dev/null
+source scripts/cmake-args.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${MJ_CMAKE_ARGS[@]}" >/dev/null
 cmake --build build -j "$(nproc)" --target mjclient mjpack
 rm -rf build/demo/streaming
 ./build/apps/mjpack/mjpack game samples/demo build/demo/streaming >/dev/null

@@ -13,9 +13,9 @@ cd "$(dirname "$0")/.."
 SECS=${MJ_FUZZ_SECONDS:-30}
 if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then SECS=$1; shift; fi
 bash scripts/install-deps.sh
-source scripts/ccache.sh
+source scripts/cmake-args.sh
 BUILD=${MJ_BUILD:-build-fuzz}
-CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${MJ_LAUNCHER[@]}" \
+CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${MJ_CMAKE_ARGS[@]}" \
   -DMJ_SANITIZE=ON -DMJ_FUZZ=ON -DMJ_BENCH=OFF >/dev/null
 if [ $# -gt 0 ]; then
   targets="$*"
