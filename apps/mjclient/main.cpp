@@ -52,12 +52,12 @@
 #include "app/AppSplash.h"
 #include "app/FrameworkReset.h"
 #include "app/MurGameLaucher.h"
-#include "core/AppPath.h"
 #include "assets/MurUIPluginFactory.h"
+#include "core/AppPath.h"
 #include "core/GameConst.h"
 #include "core/LuaSvr.h"
-#include "launcher/InitGameLoadingHandler.h"
 #include "launcher/AppLauncher.h"
+#include "launcher/InitGameLoadingHandler.h"
 #include "launcher/InternalResMgr.h"
 #include "launcher/LauncherLoading.h"
 #include "launcher/LoadingAgent.h"
@@ -72,8 +72,8 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/WebRequest.h"
-#include "platform/ui/Canvas.h"
 #include "platform/sdk/ChannelSDK.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "services/ShareUtil.h"
 
@@ -81,7 +81,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Usage() { std::fprintf(stderr, "usage: mjclient <game folder> [--frames N] [--data DIR] [--streaming DIR] [--input FILE] [--screenshot FILE.png] [--launcher]\n"); }
+void Usage() {
+  std::fprintf(stderr,
+               "usage: mjclient <game folder> [--frames N] [--data DIR] [--streaming DIR] [--input FILE] [--screenshot "
+               "FILE.png] [--launcher]\n");
+}
 
 void OnSignal(int) { engine::Application::Quit(); }
 
@@ -177,7 +181,8 @@ int RunClient(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--launcher") {
       launcher = true;
-    } else if (arg == "--frames" || arg == "--data" || arg == "--streaming" || arg == "--input" || arg == "--screenshot") {
+    } else if (arg == "--frames" || arg == "--data" || arg == "--streaming" || arg == "--input" ||
+               arg == "--screenshot") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
         Usage();
         return 2;
@@ -340,13 +345,13 @@ int RunClient(int argc, char** argv) {
       const auto* road = KivLauncher::AppLauncher::Instance();
       if (road != nullptr && !road->finished()) {
         // A road that never ends (a warning no one confirms) is given up after a while of real
-      // time: its frames wait for the network, so their number says nothing of how long it took.
-      ++launcherFrames;
-      if (std::chrono::steady_clock::now() - roadStart > kLauncherRoadLimit) {
-        Debug::LogError("mjclient: the launcher did not hand over within " +
-                        std::to_string(kLauncherRoadLimit.count()) + " s");
-        break;
-      }
+        // time: its frames wait for the network, so their number says nothing of how long it took.
+        ++launcherFrames;
+        if (std::chrono::steady_clock::now() - roadStart > kLauncherRoadLimit) {
+          Debug::LogError("mjclient: the launcher did not hand over within " +
+                          std::to_string(kLauncherRoadLimit.count()) + " s");
+          break;
+        }
         WebRequestManager::Wait(2);
         Player::Step();
         continue;
@@ -406,7 +411,8 @@ int RunClient(int argc, char** argv) {
   }
   std::printf("  start-up    %s\n", StageName(stage));
   for (const auto& [at, s] : steps) std::printf("    frame %-4lld %s\n", static_cast<long long>(at), StageName(s));
-  std::printf("  loading     bar %.3f %s tip \"%s\" %s\n", bar, percent.c_str(), tip.c_str(), shown ? "shown" : "hidden");
+  std::printf("  loading     bar %.3f %s tip \"%s\" %s\n", bar, percent.c_str(), tip.c_str(),
+              shown ? "shown" : "hidden");
   std::printf("  lua         %s\n", stage == AppMain::BootStage::LuaRunning ? "started" : "did not start");
   std::printf("  script output, %zu lines\n", gScriptLineCount);
   for (const std::string& line : gFirstLines) std::printf("    %s\n", line.c_str());

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <unzip.h>
+#include <nlohmann/json.hpp>
 
 #include "Commands.h"
 #include "foundation/ByteArray.h"

@@ -12,8 +12,8 @@
 // Output: <out-folder>/<Type>.txt in the byte-buffer layout the game reads: an int32 record
 // count, then for each record its key and its JSON object as UTF texts (int32 byte length,
 // UTF-8), records in input order. A record's text holds every field of its type, as the game's
-// JSON writer spells it; members the type does not have are left out. Each file is written through a temporary file and a rename.
-// A file that fails writes nothing; the tool stops at the first failure with a non-zero exit.
+// JSON writer spells it; members the type does not have are left out. Each file is written through a temporary file and
+// a rename. A file that fails writes nothing; the tool stops at the first failure with a non-zero exit.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -142,7 +142,8 @@ int Tables(const Args& args) {
     const std::string stem = file.stem().string();
     auto type = std::find_if(Types().begin(), Types().end(), [&](const TableType& t) { return stem == t.name; });
     if (type == Types().end())
-      throw std::runtime_error(file.filename().string() + ": no record type \"" + stem + "\" (known: " + KnownTypes() + ")");
+      throw std::runtime_error(file.filename().string() + ": no record type \"" + stem + "\" (known: " + KnownTypes() +
+                               ")");
     const auto rows = Rows(file, *type);
     KivUtils::ByteArray bytes;
     bytes.WriteInt(static_cast<int32_t>(rows.size()));

@@ -99,11 +99,11 @@ void BM_QueueLoadsBundlesFromDisk(benchmark::State& state) {
     engine::Lifetime owner;
     const double c0 = CpuSeconds();
     for (int i = 0; i < kBundles; ++i) {
-      AssetLoader::WWW("b/b" + std::to_string(i),
-                       AssetComplete(CallbackOwner::Token(owner.token()), [&](const std::string&, std::shared_ptr<KivAsset> a) {
-                         ++answered;
-                         ok += a ? 1 : 0;
-                       }));
+      AssetLoader::WWW("b/b" + std::to_string(i), AssetComplete(CallbackOwner::Token(owner.token()),
+                                                                [&](const std::string&, std::shared_ptr<KivAsset> a) {
+                                                                  ++answered;
+                                                                  ok += a ? 1 : 0;
+                                                                }));
     }
     int64_t n = 0;
     while (answered < kBundles) {

@@ -13,11 +13,11 @@
 #include <fstream>
 #include <string>
 
+#include "../common/AllocCounter.h"
 #include "app/AppMain.h"
 #include "app/FrameworkReset.h"
 #include "app/MurGameLaucher.h"
 #include "assets/ModelInfo.h"
-#include "../common/AllocCounter.h"
 #include "core/GameConst.h"
 #include "foundation/ByteArray.h"
 #include "foundation/KivJson.h"

@@ -20,6 +20,7 @@
 #include "board/ChessEntity.h"
 #include "board/ChessMgr.h"
 #include "board/LuaBindings.h"
+#include "core/LayerHelper.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/Debug.h"
@@ -29,7 +30,6 @@
 #include "platform/lua/EngineBindings.h"
 #include "platform/lua/State.h"
 #include "world/CameraHandler.h"
-#include "core/LayerHelper.h"
 #include "world/PlayerCameraWidget.h"
 
 namespace {
@@ -78,7 +78,8 @@ void BuildTable() {
     Piece(id, at, size, LayerHelper::Role);
   }
   for (int64_t i = 1; i <= 3; ++i) {
-    Piece(kDesk + i, Vector3(static_cast<float>(i) * 0.8f - 1.6f, 0.2f, 0), Vector3(0.4f, 0.4f, 0.4f), LayerHelper::Role);
+    Piece(kDesk + i, Vector3(static_cast<float>(i) * 0.8f - 1.6f, 0.2f, 0), Vector3(0.4f, 0.4f, 0.4f),
+          LayerHelper::Role);
   }
   for (int k = 0; k < 4; ++k) {
     GameObject* wall = GameObject::Create("wall");

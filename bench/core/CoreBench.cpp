@@ -38,7 +38,9 @@ void BM_NormalPoolSecondBeat(benchmark::State& state) {
   int64_t calls = 0;
   int32_t id = 1;
   for (int i = 0; i < deadlines; ++i) pool.AddDeadline(id++, t + 1e12, [&calls](int32_t) { ++calls; });
-  for (int i = 0; i < beats; ++i) pool.AddEvery(Beat::Second, id++, [&calls](int32_t, int32_t) { ++calls; }, 1);
+  for (int i = 0; i < beats; ++i)
+    pool.AddEvery(
+        Beat::Second, id++, [&calls](int32_t, int32_t) { ++calls; }, 1);
   for (int i = 0; i < 3; ++i) pool.Check(t += 1000.0);  // warm-up
   int64_t before = mjbench::Allocations();
   for (auto _ : state) pool.Check(t += 1000.0);
@@ -53,7 +55,9 @@ void BM_NormalPoolQuietFrame(benchmark::State& state) {
   NormalTimerPool pool(t);
   int32_t id = 1;
   for (int i = 0; i < 1000; ++i) pool.AddDeadline(id++, t + 1e12, [](int32_t) {});
-  for (int i = 0; i < 10000; ++i) pool.AddEvery(Beat::Second, id++, [](int32_t, int32_t) {}, 1);
+  for (int i = 0; i < 10000; ++i)
+    pool.AddEvery(
+        Beat::Second, id++, [](int32_t, int32_t) {}, 1);
   pool.Check(t += 1000.0);
   int64_t before = mjbench::Allocations();
   for (auto _ : state) pool.Check(t += 0.001);
@@ -101,11 +105,7 @@ void BM_Events(benchmark::State& state) {
   KivEventTrigger::Release();
   engine::Player::Shutdown();
 }
-BENCHMARK(BM_Events)
-    ->Args({100000, 0, 0})
-    ->Args({100000, 0, 1})
-    ->Args({100000, 1, 0})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Events)->Args({100000, 0, 0})->Args({100000, 0, 1})->Args({100000, 1, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

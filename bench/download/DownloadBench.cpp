@@ -134,12 +134,13 @@ void BM_Downloader(benchmark::State& state) {
     state.ResumeTiming();
     bool done = false;
     KivCommon::HTTP::HttpLoadCode code{};
-    mgr.DownloadLarge("big.bin", "big.bin", "bench",
-                      [&](KivCommon::HTTP::IAsyncTask&, KivCommon::HTTP::HttpLoadCode c) {
-                        done = true;
-                        code = c;
-                      },
-                      nullptr, nullptr, "", 0, "");
+    mgr.DownloadLarge(
+        "big.bin", "big.bin", "bench",
+        [&](KivCommon::HTTP::IAsyncTask&, KivCommon::HTTP::HttpLoadCode c) {
+          done = true;
+          code = c;
+        },
+        nullptr, nullptr, "", 0, "");
     // The player pumps the client once per frame; here frames follow each other at once.
     while (!done) {
       engine::WebRequestManager::Pump();
@@ -173,12 +174,13 @@ void BM_SmallDownloadBeyondBound(benchmark::State& state) {
     state.ResumeTiming();
     bool done = false;
     KivNet::HttpLoadCode code{};
-    mgr.DownloadSmall(path, "huge.bin", "bench",
-                      [&](KivNet::IAsyncTask&, KivNet::HttpLoadCode c) {
-                        done = true;
-                        code = c;
-                      },
-                      nullptr, nullptr, "", 0, "");
+    mgr.DownloadSmall(
+        path, "huge.bin", "bench",
+        [&](KivNet::IAsyncTask&, KivNet::HttpLoadCode c) {
+          done = true;
+          code = c;
+        },
+        nullptr, nullptr, "", 0, "");
     while (!done) {
       engine::WebRequestManager::Pump();
       mgr.OnUpdate();

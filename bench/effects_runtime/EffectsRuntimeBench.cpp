@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "../common/AllocCounter.h"
 #include "app/AppExtend.h"
 #include "assets/BasePool.h"
 #include "assets/ConfMgr.h"
 #include "assets/KivAsset.h"
 #include "assets/PoolCacheMgr.h"
 #include "assets/PoolTask.h"
-#include "../common/AllocCounter.h"
 #include "core/AppPath.h"
 #include "core/TimerMgr.h"
 #include "effects/EffectMgr.h"

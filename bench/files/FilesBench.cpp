@@ -8,10 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -31,8 +31,9 @@ const std::string kBase = "/tmp/mj-bench-files";
 // Text-like data (words from a small alphabet) that compresses about as well as scripts do.
 std::string TextData(size_t size, uint32_t seed) {
   std::mt19937 rng(seed);
-  static const char* words[] = {"local ", "function ", "end\n", "return ", "self.", "table", "= ", "if ", "then ",
-                                "nil ", "for i=1,", "do\n", "tile", "card", "hand", "(", ")", "--", "\t", "0x3F "};
+  static const char* words[] = {"local ", "function ", "end\n", "return ",  "self.", "table", "= ",
+                                "if ",    "then ",     "nil ",  "for i=1,", "do\n",  "tile",  "card",
+                                "hand",   "(",         ")",     "--",       "\t",    "0x3F "};
   std::string s;
   s.reserve(size + 16);
   while (s.size() < size) {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/LuaExtend.h"
 #include "../common/AllocCounter.h"
+#include "app/LuaExtend.h"
 #include "core/LuaBindings.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Input.h"
@@ -70,7 +70,8 @@ struct Scene {
 };
 
 void Report(benchmark::State& st, int64_t allocations) {
-  st.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(st.iterations()));
+  st.counters["allocs/frame"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(st.iterations()));
   st.SetItemsProcessed(st.iterations());
 }
 
@@ -91,7 +92,8 @@ BENCHMARK(BM_PollQuietFrame);
 // Two resting touches: one multi-touch hold to ten handlers each frame.
 void BM_PollTwoRestingTouches(benchmark::State& st) {
   Scene s;
-  engine::InputSimulator::Enqueue(InputFrame().Touch(0, TouchPhase::Began, 100, 100).Touch(1, TouchPhase::Began, 200, 100));
+  engine::InputSimulator::Enqueue(
+      InputFrame().Touch(0, TouchPhase::Began, 100, 100).Touch(1, TouchPhase::Began, 200, 100));
   engine::InputSimulator::BeginFrame(1.0 / 30.0);
   engine::InputSimulator::BeginFrame(1.0 / 30.0);  // now both rest (stationary)
   int64_t allocs = 0;
@@ -107,7 +109,8 @@ BENCHMARK(BM_PollTwoRestingTouches);
 // A pinch: each frame one finger moves (multi-touch move and scale to ten handlers each).
 void BM_PollPinchFrame(benchmark::State& st) {
   Scene s;
-  engine::InputSimulator::Enqueue(InputFrame().Touch(0, TouchPhase::Began, 100, 100).Touch(1, TouchPhase::Began, 200, 100));
+  engine::InputSimulator::Enqueue(
+      InputFrame().Touch(0, TouchPhase::Began, 100, 100).Touch(1, TouchPhase::Began, 200, 100));
   engine::InputSimulator::BeginFrame(1.0 / 30.0);
   s.Poll();
   int64_t allocs = 0;

@@ -8,10 +8,10 @@
 // collide under the unkeyed FNV-1a hash (1), read and then looked up member by member.
 #include <benchmark/benchmark.h>
 
-#include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <random>
@@ -133,19 +133,18 @@ const std::vector<std::string>& MemberNames(int crafted) {
 }
 
 const std::string& ManyMembers(int crafted) {
-  static const std::string docs[2] = {
-      [] {
-        std::string s = "{";
-        for (const std::string& n : MemberNames(0)) s += "\"" + n + "\":1,";
-        s.back() = '}';
-        return s;
-      }(),
-      [] {
-        std::string s = "{";
-        for (const std::string& n : MemberNames(1)) s += "\"" + n + "\":1,";
-        s.back() = '}';
-        return s;
-      }()};
+  static const std::string docs[2] = {[] {
+                                        std::string s = "{";
+                                        for (const std::string& n : MemberNames(0)) s += "\"" + n + "\":1,";
+                                        s.back() = '}';
+                                        return s;
+                                      }(),
+                                      [] {
+                                        std::string s = "{";
+                                        for (const std::string& n : MemberNames(1)) s += "\"" + n + "\":1,";
+                                        s.back() = '}';
+                                        return s;
+                                      }()};
   return docs[crafted];
 }
 

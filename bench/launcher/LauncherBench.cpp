@@ -80,7 +80,8 @@ Site& TheSite() {
                            FileData(static_cast<uint32_t>(p * 100 + f + 1)));
       }
       const std::string name = "p" + std::to_string(p) + ".zip";
-      auto e = site.site->AddPackage("patches/" + name, "1.0." + std::to_string(p), "1.0." + std::to_string(p + 1), files);
+      auto e =
+          site.site->AddPackage("patches/" + name, "1.0." + std::to_string(p), "1.0." + std::to_string(p + 1), files);
       e.package = name;
       site.packageBytes += e.size;
       site.packages.push_back(name);
@@ -91,7 +92,8 @@ Site& TheSite() {
     if (!site.web->ok()) std::fprintf(stderr, "nginx: %s\n", site.web->error().c_str());
     std::string base = site.web->Url("");
     base.pop_back();
-    site.site->Write("version.json", mjtest::PatchSite::VersionReply("1.0.0", "1.0." + std::to_string(kPackages), base));
+    site.site->Write("version.json",
+                     mjtest::PatchSite::VersionReply("1.0.0", "1.0." + std::to_string(kPackages), base));
     std::atexit([] {
       TheSite().web.reset();
       std::error_code ec;

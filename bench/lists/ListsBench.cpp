@@ -56,7 +56,8 @@ Ext::UI::LoopGrid::LoopVerticalScrollRect* MakeList(Canvas* canvas, int32_t coun
   auto* lg = content->gameObject()->AddComponent<ui::VerticalLayoutGroup>();
   lg->childControlHeight(false);
   lg->childForceExpandHeight(false);
-  content->gameObject()->AddComponent<ui::ContentSizeFitter>()->verticalFit(ui::ContentSizeFitter::FitMode::PreferredSize);
+  content->gameObject()->AddComponent<ui::ContentSizeFitter>()->verticalFit(
+      ui::ContentSizeFitter::FitMode::PreferredSize);
   RectTransform* cache = Rect(canvas->transform(), "cache", Vector2(0, 0));
   RectTransform* row = Rect(cache, "row", Vector2(400, 100));
   row->gameObject()->AddComponent<ui::Image>();

@@ -57,7 +57,8 @@ BENCHMARK(BM_LogPrinted);
 void BM_CaptureDuplicate(benchmark::State& state) {
   StartLogger(3);
   const int n = static_cast<int>(state.range(0));
-  for (int i = 0; i < n; ++i) engine::Debug::LogError("NullReferenceException: Object reference not set " + std::to_string(i));
+  for (int i = 0; i < n; ++i)
+    engine::Debug::LogError("NullReferenceException: Object reference not set " + std::to_string(i));
   const std::string last = "NullReferenceException: Object reference not set " + std::to_string(n - 1);
   for (auto _ : state) engine::Debug::LogError(last);
   StopLogger();
@@ -76,7 +77,8 @@ BENCHMARK(BM_CaptureNewOnFullList);
 
 void BM_CompressEntry(benchmark::State& state) {
   std::string entry = "NullReferenceException: Object reference not set to an instance of an object\n";
-  for (int i = 0; i < 8; ++i) entry += "  at Kiv.Game.Board.Update () [0x0001c] in Board.cs:" + std::to_string(100 + i) + "\n";
+  for (int i = 0; i < 8; ++i)
+    entry += "  at Kiv.Game.Board.Update () [0x0001c] in Board.cs:" + std::to_string(100 + i) + "\n";
   for (auto _ : state) benchmark::DoNotOptimize(MurLogThread::Compress(entry));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(entry.size()));
 }

@@ -74,8 +74,8 @@ void BM_DisposalSweep(benchmark::State& state) {
     state.PauseTiming();
     for (int i = 0; i < kPools; ++i) {
       auto pool = std::make_shared<BasePool>();
-      pool->SetPoolInfo(std::make_shared<KivAsset>("p/" + std::to_string(i), tmpl->Content()),
-                        PoolCacheMgr::PoolRoot(), PoolType::UseTime, PoolUseType::None, i < idle ? 1 : 100, 4);
+      pool->SetPoolInfo(std::make_shared<KivAsset>("p/" + std::to_string(i), tmpl->Content()), PoolCacheMgr::PoolRoot(),
+                        PoolType::UseTime, PoolUseType::None, i < idle ? 1 : 100, 4);
       PoolCacheMgr::Instance()->addPool(pool);
     }
     engine::Clock::Instance().AdvanceWallClock(60000);
@@ -96,8 +96,8 @@ void BM_SweepScanLivePools(benchmark::State& state) {
   auto tmpl = Template("models/tile");
   for (int i = 0; i < 1000; ++i) {
     auto pool = std::make_shared<BasePool>();
-    pool->SetPoolInfo(std::make_shared<KivAsset>("p/" + std::to_string(i), tmpl->Content()),
-                      PoolCacheMgr::PoolRoot(), PoolType::UseTime, PoolUseType::None, 100, 4);
+    pool->SetPoolInfo(std::make_shared<KivAsset>("p/" + std::to_string(i), tmpl->Content()), PoolCacheMgr::PoolRoot(),
+                      PoolType::UseTime, PoolUseType::None, 100, 4);
     PoolCacheMgr::Instance()->addPool(pool);
   }
   for (auto _ : state) PoolCacheMgr::Instance()->CheckTimePool();

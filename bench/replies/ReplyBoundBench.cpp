@@ -65,7 +65,8 @@ Server& TheServer() {
         h += "Connection: close\r\n\r\n";
         bool ok = mjtest::SendAll(c, h);
         for (int64_t sent = 0; ok && sent < kReplySize;) {
-          const size_t n = static_cast<size_t>(std::min<int64_t>(kReplySize - sent, static_cast<int64_t>(block.size())));
+          const size_t n =
+              static_cast<size_t>(std::min<int64_t>(kReplySize - sent, static_cast<int64_t>(block.size())));
           ok = mjtest::SendAll(c, std::string_view(block.data(), n));
           sent += static_cast<int64_t>(n);
         }
@@ -118,19 +119,21 @@ void BM_VersionReply(benchmark::State& state) {
     const int64_t startKb = StatusKb("VmRSS");
     state.ResumeTiming();
     bool done = false, success = false;
-    KivCommon::HTTP::WebTools::HttpPosReq(url, "{\"os\":\"android\"}",
-                                          [&](bool ok, int32_t, const std::string&) {
-                                            done = true;
-                                            success = ok;
-                                          },
-                                          20);
+    KivCommon::HTTP::WebTools::HttpPosReq(
+        url, "{\"os\":\"android\"}",
+        [&](bool ok, int32_t, const std::string&) {
+          done = true;
+          success = ok;
+        },
+        20);
     while (!done) {
       engine::WebRequestManager::Pump();
       if (!done) engine::WebRequestManager::Wait(1);
     }
     state.PauseTiming();
     peakGrowthKb = std::max(peakGrowthKb, StatusKb("VmHWM") - startKb);
-    if (success == bounded) state.SkipWithError(bounded ? "the reply beyond the bound was accepted" : "the reply failed");
+    if (success == bounded)
+      state.SkipWithError(bounded ? "the reply beyond the bound was accepted" : "the reply failed");
     state.ResumeTiming();
   }
   KivCommon::HTTP::WebTools::SetMaxReplyBytes(KivCommon::HTTP::WebTools::DEFAULT_MAX_REPLY_BYTES);
@@ -148,12 +151,13 @@ void BM_PackagePastItsLength(benchmark::State& state) {
   for (auto _ : state) {
     bool done = false;
     KivCommon::HTTP::HttpLoadCode code{};
-    mgr.DownloadLarge(path, path, "bench",
-                      [&](KivCommon::HTTP::IAsyncTask&, KivCommon::HTTP::HttpLoadCode c) {
-                        done = true;
-                        code = c;
-                      },
-                      nullptr, nullptr, "", kPackageSize, "AAAA");
+    mgr.DownloadLarge(
+        path, path, "bench",
+        [&](KivCommon::HTTP::IAsyncTask&, KivCommon::HTTP::HttpLoadCode c) {
+          done = true;
+          code = c;
+        },
+        nullptr, nullptr, "", kPackageSize, "AAAA");
     while (!done) {
       engine::WebRequestManager::Pump();
       mgr.OnUpdate();
@@ -162,12 +166,19 @@ void BM_PackagePastItsLength(benchmark::State& state) {
       if (!ec) largestPartial = std::max(largestPartial, static_cast<int64_t>(size));
       if (!done) engine::WebRequestManager::Wait(1);
     }
-    if (code != KivCommon::HTTP::HttpLoadCode::eFileLengthError) state.SkipWithError("the long package was not refused");
+    if (code != KivCommon::HTTP::HttpLoadCode::eFileLengthError)
+      state.SkipWithError("the long package was not refused");
   }
   state.counters["partial_file_MB"] = static_cast<double>(largestPartial) / (1024.0 * 1024.0);
 }
 
-BENCHMARK(BM_VersionReply)->Args({1, 1})->Args({1, 0})->Args({0, 1})->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VersionReply)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackagePastItsLength)->Arg(1)->Arg(0)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -108,7 +108,8 @@ std::vector<Hand> wholeCorpus(size_t size, size_t count) {
 
 std::vector<Hand> corpus(Kind kind, Lai lai, size_t size, size_t count) {
   if (kind == Kind::All) return wholeCorpus(size, count);
-  Dealer d(0x7117u + static_cast<uint32_t>(kind) * 131u + static_cast<uint32_t>(lai) * 17u + static_cast<uint32_t>(size));
+  Dealer d(0x7117u + static_cast<uint32_t>(kind) * 131u + static_cast<uint32_t>(lai) * 17u +
+           static_cast<uint32_t>(size));
   std::vector<Hand> out;
   while (out.size() < count) {
     Hand h{d.deal(kind, size), 0};
@@ -191,10 +192,10 @@ void registerAll() {
     Kind kind;
     Lai lai;
   } kinds[] = {
-      {"ready", Kind::Ready, Lai::None},         {"ready_lai", Kind::Ready, Lai::Some},
-      {"random", Kind::Random, Lai::None},       {"random_lai", Kind::Random, Lai::Some},
+      {"ready", Kind::Ready, Lai::None},          {"ready_lai", Kind::Ready, Lai::Some},
+      {"random", Kind::Random, Lai::None},        {"random_lai", Kind::Random, Lai::Some},
       {"one_colour", Kind::OneColour, Lai::None}, {"one_colour_lai", Kind::OneColour, Lai::Some},
-      {"holds_lai", Kind::HoldsLai, Lai::Some},    {"all", Kind::All, Lai::Some},
+      {"holds_lai", Kind::HoldsLai, Lai::Some},   {"all", Kind::All, Lai::Some},
   };
   benchmark::RegisterBenchmark("ting/large_corpus", [](benchmark::State& s) { runLarge(s, Op::Ting); })
       ->Unit(benchmark::kMillisecond)
@@ -205,8 +206,10 @@ void registerAll() {
   for (Path path : {Path::Facade, Path::Plain}) {
     for (Op op : {Op::Ting, Op::XTing}) {
       for (const auto& k : kinds) {
-        std::string name = std::string(path == Path::Plain ? "plain/" : "") + (op == Op::Ting ? "ting/" : "xTing/") + k.name;
-        auto* b = benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { runCorpus(s, op, k.kind, k.lai, path); });
+        std::string name =
+            std::string(path == Path::Plain ? "plain/" : "") + (op == Op::Ting ? "ting/" : "xTing/") + k.name;
+        auto* b = benchmark::RegisterBenchmark(name.c_str(),
+                                               [=](benchmark::State& s) { runCorpus(s, op, k.kind, k.lai, path); });
         b->Unit(benchmark::kMicrosecond)->MinTime(path == Path::Plain ? 0.3 : 0.5);
       }
     }

@@ -102,8 +102,8 @@ void BM_UIFades(benchmark::State& state) {
   for (int i = 0; i < 3; ++i) Tweens::Update(UpdateType::Normal, dt, dt);
   int64_t before = mjbench::AllocationCount();
   for (auto _ : state) Tweens::Update(UpdateType::Normal, dt, dt);
-  state.counters["allocs/frame"] =
-      benchmark::Counter(static_cast<double>(mjbench::AllocationCount() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(mjbench::AllocationCount() - before) /
+                                                      static_cast<double>(state.iterations()));
   state.counters["ns/fade"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   Done();
@@ -140,8 +140,8 @@ void BM_SheetsWithoutFrameChanges(benchmark::State& state) {
   for (int i = 0; i < 3; ++i) engine::Player::Step();
   int64_t before = mjbench::AllocationCount();
   for (auto _ : state) engine::Player::Step();
-  state.counters["allocs/frame"] =
-      benchmark::Counter(static_cast<double>(mjbench::AllocationCount() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(mjbench::AllocationCount() - before) /
+                                                      static_cast<double>(state.iterations()));
   Done();
 }
 BENCHMARK(BM_SheetsWithoutFrameChanges)->Arg(1000)->Arg(0)->Unit(benchmark::kMicrosecond);

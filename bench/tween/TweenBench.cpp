@@ -53,7 +53,9 @@ void BM_Registry(benchmark::State& state) {
   Tweens::Clear();
   Tweens::UseEngineDriver(true);
 }
-BENCHMARK(BM_Registry)->Args({10000, static_cast<int>(Ease::Linear)})->Args({10000, static_cast<int>(Ease::OutQuad)})
+BENCHMARK(BM_Registry)
+    ->Args({10000, static_cast<int>(Ease::Linear)})
+    ->Args({10000, static_cast<int>(Ease::OutQuad)})
     ->Args({10000, static_cast<int>(Ease::InOutElastic)});
 
 // The same through a whole engine frame (the driver component's Update and LateUpdate).

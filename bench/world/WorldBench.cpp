@@ -43,7 +43,8 @@ class Counter : public Behaviour {
 void Areas(int columns, int rows, float spacing) {
   for (int i = 0; i < columns * rows; ++i) {
     GameObject* go = GameObject::Create("area");
-    go->transform()->position({static_cast<float>(i % columns) * spacing, 1, static_cast<float>(i / columns) * spacing});
+    go->transform()->position(
+        {static_cast<float>(i % columns) * spacing, 1, static_cast<float>(i / columns) * spacing});
     auto* box = go->AddComponent<BoxCollider>();
     box->size({2, 3, 2});
     box->isTrigger(true);

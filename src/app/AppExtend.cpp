@@ -211,7 +211,8 @@ int32_t EffectExtend::GetShowEffectCount() {
 void EffectExtend::LoadEffect(const std::string& id, KivBundle::PoolObjectCallback handler, bool isBuildIn,
                               KivBundle::PoolType ptype, int32_t userInterval, int32_t initCount) {
   std::string lower = id;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   auto rec = KivUtils::ConfMgr::Get<KivBundle::ModelConfig>(lower);
   if (!rec) {
     if (handler.present()) handler(lower, false, nullptr);

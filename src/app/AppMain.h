@@ -30,13 +30,13 @@ class AppMain : public engine::Behaviour {
  public:
   // How far start-up has come.
   enum class BootStage {
-    Created,        // steps of the creation call done
-    ResCheck,       // first frame done, internal resource check running
-    Manifest,       // archive opened, bundle manifest loading
-    Config,         // configuration tables loading
-    LuaStart,       // last starts under way
-    LuaRunning,     // the Lua host started and ran the scripts' Main
-    Failed,         // install or manifest failed; nothing further starts
+    Created,     // steps of the creation call done
+    ResCheck,    // first frame done, internal resource check running
+    Manifest,    // archive opened, bundle manifest loading
+    Config,      // configuration tables loading
+    LuaStart,    // last starts under way
+    LuaRunning,  // the Lua host started and ran the scripts' Main
+    Failed,      // install or manifest failed; nothing further starts
   };
 
   static constexpr int32_t kFrameRate = 30;

@@ -14,9 +14,8 @@ AppModulus::AppModulus() {
   UIExtend::initilize();
   AppAudioWidget::initilize();
   // Buttons play their click sound once, unlooped, through the app's audio player.
-  KivUI::EventListener::SetAudioPlayer([](const std::string& audioName, float volume) {
-    AudioExtend::PlayAudio(audioName, volume, false, nullptr);
-  });
+  KivUI::EventListener::SetAudioPlayer(
+      [](const std::string& audioName, float volume) { AudioExtend::PlayAudio(audioName, volume, false, nullptr); });
 }
 
 AppModulus::~AppModulus() = default;

@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "app/UIExtend.h"
+#include "core/GameTagLayers.h"
 #include "core/GameUtil.h"
+#include "core/LayerHelper.h"
 #include "foundation/StringHelper.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/LayerMask.h"
@@ -14,15 +16,13 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "core/GameTagLayers.h"
-#include "core/LayerHelper.h"
 #include "world/PlayerCameraWidget.h"
 
 namespace {
 
-using KivUtils::StringHelper;
 using engine::Component;
 using engine::GameObject;
+using KivUtils::StringHelper;
 
 // ---- component keys
 
@@ -365,8 +365,10 @@ bool AppUIExtend::isRedPacket(const std::string& str) {
 bool AppUIExtend::IsFullFace(const std::string& /*str*/) { return false; }
 
 bool AppUIExtend::IsFullPorps(const std::string& str, int32_t limit) {
-  const size_t n =
-      str.empty() ? 0 : StringHelper::Matches(str, "\\{([\\x{4e00}-\\x{9fa5}]|[\\n]|[\xC2\xB7])+\\}", StringHelper::kCaseless).size();
+  const size_t n = str.empty() ? 0
+                               : StringHelper::Matches(str, "\\{([\\x{4e00}-\\x{9fa5}]|[\\n]|[\xC2\xB7])+\\}",
+                                                       StringHelper::kCaseless)
+                                     .size();
   return static_cast<int64_t>(n) >= limit;
 }
 
@@ -436,7 +438,8 @@ std::string AppUIExtend::insertReturnFlag(engine::ui::InputField* input, int32_t
   return insertTextReturnFlag(input->textComponent(), faceSize, lineWidth, input->text());
 }
 
-std::string AppUIExtend::FormatText(engine::ui::Text* text, int32_t faceSize, int32_t lineWidth, const std::string& str) {
+std::string AppUIExtend::FormatText(engine::ui::Text* text, int32_t faceSize, int32_t lineWidth,
+                                    const std::string& str) {
   if (!engine::IsAlive(text) || str.empty()) return std::string();
   std::string out;
   size_t start = 0;

@@ -23,10 +23,9 @@ template <class Callback, class... A>
 Callback PoolCallbackOf(const lua::Function<void(A...)>& f) {
   if (!f.valid()) return {};
   auto key = reinterpret_cast<const void*>(static_cast<uintptr_t>(f.hash()));
-  return Callback(KivBundle::CallbackOwner::When([f] { return f.valid(); }), key, &kScriptPoolCallback,
-                  [f](A... args) {
-                    if (f.valid()) f(args...);
-                  });
+  return Callback(KivBundle::CallbackOwner::When([f] { return f.valid(); }), key, &kScriptPoolCallback, [f](A... args) {
+    if (f.valid()) f(args...);
+  });
 }
 
 using ObjectFn = lua::Function<void(std::string, bool, engine::GameObject*)>;
@@ -73,14 +72,15 @@ void RegisterExtendBindings(lua::Binder& b) {
              int32_t count) {
             AppPoolExtend::CreateAssetPool(url, PoolCallbackOf<PoolAssetCallback>(f), buildIn, t, u, interval, count);
           })
-      .fn("UnAssetLoad",
-          [](const std::string& url, AssetFn f) { AppPoolExtend::UnAssetLoad(url, PoolCallbackOf<PoolAssetCallback>(f)); })
+      .fn("UnAssetLoad", [](const std::string& url,
+                            AssetFn f) { AppPoolExtend::UnAssetLoad(url, PoolCallbackOf<PoolAssetCallback>(f)); })
       .fn("CreatePool",
           [](const std::string& url, ObjectFn f, bool buildIn, PoolType t, PoolUseType u, int32_t interval,
              int32_t count) {
             AppPoolExtend::CreatePool(url, PoolCallbackOf<PoolObjectCallback>(f), buildIn, t, u, interval, count);
           })
-      .fn("UnLoad", [](const std::string& url, ObjectFn f) { AppPoolExtend::UnLoad(url, PoolCallbackOf<PoolObjectCallback>(f)); })
+      .fn("UnLoad",
+          [](const std::string& url, ObjectFn f) { AppPoolExtend::UnLoad(url, PoolCallbackOf<PoolObjectCallback>(f)); })
       .fn("Load",
           [](const std::string& url, ObjectFn f, bool buildIn, PoolType t, PoolUseType u, int32_t interval,
              int32_t count) {
@@ -97,9 +97,10 @@ void RegisterExtendBindings(lua::Binder& b) {
           "PlayAudio",
           [](const std::string& name, float volume, bool isLoop, lua::Function<void()> done) {
             std::function<void()> cb;
-            if (done.valid()) cb = [done] {
-              if (done.valid()) done();
-            };
+            if (done.valid())
+              cb = [done] {
+                if (done.valid()) done();
+              };
             return AudioExtend::PlayAudio(name, volume, isLoop, std::move(cb));
           },
           1.0f, false, lua::Function<void()>())
@@ -114,35 +115,37 @@ void RegisterExtendBindings(lua::Binder& b) {
   using BeginFn = OnEffectBeginFn;
   b.cls<EffectExtend>("EffectExtend")
       .ctor<>()
-      .fn("CreateSkillEffect",
+      .fn(
+          "CreateSkillEffect",
           [](DataPtr d, int64_t caster, int64_t target, float x, float y, float z, DoneFn done, BeginFn begin) {
             EffectExtend::CreateSkillEffect(std::move(d), caster, target, V3(x, y, z), EffectPlayCompleteOf(done),
                                             OnEffectBeginOf(begin));
           },
           DoneFn(), BeginFn())
-      .fn("CreateCGSkillEffect",
+      .fn(
+          "CreateCGSkillEffect",
           [](DataPtr d, int64_t caster, int64_t target, float x, float y, float z, DoneFn done, BeginFn begin) {
             EffectExtend::CreateCGSkillEffect(std::move(d), caster, target, V3(x, y, z), EffectPlayCompleteOf(done),
                                               OnEffectBeginOf(begin));
           },
           DoneFn(), BeginFn())
-      .fn("CreateMWSkillEffect",
+      .fn(
+          "CreateMWSkillEffect",
           [](DataPtr d, int64_t caster, float x, float y, float z, DoneFn done, BeginFn begin) {
             EffectExtend::CreateMWSkillEffect(std::move(d), caster, V3(x, y, z), EffectPlayCompleteOf(done),
                                               OnEffectBeginOf(begin));
           },
           DoneFn(), BeginFn())
-      .fn("CreateTransEffect",
+      .fn(
+          "CreateTransEffect",
           [](DataPtr d, engine::Transform* t, float x, float y, float z, DoneFn done, BeginFn begin) {
             EffectExtend::CreateTransEffect(std::move(d), t, V3(x, y, z), EffectPlayCompleteOf(done),
                                             OnEffectBeginOf(begin));
           },
           DoneFn(), BeginFn())
       .fn("RemoveEffect", &EffectExtend::RemoveEffect)
-      .fn("ChangeEffectColor",
-          [](int32_t fxid, float r, float g, float b, float a) {
-            EffectExtend::ChangeEffectColor(fxid, engine::Color(r, g, b, a));
-          })
+      .fn("ChangeEffectColor", [](int32_t fxid, float r, float g, float b,
+                                  float a) { EffectExtend::ChangeEffectColor(fxid, engine::Color(r, g, b, a)); })
       .fn("ChangeEffectColor", &EffectExtend::ChangeEffectColor)
       .fn("ChangeEffectRotate",
           [](int32_t fxid, float x, float y, float z) { EffectExtend::ChangeEffectRotate(fxid, V3(x, y, z)); })

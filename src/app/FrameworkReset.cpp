@@ -20,6 +20,7 @@
 #include "core/AppPath.h"
 #include "core/AppSetting.h"
 #include "core/KivEvent.h"
+#include "core/KivLoadingAgent.h"
 #include "core/KivLuaCall.h"
 #include "core/LuaCallMgr.h"
 #include "core/LuaMgr.h"
@@ -30,9 +31,8 @@
 #include "foundation/MurLog.h"
 #include "launcher/HttpLoader.h"
 #include "launcher/InitGameLoadingHandler.h"
-#include "core/KivLoadingAgent.h"
-#include "launcher/LauncherLoading.h"
 #include "launcher/LaunchSetting.h"
+#include "launcher/LauncherLoading.h"
 #include "launcher/LoadingAgent.h"
 #include "launcher/MurLoom.h"
 #include "launcher/MurUpdateAgent.h"
@@ -46,8 +46,8 @@
 #include "services/YVoiceExtend.h"
 #include "world/AudioMgr.h"
 #include "world/InputMgr.h"
-#include "world/TraceFrame.h"
 #include "world/ScreenConfig.h"
+#include "world/TraceFrame.h"
 
 namespace {
 

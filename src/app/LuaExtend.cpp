@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "app/UIExtend.h"
-#include "core/MathHelper.h"
 #include "core/AppClock.h"
 #include "core/AppConfig.h"
 #include "core/AppEventDispatcher.h"
@@ -16,6 +15,7 @@
 #include "core/GameUtil.h"
 #include "core/KivLuaCall.h"
 #include "core/LuaCallCmd.h"
+#include "core/MathHelper.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FormatHelper.h"
 #include "foundation/LogUtils.h"
@@ -134,7 +134,9 @@ std::string RemoveRuns(std::string_view s, char open, char close) {
   return out;
 }
 
-engine::Vector3 Turned(const engine::Vector3& v, float degrees) { return engine::Quaternion::Euler(0.0f, degrees, 0.0f) * v; }
+engine::Vector3 Turned(const engine::Vector3& v, float degrees) {
+  return engine::Quaternion::Euler(0.0f, degrees, 0.0f) * v;
+}
 
 }  // namespace
 
@@ -210,7 +212,8 @@ double LuaExtend::GetTime(double t) {
   // error (as far from 1970 as the year 9999, either way).
   constexpr double kMaxSeconds = 253402300799.0;
   if (!(t >= -kMaxSeconds && t <= kMaxSeconds))
-    throw std::out_of_range("LuaExtend.GetTime: the time must be a number of seconds no further from 1970 than the year 9999 is");
+    throw std::out_of_range(
+        "LuaExtend.GetTime: the time must be a number of seconds no further from 1970 than the year 9999 is");
   const double ms = std::floor(t * 1000.0) + static_cast<double>(engine::Clock::Instance().UtcOffsetMs());
   return TimerMgr::GetTime(local_time<milliseconds>(milliseconds(static_cast<int64_t>(ms))));
 }
@@ -314,9 +317,7 @@ KivJson::JsonData LuaExtend::ParseStrToJson(const std::string& str) { return Kiv
 int32_t LuaExtend::ByteToLeft(int32_t num, int32_t moveStep) {
   return static_cast<int32_t>(static_cast<uint32_t>(num) << (static_cast<uint32_t>(moveStep) & 31u));
 }
-int32_t LuaExtend::ByteToRight(int32_t num, int32_t moveStep) {
-  return num >> (static_cast<uint32_t>(moveStep) & 31u);
-}
+int32_t LuaExtend::ByteToRight(int32_t num, int32_t moveStep) { return num >> (static_cast<uint32_t>(moveStep) & 31u); }
 int32_t LuaExtend::GetUniqueID() { return KivUtils::StaticExpansion::UniqueID(); }
 
 // ---- positions ------------------------------------------------------------------------------
@@ -347,7 +348,9 @@ engine::Vector3 LuaExtend::GetPatrolPoint(const engine::Vector3& pos, float minR
   return GameUtil::GetSamplePoint2(pos, Turned(engine::Vector3::forward(), static_cast<float>(a)), d);
 }
 
-bool LuaExtend::Vector3Equal(const engine::Vector3& a, const engine::Vector3& b) { return MathHelper::Vector3Equal(a, b); }
+bool LuaExtend::Vector3Equal(const engine::Vector3& a, const engine::Vector3& b) {
+  return MathHelper::Vector3Equal(a, b);
+}
 
 engine::Vector3 LuaExtend::GetSamplePoint2(const engine::Vector3& orgPosition, const engine::Vector3& dir, float len) {
   return GameUtil::GetSamplePoint2(orgPosition, dir, len);
@@ -433,7 +436,9 @@ std::string LuaExtend::PropStrReplace(const std::string& str, const std::string&
   return str;
 }
 
-bool LuaExtend::StrContain(const std::string& str, const std::string& key) { return str.find(key) != std::string::npos; }
+bool LuaExtend::StrContain(const std::string& str, const std::string& key) {
+  return str.find(key) != std::string::npos;
+}
 
 std::string LuaExtend::StrFullReplace(const std::string& str, const std::string& newKey, int32_t limint) {
   auto matches = KivUtils::StringHelper::Matches(str, "\\{\\w+\\}", KivUtils::StringHelper::kCaseless);

@@ -75,11 +75,12 @@ void RegisterLuaExtendBindings(lua::Binder& b) {
       .fn("LoadAppCfgFile", &L::LoadAppCfgFile)
       .fn("LoadFile", &L::LoadFile)
       .fn("LoadShareFile", &L::LoadShareFile)
-      .fn("ParseStrToJson", [](const std::string& s) -> std::optional<KivJson::JsonData> {
-        KivJson::JsonData d = L::ParseStrToJson(s);
-        if (!d) return std::nullopt;
-        return d;
-      })
+      .fn("ParseStrToJson",
+          [](const std::string& s) -> std::optional<KivJson::JsonData> {
+            KivJson::JsonData d = L::ParseStrToJson(s);
+            if (!d) return std::nullopt;
+            return d;
+          })
       // keys and touches
       .fn("AddKeyUpListener", &L::AddKeyUpListener)
       .fn("RemoveKeyUpListener", &L::RemoveKeyUpListener)

@@ -3,9 +3,9 @@
 #include "app/AppMain.h"
 #include "assets/MurUIPluginFactory.h"
 #include "launcher/AppLauncher.h"
-#include "services/ShareUtil.h"
 #include "platform/engine/Application.h"
 #include "services/SDKExtend.h"
+#include "services/ShareUtil.h"
 #include "ui/UIPluginFactory.h"
 
 void MurGameLaucher::Run(engine::GameObject* app, std::shared_ptr<KivUI::IUIPluginFactory> factory,
@@ -23,8 +23,9 @@ namespace {
 // The launcher sits below the game module and reaches it through this entry: its hand-over
 // runs Run on "_App" with the framework's UI plug-in factory and the share-and-login plug-in.
 const bool kLauncherEntry = [] {
-  KivLauncher::AppLauncher::SetGameEntry(
-      [](engine::GameObject* app) { MurGameLaucher::Run(app, Ext::UI::MurUIPluginFactory::Instance(), ShareUtil::Plugin()); });
+  KivLauncher::AppLauncher::SetGameEntry([](engine::GameObject* app) {
+    MurGameLaucher::Run(app, Ext::UI::MurUIPluginFactory::Instance(), ShareUtil::Plugin());
+  });
   return true;
 }();
 }  // namespace

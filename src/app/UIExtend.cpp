@@ -14,6 +14,7 @@
 #include "core/AppConfig.h"
 #include "core/AppPath.h"
 #include "core/AppSetting.h"
+#include "core/GameTagLayers.h"
 #include "core/KivLuaCall.h"
 #include "core/LuaCallCmd.h"
 #include "core/SettingFiles.h"
@@ -21,15 +22,14 @@
 #include "foundation/FileProxy.h"
 #include "foundation/FileUtils.h"
 #include "launcher/HttpLoader.h"
-#include "ui/UIRenderTextureCameraPool.h"
-#include "ui/UISupport.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/ResourcesAssets.h"
 #include "platform/engine/Screen.h"
 #include "platform/ui/RectTransform.h"
-#include "core/GameTagLayers.h"
+#include "ui/UIRenderTextureCameraPool.h"
+#include "ui/UISupport.h"
 
 namespace {
 
@@ -121,9 +121,9 @@ UIExtend::WebSprite::WebSprite(std::string filePath, std::string spriteName)
   }
   auto texture = engine::Texture2D::Decode(spriteName_, bytes.data(), bytes.size());
   if (!texture) return;
-  sp_ = engine::Sprite::Create(texture, engine::Rect(0, 0, static_cast<float>(texture->width()),
-                                                      static_cast<float>(texture->height())),
-                               engine::Vector2(0, 0));
+  sp_ = engine::Sprite::Create(
+      texture, engine::Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())),
+      engine::Vector2(0, 0));
   if (sp_) sp_->name(spriteName_);
 }
 
@@ -248,10 +248,9 @@ void UIExtend::LoadSprite(const std::string& spriteName, const std::string& alta
   const engine::LifeToken alive = life_.token();
   KivBundle::AssetLoader::WWW(
       atlas,
-      KivBundle::AssetComplete(KivBundle::CallbackOwner::Token(alive),
-                               [this](const std::string& path, std::shared_ptr<KivBundle::KivAsset> asset) {
-                                 OnAtlasLoaded(path, asset);
-                               }),
+      KivBundle::AssetComplete(
+          KivBundle::CallbackOwner::Token(alive),
+          [this](const std::string& path, std::shared_ptr<KivBundle::KivAsset> asset) { OnAtlasLoaded(path, asset); }),
       KivBundle::AssetFail(KivBundle::CallbackOwner::Token(alive),
                            [this](const std::string& path) { OnAtlasFailed(path); }),
       nullptr, true, false, true);
@@ -297,7 +296,8 @@ void UIExtend::ReleaseSprite(const std::string& spName) {
 }
 
 void UIExtend::RemoveCacheSprite(const std::string& spriteName, const std::string& altasSrouce) {
-  if (auto asset = KivBundle::AssetLoader::GetAsset(engine::LowerAscii(altasSrouce))) asset->RemoveCacheSprite(spriteName);
+  if (auto asset = KivBundle::AssetLoader::GetAsset(engine::LowerAscii(altasSrouce)))
+    asset->RemoveCacheSprite(spriteName);
 }
 
 // ---- web images ---------------------------------------------------------------------------------
@@ -332,9 +332,7 @@ void UIExtend::LoadSpriteByWWW(const std::string& url, WebSpriteLoad onComplete)
       auto loader = _webLoaderPool.find(rel);
       if (loader != _webLoaderPool.end()) {
         switch (loader->second.state) {
-          case WebSpriteStatus::Load:
-            loader->second.onLoad.push_back(std::move(onComplete));
-            return;
+          case WebSpriteStatus::Load: loader->second.onLoad.push_back(std::move(onComplete)); return;
           case WebSpriteStatus::OK:  // downloaded, but the file does not read now
           case WebSpriteStatus::Fail:
             if (!onComplete.gone()) onComplete(url, nullptr);
@@ -403,7 +401,9 @@ void UIExtend::CheckUnUse() {
 // ---- UI operations ------------------------------------------------------------------------------
 
 float UIExtend::GetTransAlpha(engine::Transform* transform) { return AppUIExtend::GetTransAlpha(transform); }
-void UIExtend::setTransAlpha(engine::Transform* transform, float alpha) { AppUIExtend::setTransAlpha(transform, alpha); }
+void UIExtend::setTransAlpha(engine::Transform* transform, float alpha) {
+  AppUIExtend::setTransAlpha(transform, alpha);
+}
 engine::GameObject* UIExtend::AddChild(engine::GameObject* parent, engine::GameObject* prefab) {
   return AppUIExtend::AddChild(parent, prefab);
 }
@@ -411,14 +411,18 @@ engine::GameObject* UIExtend::SetChild(engine::GameObject* parent, engine::GameO
   return AppUIExtend::SetChild(parent, child);
 }
 void UIExtend::SetMainCameraEnable(bool b) { AppUIExtend::SetMainCameraEnable(b); }
-void UIExtend::SetGridHeight(engine::ui::GridLayoutGroup* grid, int32_t addH) { AppUIExtend::SetGridHeight(grid, addH); }
+void UIExtend::SetGridHeight(engine::ui::GridLayoutGroup* grid, int32_t addH) {
+  AppUIExtend::SetGridHeight(grid, addH);
+}
 engine::Vector3 UIExtend::getFixPosition(const engine::Vector3& pos, const engine::Vector3& fix) {
   return AppUIExtend::getFixPosition(pos, fix);
 }
 engine::Vector3 UIExtend::V3Multiplication(const engine::Vector3& a, const engine::Vector3& b) {
   return AppUIExtend::V3Multiplication(a, b);
 }
-engine::Vector3 UIExtend::getFixPosotionAuto(const engine::Vector3& pos) { return AppUIExtend::getFixPosotionAuto(pos); }
+engine::Vector3 UIExtend::getFixPosotionAuto(const engine::Vector3& pos) {
+  return AppUIExtend::getFixPosotionAuto(pos);
+}
 void UIExtend::CleanChildGo(engine::GameObject* parent) { AppUIExtend::CleanChildGo(parent); }
 
 void UIExtend::LoadUI(const std::string& resurl, KivBundle::PoolObjectCallback onLoadObject, bool isBuildIn,

@@ -28,12 +28,10 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Lifetime.h"
+#include "platform/engine/Texture.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/Vector3.h"
 #include "platform/ui/Layout.h"
-#include "platform/engine/Vector3.h"
-#include "platform/engine/Texture.h"
-#include "platform/engine/Transform.h"
 #include "ui/UIServices.h"
 
 class UIExtend : public KivUI::ILink, public KivUI::ILocalization, public KivUI::IUIResLoader {
@@ -146,8 +144,7 @@ class UIExtend : public KivUI::ILink, public KivUI::ILocalization, public KivUI:
   static void CleanChildGo(engine::GameObject* parent);
   // A UI object through the object pools (PoolMgr::Create with the same arguments), and back.
   static void LoadUI(const std::string& resurl, KivBundle::PoolObjectCallback onLoadObject, bool isBuildIn,
-                     KivBundle::PoolType ptype, KivBundle::PoolUseType putype, int32_t userInterval,
-                     int32_t initCount);
+                     KivBundle::PoolType ptype, KivBundle::PoolUseType putype, int32_t userInterval, int32_t initCount);
   static void ReleaseUI(engine::GameObject* obj);
 
   // The image key and the relative file path of a web image URL (under the icon folder).

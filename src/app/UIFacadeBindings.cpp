@@ -64,7 +64,8 @@ void RegisterUIFacadeBindings(lua::Binder& b) {
       .fn("AddChild", &AppUIExtend::AddChild)
       .fn("SetChild", &AppUIExtend::SetChild)
       .fn("SetMainCameraEnable", &AppUIExtend::SetMainCameraEnable)
-      .fn("SetGridHeight",
+      .fn(
+          "SetGridHeight",
           [](engine::Component* grid, int32_t addH) {
             AppUIExtend::SetGridHeight(dynamic_cast<engine::ui::GridLayoutGroup*>(grid), addH);
           },
@@ -80,8 +81,7 @@ void RegisterUIFacadeBindings(lua::Binder& b) {
       .fn("ColorToHex", [](engine::Color c) { return AppUIExtend::ColorToHex(engine::Color32(c)); })
       .fn("HexToColor", &AppUIExtend::HexToColor)
       .fn("findChildsByName", &AppUIExtend::findChildsByName)
-      .fn("getChildText",
-          [](engine::Transform* t) -> engine::Component* { return AppUIExtend::getChildText(t); })
+      .fn("getChildText", [](engine::Transform* t) -> engine::Component* { return AppUIExtend::getChildText(t); })
       .fn("ChangeLayer", &AppUIExtend::ChangeLayer)
       .fn("PropsReplace",
           [](const Text& str, lua::Table values) {
@@ -104,14 +104,13 @@ void RegisterUIFacadeBindings(lua::Binder& b) {
       .fn("IsFullPorps", [](const Text& s, int32_t limit) { return AppUIExtend::IsFullPorps(Or(s), limit); })
       .fn("IsHasNewline", [](const Text& s) { return AppUIExtend::IsHasNewline(Or(s)); })
       .fn("getStrLen", [](const Text& s) { return AppUIExtend::getStrLen(Or(s)); })
-      .fn("getSubstring",
-          [](const Text& s, int32_t startIndex, int32_t length) {
-            return AppUIExtend::getSubstring(Or(s), startIndex, length);
-          })
+      .fn("getSubstring", [](const Text& s, int32_t startIndex,
+                             int32_t length) { return AppUIExtend::getSubstring(Or(s), startIndex, length); })
       .fn("getVoiceStr", [](const Text& s) { return AppUIExtend::getVoiceStr(Or(s)); })
       .fn("insertTextReturnFlag",
           [](engine::Component* text, int32_t faceSize, int32_t lineWidth, const Text& str) {
-            return AppUIExtend::insertTextReturnFlag(dynamic_cast<engine::ui::Text*>(text), faceSize, lineWidth, Or(str));
+            return AppUIExtend::insertTextReturnFlag(dynamic_cast<engine::ui::Text*>(text), faceSize, lineWidth,
+                                                     Or(str));
           })
       .fn("insertReturnFlag",
           [](engine::Component* input, int32_t faceSize, int32_t lineWidth) {
@@ -119,5 +118,5 @@ void RegisterUIFacadeBindings(lua::Binder& b) {
           })
       .fn("FormatText", [](engine::Component* text, int32_t faceSize, int32_t lineWidth, const Text& str) {
         return AppUIExtend::FormatText(dynamic_cast<engine::ui::Text*>(text), faceSize, lineWidth, Or(str));
-  });
+      });
 }

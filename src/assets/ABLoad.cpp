@@ -144,7 +144,8 @@ engine::Task BaseABLoad::doLoad(std::string url) {
 
 std::shared_ptr<engine::AssetBundle> AndroidABLoad::getAssetBundle(const std::string& absFileName,
                                                                    const std::string& url, SyncLoadCallBack callBack) {
-  if (Application::platform() != Platform::Android) return BaseABLoad::getAssetBundle(absFileName, url, std::move(callBack));
+  if (Application::platform() != Platform::Android)
+    return BaseABLoad::getAssetBundle(absFileName, url, std::move(callBack));
   const bool exists = IsFile(url);
   if (callBack) {
     _callBack = std::move(callBack);

@@ -44,7 +44,8 @@ void AssetMgr::initilizeAsyc(const std::string& rootPath, const std::string& mai
                              std::function<void(bool)> onComplete) {
   _resRootPath = rootPath;
   if (!CheckManifest(mainfestPath)) {
-    engine::Debug::LogError("manifest " + mainfestPath + MAssetBundleManifest::ManifestSuffix + ": the file is missing");
+    engine::Debug::LogError("manifest " + mainfestPath + MAssetBundleManifest::ManifestSuffix +
+                            ": the file is missing");
     if (onComplete) onComplete(false);
     return;
   }
@@ -173,37 +174,34 @@ std::vector<LoaderResources> AssetMgr::getDeepDependencies(const std::string& pa
 
 void AssetMgr::loadAsync(const std::string& part, const std::string& requestPath) {
   auto owner = CallbackOwner::Token(_life.token());
-  LoaderMgr::LoadObjectAsync(
-      requestPath, part, _loaderCandidateItem.Type,
-      LoaderObjectCallBack(owner, [this](const std::string&, const std::string& url, std::shared_ptr<KivAsset>) {
-        partLoaded(url);
-      }),
-      LoaderFail(owner, [this](const std::string&, const std::string& url, const std::string& reason) {
-        partFailed(url, reason);
-      }),
-      nullptr, _loaderCandidateItem.IsBuildIn);
+  LoaderMgr::LoadObjectAsync(requestPath, part, _loaderCandidateItem.Type,
+                             LoaderObjectCallBack(owner, [this](const std::string&, const std::string& url,
+                                                                std::shared_ptr<KivAsset>) { partLoaded(url); }),
+                             LoaderFail(owner, [this](const std::string&, const std::string& url,
+                                                      const std::string& reason) { partFailed(url, reason); }),
+                             nullptr, _loaderCandidateItem.IsBuildIn);
 }
 
 void AssetMgr::loadSync(const std::string& part, const std::string& requestPath) {
   auto owner = CallbackOwner::Token(_life.token());
   LoaderMgr::LoadObject(
       requestPath, part, _loaderCandidateItem.Type,
-      LoaderObjectCallBack(owner, [this](const std::string&, const std::string& url, std::shared_ptr<KivAsset>) {
-        partLoaded(url);
-      }),
-      LoaderFail(owner, [this](const std::string&, const std::string& url, const std::string& reason) {
-        engine::Debug::LogError("loadSync Fail url = " + url + " count = " +
-                                std::to_string(_loaderCandidateItem.ResourceCurrentCount) +
-                                " _loaderCandidateItem.ResourceTotal = " +
-                                std::to_string(_loaderCandidateItem.ResourceTotal) + " reason = " + reason);
-        ++_loaderCandidateItem.ResourceCurrentCount;
-        if (_loaderCandidateItem.ResourceCurrentCount == _loaderCandidateItem.ResourceTotal) {
-          if (_issuing)
-            _completePending = true;
-          else
-            completeHandler(_loaderCandidateItem.Path);
-        }
-      }),
+      LoaderObjectCallBack(
+          owner, [this](const std::string&, const std::string& url, std::shared_ptr<KivAsset>) { partLoaded(url); }),
+      LoaderFail(owner,
+                 [this](const std::string&, const std::string& url, const std::string& reason) {
+                   engine::Debug::LogError("loadSync Fail url = " + url +
+                                           " count = " + std::to_string(_loaderCandidateItem.ResourceCurrentCount) +
+                                           " _loaderCandidateItem.ResourceTotal = " +
+                                           std::to_string(_loaderCandidateItem.ResourceTotal) + " reason = " + reason);
+                   ++_loaderCandidateItem.ResourceCurrentCount;
+                   if (_loaderCandidateItem.ResourceCurrentCount == _loaderCandidateItem.ResourceTotal) {
+                     if (_issuing)
+                       _completePending = true;
+                     else
+                       completeHandler(_loaderCandidateItem.Path);
+                   }
+                 }),
       nullptr, _loaderCandidateItem.IsBuildIn);
 }
 
@@ -226,10 +224,10 @@ void AssetMgr::partLoaded(const std::string& url) {
 
 void AssetMgr::partFailed(const std::string& url, const std::string& reason) {
   if (_status != WorkStatus::Loading) return;
-  engine::Debug::LogError("loadAsync Fail url = " + url + " count = " +
-                          std::to_string(_loaderCandidateItem.ResourceCurrentCount) +
-                          " _loaderCandidateItem.ResourceTotal = " + std::to_string(_loaderCandidateItem.ResourceTotal) +
-                          " reason = " + reason);
+  engine::Debug::LogError(
+      "loadAsync Fail url = " + url + " count = " + std::to_string(_loaderCandidateItem.ResourceCurrentCount) +
+      " _loaderCandidateItem.ResourceTotal = " + std::to_string(_loaderCandidateItem.ResourceTotal) +
+      " reason = " + reason);
   ++_loaderCandidateItem.ResourceCurrentCount;
   if (_loaderCandidateItem.ResourceCurrentCount == _loaderCandidateItem.ResourceTotal) {
     if (_issuing)

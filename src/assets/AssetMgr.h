@@ -30,7 +30,9 @@ using AssetFail = OwnedCallback<const std::string&>;
 
 struct LoaderResources {
   std::string RelativePath;
-  friend bool operator==(const LoaderResources& a, const LoaderResources& b) { return a.RelativePath == b.RelativePath; }
+  friend bool operator==(const LoaderResources& a, const LoaderResources& b) {
+    return a.RelativePath == b.RelativePath;
+  }
 };
 
 struct LoaderItem {
@@ -63,7 +65,8 @@ class AssetMgr {
   WorkStatus Status() const { return _status; }
   MAssetBundleManifest* Manifest() const { return m_Manifest; }
 
-  void initilizeAsyc(const std::string& rootPath, const std::string& mainfestPath, std::function<void(bool)> onComplete);
+  void initilizeAsyc(const std::string& rootPath, const std::string& mainfestPath,
+                     std::function<void(bool)> onComplete);
   bool CheckManifest(const std::string& mainfestPath) const;
 
   // Loads through the instance; without one (before start-up or after quit) the caller is
@@ -104,7 +107,7 @@ class AssetMgr {
   LoaderItem _loaderCandidateItem;
   std::deque<LoaderItem> _loaderWaitingQueue;
   std::vector<LoaderItem> _loaderCandidateList;
-  bool _issuing = false;        // parts of the current request are being issued
+  bool _issuing = false;          // parts of the current request are being issued
   bool _completePending = false;  // every part reported while they were being issued
   // Owner of the loader callbacks: they go quiet once this queue is gone.
   engine::Lifetime _life;

@@ -14,8 +14,8 @@ class AssetUtils {
   // Lower-cases `id` and requests the ModelConfig record's ResPath from the pools (object
   // form); the pools answer `handle` with the lower-cased bundle path. An id without a record
   // answers `handle(lower-cased id, false, null)` before Load returns.
-  static void Load(const std::string& id, PoolObjectCallback handle, bool isBuildIn, PoolType type,
-                   PoolUseType putype, int32_t userInterval, int32_t poolCount);
+  static void Load(const std::string& id, PoolObjectCallback handle, bool isBuildIn, PoolType type, PoolUseType putype,
+                   int32_t userInterval, int32_t poolCount);
   // Withdraws the waiting request of `handle` for the model's bundle; nothing for an id
   // without a record.
   static void UnLoad(const std::string& id, const PoolObjectCallback& handle);

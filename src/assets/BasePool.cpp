@@ -49,8 +49,8 @@ bool BasePool::SetPoolInfo(std::shared_ptr<KivAsset> asset, engine::Transform* p
 
 void BasePool::setLiveTime(int32_t minutes) {
   const int64_t ms = static_cast<int64_t>(minutes) * 60000;
-  _preLiveTime = static_cast<int32_t>(std::clamp<int64_t>(ms, std::numeric_limits<int32_t>::min(),
-                                                          std::numeric_limits<int32_t>::max()));
+  _preLiveTime = static_cast<int32_t>(
+      std::clamp<int64_t>(ms, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 bool BasePool::initialize(const std::shared_ptr<KivAsset>& asset) {
@@ -360,8 +360,7 @@ bool AltasPool::setContext(const std::shared_ptr<KivAsset>& asset) {
       atlas->setExpired();
     }
   } else {
-    engine::Debug::LogError("RES - " + (asset ? asset->ResUrl() : std::string()) +
-                            " 图集映射找不到!!!!!!!!!!!!!");
+    engine::Debug::LogError("RES - " + (asset ? asset->ResUrl() : std::string()) + " 图集映射找不到!!!!!!!!!!!!!");
   }
   _asset = asset;
   return true;

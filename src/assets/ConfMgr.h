@@ -108,18 +108,17 @@ class ConfMgr {
   }
   // The mapped records of T for which `pred(const T&)` holds.
   template <class T, class Pred>
-    requires std::is_invocable_r_v<bool, Pred, const T&>
-  std::vector<std::shared_ptr<T>> Select(Pred&& pred) {
-    std::vector<std::shared_ptr<T>> out;
-    if (const Mapped* m = FindTable(NameOf<T>())) {
-      for (const auto& entry : m->records) {
-        if (!entry.second) continue;  // a key whose JSON gave no record
-        auto rec = std::static_pointer_cast<T>(entry.second);
-        if (pred(static_cast<const T&>(*rec))) out.push_back(std::move(rec));
+    requires std::is_invocable_r_v<bool, Pred, const T&> std::vector<std::shared_ptr<T>> Select(Pred&& pred) {
+      std::vector<std::shared_ptr<T>> out;
+      if (const Mapped* m = FindTable(NameOf<T>())) {
+        for (const auto& entry : m->records) {
+          if (!entry.second) continue;  // a key whose JSON gave no record
+          auto rec = std::static_pointer_cast<T>(entry.second);
+          if (pred(static_cast<const T&>(*rec))) out.push_back(std::move(rec));
+        }
       }
+      return out;
     }
-    return out;
-  }
 
   // Whether a mapped record of T exists under the key (records not mapped yet do not count).
   template <class T>

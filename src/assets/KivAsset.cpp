@@ -12,8 +12,8 @@ double Now() { return KivTimer::TimerMgr::GetNowTime(); }
 }  // namespace
 
 bool KivAsset::IsPermanentPath(std::string_view url) {
-  for (const char* marker : {shaderStr, fontStr, roleiconaltas, skilliconaltas, commonaltas, itemsiconaltas, mainaltas,
-                             billboardaltas}) {
+  for (const char* marker :
+       {shaderStr, fontStr, roleiconaltas, skilliconaltas, commonaltas, itemsiconaltas, mainaltas, billboardaltas}) {
     if (url.find(marker) != std::string_view::npos) return true;
   }
   return false;

@@ -116,7 +116,7 @@ engine::Task MAssetBundleManifest::parserManifest() {
       }
       ++_index;
       KivLauncher::KivLoadingAgent::Progress(KivLauncher::KivLoadingAgent::STATE_MANIFEST,
-                                            static_cast<float>(static_cast<double>(_index) / _resCount), "Loading...");
+                                             static_cast<float>(static_cast<double>(_index) / _resCount), "Loading...");
       if (_index == _resCount) {
         Finish(true);
         co_return;
@@ -162,8 +162,9 @@ std::optional<std::vector<std::string>> MAssetBundleManifest::getRealDependencie
   return result;
 }
 
-void MAssetBundleManifest::recursionGetDependencies(const std::vector<std::string>& deps, std::vector<std::string>& result,
-                                                   std::vector<std::string>& expanded) const {
+void MAssetBundleManifest::recursionGetDependencies(const std::vector<std::string>& deps,
+                                                    std::vector<std::string>& result,
+                                                    std::vector<std::string>& expanded) const {
   for (const std::string& d : deps) {
     if (std::find(result.begin(), result.end(), d) == result.end()) result.push_back(d);
     if (std::find(expanded.begin(), expanded.end(), d) != expanded.end()) continue;

@@ -14,16 +14,16 @@ namespace KivBundle {
 class ModelInfo : public KivUtils::ConfBase {
  public:
   int32_t ID = 0;
-  std::string Model;          // model id of the ModelConfig record
-  float Scale = 0;            // uniform scale of the loaded model, applied when above 0
+  std::string Model;  // model id of the ModelConfig record
+  float Scale = 0;    // uniform scale of the loaded model, applied when above 0
   float colliderType = 0;
-  float volume = 0;           // collider box size
-  float height = 0;           // collider box size, height of billboard labels
-  float width = 0;            // collider box size
+  float volume = 0;  // collider box size
+  float height = 0;  // collider box size, height of billboard labels
+  float width = 0;   // collider box size
   float hitHeight = 0;
   float hitOffsize = 0;
-  float effectScale = 0;      // scale of effects on the piece
-  float selectScale = 0;      // scale of the selection effect; 0 means effectScale
+  float effectScale = 0;  // scale of effects on the piece
+  float selectScale = 0;  // scale of the selection effect; 0 means effectScale
   int32_t modelEffects = 0;
   std::string effectsColor1;
   std::string effectsColor2;

@@ -49,7 +49,9 @@ void PoolCacheMgr::AddPool(std::shared_ptr<BasePool> pool) {
   if (_instance) _instance->addPool(std::move(pool));
 }
 
-bool PoolCacheMgr::HasPool(const std::string& resName) { return _instance && _instance->hasPool(engine::LowerAscii(resName)); }
+bool PoolCacheMgr::HasPool(const std::string& resName) {
+  return _instance && _instance->hasPool(engine::LowerAscii(resName));
+}
 
 engine::GameObject* PoolCacheMgr::GetObject(const std::string& resName) {
   return _instance ? _instance->getObject(engine::LowerAscii(resName)) : nullptr;

@@ -35,8 +35,8 @@ void PoolMgr::Create(const std::string& resId, const std::string& assetId, PoolA
   PoolTaskMgr::LoadAsset(resId, assetId, std::move(handle), false, type, putype, userInterval, poolCount, isBuildIn);
 }
 
-void PoolMgr::CreatePool(const std::string& resId, const std::string& assetId, PoolAssetCallback handle,
-                         bool isBuildIn, PoolType type, PoolUseType putype, int32_t userInterval, int32_t poolCount) {
+void PoolMgr::CreatePool(const std::string& resId, const std::string& assetId, PoolAssetCallback handle, bool isBuildIn,
+                         PoolType type, PoolUseType putype, int32_t userInterval, int32_t poolCount) {
   PoolTaskMgr::LoadAsset(resId, assetId, std::move(handle), true, type, putype, userInterval, poolCount, isBuildIn);
 }
 
@@ -50,9 +50,7 @@ void PoolMgr::OnLoadLevel() { PoolCacheMgr::OnLoadLevel(); }
 
 void PoolMgr::ClearUnused() { AssetLoader::ClearUnused(); }
 
-void PoolMgr::DestroyPool(const std::string& resName) {
-  PoolCacheMgr::DestroyPool(engine::LowerAscii(resName));
-}
+void PoolMgr::DestroyPool(const std::string& resName) { PoolCacheMgr::DestroyPool(engine::LowerAscii(resName)); }
 
 void PoolMgr::Release() {
   PoolCacheMgr::Release();

@@ -35,8 +35,8 @@ class PoolMgr {
 
   static void Create(const std::string& resId, const std::string& assetId, PoolAssetCallback handle, bool isBuildIn,
                      PoolType type, PoolUseType putype, int32_t userInterval, int32_t poolCount);
-  static void CreatePool(const std::string& resId, const std::string& assetId, PoolAssetCallback handle,
-                         bool isBuildIn, PoolType type, PoolUseType putype, int32_t userInterval, int32_t poolCount);
+  static void CreatePool(const std::string& resId, const std::string& assetId, PoolAssetCallback handle, bool isBuildIn,
+                         PoolType type, PoolUseType putype, int32_t userInterval, int32_t poolCount);
   static void UnCreate(const std::string& resId, const PoolAssetCallback& handle);
 
   static void Destroy(engine::GameObject* obj);

@@ -8,8 +8,8 @@
 #include "assets/BasePool.h"
 #include "assets/PoolCacheMgr.h"
 #include "platform/engine/AsciiCase.h"
-#include "platform/engine/Player.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Player.h"
 
 namespace KivBundle {
 

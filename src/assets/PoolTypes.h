@@ -32,13 +32,9 @@ const char* PoolTypeName(PoolType t);
 const char* PoolUseTypeName(PoolUseType t);
 // Object templates (None to Effect) are served to object requests, Atlas and Audio bundles to
 // asset requests.
-inline bool ServesObjects(PoolUseType t) {
-  return static_cast<int32_t>(t) >= 0 && static_cast<int32_t>(t) <= 3;
-}
+inline bool ServesObjects(PoolUseType t) { return static_cast<int32_t>(t) >= 0 && static_cast<int32_t>(t) <= 3; }
 inline bool ServesAssets(PoolUseType t) { return t == PoolUseType::Atlas || t == PoolUseType::Audio; }
-inline bool IsKnownUseType(PoolUseType t) {
-  return static_cast<int32_t>(t) >= 0 && static_cast<int32_t>(t) <= 5;
-}
+inline bool IsKnownUseType(PoolUseType t) { return static_cast<int32_t>(t) >= 0 && static_cast<int32_t>(t) <= 5; }
 
 namespace detail {
 template <auto Method>
@@ -66,10 +62,9 @@ class PoolCallback {
   static PoolCallback Bind(T* owner) {
     if (owner == nullptr) return {};
     engine::Handle<T> h(owner);
-    return PoolCallback(CallbackOwner::Of(owner), owner, &detail::PoolOperationTag<Method>::tag,
-                        [h](A... args) {
-                          if (T* t = h.get()) std::invoke(Method, t, std::forward<A>(args)...);
-                        });
+    return PoolCallback(CallbackOwner::Of(owner), owner, &detail::PoolOperationTag<Method>::tag, [h](A... args) {
+      if (T* t = h.get()) std::invoke(Method, t, std::forward<A>(args)...);
+    });
   }
   // A function owned by a C++ object that keeps an engine::Lifetime: alive while the token's
   // owner is. The owner and `operation` give its identity.

@@ -6,14 +6,14 @@
 #include "assets/ModelLoader.h"
 #include "assets/PoolMgr.h"
 #include "board/ChessMgr.h"
-#include "core/MathHelper.h"
 #include "core/KivLuaCall.h"
+#include "core/LayerHelper.h"
 #include "core/LuaCallCmd.h"
+#include "core/MathHelper.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/Material.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Shader.h"
-#include "core/LayerHelper.h"
 
 using engine::Color32;
 using engine::GameObject;

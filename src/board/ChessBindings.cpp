@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <tuple>
+#include <utility>
 
 #include "assets/ModelInfo.h"
 #include "board/ChessBase.h"
@@ -20,8 +20,9 @@ namespace {
 void RegisterModelInfo(lua::Binder& b) {
   using KivBundle::ModelInfo;
   auto cls = b.cls<ModelInfo>("KivBundle.ModelInfo");
-  std::apply([&](const auto&... field) { (cls.prop(field.name, [m = field.member](ModelInfo& o) { return o.*m; }), ...); },
-             mj::reflect::FieldsOf<ModelInfo>());
+  std::apply(
+      [&](const auto&... field) { (cls.prop(field.name, [m = field.member](ModelInfo& o) { return o.*m; }), ...); },
+      mj::reflect::FieldsOf<ModelInfo>());
 }
 
 // A script function as the created callback; a released function is skipped.
@@ -48,7 +49,8 @@ void RegisterPieces(lua::Binder& b) {
       .method("LookAtDir", [](ChessBase& c, const Vector3& dir) { c.LookAt(dir); })
       .method("LookAtId", [](ChessBase& c, int64_t id) { c.LookAtId(id); })
       .method("doLookAtId", [](ChessBase& c) { c.doLookAtId(); })
-      .method("SelectorColor", [](ChessBase& c, const std::string& t) { c.SelectorColor(GameUtil::StringToColor32(t)); })
+      .method("SelectorColor",
+              [](ChessBase& c, const std::string& t) { c.SelectorColor(GameUtil::StringToColor32(t)); })
       .method("LaiColor", [](ChessBase& c, const std::string& t) { c.LaiColor(GameUtil::StringToColor32(t)); })
       .method("BgColor", [](ChessBase& c, const std::string& t) { c.BgColor(GameUtil::StringToColor32(t)); })
       .method("ChangeMaterial",
@@ -66,7 +68,8 @@ void RegisterPieces(lua::Binder& b) {
       .method("setCutDown", [](MahDesk& d, int32_t s) { d.setCutDown(s); })
       .method("UpStrip", [](MahDesk& d) { d.UpStrip(); })
       .method("setPlayDetail", [](MahDesk& d, const std::string& url) { d.setPlayDetail(url); })
-      .method("ChangeDeskColor", [](MahDesk& d, const std::string& t) { d.ChangeDeskColor(GameUtil::StringToColor32(t)); })
+      .method("ChangeDeskColor",
+              [](MahDesk& d, const std::string& t) { d.ChangeDeskColor(GameUtil::StringToColor32(t)); })
       .method("CutDownText", [](MahDesk& d) {
         engine::TextMesh* t = d.cutDownTextMesh();
         return t != nullptr ? t->text() : std::string();
@@ -106,12 +109,18 @@ void RegisterChessBindings(lua::Binder& b) {
   // the registry keeps the very object, so later writes from the script reach the pieces.
   b.cls<ChessData>("ChessData")
       .fn("New", [] { return std::make_shared<ChessData>(); })
-      .prop("ID", [](ChessData& d) { return d.ID(); }, [](ChessData& d, int32_t v) { d.ID(v); })
-      .prop("Type", [](ChessData& d) { return d.Type(); }, [](ChessData& d, int32_t v) { d.Type(v); })
-      .prop("SkinId", [](ChessData& d) { return d.SkinId(); }, [](ChessData& d, int32_t v) { d.SkinId(v); })
-      .prop("OwnerPos", [](ChessData& d) { return d.OwnerPos(); }, [](ChessData& d, int32_t v) { d.OwnerPos(v); })
-      .prop("Color", [](ChessData& d) { return d.Color(); }, [](ChessData& d, int32_t v) { d.Color(v); })
-      .prop("Value", [](ChessData& d) { return d.Value(); }, [](ChessData& d, int32_t v) { d.Value(v); })
+      .prop(
+          "ID", [](ChessData& d) { return d.ID(); }, [](ChessData& d, int32_t v) { d.ID(v); })
+      .prop(
+          "Type", [](ChessData& d) { return d.Type(); }, [](ChessData& d, int32_t v) { d.Type(v); })
+      .prop(
+          "SkinId", [](ChessData& d) { return d.SkinId(); }, [](ChessData& d, int32_t v) { d.SkinId(v); })
+      .prop(
+          "OwnerPos", [](ChessData& d) { return d.OwnerPos(); }, [](ChessData& d, int32_t v) { d.OwnerPos(v); })
+      .prop(
+          "Color", [](ChessData& d) { return d.Color(); }, [](ChessData& d, int32_t v) { d.Color(v); })
+      .prop(
+          "Value", [](ChessData& d) { return d.Value(); }, [](ChessData& d, int32_t v) { d.Value(v); })
       .prop("Model", [](ChessData& d) { return d.Model(); })
       .fn("ChangModel", &ChessData::ChangModel);
   RegisterPieces(b);

@@ -167,30 +167,30 @@ void ChessEntity::onLoadSprite(const std::string&, std::shared_ptr<engine::Sprit
 
 KivUI::SpriteCallback ChessEntity::CornerCallback() {
   engine::Handle<ChessEntity> self(this);
-  return KivUI::SpriteCallback::Of(this, &kCornerOp, [self, asked = _corner](const std::string& id,
-                                                                              std::shared_ptr<engine::Sprite> s) {
-    ChessEntity* e = self.get();
-    // Only the answer to the latest request counts.
-    if (e != nullptr && e->_corner == asked) e->onLoadCornerSprite(id, std::move(s));
-  });
+  return KivUI::SpriteCallback::Of(this, &kCornerOp,
+                                   [self, asked = _corner](const std::string& id, std::shared_ptr<engine::Sprite> s) {
+                                     ChessEntity* e = self.get();
+                                     // Only the answer to the latest request counts.
+                                     if (e != nullptr && e->_corner == asked) e->onLoadCornerSprite(id, std::move(s));
+                                   });
 }
 
 KivUI::SpriteCallback ChessEntity::TingCallback() {
   engine::Handle<ChessEntity> self(this);
-  return KivUI::SpriteCallback::Of(this, &kTingOp, [self, asked = _ting](const std::string& id,
-                                                                          std::shared_ptr<engine::Sprite> s) {
-    ChessEntity* e = self.get();
-    if (e != nullptr && e->_ting == asked) e->onLoadTingSprite(id, std::move(s));
-  });
+  return KivUI::SpriteCallback::Of(this, &kTingOp,
+                                   [self, asked = _ting](const std::string& id, std::shared_ptr<engine::Sprite> s) {
+                                     ChessEntity* e = self.get();
+                                     if (e != nullptr && e->_ting == asked) e->onLoadTingSprite(id, std::move(s));
+                                   });
 }
 
 KivUI::SpriteCallback ChessEntity::FaceCallback() {
   engine::Handle<ChessEntity> self(this);
-  return KivUI::SpriteCallback::Of(this, &kFaceOp, [self, asked = _face](const std::string& id,
-                                                                          std::shared_ptr<engine::Sprite> s) {
-    ChessEntity* e = self.get();
-    if (e != nullptr && e->_face == asked) e->onLoadSprite(id, std::move(s));
-  });
+  return KivUI::SpriteCallback::Of(this, &kFaceOp,
+                                   [self, asked = _face](const std::string& id, std::shared_ptr<engine::Sprite> s) {
+                                     ChessEntity* e = self.get();
+                                     if (e != nullptr && e->_face == asked) e->onLoadSprite(id, std::move(s));
+                                   });
 }
 
 void ChessEntity::ChangeCardCorner(const std::string& imageUrl) {
@@ -207,7 +207,9 @@ void ChessEntity::ChangeCardCorner(const std::string& imageUrl) {
   KivUI::UIAltasMgr::LoadSprite(imageUrl, CornerCallback());
 }
 
-void ChessEntity::onLoadCornerSprite(const std::string&, std::shared_ptr<engine::Sprite> sprite) { ApplyCorner(sprite); }
+void ChessEntity::onLoadCornerSprite(const std::string&, std::shared_ptr<engine::Sprite> sprite) {
+  ApplyCorner(sprite);
+}
 
 void ChessEntity::ApplyCorner(const std::shared_ptr<engine::Sprite>& sprite) {
   auto tex = TextureOf(sprite);

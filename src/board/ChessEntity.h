@@ -108,8 +108,8 @@ class ChessEntity : public ChessBase, public IEffectActor, public mj::ICloseUpTa
   std::string _corner = kNoCorner;
   engine::Handle<engine::Transform> _cornerTs;
   engine::Handle<engine::BoxCollider> boxc;
-  std::string _ting;     // the ting mark last asked for
-  std::string _face;     // the face sprite last asked for (without useuv)
+  std::string _ting;  // the ting mark last asked for
+  std::string _face;  // the face sprite last asked for (without useuv)
 };
 
 class MahEntity : public ChessEntity {

@@ -7,8 +7,10 @@
 #include "board/ChessEntity.h"
 #include "board/ChessMgr.h"
 #include "board/MahDesk.h"
-#include "core/MathHelper.h"
+#include "core/GameTagLayers.h"
 #include "core/GameUtil.h"
+#include "core/LayerHelper.h"
+#include "core/MathHelper.h"
 #include "effects/CameraFadeWidget.h"
 #include "foundation/LogUtils.h"
 #include "platform/engine/Camera.h"
@@ -18,8 +20,6 @@
 #include "platform/engine/Physics.h"
 #include "platform/engine/ResourcesAssets.h"
 #include "platform/engine/Texture.h"
-#include "core/GameTagLayers.h"
-#include "core/LayerHelper.h"
 #include "world/NpcCameraWidget.h"
 #include "world/PlayerCameraWidget.h"
 #include "world/ShadowWidget.h"
@@ -222,9 +222,9 @@ void ChessExtend::CreateMainCamera(float distance, float size2d) {
     // the grey switch, the shake and the transitions find.
     go->tag(GameTagLayers::MainCamera);
     auto* cam = go->AddComponent<engine::Camera>();
-    cam->cullingMask(cam->cullingMask() & ~(LayerHelper::Mask(LayerHelper::UI) |
-                                            LayerHelper::Mask(LayerHelper::NoMainCamera) |
-                                            LayerHelper::Mask(LayerHelper::MainRole)));
+    cam->cullingMask(cam->cullingMask() &
+                     ~(LayerHelper::Mask(LayerHelper::UI) | LayerHelper::Mask(LayerHelper::NoMainCamera) |
+                       LayerHelper::Mask(LayerHelper::MainRole)));
     go->AddComponent<engine::FlareLayer>();
     pcw = go->AddComponent<PlayerCameraWidget>();
     pcw->initilize();

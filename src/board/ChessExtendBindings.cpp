@@ -32,9 +32,8 @@ void RegisterChessExtendBindings(lua::Binder& b) {
   using C = ChessExtend;
   b.cls<C>("ChessExtend")
       .ctor<>()
-      .fn("create", [](std::shared_ptr<ChessData> dt, lua::Function<void(int64_t)> created) {
-        return C::create(dt, Created(std::move(created)));
-      })
+      .fn("create", [](std::shared_ptr<ChessData> dt,
+                       lua::Function<void(int64_t)> created) { return C::create(dt, Created(std::move(created))); })
       .fn("create", [](std::shared_ptr<ChessData> dt) { return C::create(dt); })
       .fn("DestoryChess", &C::DestoryChess)
       .fn("HasEntity", &C::HasEntity)
@@ -69,7 +68,8 @@ void RegisterChessExtendBindings(lua::Binder& b) {
       .fn("setCutDown", &C::setCutDown)
       .fn("UpStrip", &C::UpStrip)
       .fn("SetPlayDetail", &C::SetPlayDetail)
-      .fn("CreateMainCamera", [](float distance, float size2d) { C::CreateMainCamera(distance, size2d); },
+      .fn(
+          "CreateMainCamera", [](float distance, float size2d) { C::CreateMainCamera(distance, size2d); },
           C::kDefaultSize2D)
       .fn("CreateFollowCamera", &C::CreateFollowCamera)
       .fn("CameraLookAtEntity",
@@ -81,11 +81,15 @@ void RegisterChessExtendBindings(lua::Binder& b) {
           [](lua::Function<void()> complete) { C::UnCameraLookAtEntity(Completion(std::move(complete))); })
       .fn("UnCameraLookAtEntity", [] { C::UnCameraLookAtEntity(nullptr); })
       .fn("SetCameraAngle", &C::SetCameraAngle)
-      .fn("LookAtPlayerBack", [](float x, float y, float d, bool look) { C::LookAtPlayerBack(x, y, d, look); }, false)
-      .fn("LookAtPlayerBackAni",
+      .fn(
+          "LookAtPlayerBack", [](float x, float y, float d, bool look) { C::LookAtPlayerBack(x, y, d, look); }, false)
+      .fn(
+          "LookAtPlayerBackAni",
           [](float x, float y, float d, float s, bool look) { C::LookAtPlayerBackAni(x, y, d, s, look); }, false)
-      .fn("SetCameraDir", [](float angle, float speed) { C::SetCameraDir(angle, speed); }, 10.0f)
-      .fn("SetChessParentAsCamera", [](int32_t id, bool flag, bool syn) { C::SetChessParentAsCamera(id, flag, syn); },
+      .fn(
+          "SetCameraDir", [](float angle, float speed) { C::SetCameraDir(angle, speed); }, 10.0f)
+      .fn(
+          "SetChessParentAsCamera", [](int32_t id, bool flag, bool syn) { C::SetChessParentAsCamera(id, flag, syn); },
           true)
       .fn("CreateShadow", &C::CreateShadow)
       .fn("CreateShadowByTransform", &C::CreateShadowByTransform)
@@ -99,9 +103,8 @@ void RegisterChessExtendBindings(lua::Binder& b) {
   // the reflection module and build it over a piece.
   b.reflect<CameraLookHelper>("CameraLookHelper")
       .fn("New", [](ChessBase* role) { return CameraLookHelper(role); })
-      .method("truning", [](CameraLookHelper& h, const Vector3& target, float smoothing, float angleY) {
-        h.truning(target, smoothing, angleY);
-      })
+      .method("truning", [](CameraLookHelper& h, const Vector3& target, float smoothing,
+                            float angleY) { h.truning(target, smoothing, angleY); })
       .method("lookAt", [](CameraLookHelper& h, float angle) { h.lookAt(angle); })
       .prop("targetPoint", &CameraLookHelper::targetPoint)
       .prop("selfPoint", &CameraLookHelper::selfPoint);

@@ -21,12 +21,11 @@ namespace {
 
 // The game world's movers ask through this hook whether a tracked piece is still on the table.
 const bool kPieceHookInstalled = [] {
-  kiv::TablePieceHook::Install(
-      [](int64_t id) { return ChessMgr::Chesss.GetChess(id) != nullptr; },
-      [](const ITracker* target) -> int64_t {
-        auto* piece = dynamic_cast<ChessBase*>(const_cast<ITracker*>(target));
-        return piece != nullptr ? piece->ID() : 0;
-      });
+  kiv::TablePieceHook::Install([](int64_t id) { return ChessMgr::Chesss.GetChess(id) != nullptr; },
+                               [](const ITracker* target) -> int64_t {
+                                 auto* piece = dynamic_cast<ChessBase*>(const_cast<ITracker*>(target));
+                                 return piece != nullptr ? piece->ID() : 0;
+                               });
   return true;
 }();
 

@@ -194,8 +194,8 @@ Tweener DOTweenLua::localMoveToParamX(Transform* t, float pos, float duration, i
   return Finish(tween::DOLocalMoveX(Alive(t) ? t : nullptr, pos, duration, snaping), type, &closure);
 }
 
-Tweener DOTweenLua::localMoveToLoopParam(Transform* t, const Vector3& pos, float duration, int32_t type,
-                                         int32_t loops, int32_t loopType, ParamCallback onComplet, lua::Any param) {
+Tweener DOTweenLua::localMoveToLoopParam(Transform* t, const Vector3& pos, float duration, int32_t type, int32_t loops,
+                                         int32_t loopType, ParamCallback onComplet, lua::Any param) {
   LuaCallbackParam closure{std::move(onComplet), std::move(param)};
   Tweener tw = Finish(tween::DOLocalMove(Alive(t) ? t : nullptr, pos, duration, false), type, &closure);
   if (tw) tw->SetLoops(loops, loopType);
@@ -361,8 +361,8 @@ void DOTweenLua::GridLayoutGroupDOFade(engine::ui::GridLayoutGroup* glg, const V
                                        int32_t easeType, ParamCallback onComplet, lua::Any param) {
   LuaCallbackParam closure{std::move(onComplet), std::move(param)};
   if (!Alive(glg)) return;
-  auto tw = tween::To<Vector2>([glg] { return glg->cellSize(); }, [glg](const Vector2& v) { glg->cellSize(v); }, end,
-                               delay);
+  auto tw =
+      tween::To<Vector2>([glg] { return glg->cellSize(); }, [glg](const Vector2& v) { glg->cellSize(v); }, end, delay);
   tw->SetTarget(glg);
   Finish(tw, easeType, &closure);
 }

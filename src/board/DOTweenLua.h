@@ -74,20 +74,18 @@ class DOTweenLua : public engine::Behaviour {
   // The anchored 3D position of a UI rectangle; nothing for a transform that is not one.
   static Tweener localRectMoveTo(engine::Transform* t, const engine::Vector3& pos, float duration, int32_t type,
                                  bool snaping = false);
-  static Tweener localRectMoveToCallBack(engine::Transform* t, const engine::Vector3& pos, float duration,
-                                         int32_t type, bool snaping = false, ParamCallback onComplet = nullptr,
-                                         lua::Any param = {});
+  static Tweener localRectMoveToCallBack(engine::Transform* t, const engine::Vector3& pos, float duration, int32_t type,
+                                         bool snaping = false, ParamCallback onComplet = nullptr, lua::Any param = {});
   // Local moves with a callback: after 0.2 s, at once, after `delay` (when above 0; no snapping).
   static Tweener localMoveToParam(engine::Transform* t, const engine::Vector3& pos, float duration, int32_t type,
                                   bool snaping = false, ParamCallback onComplet = nullptr, lua::Any param = {});
-  static Tweener localMoveToParamNoDelay(engine::Transform* t, const engine::Vector3& pos, float duration,
-                                         int32_t type, bool snaping = false, ParamCallback onComplet = nullptr,
-                                         lua::Any param = {});
+  static Tweener localMoveToParamNoDelay(engine::Transform* t, const engine::Vector3& pos, float duration, int32_t type,
+                                         bool snaping = false, ParamCallback onComplet = nullptr, lua::Any param = {});
   static Tweener localMoveToParamD(engine::Transform* t, const engine::Vector3& pos, float duration, int32_t type,
                                    float delay, ParamCallback onComplet = nullptr, lua::Any param = {});
   // The local x coordinate only.
-  static Tweener localMoveToParamX(engine::Transform* t, float pos, float duration, int32_t type,
-                                   bool snaping = false, ParamCallback onComplet = nullptr, lua::Any param = {});
+  static Tweener localMoveToParamX(engine::Transform* t, float pos, float duration, int32_t type, bool snaping = false,
+                                   ParamCallback onComplet = nullptr, lua::Any param = {});
   static Tweener localMoveToLoopParam(engine::Transform* t, const engine::Vector3& pos, float duration, int32_t type,
                                       int32_t loops, int32_t loopType, ParamCallback onComplet = nullptr,
                                       lua::Any param = {});
@@ -103,9 +101,9 @@ class DOTweenLua : public engine::Behaviour {
   static Tweener scaleToSp(engine::Transform* t, float size, int32_t type, float duration);
   // Scale 1 at once, then to `size` and back for ever.
   static Tweener scaleToSpLoop(engine::Transform* t, float size, int32_t type, float duration);
-  static Tweener doShakePosition(engine::Transform* t, float duration, const engine::Vector3& strength,
-                                 int32_t vibrato, float randomness = 0.0f, bool snapping = false, bool fadeOut = true,
-                                 int32_t type = 1, ParamCallback onComplet = nullptr, lua::Any param = {});
+  static Tweener doShakePosition(engine::Transform* t, float duration, const engine::Vector3& strength, int32_t vibrato,
+                                 float randomness = 0.0f, bool snapping = false, bool fadeOut = true, int32_t type = 1,
+                                 ParamCallback onComplet = nullptr, lua::Any param = {});
   static Tweener rotateWidget(engine::Transform* t, const engine::Vector3& dir, float duration, int32_t mode,
                               int32_t ease, ParamCallback onComplet = nullptr, lua::Any param = {});
   static Tweener loopRotateWidget(engine::Transform* t, const engine::Vector3& dir, float duration, int32_t mode,

@@ -124,8 +124,11 @@ void Register(C cls) {
            return IdentityOf(a) == IdentityOf(o);
          })
       // Pieces by id.
-      .fn("moveChessTo", [](int64_t id, const Vector3& p, float d, bool s) { return D::moveChessTo(id, p, d, s); }, false)
-      .fn("moveChessLocalTo",
+      .fn(
+          "moveChessTo", [](int64_t id, const Vector3& p, float d, bool s) { return D::moveChessTo(id, p, d, s); },
+          false)
+      .fn(
+          "moveChessLocalTo",
           [](int64_t id, const Vector3& p, float d, bool s) { return D::moveChessLocalTo(id, p, d, s); }, false)
       .fn(
           "moveChessLocalToHasHand",
@@ -135,21 +138,25 @@ void Register(C cls) {
           false, noFn, none)
       .fn(
           "moveChessLocalPathTo",
-          [](int64_t id, std::vector<Vector3> p, float d, bool s) { return D::moveChessLocalPathTo(id, std::move(p), d, s); },
+          [](int64_t id, std::vector<Vector3> p, float d, bool s) {
+            return D::moveChessLocalPathTo(id, std::move(p), d, s);
+          },
           false)
       .fn("rotateChessTo",
           [](int64_t id, const Vector3& dir, float d, int32_t mode) { return D::rotateChessTo(id, dir, d, mode); })
       // Transforms.
       .fn("moveTo", [](Tr t, const Vector3& p, float d, bool s) { return D::moveTo(t, p, d, s); })
-      .fn("localMoveTo", [](Tr t, const Vector3& p, float d, int32_t e, bool s) { return D::localMoveTo(t, p, d, e, s); },
-          false)
+      .fn(
+          "localMoveTo",
+          [](Tr t, const Vector3& p, float d, int32_t e, bool s) { return D::localMoveTo(t, p, d, e, s); }, false)
       .fn(
           "MoveToHasHand",
           [](Tr t, const Vector3& p, float d, int32_t e, bool s, ParamFn f, lua::Any param) {
             return D::MoveToHasHand(t, p, d, e, s, Param(f), std::move(param));
           },
           false, noFn, none)
-      .fn("localRectMoveTo",
+      .fn(
+          "localRectMoveTo",
           [](Tr t, const Vector3& p, float d, int32_t e, bool s) { return D::localRectMoveTo(t, p, d, e, s); }, false)
       .fn(
           "localRectMoveToCallBack",
@@ -193,10 +200,8 @@ void Register(C cls) {
             return D::scaleTo(t, p, d, e, delay, Param(f), std::move(param));
           },
           noFn, none)
-      .fn("ScaleToTransform",
-          [](Tr t, const Vector3& p1, const Vector3& p2, float d, PlainFn f) {
-            D::ScaleToTransform(t, p1, p2, d, Plain(f));
-          })
+      .fn("ScaleToTransform", [](Tr t, const Vector3& p1, const Vector3& p2, float d,
+                                 PlainFn f) { D::ScaleToTransform(t, p1, p2, d, Plain(f)); })
       .fn("MoveToTransform", [](Tr t, const Vector3& p, float d, int32_t e) { D::MoveToTransform(t, p, d, e); })
       .fn("scaleToSp", [](Tr t, float size, int32_t e, float d) { return D::scaleToSp(t, size, e, d); })
       .fn("scaleToSpLoop", [](Tr t, float size, int32_t e, float d) { return D::scaleToSpLoop(t, size, e, d); })
@@ -217,7 +222,9 @@ void Register(C cls) {
       .fn(
           "loopRotateWidget",
           [](Tr t, const Vector3& dir, float d, int32_t mode, int32_t e, int32_t loops, int32_t loopType, ParamFn f,
-             lua::Any param) { return D::loopRotateWidget(t, dir, d, mode, e, loops, loopType, Param(f), std::move(param)); },
+             lua::Any param) {
+            return D::loopRotateWidget(t, dir, d, mode, e, loops, loopType, Param(f), std::move(param));
+          },
           noFn, none)
       .fn("DOSpiral",
           [](Tr t, float d, const Vector3& strength, int32_t mode, float speed, float frequency, float depth,
@@ -276,7 +283,8 @@ void Register(C cls) {
           },
           noFn, none)
       .fn("EXPFloatAni", [](Tr t, const Vector3& off, float d, PlainFn f) { D::EXPFloatAni(t, off, d, Plain(f)); })
-      .fn("NormalFloatAni", [](Tr t, const Vector3& off, float d, PlainFn f) { D::NormalFloatAni(t, off, d, Plain(f)); })
+      .fn("NormalFloatAni",
+          [](Tr t, const Vector3& off, float d, PlainFn f) { D::NormalFloatAni(t, off, d, Plain(f)); })
       .fn("CritFloatAni",
           [](Tr t, const Vector3& off, float size, float d, PlainFn f) { D::CritFloatAni(t, off, size, d, Plain(f)); })
       // Piece scale and model colours.
@@ -285,9 +293,12 @@ void Register(C cls) {
       .fn("modelColorToReBack", [](int64_t id, float d, const Color& c) { D::modelColorToReBack(id, d, c); })
       // Control.
       .fn("Complete", [](tween::Tween* t) { D::Complete(Handle(t)); })
-      .fn("Kill", [](tween::Tween* t, bool complete) { D::Kill(Handle(t), complete); }, false)
-      .fn("KillChess", [](int64_t id, bool complete) { D::KillChess(id, complete); }, false)
-      .fn("KillTrans", [](Tr t, bool complete) { D::KillTrans(t, complete); }, false)
+      .fn(
+          "Kill", [](tween::Tween* t, bool complete) { D::Kill(Handle(t), complete); }, false)
+      .fn(
+          "KillChess", [](int64_t id, bool complete) { D::KillChess(id, complete); }, false)
+      .fn(
+          "KillTrans", [](Tr t, bool complete) { D::KillTrans(t, complete); }, false)
       .fn("KillAll", [] { D::KillAll(); })
       .fn("ChangeEndValue",
           [](tween::Tween* t, lua::Any v) {

@@ -93,9 +93,7 @@ void MDeck::pushTile(int32_t num) {
   length = static_cast<int32_t>(tile.size());
 }
 
-int32_t MDeck::countTile(int32_t num) const {
-  return static_cast<int32_t>(std::count(tile.begin(), tile.end(), num));
-}
+int32_t MDeck::countTile(int32_t num) const { return static_cast<int32_t>(std::count(tile.begin(), tile.end(), num)); }
 
 bool MDeck::excluded(int32_t code) const {
   const SearchContext& c = *context_;

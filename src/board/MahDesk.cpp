@@ -3,15 +3,15 @@
 #include <utility>
 
 #include "board/ChessMgr.h"
-#include "core/MathHelper.h"
 #include "core/KivLuaCall.h"
+#include "core/LayerHelper.h"
 #include "core/LuaCallCmd.h"
+#include "core/MathHelper.h"
 #include "core/TimerMgr.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/tween/Shortcuts.h"
 #include "ui/UIAltasMgr.h"
-#include "core/LayerHelper.h"
 
 using engine::GameObject;
 using engine::Vector3;
@@ -120,12 +120,13 @@ void MahDesk::setPlayDetail(const std::string& imageUrl) {
   if (imageUrl.empty()) return;
   static const char op = 0;
   KivUI::UIAltasMgr::LoadSprite(
-      imageUrl, KivUI::SpriteCallback::Of(this, &op, [self = engine::Handle<MahDesk>(this)](
-                                                         const std::string&, std::shared_ptr<engine::Sprite> sprite) {
-        MahDesk* desk = self.get();
-        if (desk == nullptr || !sprite) return;
-        if (engine::SpriteRenderer* r = desk->playDetail.get()) r->sprite(std::move(sprite));
-      }));
+      imageUrl, KivUI::SpriteCallback::Of(
+                    this, &op,
+                    [self = engine::Handle<MahDesk>(this)](const std::string&, std::shared_ptr<engine::Sprite> sprite) {
+                      MahDesk* desk = self.get();
+                      if (desk == nullptr || !sprite) return;
+                      if (engine::SpriteRenderer* r = desk->playDetail.get()) r->sprite(std::move(sprite));
+                    }));
 }
 
 void MahDesk::ChangeDeskColor(engine::Color32 color) {

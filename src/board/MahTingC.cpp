@@ -21,9 +21,7 @@ constexpr int32_t kMaxCodeMagnitude = 1'000'000;
 
 bool holds(std::span<const int32_t> v, int32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
-int32_t count(std::span<const int32_t> v, int32_t x) {
-  return static_cast<int32_t>(std::count(v.begin(), v.end(), x));
-}
+int32_t count(std::span<const int32_t> v, int32_t x) { return static_cast<int32_t>(std::count(v.begin(), v.end(), x)); }
 
 void removeFirst(std::vector<int32_t>& v, int32_t x) {
   auto it = std::find(v.begin(), v.end(), x);

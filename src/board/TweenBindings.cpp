@@ -36,38 +36,111 @@ std::shared_ptr<T> Self(Tween& t) {
 // The chainable options and the callbacks, added to each class so that a chain stays typed.
 template <class T>
 void AddChained(lua::ClassBuilder<T>& c) {
-  c.method("SetEase", [](T& t, int32_t ease) { t.SetEase(ease); return Self<T>(t); })
-      .method("SetDelay", [](T& t, float s) { t.SetDelay(s); return Self<T>(t); })
-      .method("SetLoops", [](T& t, int32_t loops, int32_t type) { t.SetLoops(loops, type); return Self<T>(t); }, 0)
-      .method("SetAutoKill", [](T& t, bool on) { t.SetAutoKill(on); return Self<T>(t); }, true)
-      .method("SetRelative", [](T& t, bool on) { t.SetRelative(on); return Self<T>(t); }, true)
-      .method("SetSpeedBased", [](T& t, bool on) { t.SetSpeedBased(on); return Self<T>(t); }, true)
-      .method("SetUpdate", [](T& t, bool independent) { t.SetUpdate(independent); return Self<T>(t); })
-      .method("SetTimeScale", [](T& t, float k) { t.SetTimeScale(k); return Self<T>(t); })
-      .method("OnStart", [](T& t, ScriptCallback f) { t.OnStart(CallbackOf(f)); return Self<T>(t); })
-      .method("OnPlay", [](T& t, ScriptCallback f) { t.OnPlay(CallbackOf(f)); return Self<T>(t); })
-      .method("OnPause", [](T& t, ScriptCallback f) { t.OnPause(CallbackOf(f)); return Self<T>(t); })
-      .method("OnUpdate", [](T& t, ScriptCallback f) { t.OnUpdate(CallbackOf(f)); return Self<T>(t); })
-      .method("OnStepComplete", [](T& t, ScriptCallback f) { t.OnStepComplete(CallbackOf(f)); return Self<T>(t); })
-      .method("OnComplete", [](T& t, ScriptCallback f) { t.OnComplete(CallbackOf(f)); return Self<T>(t); })
-      .method("OnKill", [](T& t, ScriptCallback f) { t.OnKill(CallbackOf(f)); return Self<T>(t); });
+  c.method("SetEase",
+           [](T& t, int32_t ease) {
+             t.SetEase(ease);
+             return Self<T>(t);
+           })
+      .method("SetDelay",
+              [](T& t, float s) {
+                t.SetDelay(s);
+                return Self<T>(t);
+              })
+      .method(
+          "SetLoops",
+          [](T& t, int32_t loops, int32_t type) {
+            t.SetLoops(loops, type);
+            return Self<T>(t);
+          },
+          0)
+      .method(
+          "SetAutoKill",
+          [](T& t, bool on) {
+            t.SetAutoKill(on);
+            return Self<T>(t);
+          },
+          true)
+      .method(
+          "SetRelative",
+          [](T& t, bool on) {
+            t.SetRelative(on);
+            return Self<T>(t);
+          },
+          true)
+      .method(
+          "SetSpeedBased",
+          [](T& t, bool on) {
+            t.SetSpeedBased(on);
+            return Self<T>(t);
+          },
+          true)
+      .method("SetUpdate",
+              [](T& t, bool independent) {
+                t.SetUpdate(independent);
+                return Self<T>(t);
+              })
+      .method("SetTimeScale",
+              [](T& t, float k) {
+                t.SetTimeScale(k);
+                return Self<T>(t);
+              })
+      .method("OnStart",
+              [](T& t, ScriptCallback f) {
+                t.OnStart(CallbackOf(f));
+                return Self<T>(t);
+              })
+      .method("OnPlay",
+              [](T& t, ScriptCallback f) {
+                t.OnPlay(CallbackOf(f));
+                return Self<T>(t);
+              })
+      .method("OnPause",
+              [](T& t, ScriptCallback f) {
+                t.OnPause(CallbackOf(f));
+                return Self<T>(t);
+              })
+      .method("OnUpdate",
+              [](T& t, ScriptCallback f) {
+                t.OnUpdate(CallbackOf(f));
+                return Self<T>(t);
+              })
+      .method("OnStepComplete",
+              [](T& t, ScriptCallback f) {
+                t.OnStepComplete(CallbackOf(f));
+                return Self<T>(t);
+              })
+      .method("OnComplete",
+              [](T& t, ScriptCallback f) {
+                t.OnComplete(CallbackOf(f));
+                return Self<T>(t);
+              })
+      .method("OnKill", [](T& t, ScriptCallback f) {
+        t.OnKill(CallbackOf(f));
+        return Self<T>(t);
+      });
 }
 
 void RegisterTween(lua::Binder& b) {
   auto tw = b.cls<Tween>("Tween");
-  tw.method("Kill", [](Tween& t, bool complete) { t.Kill(complete); }, false)
+  tw.method(
+        "Kill", [](Tween& t, bool complete) { t.Kill(complete); }, false)
       .method("Complete", [](Tween& t) { t.Complete(); })
       .method("Play", [](Tween& t) { t.Play(); })
       .method("Pause", [](Tween& t) { t.Pause(); })
       .method("TogglePause", [](Tween& t) { t.TogglePause(); })
-      .method("Restart", [](Tween& t, bool includeDelay) { t.Restart(includeDelay); }, true)
-      .method("Rewind", [](Tween& t, bool includeDelay) { t.Rewind(includeDelay); }, true)
-      .method("Goto", [](Tween& t, float s, bool andPlay) { t.Goto(s, andPlay); }, false)
+      .method(
+          "Restart", [](Tween& t, bool includeDelay) { t.Restart(includeDelay); }, true)
+      .method(
+          "Rewind", [](Tween& t, bool includeDelay) { t.Rewind(includeDelay); }, true)
+      .method(
+          "Goto", [](Tween& t, float s, bool andPlay) { t.Goto(s, andPlay); }, false)
       .method("IsActive", [](Tween& t) { return t.IsActive(); })
       .method("IsPlaying", [](Tween& t) { return t.IsPlaying(); })
       .method("IsComplete", [](Tween& t) { return t.IsComplete(); })
-      .method("Elapsed", [](Tween& t, bool includeLoops) { return t.Elapsed(includeLoops); }, true)
-      .method("Duration", [](Tween& t, bool includeLoops) { return t.Duration(includeLoops); }, true)
+      .method(
+          "Elapsed", [](Tween& t, bool includeLoops) { return t.Elapsed(includeLoops); }, true)
+      .method(
+          "Duration", [](Tween& t, bool includeLoops) { return t.Duration(includeLoops); }, true)
       .method("Delay", [](Tween& t) { return t.Delay(); })
       .method("Loops", [](Tween& t) { return t.Loops(); })
       .method("CompletedLoops", [](Tween& t) { return t.CompletedLoops(); });
@@ -82,17 +155,20 @@ void RegisterTweener(lua::Binder& b) {
   // The end value's kind must fit the tweener's (a Vector2 and a Vector3 fit each other); the
   // answer says whether it did. A negative duration keeps the tween's own.
   auto change = [](TweenerBase& t, tween::TweenValue v, float d, bool snap) { return t.ChangeEndValue(v, d, snap); };
-  c.method("ChangeEndValue", [change](TweenerBase& t, float v, float d, bool snap) { return change(t, v, d, snap); },
-           -1.0f, false)
-      .method("ChangeEndValue",
-              [change](TweenerBase& t, const Vector2& v, float d, bool snap) { return change(t, v, d, snap); }, -1.0f,
-              false)
-      .method("ChangeEndValue",
-              [change](TweenerBase& t, const Vector3& v, float d, bool snap) { return change(t, v, d, snap); }, -1.0f,
-              false)
-      .method("ChangeEndValue",
-              [change](TweenerBase& t, const Color& v, float d, bool snap) { return change(t, v, d, snap); }, -1.0f,
-              false);
+  c.method(
+       "ChangeEndValue", [change](TweenerBase& t, float v, float d, bool snap) { return change(t, v, d, snap); }, -1.0f,
+       false)
+      .method(
+          "ChangeEndValue",
+          [change](TweenerBase& t, const Vector2& v, float d, bool snap) { return change(t, v, d, snap); }, -1.0f,
+          false)
+      .method(
+          "ChangeEndValue",
+          [change](TweenerBase& t, const Vector3& v, float d, bool snap) { return change(t, v, d, snap); }, -1.0f,
+          false)
+      .method(
+          "ChangeEndValue",
+          [change](TweenerBase& t, const Color& v, float d, bool snap) { return change(t, v, d, snap); }, -1.0f, false);
   AddChained(c);
 }
 
@@ -101,16 +177,36 @@ void RegisterSequence(lua::Binder& b) {
   // A tween that cannot join (started, nested, killed, none) leaves the sequence as it was.
   auto tweenOf = [](Tween* t) { return t != nullptr ? t->shared_from_this() : nullptr; };
   c.fn("New", [] { return tween::MakeSequence(); })
-      .method("Append", [tweenOf](Sequence& s, Tween* t) { s.Append(tweenOf(t)); return Self<Sequence>(s); })
-      .method("Join", [tweenOf](Sequence& s, Tween* t) { s.Join(tweenOf(t)); return Self<Sequence>(s); })
-      .method("Prepend", [tweenOf](Sequence& s, Tween* t) { s.Prepend(tweenOf(t)); return Self<Sequence>(s); })
+      .method("Append",
+              [tweenOf](Sequence& s, Tween* t) {
+                s.Append(tweenOf(t));
+                return Self<Sequence>(s);
+              })
+      .method("Join",
+              [tweenOf](Sequence& s, Tween* t) {
+                s.Join(tweenOf(t));
+                return Self<Sequence>(s);
+              })
+      .method("Prepend",
+              [tweenOf](Sequence& s, Tween* t) {
+                s.Prepend(tweenOf(t));
+                return Self<Sequence>(s);
+              })
       .method("Insert",
               [tweenOf](Sequence& s, float at, Tween* t) {
                 s.Insert(at, tweenOf(t));
                 return Self<Sequence>(s);
               })
-      .method("AppendInterval", [](Sequence& s, float d) { s.AppendInterval(d); return Self<Sequence>(s); })
-      .method("PrependInterval", [](Sequence& s, float d) { s.PrependInterval(d); return Self<Sequence>(s); })
+      .method("AppendInterval",
+              [](Sequence& s, float d) {
+                s.AppendInterval(d);
+                return Self<Sequence>(s);
+              })
+      .method("PrependInterval",
+              [](Sequence& s, float d) {
+                s.PrependInterval(d);
+                return Self<Sequence>(s);
+              })
       .method("AppendCallback",
               [](Sequence& s, ScriptCallback f) {
                 s.AppendCallback(CallbackOf(f));
@@ -178,7 +274,9 @@ void RegisterEnums(lua::Binder& b) {
       .value("FastBeyond360", tween::RotateMode::FastBeyond360)
       .value("WorldAxisAdd", tween::RotateMode::WorldAxisAdd)
       .value("LocalAxisAdd", tween::RotateMode::LocalAxisAdd);
-  b.enm<tween::PathType>("PathType").value("Linear", tween::PathType::Linear).value("CatmullRom", tween::PathType::CatmullRom);
+  b.enm<tween::PathType>("PathType")
+      .value("Linear", tween::PathType::Linear)
+      .value("CatmullRom", tween::PathType::CatmullRom);
   b.enm<tween::PathMode>("PathMode")
       .value("Ignore", tween::PathMode::Ignore)
       .value("Full3D", tween::PathMode::Full3D)

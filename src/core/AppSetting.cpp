@@ -50,7 +50,8 @@ AppSetting::AppSetting() {
   internalServerLst_ = SettingFiles::BuiltinName(cfg_.absCfgPath, cfg_.absServerLstPath);
 
   try {
-    for (const std::string* folder : {&folders_.root, &folders_.script, &folders_.log, &folders_.res, &folders_.userCfg})
+    for (const std::string* folder :
+         {&folders_.root, &folders_.script, &folders_.log, &folders_.res, &folders_.userCfg})
       KivUtils::FileUtils::CheckDirection(*folder);
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("初始化失败 ") + e.what());
@@ -69,30 +70,62 @@ void AppSetting::InstallApp(const std::string& text) {
   }
 }
 
-std::string AppSetting::InternalAppCfg() { return Read([](const AppSetting& s) { return s.internalAppCfg_; }); }
+std::string AppSetting::InternalAppCfg() {
+  return Read([](const AppSetting& s) { return s.internalAppCfg_; });
+}
 std::string AppSetting::InternalPlatformCfg() {
   return Read([](const AppSetting& s) { return s.internalPlatformCfg_; });
 }
-std::string AppSetting::InternalSDKCfg() { return Read([](const AppSetting& s) { return s.internalSdkCfg_; }); }
+std::string AppSetting::InternalSDKCfg() {
+  return Read([](const AppSetting& s) { return s.internalSdkCfg_; });
+}
 std::string AppSetting::InternalServerLst() {
   return Read([](const AppSetting& s) { return s.internalServerLst_; });
 }
-std::string AppSetting::AppCfg() { return Read([](const AppSetting& s) { return s.cfg_.entryCfg; }); }
-std::string AppSetting::PlatformCfg() { return Read([](const AppSetting& s) { return s.cfg_.platformCfg; }); }
-std::string AppSetting::ServerLstCfg() { return Read([](const AppSetting& s) { return s.cfg_.absServerLstPath; }); }
+std::string AppSetting::AppCfg() {
+  return Read([](const AppSetting& s) { return s.cfg_.entryCfg; });
+}
+std::string AppSetting::PlatformCfg() {
+  return Read([](const AppSetting& s) { return s.cfg_.platformCfg; });
+}
+std::string AppSetting::ServerLstCfg() {
+  return Read([](const AppSetting& s) { return s.cfg_.absServerLstPath; });
+}
 std::string AppSetting::AppServerLst() { return ServerLstCfg(); }
-std::string AppSetting::InstallFile() { return Read([](const AppSetting& s) { return s.cfg_.installCfg; }); }
-std::string AppSetting::AbsCfgPath() { return Read([](const AppSetting& s) { return s.cfg_.absCfgPath; }); }
+std::string AppSetting::InstallFile() {
+  return Read([](const AppSetting& s) { return s.cfg_.installCfg; });
+}
+std::string AppSetting::AbsCfgPath() {
+  return Read([](const AppSetting& s) { return s.cfg_.absCfgPath; });
+}
 std::string AppSetting::AbsUserPath() { return AbsCfgPath(); }
-std::string AppSetting::AbsConfigPath() { return Read([](const AppSetting& s) { return s.cfg_.absConfigPath; }); }
+std::string AppSetting::AbsConfigPath() {
+  return Read([](const AppSetting& s) { return s.cfg_.absConfigPath; });
+}
 std::string AppSetting::AbsLogPath() {
   return Read([](const AppSetting& s) { return s.cfg_.absRootPath + s.cfg_.absLogPath; });
 }
-std::string AppSetting::EntryFile() { return Read([](const AppSetting& s) { return s.cfg_.entryFile; }); }
-std::string AppSetting::AltasConfFile() { return Read([](const AppSetting& s) { return s.cfg_.altasConfFile; }); }
-std::string AppSetting::BuildFrom() { return Read([](const AppSetting& s) { return s.cfg_.buildFrom; }); }
-std::string AppSetting::PkgFile() { return Read([](const AppSetting& s) { return s.cfg_.pkgFile; }); }
-std::string AppSetting::InternalRes() { return Read([](const AppSetting& s) { return s.cfg_.zipFile; }); }
-std::string AppSetting::ResMainfest() { return Read([](const AppSetting& s) { return s.cfg_.mainfest; }); }
-std::string AppSetting::AppTag() { return Read([](const AppSetting& s) { return s.cfg_.appTag; }); }
-std::string AppSetting::SdkTag() { return Read([](const AppSetting& s) { return s.cfg_.sdkTag; }); }
+std::string AppSetting::EntryFile() {
+  return Read([](const AppSetting& s) { return s.cfg_.entryFile; });
+}
+std::string AppSetting::AltasConfFile() {
+  return Read([](const AppSetting& s) { return s.cfg_.altasConfFile; });
+}
+std::string AppSetting::BuildFrom() {
+  return Read([](const AppSetting& s) { return s.cfg_.buildFrom; });
+}
+std::string AppSetting::PkgFile() {
+  return Read([](const AppSetting& s) { return s.cfg_.pkgFile; });
+}
+std::string AppSetting::InternalRes() {
+  return Read([](const AppSetting& s) { return s.cfg_.zipFile; });
+}
+std::string AppSetting::ResMainfest() {
+  return Read([](const AppSetting& s) { return s.cfg_.mainfest; });
+}
+std::string AppSetting::AppTag() {
+  return Read([](const AppSetting& s) { return s.cfg_.appTag; });
+}
+std::string AppSetting::SdkTag() {
+  return Read([](const AppSetting& s) { return s.cfg_.sdkTag; });
+}

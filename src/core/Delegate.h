@@ -44,8 +44,8 @@ class Delegate<R(A...)> {
 
   // Any callable; an empty std::function gives a null delegate.
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Delegate> && !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
-             std::is_invocable_r_v<R, F&, A...>)
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Delegate> &&
+             !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> && std::is_invocable_r_v<R, F&, A...>)
   Delegate(F&& f) {  // NOLINT: implicit, as a lambda converts to a delegate type
     if constexpr (std::is_same_v<std::remove_cvref_t<F>, Function>) {
       if (!f) return;
@@ -75,7 +75,8 @@ class Delegate<R(A...)> {
 
   // A delegate with an explicit identity: `target` is kept alive and is the identity for
   // SameAs, `equalKey` the key for Equivalent, `method` any address that names the method.
-  static Delegate FromTarget(std::shared_ptr<const void> target, const void* equalKey, const void* method, Function fn) {
+  static Delegate FromTarget(std::shared_ptr<const void> target, const void* equalKey, const void* method,
+                             Function fn) {
     if (!fn) return {};
     auto body = std::make_shared<Body>();
     body->fn = std::move(fn);

@@ -60,9 +60,7 @@ struct Stack<KivEvent::TriggerCallable> {
       lua_pushnil(L);
       return;
     }
-    PushCallable(L, [d](std::shared_ptr<KivEvent::TriggerEventArgs> e) {
-      d(e ? *e : KivEvent::TriggerEventArgs());
-    });
+    PushCallable(L, [d](std::shared_ptr<KivEvent::TriggerEventArgs> e) { d(e ? *e : KivEvent::TriggerEventArgs()); });
   }
   static D get(lua_State* L, int idx) {
     Script fn = Stack<Script>::get(L, idx);
@@ -70,10 +68,9 @@ struct Stack<KivEvent::TriggerCallable> {
     const void* key = lua_topointer(L, idx);
     auto target = std::make_shared<Script>(std::move(fn));
     const Script* f = target.get();
-    return D::FromTarget(std::move(target), key, &kiv::detail::kScriptFunction,
-                         [f](const KivEvent::TriggerEventArgs& e) {
-                           (*f)(std::make_shared<KivEvent::TriggerEventArgs>(e));
-                         });
+    return D::FromTarget(
+        std::move(target), key, &kiv::detail::kScriptFunction,
+        [f](const KivEvent::TriggerEventArgs& e) { (*f)(std::make_shared<KivEvent::TriggerEventArgs>(e)); });
   }
   static int match(lua_State* L, int idx) { return Stack<Script>::match(L, idx); }
 };

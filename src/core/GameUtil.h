@@ -13,7 +13,7 @@ namespace engine {
 class GameObject;
 class SkinnedMeshRenderer;
 class Transform;
-}
+}  // namespace engine
 
 class GameUtil {
  public:

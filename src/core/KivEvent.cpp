@@ -35,7 +35,8 @@ engine::Handle<KivEventTrigger> g_trigger;
 void ReturnBatch(EventQueue& q) {
   if (q.batchPos < q.batch.size()) {
     std::lock_guard lock(q.lock);
-    q.pending.insert(q.pending.begin(), std::make_move_iterator(q.batch.begin() + static_cast<std::ptrdiff_t>(q.batchPos)),
+    q.pending.insert(q.pending.begin(),
+                     std::make_move_iterator(q.batch.begin() + static_cast<std::ptrdiff_t>(q.batchPos)),
                      std::make_move_iterator(q.batch.end()));
   }
   q.batch.clear();

@@ -99,7 +99,7 @@ using TriggerCallable = kiv::Delegate<void(const TriggerEventArgs&)>;
 class TriggerEventHandler {
  public:
   TriggerEventHandler() = default;
-  TriggerEventHandler(std::nullptr_t) {}  // NOLINT
+  TriggerEventHandler(std::nullptr_t) {}          // NOLINT
   TriggerEventHandler(TriggerCallable callable);  // NOLINT: a single callable is a handler
   template <class F>
     requires(std::is_invocable_v<F&, const TriggerEventArgs&> &&

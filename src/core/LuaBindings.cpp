@@ -28,7 +28,8 @@ void RegisterByteArray(lua::Binder& b, const std::string& name) {
         const auto& v = static_cast<BA*>(p)->View();
         return {reinterpret_cast<const char*>(v.data()), v.size()};
       })
-      .prop("Position", [](const BA& a) { return a.Position(); }, [](BA& a, int32_t p) { a.Position(p); })
+      .prop(
+          "Position", [](const BA& a) { return a.Position(); }, [](BA& a, int32_t p) { a.Position(p); })
       .prop("Length", [](const BA& a) { return static_cast<int32_t>(a.View().size()); })
       .prop("Capacity", [](const BA& a) { return a.Capacity(); })
       .prop("BytesAvailable", [](const BA& a) { return a.BytesAvailable(); })
@@ -180,23 +181,26 @@ void RegisterJson(lua::Binder& b) {
       .method("SetValue",
               [](JsonData& d, lua::Any key, std::optional<JsonData> value) {
                 JsonData child = value ? *value : JsonData(nullptr);
-                ByKey(key, [&](const std::string& k) { d.SetValue(k, child); },
-                      [&](int32_t i) { d.SetValue(i, child); });
+                ByKey(
+                    key, [&](const std::string& k) { d.SetValue(k, child); }, [&](int32_t i) { d.SetValue(i, child); });
               })
       .method("Get",
               [](const JsonData& d, lua::Any key) {
-                return ByKey(key, [&](const std::string& k) { return Node(d.Get(k)); },
-                             [&](int32_t i) { return Node(d.Get(i)); });
+                return ByKey(
+                    key, [&](const std::string& k) { return Node(d.Get(k)); },
+                    [&](int32_t i) { return Node(d.Get(i)); });
               })
       .method("get_Item",
               [](const JsonData& d, lua::Any key) {
-                return ByKey(key, [&](const std::string& k) { return Node(d.Get(k)); },
-                             [&](int32_t i) { return Node(d.Get(i)); });
+                return ByKey(
+                    key, [&](const std::string& k) { return Node(d.Get(k)); },
+                    [&](int32_t i) { return Node(d.Get(i)); });
               })
       .method("set_Item",
               [](JsonData& d, lua::Any key, std::optional<JsonData> value) {
                 JsonData child = value ? *value : JsonData(nullptr);
-                ByKey(key, [&](const std::string& k) { d.Set(k, child); }, [&](int32_t i) { d.Set(i, child); });
+                ByKey(
+                    key, [&](const std::string& k) { d.Set(k, child); }, [&](int32_t i) { d.Set(i, child); });
               })
       .method("GetKeys", [](const JsonData& d) { return d.GetKeys(); })
       .method("GetList", [](const JsonData& d) { return d.GetList(); })
@@ -248,20 +252,21 @@ void RegisterCoreBindings(lua::Binder& b) {
       .fn("Release", &LuaCallMgr::Release)
       .fn("LoadPBBytes", &LuaCallMgr::LoadPBBytes)
       .fn("IsExitPBFile", &LuaCallMgr::IsExitPBFile)
-      .sprop("luaHandle", [] { return LuaCallMgr::luaHandle; },
-             [](lua::Ref handle) { LuaCallMgr::luaHandle = std::move(handle); });
+      .sprop(
+          "luaHandle", [] { return LuaCallMgr::luaHandle; },
+          [](lua::Ref handle) { LuaCallMgr::luaHandle = std::move(handle); });
 
   // Scripts store Lua values; C++ code may store anything, which scripts read as nil.
   b.cls<LuaDataCache>("LuaDataCache")
       .fn("Instance", [] { return &LuaDataCache::Instance(); })
-      .method("AddDataToDic", [](LuaDataCache& c, const std::string& name, lua::Any data, bool replace) {
-        c.AddDataToDic(name, std::any(std::move(data)), replace);
-      })
-      .method("GetDataWithDataName", [](LuaDataCache& c, const std::string& name) {
-        std::any v = c.GetDataWithDataName(name);
-        const lua::Any* a = std::any_cast<lua::Any>(&v);
-        return a != nullptr ? *a : lua::Any();
-      })
+      .method("AddDataToDic", [](LuaDataCache& c, const std::string& name, lua::Any data,
+                                 bool replace) { c.AddDataToDic(name, std::any(std::move(data)), replace); })
+      .method("GetDataWithDataName",
+              [](LuaDataCache& c, const std::string& name) {
+                std::any v = c.GetDataWithDataName(name);
+                const lua::Any* a = std::any_cast<lua::Any>(&v);
+                return a != nullptr ? *a : lua::Any();
+              })
       .method("RemoveDataFromDic", [](LuaDataCache& c, const std::string& name) { c.RemoveDataFromDic(name); })
       .method("ClearAllDic", [](LuaDataCache& c) { c.ClearAllDic(); });
 

@@ -11,16 +11,16 @@
 // The core configuration: relative folders and file names. The JSON member names are the field
 // names.
 struct CoreCfg {
-  std::string absRootPath;       // root, relative to the base folder
-  std::string absScriptPath;     // scripts, relative to the root
-  std::string absLogPath;        // logs, relative to the root
-  std::string absResourcePath;   // patched bundles and the manifest, relative to the root
-  std::string absCfgPath;        // user configuration, relative to the root; also the built-in folder
-  std::string absConfigPath;     // configuration tables, relative to the script folder
+  std::string absRootPath;      // root, relative to the base folder
+  std::string absScriptPath;    // scripts, relative to the root
+  std::string absLogPath;       // logs, relative to the root
+  std::string absResourcePath;  // patched bundles and the manifest, relative to the root
+  std::string absCfgPath;       // user configuration, relative to the root; also the built-in folder
+  std::string absConfigPath;    // configuration tables, relative to the script folder
   std::string zipFile = "res.zip";
   std::string pkgFile = "scripts.pkg";
   std::string mainfest;
-  std::string entryCfg;          // app configuration file name
+  std::string entryCfg;  // app configuration file name
   std::string entryFile;
   std::string altasConfFile;
   std::string mapCfgPah;         // navigation data, relative to the script folder
@@ -35,9 +35,9 @@ struct CoreCfg {
   std::string absDllPath = "dll/";
   std::string absClientTrace = "log/clienttrace.txt";
 };
-MJ_RECORD(CoreCfg, absRootPath, absScriptPath, absLogPath, absResourcePath, absCfgPath, absConfigPath, zipFile,
-          pkgFile, mainfest, entryCfg, entryFile, altasConfFile, mapCfgPah, mapAreaCfgPath, absServerLstPath,
-          platformCfg, installCfg, buildFrom, appTag, sdkTag, sdkCfg, absDllPath, absClientTrace)
+MJ_RECORD(CoreCfg, absRootPath, absScriptPath, absLogPath, absResourcePath, absCfgPath, absConfigPath, zipFile, pkgFile,
+          mainfest, entryCfg, entryFile, altasConfFile, mapCfgPah, mapAreaCfgPath, absServerLstPath, platformCfg,
+          installCfg, buildFrom, appTag, sdkTag, sdkCfg, absDllPath, absClientTrace)
 
 namespace SettingFiles {
 

@@ -57,8 +57,8 @@ double TimerUtils::GetTime(int32_t year, int32_t month, int32_t day, int32_t hou
                            int32_t millisecond) {
   using namespace std::chrono;
   local_days date{std::chrono::year(year) / static_cast<unsigned>(month) / static_cast<unsigned>(day)};
-  auto when = local_time<milliseconds>(date) + hours(hour) + minutes(minute) + seconds(second) +
-              milliseconds(millisecond);
+  auto when =
+      local_time<milliseconds>(date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(millisecond);
   return GetTime(when);
 }
 
@@ -283,8 +283,8 @@ void FrameTimerPool::Add(int32_t id, FixFrameHandle handler) {
   if (index_.empty() || index_.back().first < id) {
     index_.emplace_back(id, std::move(handler));
   } else {
-    auto it = std::lower_bound(index_.begin(), index_.end(), id,
-                               [](const auto& p, int32_t key) { return p.first < key; });
+    auto it =
+        std::lower_bound(index_.begin(), index_.end(), id, [](const auto& p, int32_t key) { return p.first < key; });
     index_.insert(it, {id, std::move(handler)});
   }
 }
@@ -309,7 +309,8 @@ void FrameTimerPool::Remove(const FixFrameHandle& handler) {
 }
 
 void FrameTimerPool::Remove(int32_t id) {
-  auto it = std::lower_bound(index_.begin(), index_.end(), id, [](const auto& p, int32_t key) { return p.first < key; });
+  auto it =
+      std::lower_bound(index_.begin(), index_.end(), id, [](const auto& p, int32_t key) { return p.first < key; });
   if (it == index_.end() || it->first != id) return;
   FixFrameHandle h = it->second;
   Remove(h);

@@ -136,7 +136,9 @@ class NormalTimerPool {
   const Table& table(Beat beat) const {
     return beat == Beat::Second ? second_ : beat == Beat::MillSecond ? mill_ : minute_;
   }
-  double& lastCheck(Beat beat) { return beat == Beat::Second ? lastSecond_ : beat == Beat::MillSecond ? lastMill_ : lastMinute_; }
+  double& lastCheck(Beat beat) {
+    return beat == Beat::Second ? lastSecond_ : beat == Beat::MillSecond ? lastMill_ : lastMinute_;
+  }
   void CheckComplete(double t);
   void RunBeat(Table& table, double t, double elapsed, int32_t unitMs);
 

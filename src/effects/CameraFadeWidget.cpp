@@ -11,9 +11,7 @@
 
 using namespace engine;
 
-CameraFadeWidget::CameraFadeWidget() {
-  Mat = std::make_shared<Material>(Shader::Find(kShaderName), "CameraFade");
-}
+CameraFadeWidget::CameraFadeWidget() { Mat = std::make_shared<Material>(Shader::Find(kShaderName), "CameraFade"); }
 
 void CameraFadeWidget::Run(float from, float to, float timer, Action onComplete) {
   // A fade still running stops here: only the latest fade completes.

@@ -36,8 +36,10 @@ EffectActorRef ActorOf(engine::Transform* t) {
 
 template <class T>
 void EffectMembers(lua::ClassBuilder<T>& c) {
-  c.prop("id", [](T& e) { return e.id; }, [](T& e, int32_t v) { e.id = v; })
-      .prop("isCG", [](T& e) { return e.isCG; }, [](T& e, bool v) { e.isCG = v; })
+  c.prop(
+       "id", [](T& e) { return e.id; }, [](T& e, int32_t v) { e.id = v; })
+      .prop(
+          "isCG", [](T& e) { return e.isCG; }, [](T& e, bool v) { e.isCG = v; })
       .prop("audioGuid", [](T& e) { return e.audioGuid; })
       .prop("isFinish", [](T& e) { return e.finished(); })
       .method("Execute", [](T& e) { e.Execute(); })

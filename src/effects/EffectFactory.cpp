@@ -13,15 +13,10 @@
 SimpleEffect* EffectFactory::Create(int32_t eid, int32_t etype) {
   auto* go = engine::GameObject::Create(std::to_string(eid));
   switch (etype) {
-    case EffectType::Path:
-      return go->AddComponent<PathEffect>();
-    case EffectType::pickUp:
-      return go->AddComponent<PickUpEffect>();
-    case EffectType::Line:
-      return go->AddComponent<LineEffect>();
-    case EffectType::Revolution:
-      return go->AddComponent<RevolutionEffect>();
-    default:
-      return go->AddComponent<SimpleEffect>();
+    case EffectType::Path: return go->AddComponent<PathEffect>();
+    case EffectType::pickUp: return go->AddComponent<PickUpEffect>();
+    case EffectType::Line: return go->AddComponent<LineEffect>();
+    case EffectType::Revolution: return go->AddComponent<RevolutionEffect>();
+    default: return go->AddComponent<SimpleEffect>();
   }
 }

@@ -50,17 +50,13 @@ float EffectMgr::ScaleFactor(int32_t bindtype, IEffectActor* caster, IEffectActo
     case EffectBindType::CasterLocalSpace:
     case EffectBindType::CasterWorldSpace:
     case EffectBindType::CaseterBone:
-    case EffectBindType::CasterBillBoard:
-      return caster != nullptr ? caster->EffectScale() : 1.0f;
+    case EffectBindType::CasterBillBoard: return caster != nullptr ? caster->EffectScale() : 1.0f;
     case EffectBindType::TargetLocalSpace:
     case EffectBindType::TargetWorldSpace:
     case EffectBindType::TargetBone:
-    case EffectBindType::TargetBillBoard:
-      return target != nullptr ? target->EffectScale() : 1.0f;
-    case EffectBindType::SELECT:
-      return caster != nullptr ? caster->SelectedScale() : 1.0f;
-    default:
-      return 1.0f;
+    case EffectBindType::TargetBillBoard: return target != nullptr ? target->EffectScale() : 1.0f;
+    case EffectBindType::SELECT: return caster != nullptr ? caster->SelectedScale() : 1.0f;
+    default: return 1.0f;
   }
 }
 

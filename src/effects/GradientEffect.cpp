@@ -121,6 +121,7 @@ void GradientEffect::OnDeserialize(const engine::FieldReader& in) {
   engine::fields::IO<engine::Color>::Read(in, "m_EffectColor", m_EffectColor);
   engine::Vector2 d = m_EffectDistance;
   engine::fields::IO<engine::Vector2>::Read(in, "m_EffectDistance", d);
-  m_EffectDistance = engine::Vector2(std::clamp(d.x, -kMaxDistance, kMaxDistance), std::clamp(d.y, -kMaxDistance, kMaxDistance));
+  m_EffectDistance =
+      engine::Vector2(std::clamp(d.x, -kMaxDistance, kMaxDistance), std::clamp(d.y, -kMaxDistance, kMaxDistance));
   in.Read("m_UseGraphicAlpha", m_UseGraphicAlpha);
 }

@@ -1,9 +1,9 @@
 #include "effects/LineEffect.h"
 
+#include "core/LayerHelper.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
-#include "core/LayerHelper.h"
 
 using engine::Vector2;
 using engine::Vector3;

@@ -17,7 +17,8 @@ void RegisterEffectsBindings(lua::Binder& b) {
       .fn("FadeInMainCam", &CameraFadeWidget::FadeInMainCam)
       .fn("FadeoutMainCam", &CameraFadeWidget::FadeoutMainCam)
       .method("FadeIn", [](CameraFadeWidget& w, float timer, CameraFadeWidget::Action done) { w.FadeIn(timer, done); })
-      .method("FadeOut", [](CameraFadeWidget& w, float timer, CameraFadeWidget::Action done) { w.FadeOut(timer, done); })
+      .method("FadeOut",
+              [](CameraFadeWidget& w, float timer, CameraFadeWidget::Action done) { w.FadeOut(timer, done); })
       .prop("Speed", &CameraFadeWidget::Speed)
       .prop("AutoDes", &CameraFadeWidget::AutoDes)
       .prop("_fadeRange", &CameraFadeWidget::_fadeRange);

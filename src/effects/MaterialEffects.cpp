@@ -18,17 +18,16 @@ void Kill(tween::TweenPtr& t) {
 
 // A tween of `value` from its current value to `to`, writing through `apply` each step; the
 // owner is its target, so a destroyed owner ends it too.
-tween::TweenPtr FloatTween(engine::Behaviour* owner, float* value, float to, float seconds,
-                           std::function<void()> apply, std::function<void()> done) {
+tween::TweenPtr FloatTween(engine::Behaviour* owner, float* value, float to, float seconds, std::function<void()> apply,
+                           std::function<void()> done) {
   engine::Handle<engine::Behaviour> self(owner);
-  auto t = tween::To<float>(
-      [self, value]() { return self.get() != nullptr ? *value : 0.0f; },
-      [self, value, apply](const float& v) {
-        if (self.get() == nullptr) return;
-        *value = v;
-        apply();
-      },
-      to, seconds);
+  auto t = tween::To<float>([self, value]() { return self.get() != nullptr ? *value : 0.0f; },
+                            [self, value, apply](const float& v) {
+                              if (self.get() == nullptr) return;
+                              *value = v;
+                              apply();
+                            },
+                            to, seconds);
   t->SetTarget(owner);
   t->SetEase(tween::Ease::Linear);
   if (done) {
@@ -77,7 +76,8 @@ void DissolveBaseEffect::WriteAmount() {
 
 void DissolveBaseEffect::TweenAmount(float to, std::function<void()> done) {
   Kill(tween_);
-  tween_ = FloatTween(this, &_amount, to, _timer, [this] { WriteAmount(); }, std::move(done));
+  tween_ = FloatTween(
+      this, &_amount, to, _timer, [this] { WriteAmount(); }, std::move(done));
 }
 
 void DissolveBaseEffect::OnDisable() { Kill(tween_); }
@@ -181,13 +181,14 @@ void DissolveNoVertexScript::OnEnable() {
 engine::Task DissolveNoVertexScript::Fade() {
   co_await engine::Seconds{WaitSec};
   Kill(tween_);
-  tween_ = FloatTween(this, &_tintColor.a, 0.0f, fadeSec,
-                      [this] {
-                        if (engine::Renderer* r = _render.get()) {
-                          if (auto m = r->material()) m->SetColor("_TintColor", _tintColor);
-                        }
-                      },
-                      nullptr);
+  tween_ = FloatTween(
+      this, &_tintColor.a, 0.0f, fadeSec,
+      [this] {
+        if (engine::Renderer* r = _render.get()) {
+          if (auto m = r->material()) m->SetColor("_TintColor", _tintColor);
+        }
+      },
+      nullptr);
 }
 
 void DissolveNoVertexScript::Stop() {

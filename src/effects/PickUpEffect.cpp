@@ -62,9 +62,9 @@ void PickUpEffect::setPosition() {
 
 Vector3 PickUpEffect::CurvePoint(float t) {
   IEffectActor* target = _target.get();
-  const Vector3 end = (target != nullptr && target->Transform() != nullptr ? target->Transform()->position()
-                                                                            : Vector3::zero()) +
-                      Vector3(0.0f, 1.0f, 0.0f);
+  const Vector3 end =
+      (target != nullptr && target->Transform() != nullptr ? target->Transform()->position() : Vector3::zero()) +
+      Vector3(0.0f, 1.0f, 0.0f);
   const float a = _randomAngle * 3.1415927f / 180.0f;
   const Vector3 q(end.x + _randomDistance * std::cos(a), end.y + _randomHeight, end.z + _randomDistance * std::sin(a));
   const float u = 1.0f - t;

@@ -1,8 +1,8 @@
 #include "effects/RenderCacheHelper.h"
 
+#include "core/LayerHelper.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
-#include "core/LayerHelper.h"
 
 namespace {
 std::vector<std::shared_ptr<engine::Material>> Copies(const std::vector<std::shared_ptr<engine::Material>>& list) {

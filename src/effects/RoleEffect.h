@@ -148,7 +148,8 @@ class FadeEffect : public BaseRoleEffect {
 
 class FadeInEffect : public FadeEffect {
  public:
-  FadeInEffect(RoleEffectWidget* owner, RoleEffectArgs args) : FadeEffect(owner, RoleEffectType::FadeIn, std::move(args)) {}
+  FadeInEffect(RoleEffectWidget* owner, RoleEffectArgs args)
+      : FadeEffect(owner, RoleEffectType::FadeIn, std::move(args)) {}
   void InitEffect() override { StartFade(0.0f, 1.0f); }
 };
 

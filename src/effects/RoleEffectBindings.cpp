@@ -125,14 +125,10 @@ void RegisterRoleEffectBindings(lua::Binder& b) {
               return out;
             })
       .method("Initilize", [](RoleEffectWidget& w) { w.Initilize(); })
-      .method("AddEffect",
-              [](RoleEffectWidget& w, int32_t t, const RoleEffectArgs* a) {
-                w.AddEffect(static_cast<RoleEffectType>(t), Args(a));
-              })
-      .method("PlayEffect",
-              [](RoleEffectWidget& w, int32_t t, const RoleEffectArgs* a) {
-                w.PlayEffect(static_cast<RoleEffectType>(t), Args(a));
-              })
+      .method("AddEffect", [](RoleEffectWidget& w, int32_t t,
+                              const RoleEffectArgs* a) { w.AddEffect(static_cast<RoleEffectType>(t), Args(a)); })
+      .method("PlayEffect", [](RoleEffectWidget& w, int32_t t,
+                               const RoleEffectArgs* a) { w.PlayEffect(static_cast<RoleEffectType>(t), Args(a)); })
       .method("PlayEffectImm",
               [](RoleEffectWidget& w, int32_t t, const RoleEffectArgs* a) {
                 w.PlayEffectImm(static_cast<RoleEffectType>(t), Args(a));

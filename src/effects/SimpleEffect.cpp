@@ -8,6 +8,7 @@
 #include "assets/AssetUtils.h"
 #include "assets/PoolMgr.h"
 #include "core/GameUtil.h"
+#include "core/LayerHelper.h"
 #include "core/TimerMgr.h"
 #include "effects/EffectCommon.h"
 #include "effects/EffectMgr.h"
@@ -19,7 +20,6 @@
 #include "platform/engine/Transform.h"
 #include "world/AppAudioWidget.h"
 #include "world/CameraShakeWidget.h"
-#include "core/LayerHelper.h"
 
 using engine::GameObject;
 using engine::Transform;
@@ -235,9 +235,7 @@ void SimpleEffect::setPosition() {
   const float of = _config->offset_forward;
   const float s = _scaler;
   switch (bt) {
-    case EffectBindType::WorldSpace:
-      setWorldPosition();
-      break;
+    case EffectBindType::WorldSpace: setWorldPosition(); break;
     case EffectBindType::CasterLocalSpace:
       if (caster != nullptr) {
         h->SetParent(TransformOf(caster, "caster"), true);
@@ -315,8 +313,7 @@ void SimpleEffect::setPosition() {
       GameUtil::SetChild(TransformOf(caster, "caster")->gameObject(), gameObject());
       h->localPosition(_initPosition + kUp * (oh + 0.01f) + kZ * of);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -377,7 +374,8 @@ void SimpleEffect::shakeHandler() {
 void SimpleEffect::runShake() {
   engine::Camera* cam = engine::Camera::main();
   if (cam == nullptr || cam->gameObject() == nullptr) return;
-  if (cam->gameObject()->GetComponent<CameraShakeWidget>() == nullptr) cam->gameObject()->AddComponent<CameraShakeWidget>();
+  if (cam->gameObject()->GetComponent<CameraShakeWidget>() == nullptr)
+    cam->gameObject()->AddComponent<CameraShakeWidget>();
   const EffectData& d = *_config;
   if (d.shaker_repeat.empty()) {
     shakeOnce();
@@ -403,17 +401,10 @@ void SimpleEffect::shakeOnce() {
   if (w == nullptr) return;
   const EffectData& d = *_config;
   switch (d.shaker_type) {
-    case 1:
-      w->ShakeY(d.shader_amplitude);
-      break;
-    case 2:
-      w->ShaKeAny(d.shaker_timer, 0.1f, 0.1f);
-      break;
-    case 3:
-      w->ShakeZ(d.shader_amplitude);
-      break;
-    default:
-      break;
+    case 1: w->ShakeY(d.shader_amplitude); break;
+    case 2: w->ShaKeAny(d.shaker_timer, 0.1f, 0.1f); break;
+    case 3: w->ShakeZ(d.shader_amplitude); break;
+    default: break;
   }
 }
 

@@ -48,7 +48,8 @@ class BaseData {
     using D = std::decay_t<V>;
     mj::reflect::VisitField(self(), key, [&](auto& field) {
       using F = std::remove_reference_t<decltype(field)>;
-      if constexpr (std::is_same_v<F, int32_t> && (std::is_arithmetic_v<D> || std::is_convertible_v<D, std::string_view>)) {
+      if constexpr (std::is_same_v<F, int32_t> &&
+                    (std::is_arithmetic_v<D> || std::is_convertible_v<D, std::string_view>)) {
         try {
           if constexpr (std::is_arithmetic_v<D>)
             field = serial::ChangeType<int32_t>(data);

@@ -54,8 +54,10 @@ int16_t BasicByteArray<C>::VectorComponent(float c) {
   int32_t whole;
   // Out of the int32 range (or NaN) the conversion yields the integer indefinite value, whose
   // low 16 bits are 0.
-  if (!(scaled > -2147483904.0f && scaled < 2147483648.0f)) whole = INT32_MIN;
-  else whole = static_cast<int32_t>(scaled);
+  if (!(scaled > -2147483904.0f && scaled < 2147483648.0f))
+    whole = INT32_MIN;
+  else
+    whole = static_cast<int32_t>(scaled);
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(whole) & 0xFFFFu));
 }
 
@@ -96,14 +98,19 @@ const uint8_t* BasicByteArray<C>::readBuff(size_t n) {
   if constexpr (C) {
     if (!checkBuff(static_cast<int64_t>(n))) RangeError("ByteArray: not enough bytes in the buffer");
   }
-  if (_position < 0 || static_cast<size_t>(_position) > _buff.size() || _buff.size() - static_cast<size_t>(_position) < n)
+  if (_position < 0 || static_cast<size_t>(_position) > _buff.size() ||
+      _buff.size() - static_cast<size_t>(_position) < n)
     RangeError("ByteArray: read past the end");
   const uint8_t* p = _buff.data() + _position;
   _position += static_cast<int32_t>(n);
   return p;
 }
 
-template <bool C> void BasicByteArray<C>::WriteBool(bool b) { uint8_t v = b ? 1 : 0; writeBuff(&v, 1); }
+template <bool C>
+void BasicByteArray<C>::WriteBool(bool b) {
+  uint8_t v = b ? 1 : 0;
+  writeBuff(&v, 1);
+}
 
 template <bool C>
 void BasicByteArray<C>::WriteByte(uint8_t b) {
@@ -116,12 +123,12 @@ void BasicByteArray<C>::WriteByte(uint8_t b) {
   }
 }
 
-#define MJ_BYTEARRAY_WRITE(Name, Type)          \
-  template <bool C>                             \
-  void BasicByteArray<C>::Name(Type v) {        \
-    uint8_t tmp[sizeof(Type)];                  \
-    StoreLE(tmp, v);                            \
-    writeBuff(tmp, sizeof(Type));               \
+#define MJ_BYTEARRAY_WRITE(Name, Type)   \
+  template <bool C>                      \
+  void BasicByteArray<C>::Name(Type v) { \
+    uint8_t tmp[sizeof(Type)];           \
+    StoreLE(tmp, v);                     \
+    writeBuff(tmp, sizeof(Type));        \
   }
 MJ_BYTEARRAY_WRITE(WriteUShort, uint16_t)
 MJ_BYTEARRAY_WRITE(WriteShort, int16_t)
@@ -159,7 +166,10 @@ void BasicByteArray<C>::WriteBytes(const uint8_t* data, size_t size) {
   writeBuff(data, size);
 }
 
-template <bool C> bool BasicByteArray<C>::ReadBool() { return *readBuff(1) != 0; }
+template <bool C>
+bool BasicByteArray<C>::ReadBool() {
+  return *readBuff(1) != 0;
+}
 
 template <bool C>
 uint8_t BasicByteArray<C>::ReadByte() {
@@ -167,12 +177,30 @@ uint8_t BasicByteArray<C>::ReadByte() {
   return _buff[static_cast<size_t>(_position++)];
 }
 
-template <bool C> uint16_t BasicByteArray<C>::ReadUShort() { return LoadLE<uint16_t>(readBuff(2)); }
-template <bool C> int16_t BasicByteArray<C>::ReadShort() { return static_cast<int16_t>(LoadLE<uint16_t>(readBuff(2))); }
-template <bool C> uint32_t BasicByteArray<C>::ReadUInt() { return LoadLE<uint32_t>(readBuff(4)); }
-template <bool C> int32_t BasicByteArray<C>::ReadInt() { return static_cast<int32_t>(LoadLE<uint32_t>(readBuff(4))); }
-template <bool C> uint64_t BasicByteArray<C>::ReadULong() { return LoadLE<uint64_t>(readBuff(8)); }
-template <bool C> int64_t BasicByteArray<C>::ReadLong() { return static_cast<int64_t>(LoadLE<uint64_t>(readBuff(8))); }
+template <bool C>
+uint16_t BasicByteArray<C>::ReadUShort() {
+  return LoadLE<uint16_t>(readBuff(2));
+}
+template <bool C>
+int16_t BasicByteArray<C>::ReadShort() {
+  return static_cast<int16_t>(LoadLE<uint16_t>(readBuff(2)));
+}
+template <bool C>
+uint32_t BasicByteArray<C>::ReadUInt() {
+  return LoadLE<uint32_t>(readBuff(4));
+}
+template <bool C>
+int32_t BasicByteArray<C>::ReadInt() {
+  return static_cast<int32_t>(LoadLE<uint32_t>(readBuff(4)));
+}
+template <bool C>
+uint64_t BasicByteArray<C>::ReadULong() {
+  return LoadLE<uint64_t>(readBuff(8));
+}
+template <bool C>
+int64_t BasicByteArray<C>::ReadLong() {
+  return static_cast<int64_t>(LoadLE<uint64_t>(readBuff(8)));
+}
 
 template <bool C>
 float BasicByteArray<C>::ReadFloat() {

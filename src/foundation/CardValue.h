@@ -57,7 +57,8 @@ class CardValue {
     static_assert(std::is_arithmetic_v<V>, "CardValue elements must be numbers");
     if constexpr (std::is_floating_point_v<V>) {
       double d = std::nearbyint(static_cast<double>(value));
-      if (!(d >= 0.0 && d <= 4294967295.0)) throw std::out_of_range("CardValue: value outside the unsigned 32-bit range");
+      if (!(d >= 0.0 && d <= 4294967295.0))
+        throw std::out_of_range("CardValue: value outside the unsigned 32-bit range");
       return static_cast<uint32_t>(d);
     } else if constexpr (std::is_signed_v<V>) {
       if (value < 0 || static_cast<std::make_unsigned_t<V>>(value) > 4294967295u)

@@ -80,18 +80,35 @@ struct IsOptionalLike<std::unique_ptr<E, D>> : std::true_type {
 
 template <class T>
 concept StringLike = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
-                     std::is_same_v<T, const char*> || std::is_same_v<T, char*>;
+    std::is_same_v<T, const char*> || std::is_same_v<T, char*>;
 
 // Plain vector and colour structs of the engine (public float fields) map by their field names
 // without a registration.
 template <class T>
-concept Vec4Like = requires(T t) { t.x; t.y; t.z; t.w; };
+concept Vec4Like = requires(T t) {
+  t.x;
+  t.y;
+  t.z;
+  t.w;
+};
 template <class T>
-concept Vec3Like = !Vec4Like<T> && requires(T t) { t.x; t.y; t.z; };
+concept Vec3Like = !Vec4Like<T> && requires(T t) {
+  t.x;
+  t.y;
+  t.z;
+};
 template <class T>
-concept Vec2Like = !Vec4Like<T> && !Vec3Like<T> && requires(T t) { t.x; t.y; };
+concept Vec2Like = !Vec4Like<T> && !Vec3Like<T> && requires(T t) {
+  t.x;
+  t.y;
+};
 template <class T>
-concept ColorLike = requires(T t) { t.r; t.g; t.b; t.a; };
+concept ColorLike = requires(T t) {
+  t.r;
+  t.g;
+  t.b;
+  t.a;
+};
 template <class T>
 concept StructLike = !Record<T> && (Vec4Like<T> || Vec3Like<T> || Vec2Like<T> || ColorLike<T>);
 

@@ -63,12 +63,17 @@ class Dumper {
       writer += ":{\n";
       if constexpr (mj::reflect::IsMapLike<U>::value) {
         for (const auto& [k, v] : o) WriteObject(v, name, indent + 1, writer, level + 1);
-      } else if constexpr (requires { o.begin(); o.end(); }) {
+      } else if constexpr (requires {
+                             o.begin();
+                             o.end();
+                           }) {
         for (const auto& v : o) WriteObject(v, name, indent + 1, writer, level + 1);
       } else if constexpr (mj::reflect::Record<U>) {
-        mj::reflect::ForEachField(o, [&](std::string_view n, const auto& f) { WriteObject(f, n, indent + 1, writer, level + 1); });
+        mj::reflect::ForEachField(
+            o, [&](std::string_view n, const auto& f) { WriteObject(f, n, indent + 1, writer, level + 1); });
       } else if constexpr (mj::reflect::StructLike<U>) {
-        mj::reflect::ForEachStructField(o, [&](std::string_view n, const auto& f) { WriteObject(f, n, indent + 1, writer, level + 1); });
+        mj::reflect::ForEachStructField(
+            o, [&](std::string_view n, const auto& f) { WriteObject(f, n, indent + 1, writer, level + 1); });
       }
       WriteIndent(indent, writer);
       writer += "}\n";

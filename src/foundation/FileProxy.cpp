@@ -114,8 +114,10 @@ std::string AndroidFileHandler::LoadFile(const std::string& wholeFile, const std
 IFileHandler& FileProxy::handler() {
   auto& h = S().handler;
   if (!h) {
-    if (engine::Application::platform() == engine::Platform::Android) h = std::make_unique<AndroidFileHandler>();
-    else h = std::make_unique<BaseFileHandler>();
+    if (engine::Application::platform() == engine::Platform::Android)
+      h = std::make_unique<AndroidFileHandler>();
+    else
+      h = std::make_unique<BaseFileHandler>();
   }
   return *h;
 }
@@ -163,7 +165,9 @@ std::optional<std::string> FileProxy::LoadFile(const std::string& wholeFile, con
 
 bool FileProxy::IsFileInSide(const std::string& absFile) { return handler().IsFileInSide(absFile); }
 
-std::optional<Bytes> FileProxy::LoadInSideBytes(const std::string& absFile) { return handler().LoadInSideBytes(absFile); }
+std::optional<Bytes> FileProxy::LoadInSideBytes(const std::string& absFile) {
+  return handler().LoadInSideBytes(absFile);
+}
 
 std::optional<Bytes> FileProxy::GetDecodeBytes(const std::optional<Bytes>& bytes) {
   if (!bytes) return std::nullopt;

@@ -1,15 +1,15 @@
 #include "foundation/FileUtils.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 #include <fcntl.h>
+#include <pcre2.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -104,8 +104,8 @@ std::shared_ptr<CompiledPattern> Compile(const std::string& pattern) {
   if (!code) {
     PCRE2_UCHAR msg[256];
     pcre2_get_error_message(err, msg, sizeof msg);
-    throw std::invalid_argument("FileUtils: bad regular expression \"" + pattern + "\": " +
-                                reinterpret_cast<const char*>(msg));
+    throw std::invalid_argument("FileUtils: bad regular expression \"" + pattern +
+                                "\": " + reinterpret_cast<const char*>(msg));
   }
   auto compiled = std::make_shared<CompiledPattern>();
   compiled->code = code;
@@ -327,12 +327,14 @@ std::optional<FileUtilsCommon::Paths> FileUtilsCommon::GetSubFolders(const std::
   return List(path, true);
 }
 
-std::optional<FileUtilsCommon::Paths> FileUtilsCommon::GetDirectoryFiles(const std::string& path, std::string_view exName) {
+std::optional<FileUtilsCommon::Paths> FileUtilsCommon::GetDirectoryFiles(const std::string& path,
+                                                                         std::string_view exName) {
   if (!IsDirectoryExists(path)) return std::nullopt;
   return GetSubFilesExcept(path, exName);
 }
 
-std::optional<FileUtilsCommon::Paths> FileUtilsCommon::GetDirectoryFilesByEx(const std::string& path, std::string_view ex) {
+std::optional<FileUtilsCommon::Paths> FileUtilsCommon::GetDirectoryFilesByEx(const std::string& path,
+                                                                             std::string_view ex) {
   if (!IsDirectoryExists(path)) return std::nullopt;
   Paths out;
   for (auto& f : List(path, false)) {
@@ -350,7 +352,8 @@ FileUtilsCommon::Paths FileUtilsCommon::GetSubFilesExcept(const std::string& pat
   return out;
 }
 
-std::optional<FileUtilsCommon::Paths> FileUtilsCommon::GetAllFilesExcept(const std::string& path, std::string_view exName) {
+std::optional<FileUtilsCommon::Paths> FileUtilsCommon::GetAllFilesExcept(const std::string& path,
+                                                                         std::string_view exName) {
   if (!IsDirectoryExists(path)) return std::nullopt;
   Paths out = GetSubFilesExcept(path, exName);
   for (const auto& d : List(path, true)) {
@@ -360,7 +363,8 @@ std::optional<FileUtilsCommon::Paths> FileUtilsCommon::GetAllFilesExcept(const s
   return out;
 }
 
-void FileUtilsCommon::searchAllFilesImpl(const std::string& srcPath, Paths& fileList, const Paths* include, bool lower) {
+void FileUtilsCommon::searchAllFilesImpl(const std::string& srcPath, Paths& fileList, const Paths* include,
+                                         bool lower) {
   for (const auto& d : List(srcPath, true)) searchAllFilesImpl(d, fileList, include, lower);
   for (const auto& f : List(srcPath, false)) {
     if (!include) {
@@ -435,9 +439,12 @@ void FileUtilsCommon::CopyFilesToLower(const std::string& srcPath, const std::st
 
 std::string FileUtilsCommon::GetFullPath(const std::string& root, const std::string& absPath) {
   std::string joined;
-  if (root.empty() || (!absPath.empty() && absPath.front() == '/')) joined = absPath;
-  else if (root.back() == '/' || root.back() == '\\') joined = root + absPath;
-  else joined = root + "/" + absPath;
+  if (root.empty() || (!absPath.empty() && absPath.front() == '/'))
+    joined = absPath;
+  else if (root.back() == '/' || root.back() == '\\')
+    joined = root + absPath;
+  else
+    joined = root + "/" + absPath;
   return Slashes(joined);
 }
 

@@ -82,7 +82,8 @@ class LogValue {
 using LogValues = std::vector<LogValue>;
 
 // Receives every console message: its text, its stack trace text and its type.
-using LogHandler = std::function<void(const std::string& condition, const std::string& stackTrace, engine::LogType type)>;
+using LogHandler =
+    std::function<void(const std::string& condition, const std::string& stackTrace, engine::LogType type)>;
 // A registered listener is known by its identity, so the same listener can be removed again.
 using LogListener = std::shared_ptr<const LogHandler>;
 

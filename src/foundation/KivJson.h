@@ -428,15 +428,19 @@ struct JsonTools {
   template <class T>
   static constexpr Kind GetDataType() {
     using U = std::remove_cv_t<T>;
-    if constexpr (std::is_same_v<U, bool>) return Kind::Bool;
-    else if constexpr (detail::StringLike<U> || std::is_same_v<U, char>) return Kind::String;
-    else if constexpr (std::is_arithmetic_v<U>) return Kind::Number;
-    else if constexpr (detail::IsVectorLike<U>::value || detail::IsStdArray<U>::value ||
-                       detail::IsSetLike<U>::value || detail::IsMapLike<U>::value)
+    if constexpr (std::is_same_v<U, bool>)
+      return Kind::Bool;
+    else if constexpr (detail::StringLike<U> || std::is_same_v<U, char>)
+      return Kind::String;
+    else if constexpr (std::is_arithmetic_v<U>)
+      return Kind::Number;
+    else if constexpr (detail::IsVectorLike<U>::value || detail::IsStdArray<U>::value || detail::IsSetLike<U>::value ||
+                       detail::IsMapLike<U>::value)
       return Kind::Array;
     else if constexpr (mj::reflect::Record<U> || std::is_same_v<U, JsonData> || detail::StructLike<U>)
       return Kind::Object;
-    else return Kind::Other;
+    else
+      return Kind::Other;
   }
 };
 
@@ -495,9 +499,7 @@ class Json {
   // A new record of type T filled from the object node jd.
   template <class T>
     requires mj::reflect::Record<T>
-  static std::optional<T> GetObjT(const JsonData& jd) {
-    return GetT<T>(jd);
-  }
+  static std::optional<T> GetObjT(const JsonData& jd) { return GetT<T>(jd); }
 
   // Fills an existing record (fields not in the node keep their values).
   template <class T>

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 #include <random>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 #include "foundation/NumberText.h"
 
@@ -145,7 +145,7 @@ struct HashKeyPair {
 const HashKeyPair& ProcessKey() {
   static const HashKeyPair key = [] {
     std::random_device rd;
-    auto draw = [&] { return (uint64_t{rd()} << 32) ^ uint64_t{rd()}; };
+    auto draw = [&] { return (uint64_t{rd()} << 32) ^ uint64_t { rd() }; };
     HashKeyPair k{draw(), draw(), draw() | 1u, draw()};
     return k;
   }();

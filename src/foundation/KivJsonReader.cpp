@@ -206,9 +206,16 @@ class Parser {
       case ',': ++p_; return COMMA;
       case '"': return STRING;
       case '-':
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
-        return NUMBER;
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9': return NUMBER;
       default: break;
     }
     const unsigned char* w = p_;
@@ -278,8 +285,10 @@ class Parser {
     // decoded length: decode straight into the arena.
     const unsigned char* close = q;
     while (close < end_ && *close != '"') {
-      if (*close == '\\') close = close + 2 <= end_ ? close + 2 : end_;
-      else ++close;
+      if (*close == '\\')
+        close = close + 2 <= end_ ? close + 2 : end_;
+      else
+        ++close;
       close = FindQuoteOrBackslash(close, end_);
     }
     char* out = static_cast<char*>(a_->Alloc(static_cast<size_t>(close - start) + 1, 1));
@@ -408,7 +417,7 @@ class Parser {
 
   // m / 10^frac correctly rounded, where that can be done exactly without the full parse.
   static bool DecimalToDouble(uint64_t m, int frac, double& out) {
-    static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+    static constexpr double kPow10[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (m == 0) {
       out = 0.0;
@@ -424,9 +433,9 @@ class Parser {
     // quotient is rounded once to 64 bits. Rounding that to a double gives the correctly rounded
     // result unless it landed exactly halfway between two doubles (low 11 bits 10000000000).
     if constexpr (std::numeric_limits<long double>::digits == 64) {
-      static constexpr long double kPow10L[] = {
-          1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-          1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+      static constexpr long double kPow10L[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                                1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                                1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
       if (frac <= 27) {
         long double q = static_cast<long double>(m) / kPow10L[frac];
         uint64_t mant;
@@ -524,7 +533,8 @@ class Parser {
     members_.push_back({key, len, h, prefix, value});
     if ((count + 1) * 2 > index.size()) {
       index.assign(index.size() * 2, 0);
-      for (size_t i = base; i < members_.size(); ++i) IndexPut(index, static_cast<uint32_t>(i - base), members_[i].hash);
+      for (size_t i = base; i < members_.size(); ++i)
+        IndexPut(index, static_cast<uint32_t>(i - base), members_[i].hash);
     } else {
       IndexPut(index, static_cast<uint32_t>(count), h);
     }
@@ -762,7 +772,8 @@ void MapPath::Fail(const std::string& what) const {
     if (!where.empty() && p[0] != '[') where += '.';
     where += p;
   }
-  throw JsonMapError("Json: cannot map " + (where.empty() ? std::string("value") : "field '" + where + "'") + ": " + what);
+  throw JsonMapError("Json: cannot map " + (where.empty() ? std::string("value") : "field '" + where + "'") + ": " +
+                     what);
 }
 
 std::string MapText(const Node* n) { return ContentText(n); }

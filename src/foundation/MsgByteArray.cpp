@@ -41,7 +41,10 @@ void MsgByteArray::take(void* p, size_t n) {
 void MsgByteArray::write(uint16_t v) { put(&v, 2); }
 void MsgByteArray::write(int32_t v) { put(&v, 4); }
 void MsgByteArray::write(uint8_t v) { put(&v, 1); }
-void MsgByteArray::write(bool v) { uint8_t b = v ? 1 : 0; put(&b, 1); }
+void MsgByteArray::write(bool v) {
+  uint8_t b = v ? 1 : 0;
+  put(&b, 1);
+}
 void MsgByteArray::write(double v) { put(&v, 8); }
 void MsgByteArray::write(float v) { put(&v, 4); }
 void MsgByteArray::write(int64_t v) { put(&v, 8); }
@@ -63,7 +66,11 @@ void MsgByteArray::write(const std::string& v) {
 
 void MsgByteArray::read(int32_t& v) { take(&v, 4); }
 void MsgByteArray::read(uint8_t& v) { take(&v, 1); }
-void MsgByteArray::read(bool& v) { uint8_t b; take(&b, 1); v = b != 0; }
+void MsgByteArray::read(bool& v) {
+  uint8_t b;
+  take(&b, 1);
+  v = b != 0;
+}
 void MsgByteArray::read(double& v) { take(&v, 8); }
 void MsgByteArray::read(float& v) { take(&v, 4); }
 void MsgByteArray::read(int64_t& v) { take(&v, 8); }

@@ -314,7 +314,8 @@ std::unique_ptr<MurFSFileWriter> MurFSFileWriter::GetWriter(const std::string& p
 
 void MurFSFileWriter::_WriteBuff(const uint8_t* data, size_t size) {
   if (!_FileHandler) throw std::logic_error("MurFS: the writer is closed");
-  if (size && std::fwrite(data, 1, size, _FileHandler) != size) throw std::runtime_error("MurFS: write failed: " + _Path);
+  if (size && std::fwrite(data, 1, size, _FileHandler) != size)
+    throw std::runtime_error("MurFS: write failed: " + _Path);
 }
 
 void MurFSFileWriter::WriteHead(const MurFSHeader& header) {

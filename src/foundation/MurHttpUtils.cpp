@@ -111,8 +111,8 @@ MurHttpUtils::Result MurHttpUtils::Get(const std::string& url, const std::string
 
 std::string MurHttpUtils::HttpPosReq(const std::string& url, const std::string& args, std::string_view requestEncoding,
                                      const std::string* cookies) {
-  if (!requestEncoding.empty() && requestEncoding != "utf-8" && requestEncoding != "UTF-8" && requestEncoding != "utf8" &&
-      requestEncoding != "UTF8") {
+  if (!requestEncoding.empty() && requestEncoding != "utf-8" && requestEncoding != "UTF-8" &&
+      requestEncoding != "utf8" && requestEncoding != "UTF8") {
     return "";
   }
   Result r = Post(url, args, cookies);

@@ -23,8 +23,8 @@ class MurHttpUtils {
     bool ok = false;       // a reply with a status below 400 arrived whole
     bool stopped = false;  // the stop token ended the request
     long status = 0;
-    std::string body;      // the reply as UTF-8 text
-    std::string error;     // what went wrong, when not ok
+    std::string body;   // the reply as UTF-8 text
+    std::string error;  // what went wrong, when not ok
   };
 
   // POST with the content type "application/x-www-form-urlencoded". A non-empty `args` is the

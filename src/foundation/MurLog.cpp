@@ -84,18 +84,17 @@ MurLog::~MurLog() {
   if (hookId_ != 0) engine::Debug::RemoveLogHandler(hookId_);
 }
 
-void MurLog::Initialize(const std::string& url, const std::string& appTag, const std::string& version,
-                        bool isDevelop, int32_t logLevel, const std::string& logFile) {
+void MurLog::Initialize(const std::string& url, const std::string& appTag, const std::string& version, bool isDevelop,
+                        int32_t logLevel, const std::string& logFile) {
   if (_instance) return;
   _instance.reset(new MurLog());
   MurLog* log = _instance.get();
   log->_logFile = logFile;
   log->_LogLevel = logLevel;
   log->_isDevelop = isDevelop;
-  log->hookId_ = engine::Debug::AddLogHandler(
-      [log](const std::string& condition, const std::string& stackTrace, engine::LogType type) {
-        log->LogCallback(condition, stackTrace, type);
-      });
+  log->hookId_ =
+      engine::Debug::AddLogHandler([log](const std::string& condition, const std::string& stackTrace,
+                                         engine::LogType type) { log->LogCallback(condition, stackTrace, type); });
   if (CapturesOn(engine::Application::platform())) {
     MurLogThread::Initialize(isDevelop ? kDevelopInterval : kReleaseInterval, url, appTag, version);
     log->_UpLoadCache();

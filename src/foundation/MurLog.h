@@ -51,8 +51,8 @@ class MurLog : public ILog {
   static constexpr int32_t kReleaseInterval = 600000;
 
   // Once per process; later calls do nothing.
-  static void Initialize(const std::string& url, const std::string& appTag, const std::string& version,
-                         bool isDevelop, int32_t logLevel, const std::string& logFile);
+  static void Initialize(const std::string& url, const std::string& appTag, const std::string& version, bool isDevelop,
+                         int32_t logLevel, const std::string& logFile);
   // The logger, or nullptr before Initialize.
   static ILog* GetLogPlugin();
   static MurLog* Instance() { return _instance.get(); }

@@ -97,11 +97,11 @@ class MurLogThread {
   std::mutex infoMutex_;
   std::shared_ptr<const Info> info_;  // replaced whole, so a send reads a matching pair
 
-  std::mutex stackMutex_;             // guards stack, inflight_, overflowWarned_, dropped_
+  std::mutex stackMutex_;  // guards stack, inflight_, overflowWarned_, dropped_
   std::deque<std::string> stack;
   std::vector<std::string> inflight_;  // taken by a post that Release cut short
   bool overflowWarned_ = false;
-  uint64_t dropped_ = 0;               // entries trimmed from the front so far
+  uint64_t dropped_ = 0;  // entries trimmed from the front so far
 
   std::mutex checksMutex_;
   std::condition_variable checksCv_;

@@ -63,10 +63,14 @@ constexpr auto MakeEnum(SkipFirst, Es... values) {
 // A type is a record when an MJ_RECORD registration is visible for it (found by argument
 // dependent lookup on a null pointer of the type).
 template <class T>
-concept Record = requires { MjRecordFields(static_cast<T*>(nullptr)); };
+concept Record = requires {
+  MjRecordFields(static_cast<T*>(nullptr));
+};
 
 template <class T>
-concept RegisteredEnum = std::is_enum_v<T> && requires { MjEnumConstants(static_cast<T*>(nullptr)); };
+concept RegisteredEnum = std::is_enum_v<T> && requires {
+  MjEnumConstants(static_cast<T*>(nullptr));
+};
 
 // The fields of T in registration order, with the base records' fields after T's own.
 template <Record T>
@@ -89,11 +93,8 @@ constexpr size_t FieldCount() {
 template <class R, class Fn>
   requires Record<std::remove_const_t<R>>
 constexpr void ForEachField(R& rec, Fn&& fn) {
-  std::apply(
-      [&](const auto&... field) {
-        (fn(std::string_view(field.name), rec.*(field.member)), ...);
-      },
-      FieldsOf<std::remove_const_t<R>>());
+  std::apply([&](const auto&... field) { (fn(std::string_view(field.name), rec.*(field.member)), ...); },
+             FieldsOf<std::remove_const_t<R>>());
 }
 
 // Calls fn(field) for every field descriptor of T (no instance needed).
@@ -156,39 +157,46 @@ constexpr void ForEachEnumConstant(Fn&& fn) {
 
 // ---- macro machinery: a for-each over up to 256 arguments ----
 #define MJ_REFLECT_PARENS ()
-#define MJ_REFLECT_EXPAND(...) MJ_REFLECT_EXPAND4(MJ_REFLECT_EXPAND4(MJ_REFLECT_EXPAND4(MJ_REFLECT_EXPAND4(__VA_ARGS__))))
-#define MJ_REFLECT_EXPAND4(...) MJ_REFLECT_EXPAND3(MJ_REFLECT_EXPAND3(MJ_REFLECT_EXPAND3(MJ_REFLECT_EXPAND3(__VA_ARGS__))))
-#define MJ_REFLECT_EXPAND3(...) MJ_REFLECT_EXPAND2(MJ_REFLECT_EXPAND2(MJ_REFLECT_EXPAND2(MJ_REFLECT_EXPAND2(__VA_ARGS__))))
-#define MJ_REFLECT_EXPAND2(...) MJ_REFLECT_EXPAND1(MJ_REFLECT_EXPAND1(MJ_REFLECT_EXPAND1(MJ_REFLECT_EXPAND1(__VA_ARGS__))))
+#define MJ_REFLECT_EXPAND(...) \
+  MJ_REFLECT_EXPAND4(MJ_REFLECT_EXPAND4(MJ_REFLECT_EXPAND4(MJ_REFLECT_EXPAND4(__VA_ARGS__))))
+#define MJ_REFLECT_EXPAND4(...) \
+  MJ_REFLECT_EXPAND3(MJ_REFLECT_EXPAND3(MJ_REFLECT_EXPAND3(MJ_REFLECT_EXPAND3(__VA_ARGS__))))
+#define MJ_REFLECT_EXPAND3(...) \
+  MJ_REFLECT_EXPAND2(MJ_REFLECT_EXPAND2(MJ_REFLECT_EXPAND2(MJ_REFLECT_EXPAND2(__VA_ARGS__))))
+#define MJ_REFLECT_EXPAND2(...) \
+  MJ_REFLECT_EXPAND1(MJ_REFLECT_EXPAND1(MJ_REFLECT_EXPAND1(MJ_REFLECT_EXPAND1(__VA_ARGS__))))
 #define MJ_REFLECT_EXPAND1(...) __VA_ARGS__
-#define MJ_REFLECT_FOR_EACH(macro, T, ...) __VA_OPT__(MJ_REFLECT_EXPAND(MJ_REFLECT_FOR_EACH_HELPER(macro, T, __VA_ARGS__)))
+#define MJ_REFLECT_FOR_EACH(macro, T, ...) \
+  __VA_OPT__(MJ_REFLECT_EXPAND(MJ_REFLECT_FOR_EACH_HELPER(macro, T, __VA_ARGS__)))
 #define MJ_REFLECT_FOR_EACH_HELPER(macro, T, a1, ...) \
   macro(T, a1) __VA_OPT__(MJ_REFLECT_FOR_EACH_AGAIN MJ_REFLECT_PARENS(macro, T, __VA_ARGS__))
 #define MJ_REFLECT_FOR_EACH_AGAIN() MJ_REFLECT_FOR_EACH_HELPER
 
-#define MJ_REFLECT_FIELD(T, f) , ::mj::reflect::Field<T, decltype(T::f)>{#f, &T::f}
-#define MJ_REFLECT_ENUM_CONSTANT(E, c) , ::mj::reflect::EnumConstant<E>{#c, E::c}
+#define MJ_REFLECT_FIELD(T, f) \
+  , ::mj::reflect::Field<T, decltype(T::f)> { #f, &T::f }
+#define MJ_REFLECT_ENUM_CONSTANT(E, c) \
+  , ::mj::reflect::EnumConstant<E> { #c, E::c }
 
 // Registers the public fields of record type T, in declaration order.
-#define MJ_RECORD(T, ...)                                                                      \
-  [[maybe_unused]] inline constexpr auto MjRecordFields(T*) {                                  \
-    return ::mj::reflect::MakeFields<T>(::mj::reflect::SkipFirst{} MJ_REFLECT_FOR_EACH(        \
-        MJ_REFLECT_FIELD, T, __VA_ARGS__));                                                    \
-  }                                                                                            \
+#define MJ_RECORD(T, ...)                                                                   \
+  [[maybe_unused]] inline constexpr auto MjRecordFields(T*) {                               \
+    return ::mj::reflect::MakeFields<T>(                                                    \
+        ::mj::reflect::SkipFirst {} MJ_REFLECT_FOR_EACH(MJ_REFLECT_FIELD, T, __VA_ARGS__)); \
+  }                                                                                         \
   [[maybe_unused]] inline constexpr std::string_view MjRecordName(T*) { return #T; }
 
 // Registers record type T derived from the registered record Base: T's own fields, then Base's.
-#define MJ_RECORD_DERIVED(T, Base, ...)                                                        \
-  [[maybe_unused]] inline constexpr auto MjRecordFields(T*) {                                  \
-    return std::tuple_cat(::mj::reflect::MakeFields<T>(::mj::reflect::SkipFirst{}              \
-                                                           MJ_REFLECT_FOR_EACH(MJ_REFLECT_FIELD, T, __VA_ARGS__)), \
-                          ::mj::reflect::FieldsOf<Base>());                                    \
-  }                                                                                            \
+#define MJ_RECORD_DERIVED(T, Base, ...)                                                                           \
+  [[maybe_unused]] inline constexpr auto MjRecordFields(T*) {                                                     \
+    return std::tuple_cat(::mj::reflect::MakeFields<T>(                                                           \
+                              ::mj::reflect::SkipFirst {} MJ_REFLECT_FOR_EACH(MJ_REFLECT_FIELD, T, __VA_ARGS__)), \
+                          ::mj::reflect::FieldsOf<Base>());                                                       \
+  }                                                                                                               \
   [[maybe_unused]] inline constexpr std::string_view MjRecordName(T*) { return #T; }
 
 // Registers the named constants of enum type E, in declaration order.
-#define MJ_ENUM(E, ...)                                                                        \
-  [[maybe_unused]] inline constexpr auto MjEnumConstants(E*) {                                 \
-    return ::mj::reflect::MakeEnum<E>(::mj::reflect::SkipFirst{} MJ_REFLECT_FOR_EACH(          \
-        MJ_REFLECT_ENUM_CONSTANT, E, __VA_ARGS__));                                            \
+#define MJ_ENUM(E, ...)                                                                             \
+  [[maybe_unused]] inline constexpr auto MjEnumConstants(E*) {                                      \
+    return ::mj::reflect::MakeEnum<E>(                                                              \
+        ::mj::reflect::SkipFirst {} MJ_REFLECT_FOR_EACH(MJ_REFLECT_ENUM_CONSTANT, E, __VA_ARGS__)); \
   }

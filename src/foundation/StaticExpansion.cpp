@@ -74,7 +74,8 @@ std::string StaticExpansion::Base64Encode(const uint8_t* data, size_t size) {
 std::vector<uint8_t> StaticExpansion::Base64Decode(std::string_view text) {
   if (text.size() % 4 != 0) throw std::invalid_argument("Base64: length is not a multiple of 4");
   for (char c : text) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+    bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
     if (!ok) throw std::invalid_argument("Base64: invalid character");
   }
   size_t pad = 0;
@@ -84,7 +85,8 @@ std::vector<uint8_t> StaticExpansion::Base64Decode(std::string_view text) {
     throw std::invalid_argument("Base64: padding inside the text");
   std::vector<uint8_t> out(text.size() / 4 * 3);
   if (text.empty()) return out;
-  int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  int n =
+      EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (n < 0) throw std::invalid_argument("Base64: invalid text");
   out.resize(static_cast<size_t>(n) - pad);
   return out;

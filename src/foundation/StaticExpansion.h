@@ -179,7 +179,7 @@ class StaticExpansion {
   // ---- enums (registered with MJ_ENUM) ----
   template <class TKey, class TValue, class E>
   static std::map<TKey, TValue> _enumToDictionary(const std::function<TKey(E)>& key,
-                                                   const std::function<TValue(E)>& value) {
+                                                  const std::function<TValue(E)>& value) {
     static_assert(mj::reflect::RegisteredEnum<E>, "the type must be an enum registered with MJ_ENUM");
     std::map<TKey, TValue> out;
     mj::reflect::ForEachEnumConstant<E>([&](std::string_view, E v) { out.emplace(key(v), value(v)); });
@@ -189,8 +189,7 @@ class StaticExpansion {
   // name when it has none). A name of E that T lacks raises std::invalid_argument.
   template <class T, class E>
   static std::map<T, std::string> EnumToDescript() {
-    static_assert(mj::reflect::RegisteredEnum<T> && mj::reflect::RegisteredEnum<E>,
-                  "转换和传入参数都必须是枚举类型！");
+    static_assert(mj::reflect::RegisteredEnum<T> && mj::reflect::RegisteredEnum<E>, "转换和传入参数都必须是枚举类型！");
     std::map<T, std::string> out;
     mj::reflect::ForEachEnumConstant<E>([&](std::string_view name, E v) {
       auto t = mj::reflect::EnumParse<T>(name);

@@ -74,7 +74,10 @@ void EncodeValue(std::vector<uint8_t>& out, const T& value) {
     PutLE(out, static_cast<float>(value.z));
   } else if constexpr (FloatVec2<U>) {
     PutLE(out, static_cast<float>(value.x)), PutLE(out, static_cast<float>(value.y));
-  } else if constexpr (requires { typename U::value_type; requires FloatVec3<typename U::value_type>; }) {
+  } else if constexpr (requires {
+                         typename U::value_type;
+                         requires FloatVec3<typename U::value_type>;
+                       }) {
     if (value.size() > 255) throw std::overflow_error("encode: more than 255 vectors");
     out.push_back(static_cast<uint8_t>(value.size()));
     for (const auto& v : value) EncodeValue(out, v);
@@ -129,7 +132,10 @@ int32_t DecodeValue(const uint8_t* data, size_t size, int32_t position, T& value
     NeedBytes(size, position, 8);
     value.x = GetLE<float>(data, size, position), value.y = GetLE<float>(data, size, position + 4);
     return position + 8;
-  } else if constexpr (requires { typename U::value_type; requires FloatVec3<typename U::value_type>; }) {
+  } else if constexpr (requires {
+                         typename U::value_type;
+                         requires FloatVec3<typename U::value_type>;
+                       }) {
     // The vector array that encode writes: a one-byte count, then the vectors.
     uint8_t n = GetLE<uint8_t>(data, size, position);
     NeedBytes(size, int64_t{position} + 1, size_t{n} * 12);
@@ -638,7 +644,8 @@ template <class T>
 T XmlDeserialize(std::string_view text) {
   XmlNode root = ParseXmlNode(text);
   if (root.tag != BinaryName<T>())
-    throw std::runtime_error("XmlDeserialize: root element <" + root.tag + "> is not <" + std::string(BinaryName<T>()) + ">");
+    throw std::runtime_error("XmlDeserialize: root element <" + root.tag + "> is not <" + std::string(BinaryName<T>()) +
+                             ">");
   T out{};
   XmlRead(root, out, 0);
   return out;

@@ -30,7 +30,8 @@ CodePtr Compile(std::string_view pattern, uint32_t options) {
   if (options & StringHelper::kDotAll) flags |= PCRE2_DOTALL;
   int err = 0;
   PCRE2_SIZE off = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &err, &off, nullptr);
+  pcre2_code* code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &err, &off, nullptr);
   if (!code) {
     PCRE2_UCHAR msg[256];
     pcre2_get_error_message(err, msg, sizeof msg);
@@ -56,7 +57,8 @@ size_t NextCharEnd(std::string_view s, size_t i) {
 
 }  // namespace
 
-std::vector<StringHelper::Match> StringHelper::Matches(std::string_view str, std::string_view pattern, uint32_t options) {
+std::vector<StringHelper::Match> StringHelper::Matches(std::string_view str, std::string_view pattern,
+                                                       uint32_t options) {
   CodePtr code = Compile(pattern, options);
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> md(pcre2_match_data_create_from_pattern(code.get(), nullptr));
   std::vector<Match> out;
@@ -188,7 +190,9 @@ std::string StringHelper::RemoveReturn(std::string_view str) {
   return out;
 }
 
-std::optional<std::string> StringHelper::GetExName(std::string_view str) { return GetFirstMatch(str, "(?<=\\.)[^\\.]+$"); }
+std::optional<std::string> StringHelper::GetExName(std::string_view str) {
+  return GetFirstMatch(str, "(?<=\\.)[^\\.]+$");
+}
 
 std::string StringHelper::RemoveExName(std::string_view str) {
   auto m = GetFirstMatch(str, ".+(?=\\.)");

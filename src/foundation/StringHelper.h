@@ -30,7 +30,9 @@ class StringHelper {
   static std::string Format(std::string_view str, const std::vector<std::string>& args);
   // The pieces between the matches of the pattern (captured groups are included between them).
   static std::vector<std::string> Split(std::string_view str, std::string_view splitStr);
-  static std::vector<std::string> Split2(std::string_view str, std::string_view splitStr) { return Split(str, splitStr); }
+  static std::vector<std::string> Split2(std::string_view str, std::string_view splitStr) {
+    return Split(str, splitStr);
+  }
   // Every match replaced; $1, ${name} and $$ in the replacement are expanded.
   static std::string Replace(std::string_view str, std::string_view str1, std::string_view str2);
   static std::string RemoveReturn(std::string_view str);

@@ -11,15 +11,28 @@ size_t ValidLength(std::string_view s, size_t i, size_t& consumed) {
   if (b0 < 0x80) return 1;
   size_t need;
   uint32_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) need = 1;
-  else if (b0 == 0xE0) { need = 2; lo = 0xA0; }
-  else if (b0 >= 0xE1 && b0 <= 0xEC) need = 2;
-  else if (b0 == 0xED) { need = 2; hi = 0x9F; }
-  else if (b0 >= 0xEE && b0 <= 0xEF) need = 2;
-  else if (b0 == 0xF0) { need = 3; lo = 0x90; }
-  else if (b0 >= 0xF1 && b0 <= 0xF3) need = 3;
-  else if (b0 == 0xF4) { need = 3; hi = 0x8F; }
-  else return 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF)
+    need = 1;
+  else if (b0 == 0xE0) {
+    need = 2;
+    lo = 0xA0;
+  } else if (b0 >= 0xE1 && b0 <= 0xEC)
+    need = 2;
+  else if (b0 == 0xED) {
+    need = 2;
+    hi = 0x9F;
+  } else if (b0 >= 0xEE && b0 <= 0xEF)
+    need = 2;
+  else if (b0 == 0xF0) {
+    need = 3;
+    lo = 0x90;
+  } else if (b0 >= 0xF1 && b0 <= 0xF3)
+    need = 3;
+  else if (b0 == 0xF4) {
+    need = 3;
+    hi = 0x8F;
+  } else
+    return 0;
   for (size_t k = 1; k <= need; ++k) {
     if (i + k >= s.size()) return 0;
     const auto b = static_cast<uint8_t>(s[i + k]);
@@ -33,14 +46,14 @@ size_t ValidLength(std::string_view s, size_t i, size_t& consumed) {
 uint32_t LowerCodePoint(uint32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
   if (c < 0xC0) return c;
-  if (c <= 0xDE && c != 0xD7) return c + 32;                        // Latin-1 capitals
-  if (c >= 0x100 && c <= 0x137 && (c & 1) == 0) return c + 1;         // Latin Extended-A pairs
+  if (c <= 0xDE && c != 0xD7) return c + 32;                   // Latin-1 capitals
+  if (c >= 0x100 && c <= 0x137 && (c & 1) == 0) return c + 1;  // Latin Extended-A pairs
   if (c >= 0x139 && c <= 0x148 && (c & 1) == 1) return c + 1;
   if (c >= 0x14A && c <= 0x177 && (c & 1) == 0) return c + 1;
   if (c == 0x178) return 0xFF;
   if (c >= 0x179 && c <= 0x17E && (c & 1) == 1) return c + 1;
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;          // Greek
-  if (c >= 0x410 && c <= 0x42F) return c + 32;                        // Cyrillic
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
+  if (c >= 0x410 && c <= 0x42F) return c + 32;                // Cyrillic
   if (c >= 0x400 && c <= 0x40F) return c + 80;
   return c;
 }

@@ -30,7 +30,7 @@ class Reader {
 
   XmlElement Document() {
     SkipMisc();
-    if (!Starts("<") ) Fail("no root element");
+    if (!Starts("<")) Fail("no root element");
     XmlElement root = Element(0);
     SkipMisc();
     if (i_ != s_.size()) Fail("content after the root element");
@@ -55,17 +55,23 @@ class Reader {
     if (i_ == 0 && Utf8Codec::HasBom(s_)) i_ = 3;
     for (;;) {
       SkipSpace();
-      if (Starts("<?")) SkipPast("?>");
-      else if (Starts("<!--")) SkipPast("-->");
-      else if (Starts("<!DOCTYPE")) SkipDoctype();
-      else return;
+      if (Starts("<?"))
+        SkipPast("?>");
+      else if (Starts("<!--"))
+        SkipPast("-->");
+      else if (Starts("<!DOCTYPE"))
+        SkipDoctype();
+      else
+        return;
     }
   }
   void SkipDoctype() {
     int depth = 0;
     for (; i_ < s_.size(); ++i_) {
-      if (s_[i_] == '[') ++depth;
-      else if (s_[i_] == ']') --depth;
+      if (s_[i_] == '[')
+        ++depth;
+      else if (s_[i_] == ']')
+        --depth;
       else if (s_[i_] == '>' && depth <= 0) {
         ++i_;
         return;
@@ -88,11 +94,16 @@ class Reader {
     if (end == std::string::npos || end - i_ > 12) Fail("bad entity");
     std::string name = s_.substr(i_ + 1, end - i_ - 1);
     i_ = end + 1;
-    if (name == "lt") out += '<';
-    else if (name == "gt") out += '>';
-    else if (name == "amp") out += '&';
-    else if (name == "quot") out += '"';
-    else if (name == "apos") out += '\'';
+    if (name == "lt")
+      out += '<';
+    else if (name == "gt")
+      out += '>';
+    else if (name == "amp")
+      out += '&';
+    else if (name == "quot")
+      out += '"';
+    else if (name == "apos")
+      out += '\'';
     else if (name.size() > 1 && name[0] == '#') {
       const bool hex = name[1] == 'x' || name[1] == 'X';
       const std::string digits = name.substr(hex ? 2 : 1);
@@ -100,10 +111,14 @@ class Reader {
       uint32_t cp = 0;
       for (char c : digits) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else Fail("bad character reference");
+        if (c >= '0' && c <= '9')
+          d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+          d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+          d = c - 'A' + 10;
+        else
+          Fail("bad character reference");
         cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(d);
         if (cp > 0x10FFFF) Fail("bad character reference");
       }
@@ -138,9 +153,12 @@ class Reader {
       const char quote = s_[i_++];
       std::string value;
       while (i_ < s_.size() && s_[i_] != quote) {
-        if (s_[i_] == '&') Entity(value);
-        else if (s_[i_] == '<') Fail("'<' in attribute value");
-        else value += s_[i_++];
+        if (s_[i_] == '&')
+          Entity(value);
+        else if (s_[i_] == '<')
+          Fail("'<' in attribute value");
+        else
+          value += s_[i_++];
       }
       if (i_ >= s_.size()) Fail("unterminated attribute value");
       ++i_;

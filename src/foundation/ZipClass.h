@@ -38,7 +38,8 @@ class ZipClass {
 
   // A zip with one entry named `fileToZip` exactly as given.
   void ZipFile(const std::string& fileToZip, const std::string& zipedFile, int32_t compressionLevel, int32_t blockSize);
-  void ZipFileFromDirectory(const std::vector<ZipData>& datas, const std::string& destinationPath, int32_t compressLevel);
+  void ZipFileFromDirectory(const std::vector<ZipData>& datas, const std::string& destinationPath,
+                            int32_t compressLevel);
   // Extracts into `unzippath` (folder entries are passed over); stops at the first entry with
   // compressed size 0, and at an entry that would land outside `unzippath` (nothing of it is
   // written). Returns the extracted file paths. A missing or damaged zip or a failed write throws.

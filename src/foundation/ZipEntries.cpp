@@ -6,9 +6,7 @@
 
 namespace KivZip::detail {
 
-bool IsFolderEntry(const std::string& name) {
-  return !name.empty() && (name.back() == '/' || name.back() == '\\');
-}
+bool IsFolderEntry(const std::string& name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
 
 ZipReader::ZipReader(const std::string& path) { handle_ = unzOpen64(path.c_str()); }
 
@@ -28,8 +26,8 @@ void ZipReader::ReadInfo() {
   if (unzGetCurrentFileInfo64(zf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     throw std::runtime_error("zip: damaged entry header");
   name_.assign(info.size_filename, '\0');
-  if (info.size_filename > 0 &&
-      unzGetCurrentFileInfo64(zf, &info, name_.data(), static_cast<uLong>(name_.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+  if (info.size_filename > 0 && unzGetCurrentFileInfo64(zf, &info, name_.data(), static_cast<uLong>(name_.size()),
+                                                        nullptr, 0, nullptr, 0) != UNZ_OK)
     throw std::runtime_error("zip: damaged entry header");
   compressed_ = info.compressed_size;
   uncompressed_ = info.uncompressed_size;

@@ -303,7 +303,8 @@ bool MakeFolderInside(const std::string& root, const std::string& folder, bool r
     const auto st = fs::symlink_status(at, ec);
     if (fs::exists(st) || fs::is_symlink(st)) {
       if (!replaceObstacles) return fail("a file stands where the folder " + at + " must be");
-      if (!LiesInside(root, fs::path(at).parent_path().string())) return fail("the folder " + at + " leads outside " + root);
+      if (!LiesInside(root, fs::path(at).parent_path().string()))
+        return fail("the folder " + at + " leads outside " + root);
       fs::remove(at, ec);
       if (ec) return fail("cannot delete the file standing where the folder " + at + " must be");
     }

@@ -69,13 +69,13 @@ enum class ExtractStatus {
   Unreadable,  // not a zip, or a damaged entry list
   Unsafe,      // an entry would land outside the folder; nothing of it was written
   Cancelled,
-  Failed,      // a folder could not be made, an entry's data is damaged, or a write failed
+  Failed,  // a folder could not be made, an entry's data is damaged, or a write failed
 };
 
 struct ExtractResult {
   ExtractStatus status = ExtractStatus::Ok;
-  std::string error;                // the reason, for every status but Ok
-  std::vector<std::string> files;   // the files written, in zip order
+  std::string error;               // the reason, for every status but Ok
+  std::vector<std::string> files;  // the files written, in zip order
   bool ok() const { return status == ExtractStatus::Ok; }
 };
 

@@ -84,7 +84,8 @@ HttpLoadMgrBase::~HttpLoadMgrBase() {
 void HttpLoadMgrBase::Initialize(const std::string& storagePath, const std::string& baseURL) {
   StoragePath = storagePath;
   BaseURL = baseURL;
-  if (!EnsureFolder(StoragePath)) engine::Debug::LogError("HttpLoadMgr: cannot create the storage folder " + StoragePath);
+  if (!EnsureFolder(StoragePath))
+    engine::Debug::LogError("HttpLoadMgr: cannot create the storage folder " + StoragePath);
   UncompressMgr->Start();
 }
 
@@ -105,9 +106,9 @@ void HttpLoadMgrBase::Download(const std::string& midURL, const std::string& res
 }
 
 void HttpLoadMgrBase::DownloadWithUrl(const std::string& url, const std::string& resourceName,
-                                      const std::string& customID, OnFinishCallback finish,
-                                      OnProgressCallback progress, OnSaveFileCallback saveSize, bool needResume,
-                                      const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC) {
+                                      const std::string& customID, OnFinishCallback finish, OnProgressCallback progress,
+                                      OnSaveFileCallback saveSize, bool needResume, const std::string& unzipPath,
+                                      int64_t fileLen, const std::string& fileCRC) {
   Start(url, resourceName, customID, std::move(finish), std::move(progress), std::move(saveSize), unzipPath, fileLen,
         fileCRC, STREAM_FRAGMENT, needResume);
 }

@@ -1,8 +1,8 @@
 #include "launcher/HttpLoadTask.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -69,7 +69,8 @@ constexpr const char* kWorkerStopped = "Aborted: the downloader stopped before t
 
 void HttpRequestBase::OnDownloadProgress(engine::WebRequest&, int64_t downloaded, int64_t length) {
   _mStateCode = HttpLoadCode::eHttpProcessing;
-  const float fraction = length > 0 ? static_cast<float>(static_cast<double>(downloaded) / static_cast<double>(length)) : 0.0f;
+  const float fraction =
+      length > 0 ? static_cast<float>(static_cast<double>(downloaded) / static_cast<double>(length)) : 0.0f;
   if (_mOnProgress) {
     RunGuarded("Download progress callback", [&] {
       _mOnProgress(static_cast<int32_t>(HttpLoadCode::eHttpProcessing), HttpTipsCode::Download, fraction);
@@ -83,9 +84,7 @@ void HttpRequestBase::OnReceived(engine::WebRequest& request) {
   const std::string why = request.exception().empty() ? "No Exception" : request.exception();
   HttpLoadCode state;
   switch (request.state()) {
-    case engine::WebRequestState::Finished:
-      state = OnReceiveFinish(request);
-      break;
+    case engine::WebRequestState::Finished: state = OnReceiveFinish(request); break;
     case engine::WebRequestState::Error:
       _mLastError = "Request Finished with Error! " + why;
       state = HttpLoadCode::eError;
@@ -337,10 +336,9 @@ HttpLoadCode HttpFileDownloader::OnReceiveFinish(engine::WebRequest& request) {
 void HttpFileDownloader::OnResponseFinish(HttpLoadCode state, engine::WebRequest& request) {
   CloseFile();
   if (request.bodyTooLarge() && !failure_) {
-    failure_ = LocalFailure{HttpLoadCode::eError,
-                            "Reply body exceeds the limit of " + std::to_string(maxBodyBytes_) +
-                                " bytes of a download in one piece",
-                            true};
+    failure_ = LocalFailure{
+        HttpLoadCode::eError,
+        "Reply body exceeds the limit of " + std::to_string(maxBodyBytes_) + " bytes of a download in one piece", true};
   }
   if (failure_) {
     // This side ended the transfer (the request then reads as aborted): say why.
@@ -414,8 +412,8 @@ void HttpFileDownloader::OnDownloadFinish(HttpLoadCode state) {
 void HttpFileDownloader::CloseFile() {
   if (_mFileStream) {
     if (std::fclose(_mFileStream) != 0 && !failure_) {
-      failure_ = LocalFailure{HttpLoadCode::eError, "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno),
-                              false};
+      failure_ = LocalFailure{HttpLoadCode::eError,
+                              "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno), false};
     }
     _mFileStream = nullptr;
   }

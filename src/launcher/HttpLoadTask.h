@@ -65,10 +65,10 @@ class HttpFileDownloader : public HttpRequestBase {
   HttpFileDownloader() = default;
   ~HttpFileDownloader() override;
 
-  std::string Filename;      // full path of the target file
-  int64_t FileLength = 0;    // expected length; 0 or less: none
-  int64_t FileOffset = 0;    // resume offset of the current request
-  std::string FileCRC;       // expected digest; "" for none
+  std::string Filename;    // full path of the target file
+  int64_t FileLength = 0;  // expected length; 0 or less: none
+  int64_t FileOffset = 0;  // resume offset of the current request
+  std::string FileCRC;     // expected digest; "" for none
   int32_t StreamFragmentSize = 0;
   int32_t RetryCount = 0;
   bool IsRequestInProgress = false;

@@ -103,8 +103,8 @@ bool Promote(const fs::path& staging, const fs::path& dest, bool logErrors, cons
 
 }  // namespace
 
-bool MoveIntoPlace(const std::string& staging, const std::string& dest, const std::atomic<bool>* cancel,
-                   bool logErrors, const std::string& zipFile) {
+bool MoveIntoPlace(const std::string& staging, const std::string& dest, const std::atomic<bool>* cancel, bool logErrors,
+                   const std::string& zipFile) {
   std::error_code ec;
   const fs::path d = fs::absolute(dest, ec).lexically_normal();
   if (ec) return false;

@@ -40,8 +40,8 @@ bool UnZipInto(const std::string& zipFile, const std::string& folder, const std:
 // false between two files once `cancel` is true: what was moved stays, the rest stays staged
 // (a quit while a patch is placed; the versions are not written, so the next start applies
 // the patch again).
-bool MoveIntoPlace(const std::string& staging, const std::string& dest, const std::atomic<bool>* cancel,
-                   bool logErrors, const std::string& zipFile);
+bool MoveIntoPlace(const std::string& staging, const std::string& dest, const std::atomic<bool>* cancel, bool logErrors,
+                   const std::string& zipFile);
 
 }  // namespace KivDownload
 

@@ -25,8 +25,7 @@ void InitGameLoadingHandler::LoadingListener::Progress(int32_t state, float prog
       _curBase = PROGRESS_MurFS + PROGRESS_MANIFEST + PROGRESS_CONFIG + PROGRESS_INITLUA;
       width = PROGRESS_INITLUA;
       break;
-    default:
-      break;
+    default: break;
   }
   _progress = width * progress + _curBase;
   LoadingExtend::RefreshLoading(_progress, tips);

@@ -23,7 +23,9 @@ constexpr std::string_view kFilePrefix = "file://";
 constexpr std::string_view kJarPrefix = "jar:file://";
 constexpr std::string_view kAssetsMark = "!/assets/";
 
-bool StartsWith(const std::string& text, std::string_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // Deletes a file, ignoring a file that is not there or cannot be removed.
 void RemoveQuietly(const std::string& path) {
@@ -87,8 +89,8 @@ std::optional<std::vector<uint8_t>> InternalResMgr::ReadAddress(const std::strin
   return bytes;
 }
 
-void InternalResMgr::Check(const std::string& checkFile, const std::string& storagePath,
-                           const std::string& internalRes, FinishHandler finishHandler) {
+void InternalResMgr::Check(const std::string& checkFile, const std::string& storagePath, const std::string& internalRes,
+                           FinishHandler finishHandler) {
   if (_mBusy) {
     engine::Debug::LogError("the internal resources are already being installed");
     if (finishHandler) finishHandler(false);
@@ -154,8 +156,8 @@ void InternalResMgr::Update() {
     _mState = LState::Finish;
   }
   if (_mState == LState::Load) {
-    KivLauncher::KivLoadingAgent::Progress(KivLauncher::KivLoadingAgent::STATE_MurFS, KivUtils::UncompressUtils::rate.load(),
-                                           kTips);
+    KivLauncher::KivLoadingAgent::Progress(KivLauncher::KivLoadingAgent::STATE_MurFS,
+                                           KivUtils::UncompressUtils::rate.load(), kTips);
   } else if (_mState == LState::Finish) {
     if (!_mIsComplete) {
       // Entries unpacked before the failure stay, but not the archive the next start checks

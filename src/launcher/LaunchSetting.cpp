@@ -93,27 +93,53 @@ bool LaunchSetting::ClearCacheData() {
   return true;
 }
 
-std::string LaunchSetting::RootPath() { return Read([](const LaunchSetting& s) { return s._mRootPath; }); }
-std::string LaunchSetting::ScriptPath() { return Read([](const LaunchSetting& s) { return s._mScriptPath; }); }
-std::string LaunchSetting::ResPath() { return Read([](const LaunchSetting& s) { return s._mResPath; }); }
-std::string LaunchSetting::DllPath() { return Read([](const LaunchSetting& s) { return s._mDllPath; }); }
-std::string LaunchSetting::UserCfgPath() { return Read([](const LaunchSetting& s) { return s._mUserCfgPath; }); }
-std::string LaunchSetting::ClientTrace() { return Read([](const LaunchSetting& s) { return s._mClientTrace; }); }
-std::string LaunchSetting::InstallFlagFile() { return Read([](const LaunchSetting& s) { return s._installFlag; }); }
-std::string LaunchSetting::InternalAppCfg() { return Read([](const LaunchSetting& s) { return s._internalAppCfg; }); }
+std::string LaunchSetting::RootPath() {
+  return Read([](const LaunchSetting& s) { return s._mRootPath; });
+}
+std::string LaunchSetting::ScriptPath() {
+  return Read([](const LaunchSetting& s) { return s._mScriptPath; });
+}
+std::string LaunchSetting::ResPath() {
+  return Read([](const LaunchSetting& s) { return s._mResPath; });
+}
+std::string LaunchSetting::DllPath() {
+  return Read([](const LaunchSetting& s) { return s._mDllPath; });
+}
+std::string LaunchSetting::UserCfgPath() {
+  return Read([](const LaunchSetting& s) { return s._mUserCfgPath; });
+}
+std::string LaunchSetting::ClientTrace() {
+  return Read([](const LaunchSetting& s) { return s._mClientTrace; });
+}
+std::string LaunchSetting::InstallFlagFile() {
+  return Read([](const LaunchSetting& s) { return s._installFlag; });
+}
+std::string LaunchSetting::InternalAppCfg() {
+  return Read([](const LaunchSetting& s) { return s._internalAppCfg; });
+}
 std::string LaunchSetting::InternalPlatformCfg() {
   return Read([](const LaunchSetting& s) { return s._internalPlatformCfg; });
 }
 std::string LaunchSetting::InternalServerLstCfg() {
   return Read([](const LaunchSetting& s) { return s._internalServerLstCfg; });
 }
-std::string LaunchSetting::AppTag() { return Read([](const LaunchSetting& s) { return s._mBaseCfg.appTag; }); }
-std::string LaunchSetting::SdkTag() { return Read([](const LaunchSetting& s) { return s._mBaseCfg.sdkTag; }); }
-std::string LaunchSetting::AppCfg() { return Read([](const LaunchSetting& s) { return s._mBaseCfg.entryCfg; }); }
-std::string LaunchSetting::PlatformCfg() { return Read([](const LaunchSetting& s) { return s._mBaseCfg.platformCfg; }); }
+std::string LaunchSetting::AppTag() {
+  return Read([](const LaunchSetting& s) { return s._mBaseCfg.appTag; });
+}
+std::string LaunchSetting::SdkTag() {
+  return Read([](const LaunchSetting& s) { return s._mBaseCfg.sdkTag; });
+}
+std::string LaunchSetting::AppCfg() {
+  return Read([](const LaunchSetting& s) { return s._mBaseCfg.entryCfg; });
+}
+std::string LaunchSetting::PlatformCfg() {
+  return Read([](const LaunchSetting& s) { return s._mBaseCfg.platformCfg; });
+}
 std::string LaunchSetting::ServerLstCfg() {
   return Read([](const LaunchSetting& s) { return s._mBaseCfg.absServerLstPath; });
 }
-std::string LaunchSetting::AbsCfgPath() { return Read([](const LaunchSetting& s) { return s._mBaseCfg.absCfgPath; }); }
+std::string LaunchSetting::AbsCfgPath() {
+  return Read([](const LaunchSetting& s) { return s._mBaseCfg.absCfgPath; });
+}
 
 }  // namespace KivLauncher::Setting

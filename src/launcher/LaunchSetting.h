@@ -37,7 +37,7 @@ class LaunchSetting {
   static std::string ClientTrace();
   static std::string InstallFlagFile();
   static std::string InternalAppCfg();
-  static std::string InternalPlatformCfg();   // without the app tag
+  static std::string InternalPlatformCfg();  // without the app tag
   static std::string InternalServerLstCfg();
   static std::string AppTag();
   static std::string SdkTag();

@@ -27,8 +27,8 @@ std::string LoadingAgent::LoadingUI::getDefultPath(const std::string& absPath) c
 }
 
 std::shared_ptr<engine::Prefab> LoadingAgent::LoadingUI::getLoadingPrefab() const {
-  for (const std::string& p : {getPathByAppInfo(Default_Prefab), getAppDefultPath(Default_Prefab),
-                               getDefultPath(Default_Prefab)}) {
+  for (const std::string& p :
+       {getPathByAppInfo(Default_Prefab), getAppDefultPath(Default_Prefab), getDefultPath(Default_Prefab)}) {
     if (!engine::Resources::IsValidName(p)) continue;
     if (auto prefab = engine::Resources::Load<engine::Prefab>(p)) return prefab;
   }

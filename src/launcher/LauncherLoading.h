@@ -18,9 +18,9 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Fields.h"
-#include "platform/engine/Material.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
+#include "platform/engine/Material.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Task.h"
 

@@ -34,7 +34,8 @@ namespace {
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -213,8 +214,8 @@ void MurUpdateAgent::_SendVersionReq() {
 
 void MurUpdateAgent::onGetAppVersion(bool isSuccess, int32_t code, const std::string& json) {
   const double now = engine::Clock::Instance().Now();
-  engine::Debug::Log("onGetAppVersion sent at " + Fixed2(_sec) + "s, after " + Fixed2(now - _sec) +
-                     "s: success=" + (isSuccess ? "true" : "false") + " code=" + std::to_string(code) + " text=" + json);
+  engine::Debug::Log("onGetAppVersion sent at " + Fixed2(_sec) + "s, after " + Fixed2(now - _sec) + "s: success=" +
+                     (isSuccess ? "true" : "false") + " code=" + std::to_string(code) + " text=" + json);
   if (!isSuccess) {
     MurLoom::QueueOnMainThread(Guard(&MurUpdateAgent::_SendVersionReq), 1.0f);
     return;
@@ -236,7 +237,7 @@ void MurUpdateAgent::onGetAppVersion(bool isSuccess, int32_t code, const std::st
     }
     try {
       initVersionInfo(info.GetKind() == KivJson::Kind::Empty ? std::string("{}")
-                                                              : KivCommon::Json::Json::ToJson(info, false));
+                                                             : KivCommon::Json::Json::ToJson(info, false));
     } catch (const std::exception& e) {
       engine::Debug::LogError(std::string("The version record is unreadable: ") + e.what());
       warnCheckVersion(std::string(kCheckVersionFailed) + " -10000");
@@ -286,8 +287,7 @@ void MurUpdateAgent::initVersionInfo(const std::string& record) {
 }
 
 void MurUpdateAgent::checkVersion() {
-  const bool force =
-      _mDstClientVer > _mClientVer || (_mDstClientVer < _mClientVer && _cfg.is_enforce_update == "1");
+  const bool force = _mDstClientVer > _mClientVer || (_mDstClientVer < _mClientVer && _cfg.is_enforce_update == "1");
   if (force) {
     forceUpdate();
   } else if (needUpdate()) {
@@ -421,13 +421,13 @@ void MurUpdateAgent::checkPackage(const std::string& json) {
     if (it == bySource.end()) break;
     const Cfg::UpdateInfo& step = it->second;
     if (step.fileCRC.empty() || !KivDownload::HttpLoadMgrBase::IsZipFile(step.package, "zip")) {
-      chainError("The update list entry for " + step.srcText + " has no digest or is not a zip package: " +
-                 step.package);
+      chainError("The update list entry for " + step.srcText +
+                 " has no digest or is not a zip package: " + step.package);
       return;
     }
     if (!KivDownload::JoinInside(storage, step.package)) {
-      chainError("The update list entry for " + step.srcText + " names a file outside the storage folder: " +
-                 step.package);
+      chainError("The update list entry for " + step.srcText +
+                 " names a file outside the storage folder: " + step.package);
       return;
     }
     if (step.dstVer <= step.srcVer) {
@@ -481,7 +481,8 @@ void MurUpdateAgent::patchGame() {
         return;
       }
       _instance->baseInstalled_ = false;
-      _instance->warn("<color=#e20003ff>初始化文件系统失败,请重启哦~~</color>", _instance->Guard(&MurUpdateAgent::patchGame));
+      _instance->warn("<color=#e20003ff>初始化文件系统失败,请重启哦~~</color>",
+                      _instance->Guard(&MurUpdateAgent::patchGame));
     });
     return;
   }
@@ -509,9 +510,9 @@ void MurUpdateAgent::patchGame() {
 }
 
 void MurUpdateAgent::onUpdateProcess(int32_t, int32_t, float process) {
-  _mListener->onPatchedProgresss(_curProcess + _preProcess * process,
-                                 "Updating...(" + std::to_string(_loadPatchCount) + "/" +
-                                     std::to_string(_mUpdatePool.size()) + ")");
+  _mListener->onPatchedProgresss(
+      _curProcess + _preProcess * process,
+      "Updating...(" + std::to_string(_loadPatchCount) + "/" + std::to_string(_mUpdatePool.size()) + ")");
 }
 
 void MurUpdateAgent::onLoadPackage(Http::IAsyncTask&, Http::HttpLoadCode state) {
@@ -571,8 +572,6 @@ void MurUpdateAgent::warnCheckVersion(const std::string& tips) {
   });
 }
 
-void MurUpdateAgent::warnList() {
-  warn(kCheckVersionFailed, Guard(&MurUpdateAgent::getPackageLst));
-}
+void MurUpdateAgent::warnList() { warn(kCheckVersionFailed, Guard(&MurUpdateAgent::getPackageLst)); }
 
 }  // namespace KivLauncher::Version

@@ -20,8 +20,10 @@ void PlatformSetting::initilize() {
 PlatformSetting* PlatformSetting::Instance() { return g_platform.get(); }
 
 void PlatformSetting::Reload() {
-  if (g_platform) g_platform->reloadSetting();
-  else initilize();
+  if (g_platform)
+    g_platform->reloadSetting();
+  else
+    initilize();
 }
 
 void PlatformSetting::reloadSetting() { initCfg(); }

@@ -229,7 +229,8 @@ void ResUpdateMgr::force(const std::string& folder) {
         self->Dispose();
       },
       [id, file](int32_t, int32_t tip, float fraction) {
-        if (_instance && _instance->id_ == id && _instance->_mHandle) _instance->_mHandle->OnUpdateProgress(file, tip, fraction);
+        if (_instance && _instance->id_ == id && _instance->_mHandle)
+          _instance->_mHandle->OnUpdateProgress(file, tip, fraction);
       },
       nullptr, true, "", 0, "");
 }
@@ -260,7 +261,8 @@ void ResUpdateMgr::nextStep() {
         self->nextStep();
       },
       [id, pkg = step.package](int32_t, int32_t tip, float fraction) {
-        if (_instance && _instance->id_ == id && _instance->_mHandle) _instance->_mHandle->OnUpdateProgress(pkg, tip, fraction);
+        if (_instance && _instance->id_ == id && _instance->_mHandle)
+          _instance->_mHandle->OnUpdateProgress(pkg, tip, fraction);
       },
       nullptr, "", step.size, step.fileCRC);
 }

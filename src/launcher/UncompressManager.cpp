@@ -83,7 +83,8 @@ bool UncompressManager::CrcVerifyOp(IUnCompressTask& task) const {
 
 bool UncompressManager::unpack(IUnCompressTask& task) const {
   IUnCompressTask* t = &task;
-  return unzip_(task.getZipFileName(), task.getDestFoldName(), [t](float p) { t->Process(p); }, &stop_);
+  return unzip_(
+      task.getZipFileName(), task.getDestFoldName(), [t](float p) { t->Process(p); }, &stop_);
 }
 
 void UncompressManager::TheadFunc() {

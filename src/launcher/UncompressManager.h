@@ -36,8 +36,9 @@ class CrcVerify {
 class UncompressManager {
  public:
   // Extracts a zip into a folder with progress; stops early (false) once `cancel` is true.
-  using UnzipFunction = std::function<bool(const std::string& zip, const std::string& folder,
-                                           const std::function<void(float)>& progress, const std::atomic<bool>* cancel)>;
+  using UnzipFunction =
+      std::function<bool(const std::string& zip, const std::string& folder, const std::function<void(float)>& progress,
+                         const std::atomic<bool>* cancel)>;
 
   struct FinishTask {
     std::shared_ptr<IUnCompressTask> mTask;
@@ -78,7 +79,7 @@ class UncompressManager {
   std::condition_variable waitCv_;
   std::deque<std::shared_ptr<IUnCompressTask>> _mWaitTaskList;
   std::shared_ptr<IUnCompressTask> task_;  // the task in hand; guarded by finishLock_
-  std::atomic<bool> stop_{false};  // also the cancel flag of the hash and unpack in hand
+  std::atomic<bool> stop_{false};          // also the cancel flag of the hash and unpack in hand
   std::thread thread_;
 };
 

@@ -29,8 +29,10 @@ UpdateSetting* UpdateSetting::Instance() {
 }
 
 void UpdateSetting::Reload() {
-  if (g_update) g_update->reloadSetting();
-  else Initilize();
+  if (g_update)
+    g_update->reloadSetting();
+  else
+    Initilize();
 }
 
 void UpdateSetting::reloadSetting() {

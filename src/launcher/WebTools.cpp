@@ -49,8 +49,8 @@ std::string TimeSpanText(double seconds) {
 }
 
 template <class Result>
-void Send(engine::WebMethod method, const std::string& url, const std::string* body, Result resultCall,
-          double timeOut, bool nullIsFailure, int64_t maxReplyBytes = 0) {
+void Send(engine::WebMethod method, const std::string& url, const std::string* body, Result resultCall, double timeOut,
+          bool nullIsFailure, int64_t maxReplyBytes = 0) {
   auto req = engine::WebRequest::Create(url, method);
   if (body) req->SetRawData(*body);
   if (timeOut > 0) req->SetTimeout(timeOut);
@@ -91,7 +91,8 @@ std::string Unicode2String(std::string_view source) {
     if (u >= 0xD800 && u <= 0xDBFF) {
       const int32_t low = EscapeAt(s, i + 6);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        Utf8Codec::AppendUtf8(out, 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
+        Utf8Codec::AppendUtf8(
+            out, 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
         i += 12;
         continue;
       }
@@ -130,8 +131,8 @@ void WebTools::HttpPosReq(const std::string& url, HttpResult resultCall, double 
 }
 
 void WebTools::HttpPosReq(const std::string& url, const std::string& paramJson, HttpResult resultCall, double timeOut) {
-  engine::Debug::Log("HttpPosReq req.Timeout=" + KivDownload::TimeSpanText(timeOut) +
-                     "  req.ConnectTimeout=" + KivDownload::TimeSpanText(engine::WebRequestManager::defaultConnectTimeout()));
+  engine::Debug::Log("HttpPosReq req.Timeout=" + KivDownload::TimeSpanText(timeOut) + "  req.ConnectTimeout=" +
+                     KivDownload::TimeSpanText(engine::WebRequestManager::defaultConnectTimeout()));
   KivDownload::Send(engine::WebMethod::Post, url, &paramJson, std::move(resultCall), timeOut, true, maxReplyBytes_);
 }
 
@@ -160,7 +161,8 @@ void HttpUtils::HttpPosReqToPHP(const std::string& url, const std::string& param
     for (const auto& k : *keys) {
       KivJson::JsonData v = data.Get(k);
       const auto kind = v.GetKind();
-      const bool container = kind == KivJson::Kind::Object || kind == KivJson::Kind::Array || kind == KivJson::Kind::Empty;
+      const bool container =
+          kind == KivJson::Kind::Object || kind == KivJson::Kind::Array || kind == KivJson::Kind::Empty;
       req->AddField(k, container ? std::string() : v.ToString());
     }
   }

@@ -75,10 +75,14 @@ void MapConverter::GCJ02ToWGS84Exact(double lat, double lon, double& outLat, dou
     WGS84ToGCJ02(outLat, outLon, gLat, gLon);
     const double dLat = gLat - lat, dLon = gLon - lon;
     if (std::fabs(dLat) < kThreshold && std::fabs(dLon) < kThreshold) break;
-    if (dLat > 0) maxLat = outLat;
-    else minLat = outLat;
-    if (dLon > 0) maxLon = outLon;
-    else minLon = outLon;
+    if (dLat > 0)
+      maxLat = outLat;
+    else
+      minLat = outLat;
+    if (dLon > 0)
+      maxLon = outLon;
+    else
+      minLon = outLon;
   }
   // The halving decides each axis by its own difference, which the other axis's error also
   // moves: a wrong early decision shuts the answer out of its box, and the steps run out far

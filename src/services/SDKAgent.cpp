@@ -139,8 +139,8 @@ std::string SDKAgentService::GetDeviceID() {
   return id;
 }
 
-#define MJ_FORWARD(Name, call) \
-  void SDKAgentService::Name {  \
+#define MJ_FORWARD(Name, call)      \
+  void SDKAgentService::Name {      \
     if (_instance) _instance->call; \
   }
 

@@ -109,11 +109,11 @@ class SDKAgentTools {
  public:
   // Releases the previous tool and keeps the new one.
   static void Register(std::shared_ptr<Interface::ISDKTool> tool);
-  static std::string GetDeviceID();       // "" without a tool
-  static std::string GetSubChannelId();   // "" without a tool
-  static std::string GetCpuInfo();        // "" without a tool
+  static std::string GetDeviceID();      // "" without a tool
+  static std::string GetSubChannelId();  // "" without a tool
+  static std::string GetCpuInfo();       // "" without a tool
   static void InstallApk(const std::string& path);
-  static float GetCurBatteryPercent();    // 1.0 without a tool
+  static float GetCurBatteryPercent();  // 1.0 without a tool
   static void Reset();
 
  private:

@@ -186,12 +186,9 @@ std::string SDKExtend::GetBase64Decode(const std::string& str) {
 
 std::string SDKExtend::GetMobilePlatformTag() {
   switch (engine::Application::platform()) {
-    case engine::Platform::IPhone:
-      return "ios";
-    case engine::Platform::Android:
-      return "android";
-    default:
-      return "pc";
+    case engine::Platform::IPhone: return "ios";
+    case engine::Platform::Android: return "android";
+    default: return "pc";
   }
 }
 

@@ -33,21 +33,11 @@ struct Stack<sdk::Table> {
         lua_pushlstring(L, s.data(), s.size());
         break;
       }
-      case sdk::Table::value_t::boolean:
-        lua_pushboolean(L, v.get<bool>() ? 1 : 0);
-        break;
-      case sdk::Table::value_t::number_integer:
-        lua_pushinteger(L, static_cast<lua_Integer>(v.get<int64_t>()));
-        break;
-      case sdk::Table::value_t::number_unsigned:
-        lua_pushinteger(L, static_cast<lua_Integer>(v.get<uint64_t>()));
-        break;
-      case sdk::Table::value_t::number_float:
-        lua_pushnumber(L, v.get<double>());
-        break;
-      default:
-        lua_pushnil(L);
-        break;
+      case sdk::Table::value_t::boolean: lua_pushboolean(L, v.get<bool>() ? 1 : 0); break;
+      case sdk::Table::value_t::number_integer: lua_pushinteger(L, static_cast<lua_Integer>(v.get<int64_t>())); break;
+      case sdk::Table::value_t::number_unsigned: lua_pushinteger(L, static_cast<lua_Integer>(v.get<uint64_t>())); break;
+      case sdk::Table::value_t::number_float: lua_pushnumber(L, v.get<double>()); break;
+      default: lua_pushnil(L); break;
     }
   }
   static sdk::Table get(lua_State*, int) { return sdk::Table(); }

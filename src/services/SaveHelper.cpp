@@ -3,8 +3,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <unordered_set>
 

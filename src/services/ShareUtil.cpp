@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "foundation/StaticExpansion.h"
 #include "foundation/FileUtils.h"
+#include "foundation/StaticExpansion.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Debug.h"
@@ -14,14 +14,14 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Texture.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/sdk/AppJavaClasses.h"
 #include "platform/sdk/NativeGallery.h"
+#include "platform/ui/RectTransform.h"
 #include "services/AMapLocation.h"
 #include "services/KivSDKAgentHandler.h"
-#include "ui/CaptureHelp.h"
 #include "services/SDKLuaCallCmd.h"
 #include "services/SDKTable.h"
+#include "ui/CaptureHelp.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -206,8 +206,7 @@ void ShareUtil::Start() {
   service->authHandler = [self](int32_t reqID, ResponseState state, PlatformType platform, const sdk::Table& data) {
     if (ShareUtil* u = self.get()) u->OnAuthResult(reqID, state, platform, data);
   };
-  service->showUserHandler = [self](int32_t reqID, ResponseState state, PlatformType platform,
-                                    const sdk::Table& data) {
+  service->showUserHandler = [self](int32_t reqID, ResponseState state, PlatformType platform, const sdk::Table& data) {
     if (ShareUtil* u = self.get()) u->OnUserInfoResult(reqID, state, platform, data);
   };
 }
@@ -268,15 +267,10 @@ void ShareUtil::OnUserInfoResult(int32_t, ResponseState state, PlatformType plat
   ILuaCall* c = luaCall();
   if (c == nullptr) return;
   switch (platform) {
-    case PlatformType::WeChat:
-      c->call(SDKLuaCallCmd::loginCallBack, json);
-      break;
+    case PlatformType::WeChat: c->call(SDKLuaCallCmd::loginCallBack, json); break;
     case PlatformType::Facebook:
-    case PlatformType::GooglePlus:
-      c->call(SDKLuaCallCmd::loginCallBack, json, static_cast<int32_t>(platform));
-      break;
-    default:
-      break;
+    case PlatformType::GooglePlus: c->call(SDKLuaCallCmd::loginCallBack, json, static_cast<int32_t>(platform)); break;
+    default: break;
   }
 }
 
@@ -338,9 +332,7 @@ void ShareUtil::OnWechatTextShare(int32_t platformType, const std::string& title
 
 void ShareUtil::WechatScreenShare() { StartCoroutine(ScreenShareTask(static_cast<int32_t>(PlatformType::WeChat))); }
 
-void ShareUtil::MomScreenShare() {
-  StartCoroutine(ScreenShareTask(static_cast<int32_t>(PlatformType::WeChatMoments)));
-}
+void ShareUtil::MomScreenShare() { StartCoroutine(ScreenShareTask(static_cast<int32_t>(PlatformType::WeChatMoments))); }
 
 engine::Task ShareUtil::ScreenShareTask(int32_t platformType) {
   const std::string path = ScreenshotPath();
@@ -348,7 +340,8 @@ engine::Task ShareUtil::ScreenShareTask(int32_t platformType) {
   const int32_t height = engine::Screen::height();
   auto texture = std::make_shared<engine::Texture2D>(width, height, "screenshot");
   co_await engine::EndOfFrame{};
-  const bool read = texture->ReadPixels(engine::Rect(0, 0, static_cast<float>(width), static_cast<float>(height)), 0, 0);
+  const bool read =
+      texture->ReadPixels(engine::Rect(0, 0, static_cast<float>(width), static_cast<float>(height)), 0, 0);
   co_await engine::EndOfFrame{};
   texture->Apply();
   std::vector<uint8_t> jpeg = read ? texture->EncodeToJPG() : std::vector<uint8_t>{};

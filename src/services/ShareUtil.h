@@ -48,8 +48,8 @@ class ShareUtil : public BaseSDKUtil {
   void Register(std::shared_ptr<ILuaCall> call) override;
   void OnWeChatLogin(int32_t platformType) override;
   void OnWeChatImgShare(int32_t platformType, const std::string& ImagePath) override;
-  void OnWeChatWebShare(int32_t platformType, const std::string& title, const std::string& text,
-                        const std::string& url, const std::string& ImagePath) override;
+  void OnWeChatWebShare(int32_t platformType, const std::string& title, const std::string& text, const std::string& url,
+                        const std::string& ImagePath) override;
   void OnWechatTextShare(int32_t platformType, const std::string& title, const std::string& text) override;
   void WechatScreenShare() override;
   void MomScreenShare() override;

@@ -32,10 +32,14 @@ std::string Escape(const std::string& s) {
   std::string out;
   out.reserve(s.size() + 8);
   for (char c : s) {
-    if (c == ':') out += "%3A";
-    else if (c == ',') out += "%2C";
-    else if (c == '%') out += "%25";
-    else out += c;
+    if (c == ':')
+      out += "%3A";
+    else if (c == ',')
+      out += "%2C";
+    else if (c == '%')
+      out += "%25";
+    else
+      out += c;
   }
   return out;
 }

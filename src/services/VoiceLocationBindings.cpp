@@ -53,7 +53,8 @@ void RegisterLocation(lua::Binder& b) {
       .prop("Speed", &AMapLocationInfo::Speed)
       .prop("Time", &AMapLocationInfo::Time);
   b.cls<AMapLocationEvent>("AMapLocationHelper.AMapLocationEvent")
-      .method("subscribers", [](const AMapLocationEvent& e) { return static_cast<int32_t>(e.locationChanged.count()); });
+      .method("subscribers",
+              [](const AMapLocationEvent& e) { return static_cast<int32_t>(e.locationChanged.count()); });
   b.cls<AMapLocation, engine::Behaviour>("AMapLocationHelper.AMapLocation")
       .fn("StartLocation", &AMapLocation::StartLocation)
       .fn("EndLocation", &AMapLocation::EndLocation)

@@ -12,15 +12,15 @@
 
 namespace {
 
-using YVCloudVoice::YVCloudVoiceAction;
-using sdk::VoiceRoomSDK;
 using KivJson::JsonData;
+using sdk::VoiceRoomSDK;
+using YVCloudVoice::YVCloudVoiceAction;
 
 // A reply as the agent reads it.
 struct Reply {
-  bool json = false;               // the text read as JSON (an empty text counts as JSON with nothing in it)
-  std::optional<int32_t> result;   // the outcome under "result ", when it is an integer
-  int32_t msg = 0;                 // the detail under "msg " (0 when missing)
+  bool json = false;              // the text read as JSON (an empty text counts as JSON with nothing in it)
+  std::optional<int32_t> result;  // the outcome under "result ", when it is an integer
+  int32_t msg = 0;                // the detail under "msg " (0 when missing)
   JsonData root;
   bool ok() const { return json && result && *result == 0; }
 };
@@ -74,8 +74,8 @@ void LogFailure(const char* what, const Reply& r, const std::string& text) {
     engine::Debug::LogError(std::string("YVCloudVoiceAgent ") + what + " reply is no JSON: " + text);
     return;
   }
-  engine::Debug::LogError(std::string("YVCloudVoiceAgent ") + what + " result:" +
-                          (r.result ? std::to_string(*r.result) : std::string("none")) +
+  engine::Debug::LogError(std::string("YVCloudVoiceAgent ") + what +
+                          " result:" + (r.result ? std::to_string(*r.result) : std::string("none")) +
                           ",error:" + std::to_string(r.msg));
 }
 
@@ -107,8 +107,10 @@ void YVCloudVoiceAgent::init() {
     YVCloudVoiceAgent& a = instance();
     if (a.generation_ != gen) return;
     Reply r = Read(text);
-    if (r.ok()) a.isinit = true;
-    else LogFailure("Init", r, text);
+    if (r.ok())
+      a.isinit = true;
+    else
+      LogFailure("Init", r, text);
   });
   if (notifiesRegistered_) return;
   notifiesRegistered_ = true;

@@ -18,8 +18,8 @@
 namespace YVoice {
 namespace {
 
-using sdk::VoiceMessageSDK;
 using KivUtils::FileUtils;
+using sdk::VoiceMessageSDK;
 
 // 100-nanosecond units between 1601-01-01 and 1970-01-01 (UTC).
 constexpr int64_t kFileTimeEpoch = 116444736000000000LL;
@@ -64,10 +64,14 @@ void YVoiceAgent::Release() {
 
 std::string YVoiceAgent::Join(const std::string& a, const std::string& b) {
   std::string out;
-  if (a.empty()) out = b;
-  else if (b.empty()) out = a;
-  else if (a.back() == '/' || a.back() == '\\') out = a + b;
-  else out = a + "/" + b;
+  if (a.empty())
+    out = b;
+  else if (b.empty())
+    out = a;
+  else if (a.back() == '/' || a.back() == '\\')
+    out = a + b;
+  else
+    out = a + "/" + b;
   for (char& c : out)
     if (c == '\\') c = '/';
   return out;
@@ -164,16 +168,16 @@ void YVoiceAgent::login(const std::string& nike, int64_t uid) {
   const std::string uidText = std::to_string(uid);
   VoiceMessageSDK::Login(KivJson::Json::ToJson(text, true), "100", "0x001", "0x002", 1,
                          [nike, uidText](int32_t result, const std::string& msg) {
-                           if (result != 0) engine::Debug::Log(Format("登录失败，错误消息：{0}", msg));
-                           else engine::Debug::Log(Format("登录成功，昵称:{0},用户ID:{1}", nike, uidText));
+                           if (result != 0)
+                             engine::Debug::Log(Format("登录失败，错误消息：{0}", msg));
+                           else
+                             engine::Debug::Log(Format("登录成功，昵称:{0},用户ID:{1}", nike, uidText));
                          });
 }
 
 void YVoiceAgent::logout() { VoiceMessageSDK::Logout(); }
 
-void YVoiceAgent::recordStart() {
-  VoiceMessageSDK::RecordStart(FilePath(m_recordpath, NewFileId()), 2, "");
-}
+void YVoiceAgent::recordStart() { VoiceMessageSDK::RecordStart(FilePath(m_recordpath, NewFileId()), 2, ""); }
 
 void YVoiceAgent::stop() { VoiceMessageSDK::RecordStop(false, {}); }
 

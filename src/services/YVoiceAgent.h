@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/Behaviour.h"
 #include "foundation/Reflect.h"
+#include "platform/engine/Behaviour.h"
 #include "platform/engine/Handle.h"
 
 namespace YVoice {
@@ -39,7 +39,8 @@ class YVoiceAgent : public engine::Behaviour {
 
   // Takes the upload's address and the recording's length (milliseconds).
   using RecordHandle = std::function<void(const std::string& fileUrl, int32_t duration)>;
-  using DownloadHandle = std::function<void(const std::string& fileId, const std::string& url, int32_t pos, bool success)>;
+  using DownloadHandle =
+      std::function<void(const std::string& fileId, const std::string& url, int32_t pos, bool success)>;
   using PlayFileHandle = std::function<void(int32_t pos, bool success)>;
 
   // The agent, made on first use while the app runs; null otherwise.

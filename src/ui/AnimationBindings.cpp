@@ -10,7 +10,6 @@ namespace {
 
 using namespace KivUI;
 
-
 void RegisterSpriteLists(lua::Binder& b) {
   b.cls<SpriteAssetInfor>("KivUI.SpriteAssetInfor")
       .ctor<>()
@@ -41,8 +40,9 @@ void RegisterSpriteLists(lua::Binder& b) {
       .prop("FPS", &ImageAnimation::FPS)
       .prop("index", &ImageAnimation::index)
       .prop("isPause", &ImageAnimation::isPause)
-      .prop("Assets", [](ImageAnimation& a) { return a.Assets; },
-            [](ImageAnimation& a, std::shared_ptr<UISpriteAsset> s) { a.Assets = std::move(s); })
+      .prop(
+          "Assets", [](ImageAnimation& a) { return a.Assets; },
+          [](ImageAnimation& a, std::shared_ptr<UISpriteAsset> s) { a.Assets = std::move(s); })
       .method("Play", [](ImageAnimation& a) { a.Play(); })
       .method("Stop", [](ImageAnimation& a) { a.Stop(); })
       .method("Pause", [](ImageAnimation& a) { a.Pause(); })

@@ -74,7 +74,8 @@ class SaveToPng : public engine::Behaviour {
 
   // Saves a render texture as <contents>/<pngName>.png (always true, as callers expect; a
   // write failure is logged).
-  static bool SaveRenderTextureToPNG(engine::RenderTexture* rt, const std::string& contents, const std::string& pngName);
+  static bool SaveRenderTextureToPNG(engine::RenderTexture* rt, const std::string& contents,
+                                     const std::string& pngName);
   static bool SaveRenderTextureToPNG(const engine::Texture* inputTex, engine::Shader* outputShader,
                                      const std::string& contents, const std::string& pngName);
   // The folder shots go to: <data folder>/screenshot.

@@ -54,7 +54,8 @@ L* GetListener(engine::GameObject* obj, int64_t intValue, float floatValue, std:
 
 void EventListener::SetAudioPlayer(AudioPlayer player) { Player() = std::move(player); }
 
-EventListener* EventListener::Get(engine::GameObject* obj, int64_t intValue, float floatValue, std::string stringValue) {
+EventListener* EventListener::Get(engine::GameObject* obj, int64_t intValue, float floatValue,
+                                  std::string stringValue) {
   bool added = false;
   EventListener* l = GetListener<EventListener>(obj, intValue, floatValue, std::move(stringValue), added);
   if (l == nullptr) return nullptr;

@@ -85,7 +85,9 @@ class InfiniteScroll : public engine::ui::UIBehaviour {
   void Initilize();
   void refresh();
   void moveByIndex(int32_t index);
-  engine::Vector2 getOutPosition() const { return direction == Direction::Vertical ? OutVerticalPos() : OutHorizontalPos(); }
+  engine::Vector2 getOutPosition() const {
+    return direction == Direction::Vertical ? OutVerticalPos() : OutHorizontalPos();
+  }
   // Visible: any corner of the target's world box inside `sourceRect` (max exclusive).
   bool check(const engine::Rect& sourceRect, engine::RectTransform* target) const;
   int32_t getStartIndex();

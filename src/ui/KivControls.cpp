@@ -245,13 +245,13 @@ KivLayoutElement* KivLayoutElement::Create(engine::GameObject* obj) { return Cre
 
 void KivLayoutElement::init() { _mElement = GetComponent<engine::ui::LayoutElement>(); }
 
-#define MJ_KIV_ELEMENT(Type, name, fallback)                       \
-  Type KivLayoutElement::name() const {                            \
-    auto* e = _mElement.get();                                     \
-    return e != nullptr ? e->name() : fallback;                    \
-  }                                                                \
-  void KivLayoutElement::name(Type v) {                            \
-    if (auto* e = _mElement.get()) e->name(v);                     \
+#define MJ_KIV_ELEMENT(Type, name, fallback)    \
+  Type KivLayoutElement::name() const {         \
+    auto* e = _mElement.get();                  \
+    return e != nullptr ? e->name() : fallback; \
+  }                                             \
+  void KivLayoutElement::name(Type v) {         \
+    if (auto* e = _mElement.get()) e->name(v);  \
   }
 MJ_KIV_ELEMENT(bool, ignoreLayout, false)
 MJ_KIV_ELEMENT(float, minWidth, 0.0f)

@@ -142,24 +142,34 @@ bool KivModelView::changeMaterial(const std::string& shader, const std::string& 
   return true;
 }
 void KivModelView::Position(const engine::Vector3& v) {
-  if (_mModel && _mModel->IsComplete()) _mModel->setPostion(v);
-  else _mPosition = v;
+  if (_mModel && _mModel->IsComplete())
+    _mModel->setPostion(v);
+  else
+    _mPosition = v;
 }
 void KivModelView::localPosition(const engine::Vector3& v) {
-  if (_mModel && _mModel->IsComplete()) _mModel->setLocalPosition(v);
-  else _mlocalPosition = v;
+  if (_mModel && _mModel->IsComplete())
+    _mModel->setLocalPosition(v);
+  else
+    _mlocalPosition = v;
 }
 void KivModelView::localScale(const engine::Vector3& v) {
-  if (_mModel && _mModel->IsComplete()) _mModel->setLocalScale(v);
-  else _mlocalScale = v;
+  if (_mModel && _mModel->IsComplete())
+    _mModel->setLocalScale(v);
+  else
+    _mlocalScale = v;
 }
 void KivModelView::setRotate(float x, float y, float z) {
-  if (_mModel && _mModel->IsComplete()) _mModel->setRotate(engine::Vector3(x, y, z));
-  else _mRotate = engine::Vector3(x, y, z);
+  if (_mModel && _mModel->IsComplete())
+    _mModel->setRotate(engine::Vector3(x, y, z));
+  else
+    _mRotate = engine::Vector3(x, y, z);
 }
 void KivModelView::playMotion(const std::string& motion) {
-  if (_mModel && _mModel->IsComplete()) _mModel->playMotion(motion);
-  else _mNeedPlayMotion = motion;
+  if (_mModel && _mModel->IsComplete())
+    _mModel->playMotion(motion);
+  else
+    _mNeedPlayMotion = motion;
 }
 void KivModelView::SetCharacterController(bool b) {
   if (_mModel && _mModel->IsComplete()) _mModel->SetCharacterController(b);
@@ -169,18 +179,24 @@ void KivModelView::Rotate(const engine::Vector3& axis, float angle) {
 }
 void KivModelView::setWing(const std::string& res) {
   reCreateCamera();
-  if (_mModel && _mModel->IsComplete()) _mModel->ChangePart(PartFlags::Wing, res);
-  else wingModelId = res;
+  if (_mModel && _mModel->IsComplete())
+    _mModel->ChangePart(PartFlags::Wing, res);
+  else
+    wingModelId = res;
 }
 void KivModelView::setWeaponPart(const std::string& res) {
   reCreateCamera();
-  if (_mModel && _mModel->IsComplete()) _mModel->ChangePart(PartFlags::Weapon, res);
-  else weaponModelId = res;
+  if (_mModel && _mModel->IsComplete())
+    _mModel->ChangePart(PartFlags::Weapon, res);
+  else
+    weaponModelId = res;
 }
 void KivModelView::setMagicWeaponPart(const std::string& res) {
   reCreateCamera();
-  if (_mModel && _mModel->IsComplete()) _mModel->ChangePart(PartFlags::MagicWeapon, res);
-  else magicWeaponModelId = res;
+  if (_mModel && _mModel->IsComplete())
+    _mModel->ChangePart(PartFlags::MagicWeapon, res);
+  else
+    magicWeaponModelId = res;
 }
 void KivModelView::setMagicWeaponPos(const engine::Vector3& pos) {
   if (_mModel) _mModel->setPartLocalPosition(PartFlags::MagicWeapon, pos);
@@ -298,24 +314,34 @@ void KivSceneModelView::SetResIDFromLua(const std::string& mres, std::function<v
   if (_mModel) _mModel->SetResId(mres, std::move(loadOverCallBack));
 }
 void KivSceneModelView::Position(const engine::Vector3& v) {
-  if (_mModel && _mModel->IsComplete()) _mModel->setPostion(v);
-  else _mPosition = v;
+  if (_mModel && _mModel->IsComplete())
+    _mModel->setPostion(v);
+  else
+    _mPosition = v;
 }
 void KivSceneModelView::localPosition(const engine::Vector3& v) {
-  if (_mModel && _mModel->IsComplete()) _mModel->setLocalPosition(v);
-  else _mlocalPosition = v;
+  if (_mModel && _mModel->IsComplete())
+    _mModel->setLocalPosition(v);
+  else
+    _mlocalPosition = v;
 }
 void KivSceneModelView::localScale(const engine::Vector3& v) {
-  if (_mModel && _mModel->IsComplete()) _mModel->setLocalScale(v);
-  else _mlocalScale = v;
+  if (_mModel && _mModel->IsComplete())
+    _mModel->setLocalScale(v);
+  else
+    _mlocalScale = v;
 }
 void KivSceneModelView::setRotate(float x, float y, float z) {
-  if (_mModel && _mModel->IsComplete()) _mModel->setRotate(engine::Vector3(x, y, z));
-  else _mRotate = engine::Vector3(x, y, z);
+  if (_mModel && _mModel->IsComplete())
+    _mModel->setRotate(engine::Vector3(x, y, z));
+  else
+    _mRotate = engine::Vector3(x, y, z);
 }
 void KivSceneModelView::playMotion(const std::string& motion) {
-  if (_mModel && _mModel->IsComplete()) _mModel->playMotion(motion);
-  else _mNeedPlayMotion = motion;
+  if (_mModel && _mModel->IsComplete())
+    _mModel->playMotion(motion);
+  else
+    _mNeedPlayMotion = motion;
 }
 void KivSceneModelView::PlayBackAnim(const std::string& anim) {
   if (_mModel && _mModel->IsComplete()) _mModel->playMotion(anim);

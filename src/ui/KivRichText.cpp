@@ -142,11 +142,13 @@ void MurRichTextPlugin::SetAlignment(int32_t anchor) {
 }
 void MurRichTextPlugin::SetHorizontalWrapMode(int32_t overflow) {
   if (auto* l = Label())
-    l->horizontalOverflow(overflow == 1 ? engine::ui::HorizontalWrapMode::Overflow : engine::ui::HorizontalWrapMode::Wrap);
+    l->horizontalOverflow(overflow == 1 ? engine::ui::HorizontalWrapMode::Overflow
+                                        : engine::ui::HorizontalWrapMode::Wrap);
 }
 void MurRichTextPlugin::SetVerticalWrapMode(int32_t overflow) {
   if (auto* l = Label())
-    l->verticalOverflow(overflow == 1 ? engine::ui::VerticalWrapMode::Overflow : engine::ui::VerticalWrapMode::Truncate);
+    l->verticalOverflow(overflow == 1 ? engine::ui::VerticalWrapMode::Overflow
+                                      : engine::ui::VerticalWrapMode::Truncate);
 }
 void MurRichTextPlugin::SetIsFaceMat(bool b) {
   auto* l = Label();

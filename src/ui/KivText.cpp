@@ -48,7 +48,8 @@ void KivText::supportRichText(bool v) {
 }
 int32_t KivText::alignment() const {
   Text* t = _mElement.get();
-  return t != nullptr ? static_cast<int32_t>(t->alignment()) : static_cast<int32_t>(engine::ui::TextAnchor::MiddleCenter);
+  return t != nullptr ? static_cast<int32_t>(t->alignment())
+                      : static_cast<int32_t>(engine::ui::TextAnchor::MiddleCenter);
 }
 void KivText::alignment(int32_t v) {
   if (v < 0 || v > 8) return;  // not an anchor
@@ -74,14 +75,16 @@ int32_t KivText::horizontalOverflow() const {
   return t != nullptr ? static_cast<int32_t>(t->horizontalOverflow()) : 0;
 }
 void KivText::horizontalOverflow(int32_t v) {
-  if (Text* t = _mElement.get()) t->horizontalOverflow(v == 1 ? engine::ui::HorizontalWrapMode::Overflow : engine::ui::HorizontalWrapMode::Wrap);
+  if (Text* t = _mElement.get())
+    t->horizontalOverflow(v == 1 ? engine::ui::HorizontalWrapMode::Overflow : engine::ui::HorizontalWrapMode::Wrap);
 }
 int32_t KivText::verticalOverflow() const {
   Text* t = _mElement.get();
   return t != nullptr ? static_cast<int32_t>(t->verticalOverflow()) : 0;
 }
 void KivText::verticalOverflow(int32_t v) {
-  if (Text* t = _mElement.get()) t->verticalOverflow(v == 1 ? engine::ui::VerticalWrapMode::Overflow : engine::ui::VerticalWrapMode::Truncate);
+  if (Text* t = _mElement.get())
+    t->verticalOverflow(v == 1 ? engine::ui::VerticalWrapMode::Overflow : engine::ui::VerticalWrapMode::Truncate);
 }
 engine::Color KivText::color() const {
   Text* t = _mElement.get();
@@ -301,11 +304,14 @@ void TextSpacing::ModifyMesh(engine::ui::VertexHelper& vh) {
     column = (g > 0 && lineOf[static_cast<size_t>(g)] == lineOf[static_cast<size_t>(g - 1)]) ? column + 1 : 0;
     const float dx = static_cast<float>(column) * _textSpacing;
     if (dx == 0.0f) continue;
-    for (int32_t v = g * perGlyph; v < (g + 1) * perGlyph && v < count; ++v) verts[static_cast<size_t>(v)].position.x += dx;
+    for (int32_t v = g * perGlyph; v < (g + 1) * perGlyph && v < count; ++v)
+      verts[static_cast<size_t>(v)].position.x += dx;
   }
 }
 
-void TextSpacing::OnSerialize(engine::FieldWriter& out) const { out.Write("_textSpacing", static_cast<double>(_textSpacing)); }
+void TextSpacing::OnSerialize(engine::FieldWriter& out) const {
+  out.Write("_textSpacing", static_cast<double>(_textSpacing));
+}
 void TextSpacing::OnDeserialize(const engine::FieldReader& in) { in.Read("_textSpacing", _textSpacing); }
 
 // ---------------------------------------------------------------- NonBreakingSpaceTextComponent

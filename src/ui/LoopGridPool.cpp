@@ -103,16 +103,16 @@ void Pool::Release() {
   }
 }
 
-void ResourceManager::InitPool(GameObject* root, GameObject* poolObjectPrefab, int32_t size, Pool::OnInstance onInstance,
-                               PoolInflationType type) {
+void ResourceManager::InitPool(GameObject* root, GameObject* poolObjectPrefab, int32_t size,
+                               Pool::OnInstance onInstance, PoolInflationType type) {
   if (poolObjectPrefab == nullptr) return;
   const std::string& name = poolObjectPrefab->name();
   if (poolDict_.find(name) != poolDict_.end()) return;
   poolDict_.emplace(name, std::make_unique<Pool>(name, poolObjectPrefab, root, size, type, std::move(onInstance)));
 }
 
-GameObject* ResourceManager::GetObjectFromPool(GameObject* root, GameObject* poolObjectPrefab, Pool::OnInstance onInstance,
-                                               bool autoActive, int32_t autoCreate) {
+GameObject* ResourceManager::GetObjectFromPool(GameObject* root, GameObject* poolObjectPrefab,
+                                               Pool::OnInstance onInstance, bool autoActive, int32_t autoCreate) {
   if (poolObjectPrefab == nullptr) return nullptr;
   auto it = poolDict_.find(poolObjectPrefab->name());
   if (it == poolDict_.end() && autoCreate >= 1) {

@@ -540,8 +540,9 @@ void LoopScrollRect::LateUpdate() {
     for (int axis = 0; axis < 2; ++axis) {
       if (m_MovementType == MovementType::Elastic && offset[axis] != 0) {
         float speed = m_Velocity[axis];
-        position[axis] = engine::Mathf::SmoothDamp(c->anchoredPosition()[axis], c->anchoredPosition()[axis] + offset[axis],
-                                                   speed, m_Elasticity, engine::Mathf::Infinity, dt);
+        position[axis] =
+            engine::Mathf::SmoothDamp(c->anchoredPosition()[axis], c->anchoredPosition()[axis] + offset[axis], speed,
+                                      m_Elasticity, engine::Mathf::Infinity, dt);
         m_Velocity[axis] = speed;
         m_ElasticLast[axis] = true;
       } else if (m_Inertia) {
@@ -586,7 +587,8 @@ void LoopScrollRect::UpdatePrevData() {
 }
 
 void LoopScrollRect::UpdateScrollbars(const Vector2& offset) {
-  float share = totalCount > 0 ? static_cast<float>(itemTypeEnd - itemTypeStart) / static_cast<float>(totalCount) : 1.0f;
+  float share =
+      totalCount > 0 ? static_cast<float>(itemTypeEnd - itemTypeStart) / static_cast<float>(totalCount) : 1.0f;
   if (engine::ui::Scrollbar* h = m_HorizontalScrollbar.get()) {
     float cs = m_ContentBounds.size().x;
     h->size(cs > 0 && totalCount > 0

@@ -115,7 +115,9 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
   virtual float GetSize(engine::RectTransform* item) = 0;
   virtual float GetDimension(const engine::Vector2& v) const = 0;
   virtual engine::Vector2 GetVector(float value) const = 0;
-  virtual bool UpdateItems(const engine::Bounds& /*viewBounds*/, const engine::Bounds& /*contentBounds*/) { return false; }
+  virtual bool UpdateItems(const engine::Bounds& /*viewBounds*/, const engine::Bounds& /*contentBounds*/) {
+    return false;
+  }
   virtual void init();
   virtual void ScrollToBottom() {}
   virtual void Scroll(int32_t index);

@@ -24,7 +24,9 @@ class MurVoicePlugin : public KivUI::IVoicePlugin {
   void SetVideoLocation(int32_t) override {}
   void SetVideoPath(const std::string&) override {}
   float GetDurationMs() override { return 0.0f; }
-  void AddVideoEvent(std::function<void(int32_t, int32_t)> onVideoEvent) override { onVideoEvent_ = std::move(onVideoEvent); }
+  void AddVideoEvent(std::function<void(int32_t, int32_t)> onVideoEvent) override {
+    onVideoEvent_ = std::move(onVideoEvent);
+  }
   void OnVideoEvent(int32_t, int32_t) {}
   void Play() override {}
   void CloseVideo() override {}

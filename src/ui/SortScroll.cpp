@@ -153,8 +153,8 @@ engine::Task MoveBackNextFrame(engine::Handle<RectTransform> view, Vector2 pos) 
 void SortScrollControl::MoveByStep(float value) {
   if (!gameObject()->activeInHierarchy() || !isActiveAndEnabled()) return;
   SortScroll* s = _minfiniteScroll.get();
-  StartCoroutine(SetPositionNextFrame(this, _mScrollRect, s == nullptr || s->direction == SortScroll::Direction::Vertical,
-                                      value));
+  StartCoroutine(
+      SetPositionNextFrame(this, _mScrollRect, s == nullptr || s->direction == SortScroll::Direction::Vertical, value));
 }
 
 void SortScrollControl::refresh() {

@@ -39,7 +39,9 @@ class SortScroll : public engine::ui::UIBehaviour {
   void refreshLayout();
   // Reports every copy (wrapIndex, its creation position, copy).
   void refresh();
-  engine::Vector2 getOutPosition() const { return direction == Direction::Vertical ? OutVerticalPos() : OutHorizontalPos(); }
+  engine::Vector2 getOutPosition() const {
+    return direction == Direction::Vertical ? OutVerticalPos() : OutHorizontalPos();
+  }
   void OnDestroy() override;
 
  private:

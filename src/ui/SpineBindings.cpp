@@ -37,10 +37,9 @@ void RegisterSpineBindings(lua::Binder& b) {
       .method("AddStartHand", [](KivSpineAmination& w, Fn h) { w.AddStartHand(Guard(std::move(h), "start")); })
       .method("AddEndHand", [](KivSpineAmination& w, Fn h) { w.AddEndHand(Guard(std::move(h), "end")); })
       .method("AddDisposeHand", [](KivSpineAmination& w, Fn h) { w.AddDisposeHand(Guard(std::move(h), "dispose")); })
-      .method("AddCompleteHand",
-              [](KivSpineAmination& w, Fn h) { w.AddCompleteHand(Guard(std::move(h), "complete")); })
-      .method("SetAnimation", [](KivSpineAmination& w, int32_t t, const std::string& n,
-                                 bool loop) { w.SetAnimation(t, n, loop); })
+      .method("AddCompleteHand", [](KivSpineAmination& w, Fn h) { w.AddCompleteHand(Guard(std::move(h), "complete")); })
+      .method("SetAnimation",
+              [](KivSpineAmination& w, int32_t t, const std::string& n, bool loop) { w.SetAnimation(t, n, loop); })
       .method("AddAnimation", [](KivSpineAmination& w, int32_t t, const std::string& n, bool loop,
                                  float delay) { w.AddAnimation(t, n, loop, delay); })
       .method("pause", [](KivSpineAmination& w) { w.pause(); })
@@ -49,7 +48,9 @@ void RegisterSpineBindings(lua::Binder& b) {
       .method("release", [](KivSpineAmination& w) { w.release(); });
   b.cls<KivSpineUI, engine::Behaviour>("KivUI.KivSpineUI")
       .fn("Create", &KivSpineUI::Create)
-      .prop("enabled", [](KivSpineUI& w) { return w.enabledGraphic(); }, [](KivSpineUI& w, bool v) { w.enabledGraphic(v); });
+      .prop(
+          "enabled", [](KivSpineUI& w) { return w.enabledGraphic(); },
+          [](KivSpineUI& w, bool v) { w.enabledGraphic(v); });
   b.cls<KivSpriteAmination, engine::Behaviour>("KivUI.KivSpriteAmination")
       .fn("create", &KivSpriteAmination::create)
       .method("init", [](KivSpriteAmination& w) { w.init(); })
@@ -59,17 +60,21 @@ void RegisterSpineBindings(lua::Binder& b) {
       .method("release", [](KivSpriteAmination& w) { w.release(); });
   b.cls<CreateSpineAsset, engine::Behaviour>("KivUI.CreateSpineAsset")
       .prop("timeScale", &CreateSpineAsset::timeScale)
-      .prop("atls", [](CreateSpineAsset& c) { return c.atls; },
-            [](CreateSpineAsset& c, std::shared_ptr<engine::TextAsset> t) { c.atls = std::move(t); })
-      .prop("json", [](CreateSpineAsset& c) { return c.json; },
-            [](CreateSpineAsset& c, std::shared_ptr<engine::TextAsset> t) { c.json = std::move(t); })
-      .prop("mat", [](CreateSpineAsset& c) { return c.mat; },
-            [](CreateSpineAsset& c, std::shared_ptr<engine::Material> m) { c.mat = std::move(m); })
+      .prop(
+          "atls", [](CreateSpineAsset& c) { return c.atls; },
+          [](CreateSpineAsset& c, std::shared_ptr<engine::TextAsset> t) { c.atls = std::move(t); })
+      .prop(
+          "json", [](CreateSpineAsset& c) { return c.json; },
+          [](CreateSpineAsset& c, std::shared_ptr<engine::TextAsset> t) { c.json = std::move(t); })
+      .prop(
+          "mat", [](CreateSpineAsset& c) { return c.mat; },
+          [](CreateSpineAsset& c, std::shared_ptr<engine::Material> m) { c.mat = std::move(m); })
       .method("Build", [](CreateSpineAsset& c) { c.Build(); });
   b.cls<KivRichText, engine::Behaviour>("KivUI.KivRichText")
       .fn("create", &KivRichText::create)
       .method("init", [](KivRichText& w) { w.init(); })
-      .prop("text", [](KivRichText& w) { return w.text(); }, [](KivRichText& w, const std::string& t) { w.text(t); })
+      .prop(
+          "text", [](KivRichText& w) { return w.text(); }, [](KivRichText& w, const std::string& t) { w.text(t); })
       .method("getPreferredWidth", [](KivRichText& w) { return w.getPreferredWidth(); })
       .method("getPreferredHeight", [](KivRichText& w) { return w.getPreferredHeight(); })
       .method("getWidth", [](KivRichText& w) { return w.getWidth(); })
@@ -80,28 +85,35 @@ void RegisterSpineBindings(lua::Binder& b) {
       .method("SetVerticalWrapMode", [](KivRichText& w, int32_t m) { w.SetVerticalWrapMode(m); })
       .method("setIsFaceMat", [](KivRichText& w, bool b) { w.setIsFaceMat(b); })
       .method("setIsStaticeMat", [](KivRichText& w, bool b) { w.setIsStaticeMat(b); })
-      .method("registerLinkHandle", [](KivRichText& w, Fn h) {
-        // The widget logs a raised error itself.
-        w.registerLinkHandle(h ? KivRichText::LinkHandle([h](const std::string& n) { h(n); }) : nullptr);
-      })
+      .method("registerLinkHandle",
+              [](KivRichText& w, Fn h) {
+                // The widget logs a raised error itself.
+                w.registerLinkHandle(h ? KivRichText::LinkHandle([h](const std::string& n) { h(n); }) : nullptr);
+              })
       .method("release", [](KivRichText& w) { w.release(); });
   b.cls<KivModelView, engine::Behaviour>("KivUI.KivModelView")
       .fn("Create", &KivModelView::Create)
       .fn("Destory", &KivModelView::Destory)
-      .prop("ResId", [](KivModelView& v) { return v.model() != nullptr ? v.model()->ResId() : std::string(); },
-            [](KivModelView& v, const std::string& id) { v.ResId(id); })
-      .prop("Radius", [](KivModelView&) { return 0.0f; }, [](KivModelView& v, float r) { v.Radius(r); })
-      .prop("Position", [](KivModelView&) { return engine::Vector3::zero(); },
-            [](KivModelView& v, const engine::Vector3& p) { v.Position(p); })
-      .prop("localPosition", [](KivModelView&) { return engine::Vector3::zero(); },
-            [](KivModelView& v, const engine::Vector3& p) { v.localPosition(p); })
-      .prop("localScale", [](KivModelView&) { return engine::Vector3::zero(); },
-            [](KivModelView& v, const engine::Vector3& p) { v.localScale(p); })
+      .prop(
+          "ResId", [](KivModelView& v) { return v.model() != nullptr ? v.model()->ResId() : std::string(); },
+          [](KivModelView& v, const std::string& id) { v.ResId(id); })
+      .prop(
+          "Radius", [](KivModelView&) { return 0.0f; }, [](KivModelView& v, float r) { v.Radius(r); })
+      .prop(
+          "Position", [](KivModelView&) { return engine::Vector3::zero(); },
+          [](KivModelView& v, const engine::Vector3& p) { v.Position(p); })
+      .prop(
+          "localPosition", [](KivModelView&) { return engine::Vector3::zero(); },
+          [](KivModelView& v, const engine::Vector3& p) { v.localPosition(p); })
+      .prop(
+          "localScale", [](KivModelView&) { return engine::Vector3::zero(); },
+          [](KivModelView& v, const engine::Vector3& p) { v.localScale(p); })
       .prop("getCameraRoot", [](KivModelView& v) { return v.getCameraRoot(); })
-      .prop("BodyRotationY", [](KivModelView& v) {
-        auto* t = v.model() != nullptr ? v.model()->ObjTrans() : nullptr;
-        return t != nullptr ? t->localEulerAngles().y : 0.0f;
-      })
+      .prop("BodyRotationY",
+            [](KivModelView& v) {
+              auto* t = v.model() != nullptr ? v.model()->ObjTrans() : nullptr;
+              return t != nullptr ? t->localEulerAngles().y : 0.0f;
+            })
       .method("setRTQuality", [](KivModelView& v, bool b) { v.setRTQuality(b); })
       .method("setOrthographic", [](KivModelView& v, float s) { v.setOrthographic(s); })
       .method("changeMaterial", [](KivModelView& v, const std::string& sh, const std::string& c1,
@@ -124,17 +136,20 @@ void RegisterSpineBindings(lua::Binder& b) {
       .method("CreateShadow", [](KivModelView& v) { v.CreateShadow(); });
   b.cls<KivSceneModelView, engine::Behaviour>("KivUI.KivSceneModelView")
       .fn("Create", &KivSceneModelView::Create)
-      .prop("ResId", [](KivSceneModelView& v) { return v.ResId(); },
-            [](KivSceneModelView& v, const std::string& id) { v.ResId(id); })
-      .method("SetResIDFromLua", [](KivSceneModelView& v, const std::string& id, std::function<void()> cb) {
-        v.SetResIDFromLua(id, std::move(cb));
-      })
-      .prop("Position", [](KivSceneModelView&) { return engine::Vector3::zero(); },
-            [](KivSceneModelView& v, const engine::Vector3& p) { v.Position(p); })
-      .prop("localPosition", [](KivSceneModelView&) { return engine::Vector3::zero(); },
-            [](KivSceneModelView& v, const engine::Vector3& p) { v.localPosition(p); })
-      .prop("localScale", [](KivSceneModelView&) { return engine::Vector3::zero(); },
-            [](KivSceneModelView& v, const engine::Vector3& p) { v.localScale(p); })
+      .prop(
+          "ResId", [](KivSceneModelView& v) { return v.ResId(); },
+          [](KivSceneModelView& v, const std::string& id) { v.ResId(id); })
+      .method("SetResIDFromLua", [](KivSceneModelView& v, const std::string& id,
+                                    std::function<void()> cb) { v.SetResIDFromLua(id, std::move(cb)); })
+      .prop(
+          "Position", [](KivSceneModelView&) { return engine::Vector3::zero(); },
+          [](KivSceneModelView& v, const engine::Vector3& p) { v.Position(p); })
+      .prop(
+          "localPosition", [](KivSceneModelView&) { return engine::Vector3::zero(); },
+          [](KivSceneModelView& v, const engine::Vector3& p) { v.localPosition(p); })
+      .prop(
+          "localScale", [](KivSceneModelView&) { return engine::Vector3::zero(); },
+          [](KivSceneModelView& v, const engine::Vector3& p) { v.localScale(p); })
       .prop("Parent", [](KivSceneModelView& v) { return v.Parent(); })
       .method("setRotate", [](KivSceneModelView& v, float x, float y, float z) { v.setRotate(x, y, z); })
       .method("playMotion", [](KivSceneModelView& v, const std::string& m) { v.playMotion(m); })
@@ -142,14 +157,16 @@ void RegisterSpineBindings(lua::Binder& b) {
       .method("Rotate", [](KivSceneModelView& v, const engine::Vector3& a, float d) { v.Rotate(a, d); })
       .method("SetCharacterController", [](KivSceneModelView& v, bool b) { v.SetCharacterController(b); })
       .method("clearView", [](KivSceneModelView& v) { v.clearView(); })
-      .prop("MCall", [](KivSceneModelView&) { return 0; },
-            [](KivSceneModelView& v, std::function<void(engine::Transform*)> fn) { v.MCall(std::move(fn)); });
+      .prop(
+          "MCall", [](KivSceneModelView&) { return 0; },
+          [](KivSceneModelView& v, std::function<void(engine::Transform*)> fn) { v.MCall(std::move(fn)); });
   b.cls<KivFrame, engine::Behaviour>("KivUI.KivFrame")
       .method("Play", [](KivFrame& f, int32_t i) { f.Play(i); })
       .prop("FrameCount", [](KivFrame& f) { return f.FrameCount(); })
       .prop("curFrame", [](KivFrame& f) { return f.curFrame; })
       .prop("fSep", &KivFrame::fSep)
-      .prop("fillAmount", [](KivFrame& f) { return f.fillAmount(); }, [](KivFrame& f, float v) { f.fillAmount(v); })
+      .prop(
+          "fillAmount", [](KivFrame& f) { return f.fillAmount(); }, [](KivFrame& f, float v) { f.fillAmount(v); })
       .prop("showerWidth", [](KivFrame& f) { return f.showerWidth(); })
       .prop("showerHeight", [](KivFrame& f) { return f.showerHeight(); });
 }

@@ -84,9 +84,9 @@ void SpriteAnimation::OnDisable() {
 namespace {
 const engine::FieldTable<SpriteAnimation>& SpriteAnimationFields() {
   static const engine::FieldTable<SpriteAnimation> t = engine::FieldTable<SpriteAnimation>()
-                                                          .Add("FPS", &SpriteAnimation::FPS)
-                                                          .Add("IsPlaying", &SpriteAnimation::IsPlaying)
-                                                          .Add("Foward", &SpriteAnimation::Foward);
+                                                           .Add("FPS", &SpriteAnimation::FPS)
+                                                           .Add("IsPlaying", &SpriteAnimation::IsPlaying)
+                                                           .Add("Foward", &SpriteAnimation::Foward);
   return t;
 }
 }  // namespace
@@ -153,9 +153,9 @@ engine::Task ImageAnimation::run() {
 namespace {
 const engine::FieldTable<ImageAnimation>& ImageAnimationFields() {
   static const engine::FieldTable<ImageAnimation> t = engine::FieldTable<ImageAnimation>()
-                                                         .Add("AutoPlay", &ImageAnimation::AutoPlay)
-                                                         .Add("FPS", &ImageAnimation::FPS)
-                                                         .Add("index", &ImageAnimation::index);
+                                                          .Add("AutoPlay", &ImageAnimation::AutoPlay)
+                                                          .Add("FPS", &ImageAnimation::FPS)
+                                                          .Add("index", &ImageAnimation::index);
   return t;
 }
 }  // namespace

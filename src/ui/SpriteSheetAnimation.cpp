@@ -68,36 +68,39 @@ void SpriteAnimation2::Update() {
 
 namespace {
 const engine::FieldTable<SpriteAnimation2>& Sheet2Fields() {
-  static const engine::FieldTable<SpriteAnimation2> t = engine::FieldTable<SpriteAnimation2>()
-                                                           .Add("ImageShader", static_cast<std::string SpriteAnimation2::*>(&SheetAnimationBase::ImageShader))
-                                                           .Add("Cells", &SpriteAnimation2::Cells)
-                                                           .Add("Speed", &SpriteAnimation2::Speed)
-                                                           .Add("isPlayOnce", &SpriteAnimation2::isPlayOnce);
+  static const engine::FieldTable<SpriteAnimation2> t =
+      engine::FieldTable<SpriteAnimation2>()
+          .Add("ImageShader", static_cast<std::string SpriteAnimation2::*>(&SheetAnimationBase::ImageShader))
+          .Add("Cells", &SpriteAnimation2::Cells)
+          .Add("Speed", &SpriteAnimation2::Speed)
+          .Add("isPlayOnce", &SpriteAnimation2::isPlayOnce);
   return t;
 }
 const engine::FieldTable<SpriteAnimation3>& Sheet3Fields() {
-  static const engine::FieldTable<SpriteAnimation3> t = engine::FieldTable<SpriteAnimation3>()
-                                                           .Add("ImageShader", static_cast<std::string SpriteAnimation3::*>(&SheetAnimationBase::ImageShader))
-                                                           .Add("Cells", &SpriteAnimation3::Cells)
-                                                           .Add("Column", &SpriteAnimation3::Column)
-                                                           .Add("Speed", &SpriteAnimation3::Speed)
-                                                           .Add("max", &SpriteAnimation3::max)
-                                                           .Add("deta", &SpriteAnimation3::deta)
-                                                           .Add("isPlayOnce", &SpriteAnimation3::isPlayOnce);
+  static const engine::FieldTable<SpriteAnimation3> t =
+      engine::FieldTable<SpriteAnimation3>()
+          .Add("ImageShader", static_cast<std::string SpriteAnimation3::*>(&SheetAnimationBase::ImageShader))
+          .Add("Cells", &SpriteAnimation3::Cells)
+          .Add("Column", &SpriteAnimation3::Column)
+          .Add("Speed", &SpriteAnimation3::Speed)
+          .Add("max", &SpriteAnimation3::max)
+          .Add("deta", &SpriteAnimation3::deta)
+          .Add("isPlayOnce", &SpriteAnimation3::isPlayOnce);
   return t;
 }
 const engine::FieldTable<SpriteStep>& StepFields() {
-  static const engine::FieldTable<SpriteStep> t = engine::FieldTable<SpriteStep>()
-                                                     .Add("ImageShader", static_cast<std::string SpriteStep::*>(&SheetAnimationBase::ImageShader))
-                                                     .Add("Cells", &SpriteStep::Cells)
-                                                     .Add("Step", &SpriteStep::Step);
+  static const engine::FieldTable<SpriteStep> t =
+      engine::FieldTable<SpriteStep>()
+          .Add("ImageShader", static_cast<std::string SpriteStep::*>(&SheetAnimationBase::ImageShader))
+          .Add("Cells", &SpriteStep::Cells)
+          .Add("Step", &SpriteStep::Step);
   return t;
 }
 const engine::FieldTable<UvTileSeq>& TileFields() {
   static const engine::FieldTable<UvTileSeq> t = engine::FieldTable<UvTileSeq>()
-                                                    .Add("index", &UvTileSeq::index)
-                                                    .Add("Col", &UvTileSeq::Col)
-                                                    .Add("Row", &UvTileSeq::Row);
+                                                     .Add("index", &UvTileSeq::index)
+                                                     .Add("Col", &UvTileSeq::Col)
+                                                     .Add("Row", &UvTileSeq::Row);
   return t;
 }
 }  // namespace

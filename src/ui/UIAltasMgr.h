@@ -64,8 +64,8 @@ class UIAltasMgr {
 
  private:
   void ReadTable(const std::string& file);
-  void Request(const std::string& key, const std::string& id, const std::string& spriteName,
-               const std::string& abName, SpriteCallback load, bool web);
+  void Request(const std::string& key, const std::string& id, const std::string& spriteName, const std::string& abName,
+               SpriteCallback load, bool web);
   void Withdraw(const std::string& key, const SpriteCallback& load);
   void onLoadSpriteComplete(const std::string& spriteName, std::shared_ptr<engine::Sprite> sprite);
   void Recycle(const std::string& key);

@@ -26,9 +26,8 @@ engine::Transform* FindByName(engine::Transform* root, const std::string& name) 
 engine::GameObject* UIModelPartBase::GetBody() const { return _role != nullptr ? _role->GetBody() : nullptr; }
 
 ModelCallback UIModelPartBase::Callback() {
-  return ModelCallback::Token(life_.token(), &kPartLoad, [this](const std::string& s, bool ok, engine::GameObject* o) {
-    onPartLoaded(s, ok, o);
-  });
+  return ModelCallback::Token(life_.token(), &kPartLoad,
+                              [this](const std::string& s, bool ok, engine::GameObject* o) { onPartLoaded(s, ok, o); });
 }
 
 void UIModelPartBase::loadPart(const std::string& id) {
@@ -229,7 +228,9 @@ void UIModel::ApplyMaterial() {
     std::vector<std::shared_ptr<engine::Material>> swapped;
     for (const auto& m : mats) {
       auto n = std::make_shared<engine::Material>(_shader);
-      if (m) n->mainTexture(m->GetTexture("_MainTex") ? std::shared_ptr<engine::Texture>(m, m->GetTexture("_MainTex")) : nullptr);
+      if (m)
+        n->mainTexture(m->GetTexture("_MainTex") ? std::shared_ptr<engine::Texture>(m, m->GetTexture("_MainTex"))
+                                                 : nullptr);
       n->SetColor("_Color1", engine::Color(_color1));
       n->SetColor("_Color2", engine::Color(_color2));
       swapped.push_back(std::move(n));

@@ -173,29 +173,29 @@ void UIEffectSorting::Start() {
 namespace {
 const engine::FieldTable<UIRandomMove>& RandomMoveFields() {
   static const engine::FieldTable<UIRandomMove> t = engine::FieldTable<UIRandomMove>()
-                                                       .Add("Refresh", &UIRandomMove::Refresh)
-                                                       .Add("Range", &UIRandomMove::Range)
-                                                       .Add("Step", &UIRandomMove::Step)
-                                                       .Add("Rotaion", &UIRandomMove::Rotaion)
-                                                       .Add("RotaionStep", &UIRandomMove::RotaionStep);
+                                                        .Add("Refresh", &UIRandomMove::Refresh)
+                                                        .Add("Range", &UIRandomMove::Range)
+                                                        .Add("Step", &UIRandomMove::Step)
+                                                        .Add("Rotaion", &UIRandomMove::Rotaion)
+                                                        .Add("RotaionStep", &UIRandomMove::RotaionStep);
   return t;
 }
 const engine::FieldTable<UIRotate>& RotateFields() {
   static const engine::FieldTable<UIRotate> t = engine::FieldTable<UIRotate>()
-                                                   .Add("mExcute", &UIRotate::mExcute)
-                                                   .Add("speed", &UIRotate::speed)
-                                                   .Add("left", &UIRotate::left)
-                                                   .Add("z", &UIRotate::z);
+                                                    .Add("mExcute", &UIRotate::mExcute)
+                                                    .Add("speed", &UIRotate::speed)
+                                                    .Add("left", &UIRotate::left)
+                                                    .Add("z", &UIRotate::z);
   return t;
 }
 const engine::FieldTable<UIScale>& ScaleFields() {
   static const engine::FieldTable<UIScale> t = engine::FieldTable<UIScale>()
-                                                  .Add("mExcute", &UIScale::mExcute)
-                                                  .Add("speed", &UIScale::speed)
-                                                  .Add("enlarge", &UIScale::enlarge)
-                                                  .Add("largeSize", &UIScale::largeSize)
-                                                  .Add("smallSize", &UIScale::smallSize)
-                                                  .Add("ratio", &UIScale::ratio);
+                                                   .Add("mExcute", &UIScale::mExcute)
+                                                   .Add("speed", &UIScale::speed)
+                                                   .Add("enlarge", &UIScale::enlarge)
+                                                   .Add("largeSize", &UIScale::largeSize)
+                                                   .Add("smallSize", &UIScale::smallSize)
+                                                   .Add("ratio", &UIScale::ratio);
   return t;
 }
 const engine::FieldTable<UVAlphaFadeScript>& FadeFields() {
@@ -212,10 +212,10 @@ const engine::FieldTable<UVAlphaFadeScript>& FadeFields() {
 }
 const engine::FieldTable<ImageExtend>& ExtendFields() {
   static const engine::FieldTable<ImageExtend> t = engine::FieldTable<ImageExtend>()
-                                                      .Add("shader", &ImageExtend::shader)
-                                                      .Add("mask1", &ImageExtend::mask1)
-                                                      .Add("mask2", &ImageExtend::mask2)
-                                                      .Add("distortionMap", &ImageExtend::distortionMap);
+                                                       .Add("shader", &ImageExtend::shader)
+                                                       .Add("mask1", &ImageExtend::mask1)
+                                                       .Add("mask2", &ImageExtend::mask2)
+                                                       .Add("distortionMap", &ImageExtend::distortionMap);
   return t;
 }
 }  // namespace

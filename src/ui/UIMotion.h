@@ -30,13 +30,13 @@ namespace KivUI {
 class UIRandomMove : public engine::Behaviour {
  public:
   engine::Handle<engine::RectTransform> _rectTrans;
-  engine::Vector3 cachePosition;   // home, the local position when created
+  engine::Vector3 cachePosition;  // home, the local position when created
   engine::Vector3 targetPosition;
-  int32_t Refresh = 2;             // seconds of real time between targets
-  int32_t Range = 10;              // distance of a target from home
-  float Step = 0.2f;               // distance moved per frame
+  int32_t Refresh = 2;  // seconds of real time between targets
+  int32_t Range = 10;   // distance of a target from home
+  float Step = 0.2f;    // distance moved per frame
   bool Rotaion = false;
-  float RotaionStep = 0.2f;        // degrees per frame about the world z axis
+  float RotaionStep = 0.2f;  // degrees per frame about the world z axis
   float _lastTimer = 0.0f;
   engine::Vector3 _dir;
 

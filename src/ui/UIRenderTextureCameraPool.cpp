@@ -139,9 +139,8 @@ void UIRenderTextureCameraPool::checkUnUse() {
 }
 
 void UIRenderTextureCameraPool::DestoryCamera(RenderTextureCamera* camera) {
-  std::erase_if(_pools, [camera](const Handle<RenderTextureCamera>& h) {
-    return h.get() == nullptr || h.get() == camera;
-  });
+  std::erase_if(_pools,
+                [camera](const Handle<RenderTextureCamera>& h) { return h.get() == nullptr || h.get() == camera; });
 }
 
 std::vector<RenderTextureCamera*> UIRenderTextureCameraPool::cameras() {

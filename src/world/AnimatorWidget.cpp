@@ -4,9 +4,9 @@
 #include "platform/engine/Time.h"
 
 namespace {
-const char* const kParamNames[] = {"defalut", "speed",  "action", "hit",      "hit2",   "hitBack", "hitFloat",
-                                   "standFade", "sit",  "sitEnd", "revive",   "sit2",   "sit2down", "sit2up",
-                                   "talk",    "talk1",  "dead",   "dead2",    "merge",  "jump",    "jumpEnd"};
+const char* const kParamNames[] = {"defalut",   "speed", "action", "hit",    "hit2",  "hitBack",  "hitFloat",
+                                   "standFade", "sit",   "sitEnd", "revive", "sit2",  "sit2down", "sit2up",
+                                   "talk",      "talk1", "dead",   "dead2",  "merge", "jump",     "jumpEnd"};
 constexpr const char* kSpeed = "speed";
 constexpr const char* kAction = "action";
 }  // namespace

@@ -14,19 +14,60 @@
 
 // The names of the animator parameters the framework writes.
 enum class AnimatorParameter : int32_t {
-  defalut = 0, speed, action, hit, hit2, hitBack, hitFloat, standFade, sit, sitEnd, revive, sit2,
-  sit2down, sit2up, talk, talk1, dead, dead2, merge, jump, jumpEnd,
+  defalut = 0,
+  speed,
+  action,
+  hit,
+  hit2,
+  hitBack,
+  hitFloat,
+  standFade,
+  sit,
+  sitEnd,
+  revive,
+  sit2,
+  sit2down,
+  sit2up,
+  talk,
+  talk1,
+  dead,
+  dead2,
+  merge,
+  jump,
+  jumpEnd,
 };
 // The parameter's name ("defalut", "speed", "action", ...).
 const char* AnimatorParameterName(AnimatorParameter p);
 
 // Action codes written to the "action" parameter.
 enum class AnimatorValues : int32_t {
-  Default = 0, Attack01 = 1, Attack02 = 2, Attack03 = 3,
-  Skill01 = 1010, Skill02 = 1020, Skill03 = 1030, Skill04 = 1040, Skill05 = 1050, Skill06 = 1060,
-  Skill07 = 1070, Skill08 = 1080, Skill09 = 1090,
-  Sing = 2000, Float = 2010, Jump = 2020, SitStyle1 = 2030, SitStyle2 = 2040, SitStyle3 = 2050, SitStyle4 = 2060,
-  Dizzy = 3010, Dead = 4010, Revive = 4020, BeAttack = 4080, Pick = 5010, ForceToStand = 8080, NullAction = 9999,
+  Default = 0,
+  Attack01 = 1,
+  Attack02 = 2,
+  Attack03 = 3,
+  Skill01 = 1010,
+  Skill02 = 1020,
+  Skill03 = 1030,
+  Skill04 = 1040,
+  Skill05 = 1050,
+  Skill06 = 1060,
+  Skill07 = 1070,
+  Skill08 = 1080,
+  Skill09 = 1090,
+  Sing = 2000,
+  Float = 2010,
+  Jump = 2020,
+  SitStyle1 = 2030,
+  SitStyle2 = 2040,
+  SitStyle3 = 2050,
+  SitStyle4 = 2060,
+  Dizzy = 3010,
+  Dead = 4010,
+  Revive = 4020,
+  BeAttack = 4080,
+  Pick = 5010,
+  ForceToStand = 8080,
+  NullAction = 9999,
 };
 
 class AnimatorValue {

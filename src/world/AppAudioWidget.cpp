@@ -87,13 +87,14 @@ int32_t AppAudioWidget::playAudio(const std::string& audioName, float volume, bo
   _uidAudioMap[uid] = audioName;
   engine::Handle<AppAudioWidget> self(this);
   _inPlay = true;
-  AudioMgr::Load(audioName, [self, uid, volume, isLoop, apart, onComplete](const std::shared_ptr<engine::AudioClip>& clip) {
-    if (AppAudioWidget* w = self.get()) {
-      w->onClip(uid, volume, isLoop, apart, onComplete, clip);
-    } else if (clip) {
-      AudioMgr::ReleaseAudio(clip);
-    }
-  });
+  AudioMgr::Load(audioName,
+                 [self, uid, volume, isLoop, apart, onComplete](const std::shared_ptr<engine::AudioClip>& clip) {
+                   if (AppAudioWidget* w = self.get()) {
+                     w->onClip(uid, volume, isLoop, apart, onComplete, clip);
+                   } else if (clip) {
+                     AudioMgr::ReleaseAudio(clip);
+                   }
+                 });
   _inPlay = false;
   return uid;
 }

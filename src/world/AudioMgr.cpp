@@ -13,7 +13,8 @@ namespace {
 
 std::string Lower(const std::string& s) {
   std::string out = s;
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -129,8 +130,8 @@ void AudioMgr::LoadAudio(const std::string& rawName, AudioLoad callback) {
   auto owner = KivBundle::CallbackOwner::Token(_life.token());
   KivBundle::AssetLoader::WWW(
       path,
-      KivBundle::AssetComplete(owner,
-                               [this](const std::string& p, std::shared_ptr<KivBundle::KivAsset> a) { onComplete(p, a); }),
+      KivBundle::AssetComplete(
+          owner, [this](const std::string& p, std::shared_ptr<KivBundle::KivAsset> a) { onComplete(p, a); }),
       KivBundle::AssetFail(owner, [this](const std::string& p) { onFail(p); }), nullptr, true, false, false);
 }
 

@@ -30,7 +30,10 @@ void RegisterEnums(lua::Binder& b) {
       .value("Fixed", CameraHandlerType::Fixed)
       .value("Trun", CameraHandlerType::Trun);
   b.enm<FollowType>("FollowType").value("Smooth", FollowType::Smooth).value("Fixed", FollowType::Fixed);
-  b.enm<TouchType>("TouchType").value("None", TouchType::None).value("Drag", TouchType::Drag).value("Zoom", TouchType::Zoom);
+  b.enm<TouchType>("TouchType")
+      .value("None", TouchType::None)
+      .value("Drag", TouchType::Drag)
+      .value("Zoom", TouchType::Zoom);
   b.enm<ShakeDir>("ShakeDir")
       .value("e_shakedir_x", ShakeDir::e_shakedir_x)
       .value("e_shakedir_y", ShakeDir::e_shakedir_y)
@@ -131,10 +134,10 @@ void RegisterFollow(lua::Binder& b) {
       .prop("m_cameraDamping", &G::m_cameraDamping)
       .prop("m_curTargetOffset", &G::m_curTargetOffset)
       .prop("m_targetOffset", &G::m_targetOffset)
-      .method("SetTargetObj", [](G& g, engine::Transform* t, const Vector3& rot, const Vector3& off, bool imm) {
-        g.SetTargetObj(t, rot, off, imm);
-      })
-      .method("SetLookAt", [](G& g, const Vector3& p, const Vector3& rot, const Vector3& off) { g.SetLookAt(p, rot, off); })
+      .method("SetTargetObj", [](G& g, engine::Transform* t, const Vector3& rot, const Vector3& off,
+                                 bool imm) { g.SetTargetObj(t, rot, off, imm); })
+      .method("SetLookAt",
+              [](G& g, const Vector3& p, const Vector3& rot, const Vector3& off) { g.SetLookAt(p, rot, off); })
       .method("FaceTo", [](G& g, const Vector3& p, const Vector3& off, const Vector3& rot) { g.FaceTo(p, off, rot); })
       .method("PlayChangeOffset", [](G& g, const Vector3& c, float t, float k) { g.PlayChangeOffset(c, t, k); })
       .method("PlayChangeOffsetImm", [](G& g, const Vector3& c) { g.PlayChangeOffsetImm(c); })

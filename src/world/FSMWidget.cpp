@@ -5,9 +5,10 @@
 #include "world/AnimatorWidget.h"
 
 namespace {
-const char* const kFlagNames[] = {"Idle", "Run", "Dead", "Destroy", "BeAttack", "Attack", "NormalAttack",
-                                  "SkillAttack", "BreakAttack", "BreakMove", "Control", "Resume", "Revive",
-                                  "Float", "Jump", "AnyMotion", "Follow", "Sit", "Merge", "ReHit", "Invincible"};
+const char* const kFlagNames[] = {"Idle",         "Run",         "Dead",        "Destroy",   "BeAttack", "Attack",
+                                  "NormalAttack", "SkillAttack", "BreakAttack", "BreakMove", "Control",  "Resume",
+                                  "Revive",       "Float",       "Jump",        "AnyMotion", "Follow",   "Sit",
+                                  "Merge",        "ReHit",       "Invincible"};
 }  // namespace
 
 const char* StateFlagName(StateFlags flag) {

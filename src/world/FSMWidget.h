@@ -23,9 +23,27 @@ class AnimatorWidget;
 enum class FSMChangeStatu : int32_t { Fail = 0, Success = 1, Pause = 2, Invalid = 3 };
 
 enum class StateFlags : int32_t {
-  Idle = 0, Run = 1, Dead = 2, Destroy = 3, BeAttack = 4, Attack = 5, NormalAttack = 6, SkillAttack = 7,
-  BreakAttack = 8, BreakMove = 9, Control = 10, Resume = 11, Revive = 12, Float = 13, Jump = 14,
-  AnyMotion = 15, Follow = 16, Sit = 17, Merge = 18, ReHit = 19, Invincible = 20,
+  Idle = 0,
+  Run = 1,
+  Dead = 2,
+  Destroy = 3,
+  BeAttack = 4,
+  Attack = 5,
+  NormalAttack = 6,
+  SkillAttack = 7,
+  BreakAttack = 8,
+  BreakMove = 9,
+  Control = 10,
+  Resume = 11,
+  Revive = 12,
+  Float = 13,
+  Jump = 14,
+  AnyMotion = 15,
+  Follow = 16,
+  Sit = 17,
+  Merge = 18,
+  ReHit = 19,
+  Invincible = 20,
 };
 // The flag's name ("Idle", "Run", ...); "" for a value outside the list.
 const char* StateFlagName(StateFlags flag);
@@ -35,7 +53,9 @@ class FSMArgs {
  public:
   FSMArgs() = default;
   explicit FSMArgs(std::vector<std::any> args) : _args(std::move(args)), _has(true) {}
-  static std::shared_ptr<FSMArgs> create(std::vector<std::any> args) { return std::make_shared<FSMArgs>(std::move(args)); }
+  static std::shared_ptr<FSMArgs> create(std::vector<std::any> args) {
+    return std::make_shared<FSMArgs>(std::move(args));
+  }
 
   int32_t Length() const { return static_cast<int32_t>(_args.size()); }
   // The element, or an empty value when there is no array or the index is outside it.

@@ -119,11 +119,13 @@ void IE_Blur::OnEnable() {
 void IE_Blur::OnRenderImage(RenderTexture* source, RenderTexture* destination) {
   const int32_t rtW = source->width() / 4, rtH = source->height() / 4;
   auto buffer = RenderTexture::GetTemporary(rtW, rtH, 0);
-  Graphics::BlitMultiTap(source, buffer.get(), material(), {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}});
+  Graphics::BlitMultiTap(source, buffer.get(), material(),
+                         {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}});
   for (int32_t i = 0; i < iterations; ++i) {
     const float off = 0.5f + static_cast<float>(i) * blurSpread;
     auto buffer2 = RenderTexture::GetTemporary(rtW, rtH, 0);
-    Graphics::BlitMultiTap(buffer.get(), buffer2.get(), material(), {{-off, -off}, {-off, off}, {off, off}, {off, -off}});
+    Graphics::BlitMultiTap(buffer.get(), buffer2.get(), material(),
+                           {{-off, -off}, {-off, off}, {off, off}, {off, -off}});
     RenderTexture::ReleaseTemporary(buffer);
     buffer = buffer2;
   }

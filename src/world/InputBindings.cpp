@@ -91,9 +91,10 @@ void RegisterInputBindings(lua::Binder& b) {
       .field("Window_Title_Height", &TraceFrame::Window_Title_Height)
       .field("windowSwitch", &TraceFrame::windowSwitch)
       .sprop("stack", [] { return TraceFrame::stack; })
-      .fn("LogCallback", [](const std::string& condition, const std::string& stackTrace, int32_t type) {
-        TraceFrame::LogCallback(condition, stackTrace, static_cast<engine::LogType>(type));
-      })
+      .fn("LogCallback",
+          [](const std::string& condition, const std::string& stackTrace, int32_t type) {
+            TraceFrame::LogCallback(condition, stackTrace, static_cast<engine::LogType>(type));
+          })
       .fn("RemoveFirst", &TraceFrame::RemoveFirst)
       .fn("Clear", &TraceFrame::Clear);
   b.reflect<Fps>("Fps")

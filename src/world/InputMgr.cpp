@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/AppLifecycle.h"
-#include "platform/engine/Debug.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Input.h"
 #include "platform/ui/Events.h"
@@ -100,12 +100,12 @@ int32_t InputMgr::MulTouchLen() {
 
 // ---- static listener pairs ------------------------------------------------------------------
 
-#define KIV_INPUT_PAIR(Name, Handle, Type)                 \
-  void InputMgr::Add##Name##Listener(const Type& h) {      \
-    if (InputMgr* m = Instance()) m->Add##Handle(h);       \
-  }                                                        \
-  void InputMgr::Remove##Name##Listener(const Type& h) {   \
-    if (InputMgr* m = Instance()) m->Remove##Handle(h);    \
+#define KIV_INPUT_PAIR(Name, Handle, Type)               \
+  void InputMgr::Add##Name##Listener(const Type& h) {    \
+    if (InputMgr* m = Instance()) m->Add##Handle(h);     \
+  }                                                      \
+  void InputMgr::Remove##Name##Listener(const Type& h) { \
+    if (InputMgr* m = Instance()) m->Remove##Handle(h);  \
   }
 
 KIV_INPUT_PAIR(TouchBegin, TouchBeginHandle, OnTouchHandle)
@@ -156,14 +156,9 @@ void InputMgr::PollTouches() {
         touchEndHandle.Raise("touch end", _mouseX, _mouseY);
         if (Now() - mousetBeginTime < CLICK_GAP_TIME) clickHandle.Raise("click", _mouseX, _mouseY);
         break;
-      case engine::TouchPhase::Moved:
-        touchMoveHandle.Raise("touch move", _mouseX, _mouseY);
-        break;
-      case engine::TouchPhase::Stationary:
-        touchHoldHandle.Raise("touch hold", _mouseX, _mouseY);
-        break;
-      case engine::TouchPhase::Canceled:
-        break;
+      case engine::TouchPhase::Moved: touchMoveHandle.Raise("touch move", _mouseX, _mouseY); break;
+      case engine::TouchPhase::Stationary: touchHoldHandle.Raise("touch hold", _mouseX, _mouseY); break;
+      case engine::TouchPhase::Canceled: break;
     }
     return;
   }
@@ -260,7 +255,8 @@ void InputMgr::PollKeys() {
     curKeysMade = true;
   }
   for (const engine::KeyEvent& e : engine::Input::keyEvents()) {
-    if (e.keyCode != engine::KeyCode::None) KeyEvent(e.type == engine::KeyEventType::KeyDown, static_cast<int32_t>(e.keyCode));
+    if (e.keyCode != engine::KeyCode::None)
+      KeyEvent(e.type == engine::KeyEventType::KeyDown, static_cast<int32_t>(e.keyCode));
     if (!curKeys.empty()) keyHoldHandle.Raise("key hold", curKeys.front());
   }
 }

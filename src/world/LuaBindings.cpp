@@ -1,9 +1,9 @@
 #include "world/LuaBindings.h"
 
-#include "world/CameraBindings.h"
 #include "core/GameTagLayers.h"
-#include "world/InputBindings.h"
 #include "core/LayerHelper.h"
+#include "world/CameraBindings.h"
+#include "world/InputBindings.h"
 #include "world/MeshBindings.h"
 #include "world/SceneBindings.h"
 

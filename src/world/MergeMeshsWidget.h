@@ -20,7 +20,12 @@
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Transform.h"
 
-enum class PostMerge : int32_t { DisableRenderers = 0, DestroyRenderers = 1, DisableGameObjects = 2, DestroyGameObjects = 3 };
+enum class PostMerge : int32_t {
+  DisableRenderers = 0,
+  DestroyRenderers = 1,
+  DisableGameObjects = 2,
+  DestroyGameObjects = 3
+};
 
 class MergeMeshsWidget : public engine::Behaviour {
  public:

@@ -14,9 +14,11 @@
 void RegisterMeshBindings(lua::Binder& b) {
   using Shader = std::shared_ptr<engine::Shader>;
   b.cls<MeshHelper>("MeshHelper")
-      .fn("DrawSector", [](int32_t angle, float radius, Shader s) { return MeshHelper::DrawSector(angle, radius, s); },
+      .fn(
+          "DrawSector", [](int32_t angle, float radius, Shader s) { return MeshHelper::DrawSector(angle, radius, s); },
           Shader())
-      .fn("DrawRect", [](float w, float h, Shader s) { return MeshHelper::DrawRect(w, h, s); }, Shader())
+      .fn(
+          "DrawRect", [](float w, float h, Shader s) { return MeshHelper::DrawRect(w, h, s); }, Shader())
       .fn("DrawSectorMesh", &MeshHelper::DrawSectorMesh)
       .fn("DrawRectMesh", &MeshHelper::DrawRectMesh)
       .fn("GetYAxisMatrix", &MeshHelper::GetYAxisMatrix);

@@ -45,7 +45,9 @@ void MoveWidget::MoveTo(engine::Transform* target, float speed, bool lookTo, boo
   MoveTo(target->position(), speed, lookTo, lerpTurn);
 }
 
-void MoveWidget::MoveTo(ITracker*, float, bool) { throw std::logic_error("MoveWidget.MoveTo(tracker) is not implemented"); }
+void MoveWidget::MoveTo(ITracker*, float, bool) {
+  throw std::logic_error("MoveWidget.MoveTo(tracker) is not implemented");
+}
 
 void MoveWidget::JumpTo(const engine::Vector3& position, float height, float speed, bool lookTo, float timerScale) {
   MoveTo(position, speed * timerScale, lookTo, false);

@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "core/LayerHelper.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/ResourcesAssets.h"
 #include "platform/engine/Texture.h"
 #include "platform/engine/Transform.h"
-#include "core/LayerHelper.h"
 #include "world/PlayerCameraWidget.h"
 #include "world/ShadowWidget.h"
 

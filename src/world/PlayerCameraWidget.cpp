@@ -3,13 +3,13 @@
 #include <cmath>
 #include <memory>
 
+#include "core/LayerHelper.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Time.h"
 #include "world/CameraHandler.h"
 #include "world/CameraShakeWidget.h"
-#include "core/LayerHelper.h"
 
 using engine::Quaternion;
 using engine::Vector3;

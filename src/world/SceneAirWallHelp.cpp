@@ -6,6 +6,7 @@
 
 #include "assets/AssetUtils.h"
 #include "assets/PoolMgr.h"
+#include "core/LayerHelper.h"
 #include "foundation/KivJson.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/Debug.h"
@@ -17,7 +18,6 @@
 #include "platform/engine/Transform.h"
 #include "platform/tween/Shortcuts.h"
 #include "platform/tween/Tween.h"
-#include "core/LayerHelper.h"
 #include "world/SceneSideFile.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/LayerHelper.h"
 #include "foundation/KivJson.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/Debug.h"
@@ -9,7 +10,6 @@
 #include "platform/engine/Object.h"
 #include "platform/engine/Quaternion.h"
 #include "platform/engine/Transform.h"
-#include "core/LayerHelper.h"
 #include "world/SceneAreaListener.h"
 #include "world/SceneSideFile.h"
 

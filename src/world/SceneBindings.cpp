@@ -23,7 +23,10 @@ namespace {
 using engine::Vector3;
 
 void RegisterBuilders(lua::Binder& b) {
-  b.cls<AirWallNodeData>("AirWallNodeData").ctor<>().prop("prefab", &AirWallNodeData::prefab).prop("name", &AirWallNodeData::name);
+  b.cls<AirWallNodeData>("AirWallNodeData")
+      .ctor<>()
+      .prop("prefab", &AirWallNodeData::prefab)
+      .prop("name", &AirWallNodeData::name);
   b.cls<AirWallItemData>("AirWallItemData")
       .ctor<>()
       .prop("name", &AirWallItemData::name)
@@ -51,9 +54,8 @@ void RegisterBuilders(lua::Binder& b) {
             if (item == nullptr) return std::nullopt;
             return *item;
           })
-      .fn("generateNode", [](const AirWallNodeData& node, engine::GameObject* item) {
-        SceneAirWallHelp::generateNode(node, item);
-      });
+      .fn("generateNode",
+          [](const AirWallNodeData& node, engine::GameObject* item) { SceneAirWallHelp::generateNode(node, item); });
   b.reflect<SceneAreaHelper>("SceneAreaHelper").fn("Parse", &SceneAreaHelper::Parse);
   b.cls<SceneAreaListener, engine::Behaviour>("SceneAreaListener")
       .prop("trigger_tag", &SceneAreaListener::trigger_tag)
@@ -135,15 +137,18 @@ void MoveOps(Builder&& c) {
       .method("SetSpeed", [](W& w, float s) { w.SetSpeed(s); })
       .method("StopMove", [](W& w) { w.StopMove(); })
       .method(
-          "MoveTo", [](W& w, const Vector3& p, float speed, bool lookTo, bool lerp) { w.MoveTo(p, speed, lookTo, lerp); },
-          false, false)
+          "MoveTo",
+          [](W& w, const Vector3& p, float speed, bool lookTo, bool lerp) { w.MoveTo(p, speed, lookTo, lerp); }, false,
+          false)
       .method(
           "MoveTo",
           [](W& w, engine::Transform* t, float speed, bool lookTo, bool lerp) { w.MoveTo(t, speed, lookTo, lerp); },
           false, false)
       .method(
           "JumpTo",
-          [](W& w, const Vector3& p, float h, float speed, bool lookTo, float scale) { w.JumpTo(p, h, speed, lookTo, scale); },
+          [](W& w, const Vector3& p, float h, float speed, bool lookTo, float scale) {
+            w.JumpTo(p, h, speed, lookTo, scale);
+          },
           false, 1.0f)
       .method("Jump", [](W& w, float h, float t) { w.Jump(h, t); })
       .prop("Goal", [](W& w) { return w.Goal(); })
@@ -183,15 +188,21 @@ void RegisterMovers(lua::Binder& b) {
             w.MoveTo(route, speed, lookTo, lerp);
           },
           false, false)
-      .method("Move", [](MoveWidget& w, const Vector3& v, bool slide) { return w.Move(v, slide); }, true)
+      .method(
+          "Move", [](MoveWidget& w, const Vector3& v, bool slide) { return w.Move(v, slide); }, true)
       .method("SetEnable", [](MoveWidget& w, bool on) { w.SetEnable(on); })
       .fn("AngleAroundAxis", &MoveWidget::AngleAroundAxis)
-      .prop("CheckCollision", [](const MoveWidget& w) { return w.CheckCollision(); },
-            [](MoveWidget& w, bool v) { w.CheckCollision(v); })
-      .prop("UseGravity", [](const MoveWidget& w) { return w.UseGravity(); }, [](MoveWidget& w, bool v) { w.UseGravity(v); })
-      .prop("CheckGround", [](const MoveWidget& w) { return w.CheckGround(); },
-            [](MoveWidget& w, bool v) { w.CheckGround(v); })
-      .prop("Freeze", [](const MoveWidget& w) { return w.Freeze(); }, [](MoveWidget& w, bool v) { w.Freeze(v); })
+      .prop(
+          "CheckCollision", [](const MoveWidget& w) { return w.CheckCollision(); },
+          [](MoveWidget& w, bool v) { w.CheckCollision(v); })
+      .prop(
+          "UseGravity", [](const MoveWidget& w) { return w.UseGravity(); },
+          [](MoveWidget& w, bool v) { w.UseGravity(v); })
+      .prop(
+          "CheckGround", [](const MoveWidget& w) { return w.CheckGround(); },
+          [](MoveWidget& w, bool v) { w.CheckGround(v); })
+      .prop(
+          "Freeze", [](const MoveWidget& w) { return w.Freeze(); }, [](MoveWidget& w, bool v) { w.Freeze(v); })
       .prop("MoveDirection", [](const MoveWidget& w) { return w.MoveDirection(); });
   MoveOps<SimpleMoveWidget>(b.cls<SimpleMoveWidget, engine::Behaviour>("SimpleMoveWidget"));
   MoveOps<BulletMoveWidget>(b.cls<BulletMoveWidget, engine::Behaviour>("BulletMoveWidget"));

@@ -51,22 +51,21 @@ void SceneLoadHelper::Load(const std::string& name, std::function<void()> onFini
   }
   const engine::LifeToken token = _life.token();
   const KivBundle::CallbackOwner owner = KivBundle::CallbackOwner::Token(token);
-  KivBundle::AssetComplete complete(owner, [this, token, load](const std::string& path,
-                                                               std::shared_ptr<KivBundle::KivAsset> asset) {
-    // Only the latest request goes on; an earlier one's bundle is just cached.
-    if (token.gone() || load != _load) return;
-    if (!asset) {
-      fail("scene bundle not loaded: " + path);
-      return;
-    }
-    KivBundle::AssetThread::LoadFileFromAnsyc(sceneTask(token, this, load));
-  });
+  KivBundle::AssetComplete complete(
+      owner, [this, token, load](const std::string& path, std::shared_ptr<KivBundle::KivAsset> asset) {
+        // Only the latest request goes on; an earlier one's bundle is just cached.
+        if (token.gone() || load != _load) return;
+        if (!asset) {
+          fail("scene bundle not loaded: " + path);
+          return;
+        }
+        KivBundle::AssetThread::LoadFileFromAnsyc(sceneTask(token, this, load));
+      });
   KivBundle::AssetProgress progress(owner, [this, token, load](const std::string&, int32_t done, int32_t total) {
     if (token.gone() || load != _load) return;
     onProcess(total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 0.0f, kLoadingTip);
   });
-  KivBundle::AssetLoader::WWW(curSceneSource(), std::move(complete), nullptr, std::move(progress), true, false,
-                              false);
+  KivBundle::AssetLoader::WWW(curSceneSource(), std::move(complete), nullptr, std::move(progress), true, false, false);
 }
 
 engine::Task SceneLoadHelper::sceneTask(engine::LifeToken token, SceneLoadHelper* self, uint64_t load) {

@@ -51,7 +51,7 @@ class SceneLoadHelper {
   std::string _curName;
   std::function<void()> _onFinish;
   std::function<void(const std::string&)> _onFail;
-  uint64_t _load = 0;        // number of the latest request
+  uint64_t _load = 0;  // number of the latest request
   // Owner of the callbacks and tasks of this loader: they stop once it is released.
   engine::Lifetime _life;
 };

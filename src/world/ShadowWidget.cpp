@@ -30,7 +30,8 @@ void ShadowWidget::Dispose() {
 
 engine::Material* ShadowWidget::projectorMaterial() {
   if (!m_ProjectorMaterial) {
-    m_ProjectorMaterial = std::make_shared<engine::Material>(engine::Shader::Find("Shadow/Shadow_0"), "ShadowProjector");
+    m_ProjectorMaterial =
+        std::make_shared<engine::Material>(engine::Shader::Find("Shadow/Shadow_0"), "ShadowProjector");
   }
   return m_ProjectorMaterial.get();
 }

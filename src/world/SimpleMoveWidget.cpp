@@ -56,7 +56,9 @@ void SimpleMoveWidget::JumpTo(const engine::Vector3& position, float height, flo
   StartJump(position, height, Duration((position - transform()->position()).magnitude(), speed));
 }
 
-void SimpleMoveWidget::Jump(float height, float time) { StartJump(transform()->position(), height, time > 0 ? time : 0); }
+void SimpleMoveWidget::Jump(float height, float time) {
+  StartJump(transform()->position(), height, time > 0 ? time : 0);
+}
 
 void SimpleMoveWidget::StopMove() {
   if (_seq) _seq->Kill(false);

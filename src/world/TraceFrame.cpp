@@ -10,11 +10,8 @@ void TraceFrame::LogCallback(const std::string& condition, const std::string& st
     case engine::LogType::Exception:
       if (stack.size() < kMaxStack) stack.push_back(condition + "\n" + stackTrace);
       break;
-    case engine::LogType::Log:
-      KivUtils::DebugTool::Log(condition);
-      break;
-    default:
-      break;
+    case engine::LogType::Log: KivUtils::DebugTool::Log(condition); break;
+    default: break;
   }
 }
 
@@ -26,7 +23,8 @@ void TraceFrame::OnGUI() {
   if (!windowSwitch || stack.empty()) return;
   engine::GUI::BeginPass();
   engine::GUI::backgroundColor(engine::Color::red());
-  windowRect = engine::GUI::Window(0, windowRect, [this](int32_t id) { DrawWindow(id); }, "错误");
+  windowRect = engine::GUI::Window(
+      0, windowRect, [this](int32_t id) { DrawWindow(id); }, "错误");
 }
 
 void TraceFrame::DrawWindow(int32_t) {

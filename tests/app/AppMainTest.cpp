@@ -4,9 +4,10 @@
 #include <any>
 #include <string>
 
+#include <algorithm>
 #include "app/AppModulus.h"
-#include "app/UIExtend.h"
 #include "app/BootFixture.h"
+#include "app/UIExtend.h"
 #include "assets/AssetMgr.h"
 #include "assets/ConfMgr.h"
 #include "board/ChessMgr.h"
@@ -15,6 +16,7 @@
 #include "core/AppPath.h"
 #include "core/AppSetting.h"
 #include "core/KivLoadingAgent.h"
+#include "core/LayerHelper.h"
 #include "core/LuaMgr.h"
 #include "core/LuaSvr.h"
 #include "core/PlatformSetting.h"
@@ -27,6 +29,7 @@
 #include "launcher/InitGameLoadingHandler.h"
 #include "launcher/LoadingAgent.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/GUI.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/Player.h"
@@ -35,11 +38,8 @@
 #include "services/SDKAgent.h"
 #include "services/YVoiceExtend.h"
 #include "world/AppAudioWidget.h"
-#include "core/LayerHelper.h"
 #include "world/ScreenConfig.h"
 #include "world/TraceFrame.h"
-#include "platform/engine/GUI.h"
-#include <algorithm>
 
 namespace {
 
@@ -224,13 +224,12 @@ TEST_P(AppMainFailureTest, AFailedStepSendsTheFullBarWithTheRedTextAndStartsNoth
   EXPECT_EQ(log.events.size(), 2u);  // nothing is retried
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, AppMainFailureTest,
-    ::testing::Values(
-        FailureCase{"NoArchiveNoZip", false, false, true, AppMain::kFileSystemFailText},
-        FailureCase{"DamagedZip", false, true, true, AppMain::kFileSystemFailText},
-        FailureCase{"NoManifest", true, false, false, AppMain::kResourceFailText}),
-    [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, AppMainFailureTest,
+                         ::testing::Values(FailureCase{"NoArchiveNoZip", false, false, true,
+                                                       AppMain::kFileSystemFailText},
+                                           FailureCase{"DamagedZip", false, true, true, AppMain::kFileSystemFailText},
+                                           FailureCase{"NoManifest", true, false, false, AppMain::kResourceFailText}),
+                         [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
 
 TEST_F(AppMainTest, AFailedInstallOpensNoArchiveAndStartsNoPools) {
   HandOver();

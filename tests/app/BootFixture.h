@@ -4,9 +4,9 @@
 // manifest. Tests then hand over to AppMain as the launcher does and step frames.
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 

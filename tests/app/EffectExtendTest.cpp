@@ -62,8 +62,8 @@ TEST_F(EffectExtendTest, PiecesByIdAreTheActorsAndUnknownIdsGiveNone) {
   EXPECT_FLOAT_EQ(EffectMgr::GetEffect(11)->scaler(), 1.0f);
   // A missing piece: nothing plays and nothing is reported.
   int reported = 0;
-  EffectExtend::CreateMWSkillEffect(Data(12), 404, Vector3::zero(), [&](int32_t, engine::GameObject*) { ++reported; },
-                                    nullptr);
+  EffectExtend::CreateMWSkillEffect(
+      Data(12), 404, Vector3::zero(), [&](int32_t, engine::GameObject*) { ++reported; }, nullptr);
   EXPECT_EQ(EffectMgr::GetEffect(12), nullptr);
   EXPECT_EQ(reported, 0);
   // A piece's model: its transform is both actors.

@@ -41,7 +41,8 @@ class LauncherRoadTest : public BootFixture {
     ASSERT_TRUE(web_->ok()) << web_->error();
     base_ = web_->Url("");
     base_.pop_back();
-    WriteFile(resourcesPath(), "games/default/update.prefab", ReadFile(std::string(MJ_FIXTURES) + "/launcher/update.prefab"));
+    WriteFile(resourcesPath(), "games/default/update.prefab",
+              ReadFile(std::string(MJ_FIXTURES) + "/launcher/update.prefab"));
     BuiltIn("1.0.0", "1.0.5");
     BuildBaseZip("function Main() version = 'base' end\n");
     AddLauncherScene();
@@ -98,9 +99,7 @@ class LauncherRoadTest : public BootFixture {
   }
 
   // Starts at the splash scene.
-  void Launch() {
-    engine::GameObject::Create("Splash")->AddComponent<AppSplash>();
-  }
+  void Launch() { engine::GameObject::Create("Splash")->AddComponent<AppSplash>(); }
   // A second start of the app on the same device.
   void Restart() {
     ReleaseFramework(FrameworkRelease::Reset);
@@ -131,7 +130,8 @@ class LauncherRoadTest : public BootFixture {
     engine::GameObject* screen = engine::GameObject::Find("_kivLoadingUI");
     if (screen == nullptr) return;
     auto* tips = screen->transform()->Find("Loading/Slider/Tips")->gameObject()->GetComponent<engine::ui::Text>();
-    auto* pct = screen->transform()->Find("Loading/Slider/percentageLbl")->gameObject()->GetComponent<engine::ui::Text>();
+    auto* pct =
+        screen->transform()->Find("Loading/Slider/percentageLbl")->gameObject()->GetComponent<engine::ui::Text>();
     if (KivLauncher::Loading::LoadingAgent::Instance() != nullptr) Push(seen.launcherTips, tips->text());
     if (LoadingAgent::Instance() != nullptr) {
       Push(seen.gameTips, tips->text());
@@ -146,11 +146,19 @@ class LauncherRoadTest : public BootFixture {
   }
   std::string WarningText() {
     engine::GameObject* screen = engine::GameObject::Find("_kivLoadingUI");
-    return screen->transform()->Find("Loading/warning/bg/wTips")->gameObject()->GetComponent<engine::ui::Text>()->text();
+    return screen->transform()
+        ->Find("Loading/warning/bg/wTips")
+        ->gameObject()
+        ->GetComponent<engine::ui::Text>()
+        ->text();
   }
   void PressOk() {
     engine::GameObject* screen = engine::GameObject::Find("_kivLoadingUI");
-    screen->transform()->Find("Loading/warning/bg/btnGrid/wBtn")->gameObject()->GetComponent<engine::ui::Button>()->Press();
+    screen->transform()
+        ->Find("Loading/warning/bg/btnGrid/wBtn")
+        ->gameObject()
+        ->GetComponent<engine::ui::Button>()
+        ->Press();
   }
   std::string Script(const char* name) { return LuaMgr::luaSvr->luaState()->Get<std::string>(name); }
   std::string UserCfg() { return ReadFile(game_ + "/Cfg/AppCfg.json"); }
@@ -166,10 +174,13 @@ TEST_F(LauncherRoadTest, AFreshInstallAppliesTwoPatchesAndReachesMainUnderOneScr
   Launch();
   Seen seen;
   engine::GameObject* launcherScreen = nullptr;
-  ASSERT_TRUE(Until([&] {
-    if (launcherScreen == nullptr) launcherScreen = engine::GameObject::Find("_kivLoadingUI");
-    return AtMain() || WarningShown();
-  }, &seen)) << "stuck";
+  ASSERT_TRUE(Until(
+      [&] {
+        if (launcherScreen == nullptr) launcherScreen = engine::GameObject::Find("_kivLoadingUI");
+        return AtMain() || WarningShown();
+      },
+      &seen))
+      << "stuck";
   ASSERT_FALSE(WarningShown()) << WarningText();
   // The launcher object became "_App" and carries the game now; one screen all along.
   engine::GameObject* app = engine::GameObject::Find("_App");

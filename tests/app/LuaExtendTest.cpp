@@ -38,9 +38,9 @@ TEST_P(StrLenTest, WidthCountsUtf16UnitsByTheirHighByte) { EXPECT_EQ(L::GetStrLe
 
 INSTANTIATE_TEST_SUITE_P(Texts, StrLenTest,
                          ::testing::Values(LenCase{"", 0}, LenCase{"ab", 2}, LenCase{"中文", 4}, LenCase{"a中", 3},
-                                           LenCase{"é±", 2},            // Latin-1 signs count 1
-                                           LenCase{"Ā", 2},             // U+0100 has a high byte
-                                           LenCase{"😀", 4},            // outside the basic plane: two units
+                                           LenCase{"é±", 2},  // Latin-1 signs count 1
+                                           LenCase{"Ā", 2},   // U+0100 has a high byte
+                                           LenCase{"😀", 4},   // outside the basic plane: two units
                                            LenCase{"a😀b", 6}, LenCase{"\xff", 2}));  // a bad byte reads as U+FFFD
 
 TEST(LuaExtendText, ValidateStrAddsOneCharacterToTheWidth) {

@@ -95,9 +95,9 @@ class QuitWithCaptureTest : public QuitTest {
 TEST_F(QuitTest, TheScriptsQuitFirstWhileEveryServiceIsStillThere) {
   engine::Player::RaiseQuit();
   ASSERT_EQ(gQuitCalls, 1);
-  EXPECT_EQ(gSeenAtQuit, (std::vector<std::string>{"KivLuaCallMgr", "AppSetting", "ConfMgr", "AppClock",
-                                                    "AppModulus", "PoolMgr", "LoadingAgent", "SDKExtend",
-                                                    "TimerMgr", "KivEventTrigger", "FileProxy", "LogUtils"}));
+  EXPECT_EQ(gSeenAtQuit, (std::vector<std::string>{"KivLuaCallMgr", "AppSetting", "ConfMgr", "AppClock", "AppModulus",
+                                                   "PoolMgr", "LoadingAgent", "SDKExtend", "TimerMgr",
+                                                   "KivEventTrigger", "FileProxy", "LogUtils"}));
   // Then everything went, the Lua host at once (not at the end of the frame).
   EXPECT_EQ(KivLuaCallMgr::caller(), nullptr);
   EXPECT_EQ(AppSetting::Instance(), nullptr);

@@ -56,7 +56,8 @@ std::vector<Registration> Scan(const std::regex& pattern, int group, int namedGr
 // ENGINE_COMPONENT(Type) and ENGINE_COMPONENT_NAMED(Type, "Name") written at the start of a
 // line (the macro's own definition and mentions in comments are not).
 std::vector<Registration> ComponentsInSources() {
-  static const std::regex kUse(R"re((?:^|\n)[ \t]*ENGINE_COMPONENT(?:_NAMED)?\(\s*([A-Za-z_][\w:]*)\s*(?:,\s*"([^"]+)"\s*)?\))re");
+  static const std::regex kUse(
+      R"re((?:^|\n)[ \t]*ENGINE_COMPONENT(?:_NAMED)?\(\s*([A-Za-z_][\w:]*)\s*(?:,\s*"([^"]+)"\s*)?\))re");
   return Scan(kUse, 1, 2);
 }
 

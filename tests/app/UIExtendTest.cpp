@@ -7,8 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -78,11 +78,12 @@ class UIExtendTest : public FrameworkFixture {
   std::string Url(const std::string& name) const { return server_.url("/img/" + name); }
 
   KivUI::SpriteCallback Record(Answer& a) {
-    return KivUI::SpriteCallback::Token(life_.token(), &a, [&a](const std::string& url, std::shared_ptr<engine::Sprite> sp) {
-      ++a.calls;
-      a.url = url;
-      a.sprite = std::move(sp);
-    });
+    return KivUI::SpriteCallback::Token(life_.token(), &a,
+                                        [&a](const std::string& url, std::shared_ptr<engine::Sprite> sp) {
+                                          ++a.calls;
+                                          a.url = url;
+                                          a.sprite = std::move(sp);
+                                        });
   }
   // Frames until `done` (downloads run on real threads), bounded in real time.
   void StepUntil(const std::function<bool()>& done) {
@@ -167,7 +168,8 @@ TEST_F(UIExtendTest, AnImageThatCannotBeReadAnswersItsRequestsWithNothing) {
     StepUntil([&] { return a.calls > 0; });
     ASSERT_EQ(a.calls, 1) << name;
     EXPECT_EQ(a.sprite, nullptr) << name;
-    EXPECT_TRUE(engine::Debug::RecentContains("=======LoadSpriteByWWW========not save:", engine::LogType::Error)) << name;
+    EXPECT_TRUE(engine::Debug::RecentContains("=======LoadSpriteByWWW========not save:", engine::LogType::Error))
+        << name;
     // The loader is done: a later request is answered at once, with nothing.
     Answer b;
     ui->LoadSpriteByWWW(Url(name), Record(b));
@@ -181,10 +183,14 @@ TEST_F(UIExtendTest, ACallbackWhoseOwnerWentIsSkipped) {
   {
     engine::Lifetime owner;
     UIExtend::Instance()->LoadSpriteByWWW(
-        Url("face0002.png"), KivUI::SpriteCallback::Token(owner.token(), &a, [&a](const std::string&, std::shared_ptr<engine::Sprite>) { ++a.calls; }));
+        Url("face0002.png"),
+        KivUI::SpriteCallback::Token(owner.token(), &a,
+                                     [&a](const std::string&, std::shared_ptr<engine::Sprite>) { ++a.calls; }));
   }
-  StepUntil([&] { return UIExtend::Instance()->webLoader(UIExtend::WebImageNames(Url("face0002.png")).second)->state !=
-                         UIExtend::WebSpriteStatus::Load; });
+  StepUntil([&] {
+    return UIExtend::Instance()->webLoader(UIExtend::WebImageNames(Url("face0002.png")).second)->state !=
+           UIExtend::WebSpriteStatus::Load;
+  });
   EXPECT_EQ(a.calls, 0);
 }
 
@@ -272,11 +278,12 @@ TEST_F(UIExtendTest, TheStaticUIOperationsAnswerAsTheScriptFacadeDoes) {
   // UI objects through the pools: a request the pools cannot serve is answered with a failure.
   int calls = 0;
   bool ok = true;
-  UIExtend::LoadUI("ui/none", KivBundle::PoolObjectCallback::Token(life_.token(), &calls,
-                   [&](const std::string&, bool success, engine::GameObject*) {
-                     ++calls;
-                     ok = success;
-                   }),
+  UIExtend::LoadUI("ui/none",
+                   KivBundle::PoolObjectCallback::Token(life_.token(), &calls,
+                                                        [&](const std::string&, bool success, engine::GameObject*) {
+                                                          ++calls;
+                                                          ok = success;
+                                                        }),
                    false, KivBundle::PoolType::UseTime, KivBundle::PoolUseType::UI, 10, 1);
   StepFrames(5);
   EXPECT_EQ(calls, 1);

@@ -45,9 +45,9 @@ TEST(DemoCameraTest, TheScreenshotShowsTheTableUnderTheCamera) {
   for (int y = 22; y < 198; ++y) {
     for (int x = 202; x < 518; ++x) {
       engine::Color32 c = img->GetPixel32(x, y);
-      if (c.g > c.r + 30 && c.g > c.b + 20) ++felt;             // green felt, shaded
-      if (c.r > 180 && c.g > 170 && c.b > 140) ++tiles;          // cream tiles and white dice
-      if (c.r == 25 && c.g == 30 && c.b == 45) ++sky;            // the camera's background
+      if (c.g > c.r + 30 && c.g > c.b + 20) ++felt;      // green felt, shaded
+      if (c.r > 180 && c.g > 170 && c.b > 140) ++tiles;  // cream tiles and white dice
+      if (c.r == 25 && c.g == 30 && c.b == 45) ++sky;    // the camera's background
       // No piece is white (the dice are 250): pure white is the bloom effect lifting them.
       if (c.r >= 253 && c.g >= 253 && c.b >= 253) ++bloomed;
     }

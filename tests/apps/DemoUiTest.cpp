@@ -75,13 +75,14 @@ std::string DemoUiTest::folder_;
 Result DemoUiTest::run_;
 std::shared_ptr<engine::Texture2D> DemoUiTest::shot_;
 
-constexpr Rgb kFelt{20, 90, 50}, kGold{230, 180, 40}, kCream{250, 240, 210}, kBar{255, 128, 0},
-    kBarBack{60, 60, 60}, kButton{200, 40, 40}, kTile{245, 240, 220}, kInk{30, 40, 30};
+constexpr Rgb kFelt{20, 90, 50}, kGold{230, 180, 40}, kCream{250, 240, 210}, kBar{255, 128, 0}, kBarBack{60, 60, 60},
+    kButton{200, 40, 40}, kTile{245, 240, 220}, kInk{30, 40, 30};
 
 TEST_F(DemoUiTest, TheScriptsReportTheLaidOutCanvas) {
   EXPECT_EQ(run_.rc, 0) << run_.out;
-  EXPECT_NE(run_.out.find("demo: ui canvas 720x1280 scale 1.00, 5 tiles of 118.4x90.0, first at x 40.0, button listening"),
-            std::string::npos)
+  EXPECT_NE(
+      run_.out.find("demo: ui canvas 720x1280 scale 1.00, 5 tiles of 118.4x90.0, first at x 40.0, button listening"),
+      std::string::npos)
       << run_.out;
 }
 

@@ -51,7 +51,7 @@ class MjclientLauncherTest : public ::testing::Test {
 TEST_F(MjclientLauncherTest, TheDemoIsPatchedTwiceFromNginxBeforeItStarts) {
   struct Case {
     const char* extra;
-    size_t filler;  // bytes of incompressible data added to the first patch
+    size_t filler;                                   // bytes of incompressible data added to the first patch
   } cases[] = {{"", 0}, {"limit_rate 4k;", 12000}};  // the second: about three seconds a patch
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extra);
@@ -82,12 +82,15 @@ void MjclientLauncherTest::PatchTwice(const std::string& extra, size_t filler) {
   }
   Result p1 = RunTool("mjpack", "patch " + p1src + " " + work_ + "/www/patches/p1.zip 1.0.0 1.0.1");
   ASSERT_EQ(p1.rc, 0) << p1.out;
-  ASSERT_EQ(RunTool("mjpack", "bundle " + kDemo + "/patches/1.0.2/bundles/demo/patchnote " + work_ +
-                                  "/p2/res/demo/patchnote").rc, 0);
+  ASSERT_EQ(
+      RunTool("mjpack", "bundle " + kDemo + "/patches/1.0.2/bundles/demo/patchnote " + work_ + "/p2/res/demo/patchnote")
+          .rc,
+      0);
   Result p2 = RunTool("mjpack", "patch " + work_ + "/p2 " + work_ + "/www/patches/p2.zip 1.0.1 1.0.2");
   ASSERT_EQ(p2.rc, 0) << p2.out;
-  EXPECT_TRUE(std::regex_search(LastLine(p1.out), std::regex(R"(^\{"srcver": "1.0.0", "dstver": "1.0.1", "size": \d+, )"
-                                                             R"("package": "p1.zip", "filecrc": "[A-Za-z0-9+/]{27}="\}$)")))
+  EXPECT_TRUE(
+      std::regex_search(LastLine(p1.out), std::regex(R"(^\{"srcver": "1.0.0", "dstver": "1.0.1", "size": \d+, )"
+                                                     R"("package": "p1.zip", "filecrc": "[A-Za-z0-9+/]{27}="\}$)")))
       << p1.out;
   std::ofstream(work_ + "/www/list.json") << "{\"lst\": [" << LastLine(p1.out) << ", " << LastLine(p2.out) << "]}";
   mjtest::NginxServer web(work_ + "/www", extra);
@@ -112,9 +115,9 @@ void MjclientLauncherTest::PatchTwice(const std::string& extra, size_t filler) {
   }
   Result r = RunTool("mjclient", game + " --launcher --streaming " + work_ + "/streaming --frames 60");
   ASSERT_EQ(r.rc, 0) << r.out;
-  for (const char* line : {"versions 1.0.0.1.0.2\n", "    Updating...(0/2)\n", "    Updating...(1/2)\n",
-                           "    demo: launcher patched to resource version 1.0.1\n", "  lua         started\n",
-                           "  errors      0\n"}) {
+  for (const char* line :
+       {"versions 1.0.0.1.0.2\n", "    Updating...(0/2)\n", "    Updating...(1/2)\n",
+        "    demo: launcher patched to resource version 1.0.1\n", "  lua         started\n", "  errors      0\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
   }
   EXPECT_EQ(r.out.find("demo: launcher resources as shipped"), std::string::npos) << r.out;

@@ -23,8 +23,7 @@ using Folder = filestest::TempDir;
 
 // Runs mjclient with `tmp` as its temporary folder; standard error joins the output.
 mjtest::ToolResult Client(const std::string& tmp, const std::string& args) {
-  const std::string cmd =
-      "TMPDIR=" + tmp + " " + std::string(MJ_BIN_DIR) + "/apps/mjclient/mjclient " + args + " 2>&1";
+  const std::string cmd = "TMPDIR=" + tmp + " " + std::string(MJ_BIN_DIR) + "/apps/mjclient/mjclient " + args + " 2>&1";
   mjtest::ToolResult r;
   FILE* pipe = popen(cmd.c_str(), "r");
   if (pipe == nullptr) return r;

@@ -253,7 +253,8 @@ TEST(Mjclient, ScriptsSeeTheScriptedInputFrameByFrame) {
   PackedDemo demo(game.path());
   ASSERT_TRUE(demo.ok());
   // The scripts run from the fifth frame on (start-up takes the first ones).
-  game.Write("input.txt", "# eight quiet frames\nwait=8\nkeydown=Space touch=3,began,5,6\n\nkeyup=Space touch=3,ended,5,6\n");
+  game.Write("input.txt",
+             "# eight quiet frames\nwait=8\nkeydown=Space touch=3,began,5,6\n\nkeyup=Space touch=3,ended,5,6\n");
   Result r = demo.Run("--frames 14 --input " + game.path() + "/input.txt");
   ASSERT_EQ(r.rc, 0) << r.out;
   EXPECT_NE(ScriptSection(r.out).find("    space down at frame 9\n"
@@ -309,9 +310,9 @@ TEST(Mjclient, DemoPhoneAreaLogsInAndShares) {
   ASSERT_TRUE(demo.ok());
   Result r = demo.Run("--frames 90");
   ASSERT_EQ(r.rc, 0) << r.out;
-  for (const char* line : {"    demo: phone login authorised 1, state 1, user info received\n",
-                           "    demo: phone share on 22, state 1\n", "    demo: phone share on 23, state 1\n",
-                           "    demo: phone network 2, platform pc\n"}) {
+  for (const char* line :
+       {"    demo: phone login authorised 1, state 1, user info received\n", "    demo: phone share on 22, state 1\n",
+        "    demo: phone share on 23, state 1\n", "    demo: phone network 2, platform pc\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
   }
 }
@@ -330,11 +331,11 @@ TEST(Mjclient, DemoInputAreaPrintsTheEventOrder) {
     if (line.find("demo: input ") != std::string::npos && line.find("listening") == std::string::npos)
       events.push_back(line.substr(line.find("demo: input ") + 12));
   }
-  const std::vector<std::string> expected = {
-      "touch begin 100,200 (frame 7)", "touch end 100,200 (frame 9)", "click 100,200 (frame 9)",
-      "scale +2.0 (frame 14)",         "key down 97 (frame 19)",      "key hold 97 (frame 19)",
-      "key down 98 (frame 20)",        "key up 97 (frame 22)",        "key hold 98 (frame 22)",
-      "key up 98 (frame 24)"};
+  const std::vector<std::string> expected = {"touch begin 100,200 (frame 7)", "touch end 100,200 (frame 9)",
+                                             "click 100,200 (frame 9)",       "scale +2.0 (frame 14)",
+                                             "key down 97 (frame 19)",        "key hold 97 (frame 19)",
+                                             "key down 98 (frame 20)",        "key up 97 (frame 22)",
+                                             "key hold 98 (frame 22)",        "key up 98 (frame 24)"};
   ASSERT_GE(events.size(), expected.size()) << r.out;
   EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + expected.size()), expected) << r.out;
   for (const char* line : {"    demo: input listening, 6 wide\n", "    demo: language en after Dispatch returned\n",
@@ -355,10 +356,10 @@ TEST(Mjclient, DemoPhoneAreaLocatesRecordsAndTalks) {
   ASSERT_TRUE(demo.ok());
   Result r = demo.Run("--frames 90");
   ASSERT_EQ(r.rc, 0) << r.out;
-  for (const char* line : {"    demo: phone location 31.232358257753, 121.469177942607, in 黄浦区\n",
-                           "    demo: phone voice message of 500 ms uploaded\n",
-                           "    demo: phone voice message played: 4 at 3, 5 at 3\n",
-                           "    demo: phone voice room 1 true, 3 true, 11 {1001}\n", "  errors      0\n"}) {
+  for (const char* line :
+       {"    demo: phone location 31.232358257753, 121.469177942607, in 黄浦区\n",
+        "    demo: phone voice message of 500 ms uploaded\n", "    demo: phone voice message played: 4 at 3, 5 at 3\n",
+        "    demo: phone voice room 1 true, 3 true, 11 {1001}\n", "  errors      0\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
   }
 }

@@ -1,8 +1,8 @@
 // Runs `mjpack tables` as a process, then loads what it wrote with ConfMgr; bad inputs fail
 // with a non-zero exit and leave the output folder as it was.
 #include <gtest/gtest.h>
-#include "support/Fixtures.h"
 #include <sys/wait.h>
+#include "support/Fixtures.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +27,8 @@ using KivUtils::ConfMgr;
 namespace {
 
 int RunMjpack(const std::string& args, std::string* err = nullptr) {
-  const std::string errFile = (fs::temp_directory_path() / ("mjpack-tables-err-" + std::to_string(::getpid()))).string();
+  const std::string errFile =
+      (fs::temp_directory_path() / ("mjpack-tables-err-" + std::to_string(::getpid()))).string();
   const std::string cmd = std::string(MJ_BIN_DIR) + "/apps/mjpack/mjpack " + args + " >/dev/null 2>" + errFile;
   const int rc = std::system(cmd.c_str());
   if (err) *err = filestest::Read(errFile);

@@ -4,10 +4,10 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include <zip.h>
 
@@ -102,12 +102,12 @@ TEST(Mjpack, ArchiveSkipsLinksThatLeaveTheRootAndLinksThatLoop) {
   filestest::Write(dir / "res/Lua/Main.lua", "print('main')");
   filestest::Write(dir / "res/Lua/sub/a.lua", "return 1");
   filestest::Write(dir / "outside/secret.txt", "secret");
-  fs::create_directory_symlink(dir / "res", dir / "res/Lua/sub/loop");         // back to the root
-  fs::create_directory_symlink("..", dir / "res/Lua/up");                      // back to the root, relative
-  fs::create_directory_symlink(dir / "outside", dir / "res/ext");             // a folder outside
-  fs::create_symlink("/etc/hostname", dir / "res/host.txt");                 // a system file
-  fs::create_symlink(dir / "res/missing", dir / "res/dangling.txt");         // nothing there
-  fs::create_directory_symlink(dir / "res/Lua/sub", dir / "res/alias");       // inside, no loop
+  fs::create_directory_symlink(dir / "res", dir / "res/Lua/sub/loop");      // back to the root
+  fs::create_directory_symlink("..", dir / "res/Lua/up");                   // back to the root, relative
+  fs::create_directory_symlink(dir / "outside", dir / "res/ext");           // a folder outside
+  fs::create_symlink("/etc/hostname", dir / "res/host.txt");                // a system file
+  fs::create_symlink(dir / "res/missing", dir / "res/dangling.txt");        // nothing there
+  fs::create_directory_symlink(dir / "res/Lua/sub", dir / "res/alias");     // inside, no loop
   fs::create_symlink(dir / "res/Lua/Main.lua", dir / "res/main_link.lua");  // a file inside
 
   const std::string log = dir / "log.txt";
@@ -122,8 +122,7 @@ TEST(Mjpack, ArchiveSkipsLinksThatLeaveTheRootAndLinksThatLoop) {
   EXPECT_NE(out.find("skipped " + (dir / "res/Lua/up") + ": the link loops back to"), std::string::npos) << out;
   EXPECT_NE(out.find("skipped " + (dir / "res/ext") + ": the link leaves the root"), std::string::npos) << out;
   EXPECT_NE(out.find("skipped " + (dir / "res/host.txt") + ": the link leaves the root"), std::string::npos) << out;
-  EXPECT_NE(out.find("skipped " + (dir / "res/dangling.txt") + ": the link's target does not exist"),
-            std::string::npos)
+  EXPECT_NE(out.find("skipped " + (dir / "res/dangling.txt") + ": the link's target does not exist"), std::string::npos)
       << out;
 }
 

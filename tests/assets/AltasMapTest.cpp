@@ -43,7 +43,7 @@ TEST_F(AltasMapTest, SpritesByPositionWithinTheListOnly) {
     int32_t index;
     const char* name;  // null: absent
   };
-  const Case cases[] = {{-1, nullptr}, {0, "a"}, {1, nullptr}, {2, "c"}, {3, nullptr}, {INT32_MIN, nullptr},
+  const Case cases[] = {{-1, nullptr},       {0, "a"}, {1, nullptr}, {2, "c"}, {3, nullptr}, {INT32_MIN, nullptr},
                         {INT32_MAX, nullptr}};
   for (const auto& c : cases) {
     auto s = map.GetSprite(c.index);

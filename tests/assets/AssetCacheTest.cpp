@@ -48,8 +48,8 @@ TEST_F(AssetCacheTest, NamedAssetsLocksAndMarkersKeepEntries) {
     const char* url;
     bool permanent;
   };
-  const Case cases[] = {{"ui/mainatlas_big", true},  {"shader/common", true},        {"font/hei", true},
-                        {"x/commonatlas", true},     {"ui/activityatlas", false},    {"ui/roleiconatlas_map", true},
+  const Case cases[] = {{"ui/mainatlas_big", true}, {"shader/common", true},     {"font/hei", true},
+                        {"x/commonatlas", true},    {"ui/activityatlas", false}, {"ui/roleiconatlas_map", true},
                         {"ui/plain", false}};
   for (const Case& c : cases) Add(c.url)->setExpired();
   named->setExpired();

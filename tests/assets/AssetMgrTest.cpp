@@ -17,9 +17,10 @@ struct Log {
   std::vector<std::string> order;
   engine::Lifetime owner;
   AssetComplete Done(const std::string& tag = "") {
-    return AssetComplete(CallbackOwner::Token(owner.token()), [this, tag](const std::string& p, std::shared_ptr<KivAsset> a) {
-      order.push_back((tag.empty() ? p : tag) + (a ? ":ok" : ":null"));
-    });
+    return AssetComplete(CallbackOwner::Token(owner.token()),
+                         [this, tag](const std::string& p, std::shared_ptr<KivAsset> a) {
+                           order.push_back((tag.empty() ? p : tag) + (a ? ":ok" : ":null"));
+                         });
   }
 };
 }  // namespace
@@ -54,13 +55,15 @@ TEST_F(AssetMgrTest, BundleArrivesWithItsDependenciesAndThePatchedCopyWins) {
   std::vector<std::tuple<std::string, int, int>> progress;
   engine::Lifetime owner;
   Load("Models/Tile",
-       AssetComplete(CallbackOwner::Token(owner.token()), [&](const std::string& p, std::shared_ptr<KivAsset> a) {
-         EXPECT_EQ(p, "models/tile");
-         got = a;
-       }),
+       AssetComplete(CallbackOwner::Token(owner.token()),
+                     [&](const std::string& p, std::shared_ptr<KivAsset> a) {
+                       EXPECT_EQ(p, "models/tile");
+                       got = a;
+                     }),
        false,
-       AssetProgress(CallbackOwner::Token(owner.token()),
-                     [&](const std::string& part, int32_t n, int32_t total) { progress.emplace_back(part, n, total); }));
+       AssetProgress(CallbackOwner::Token(owner.token()), [&](const std::string& part, int32_t n, int32_t total) {
+         progress.emplace_back(part, n, total);
+       }));
   StepFrames(3);
   ASSERT_TRUE(got);
   auto prefab = std::dynamic_pointer_cast<engine::Prefab>(got->Content());
@@ -88,8 +91,8 @@ TEST_F(AssetMgrTest, JoinsAndPrioritiesDecideTheOrder) {
   EXPECT_EQ(AssetMgr::Instance()->WaitingPaths(),
             (std::vector<std::string>{"scenes/table", "shader/common", "audio/ding", "audio/ding"}));
   StepFrames(20);
-  EXPECT_EQ(log.order, (std::vector<std::string>{"tile:ok", "tile-join:ok", "p2:ok", "p1:ok", "ding:ok",
-                                                 "ding-again:ok"}));
+  EXPECT_EQ(log.order,
+            (std::vector<std::string>{"tile:ok", "tile-join:ok", "p2:ok", "p1:ok", "ding:ok", "ding-again:ok"}));
 }
 
 TEST_F(AssetMgrTest, MissingBundleAnswersEveryJoinedCallerWithNothing) {
@@ -125,7 +128,8 @@ TEST_F(AssetMgrTest, BuiltInRequestHasOnePartAndAMissingOneCachesNothing) {
   int total = 0;
   Log log;
   Load("Cfg/Table", log.Done(), false,
-       AssetProgress(CallbackOwner::Token(owner.token()), [&](const std::string&, int32_t, int32_t t) { total = t; }), true);
+       AssetProgress(CallbackOwner::Token(owner.token()), [&](const std::string&, int32_t, int32_t t) { total = t; }),
+       true);
   Load("cfg/absent", log.Done(), false, nullptr, true);
   StepFrames(4);
   EXPECT_EQ(total, 1);
@@ -174,9 +178,8 @@ TEST_F(AssetMgrTest, GoneOwnersAreSkippedAndThrowingCallbacksStopNothing) {
   Log log;
   bool ownerCalled = false;
   Load("audio/ding", AssetComplete(CallbackOwner::Of(owner), [&](const std::string&, auto) { ownerCalled = true; }));
-  Load("audio/ding", AssetComplete(CallbackOwner::Static(), [](const std::string&, auto) {
-         throw std::runtime_error("caller bug");
-       }));
+  Load("audio/ding", AssetComplete(CallbackOwner::Static(),
+                                   [](const std::string&, auto) { throw std::runtime_error("caller bug"); }));
   Load("audio/ding", AssetComplete());  // no owner at all
   Load("audio/ding", log.Done("kept"));
   Load("shader/common", log.Done("next"));

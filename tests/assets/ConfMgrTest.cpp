@@ -47,14 +47,15 @@ std::string TableBytes(const Rows& rows) { return TableBytes(static_cast<int32_t
 Rows ConfigRows(int n) {
   Rows rows;
   for (int i = 0; i < n; ++i)
-    rows.emplace_back("m" + std::to_string(i), R"({"Id":"m)" + std::to_string(i) + R"(","ResPath":"model/m)" +
-                                                   std::to_string(i) + R"("})");
+    rows.emplace_back("m" + std::to_string(i),
+                      R"({"Id":"m)" + std::to_string(i) + R"(","ResPath":"model/m)" + std::to_string(i) + R"("})");
   return rows;
 }
 Rows InfoRows(int n, int first = 1) {
   Rows rows;
   for (int i = first; i < first + n; ++i)
-    rows.emplace_back(std::to_string(i), R"({"ID":)" + std::to_string(i) + R"(,"Model":"m)" + std::to_string(i) + R"("})");
+    rows.emplace_back(std::to_string(i),
+                      R"({"ID":)" + std::to_string(i) + R"(,"Model":"m)" + std::to_string(i) + R"("})");
   return rows;
 }
 
@@ -82,9 +83,7 @@ class ConfMgrTest : public PlayerFixture {
     KivFile::FileProxy::ResetHandler();
   }
 
-  void WriteTable(const std::string& name, const std::string& bytes) {
-    WriteFile(AppPath::ConfigPath, name, bytes);
-  }
+  void WriteTable(const std::string& name, const std::string& bytes) { WriteFile(AppPath::ConfigPath, name, bytes); }
   // Starts the load; `completions` counts the calls of its callback.
   void Load() {
     ConfMgr::Instance()->Create([this] { ++completions; });
@@ -100,9 +99,8 @@ class ConfMgrTest : public PlayerFixture {
   }
   static size_t MessagesWith(const std::string& fragment) {
     const auto& lines = KivUtils::DebugTool::Lines();
-    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.find(fragment) != std::string::npos;
-    }));
+    return static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.find(fragment) != std::string::npos; }));
   }
 
   int completions = 0;
@@ -148,8 +146,8 @@ TEST_F(ConfMgrTest, MissingAndEmptyTablesAreSkippedAndTheLoadCompletes) {
   struct Case {
     const char* what;
     std::map<std::string, std::string> files;
-    int frames;         // steps until complete
-    size_t texts;       // JSON texts kept
+    int frames;    // steps until complete
+    size_t texts;  // JSON texts kept
   };
   const Case cases[] = {
       {"first table missing: the second opens in the first step", {{"ModelInfo.txt", TableBytes(InfoRows(3))}}, 2, 3},
@@ -195,10 +193,14 @@ TEST_F(ConfMgrTest, DamagedTablesKeepWhatReadsAndTheLoadGoesOn) {
       {"negative count", TableBytes(-4, InfoRows(2)), {}, "no record count"},
       {"too short for a count", std::string("\x01\x00", 2), {}, "no record count"},
       {"huge count", TableBytes(0x7fffffff, InfoRows(1)), {"1"}, "of 2147483647"},
-      {"huge count, then a text past the end", std::string(endless.View().begin(), endless.View().end()), {"1"},
+      {"huge count, then a text past the end",
+       std::string(endless.View().begin(), endless.View().end()),
+       {"1"},
        "ends at record 2 of 2147483647"},
-      {"repeated key keeps the first", TableBytes({{"1", R"({"ID":1,"Model":"first"})"}, {"1", R"({"ID":1,"Model":"second"})"}, {"2", R"({"ID":2})"}}),
-       {"1", "2"}, "key 1 repeats"},
+      {"repeated key keeps the first",
+       TableBytes({{"1", R"({"ID":1,"Model":"first"})"}, {"1", R"({"ID":1,"Model":"second"})"}, {"2", R"({"ID":2})"}}),
+       {"1", "2"},
+       "key 1 repeats"},
   };
   for (const Case& c : cases) {
     ConfMgr::Release();
@@ -323,10 +325,10 @@ TEST_F(ConfMgrTest, KeyLookupsMapOnceAndShareTheRecord) {
 }
 
 TEST_F(ConfMgrTest, RecordsThatDoNotMapAreReportedOnEveryLookupAndRetried) {
-  WriteTable("ModelInfo.txt", TableBytes({{"5", R"({"ID":1.5})"},
-                                          {"6", R"({"ID":6,"Scale":"big"})"},
-                                          {"7", R"({"ID":)"},
-                                          {"8", R"({"ID":8})"}}));
+  WriteTable(
+      "ModelInfo.txt",
+      TableBytes(
+          {{"5", R"({"ID":1.5})"}, {"6", R"({"ID":6,"Scale":"big"})"}, {"7", R"({"ID":)"}, {"8", R"({"ID":8})"}}));
   ASSERT_GT(LoadToEnd(), 0);
   ConfMgr* mgr = ConfMgr::Instance();
   EXPECT_EQ(ConfMgr::Get<ModelInfo>(5), nullptr);
@@ -423,13 +425,13 @@ TEST_F(ConfMgrTest, DataConfigHandsOverTheTableFileText) {
   EXPECT_NE(got->find("model/m0"), std::string::npos);
 
   mgr->getDataConfig<ModelInfo>(keep);
-  EXPECT_TRUE(engine::Debug::RecentContains("path = " + AppPath::ConfigPath + "/ModelInfo.txt - False",
-                                            engine::LogType::Log));
+  EXPECT_TRUE(
+      engine::Debug::RecentContains("path = " + AppPath::ConfigPath + "/ModelInfo.txt - False", engine::LogType::Log));
   EXPECT_EQ(got, std::optional<std::string>(""));
 
   mgr->getDataConfig(ModelInfo{}, keep);
-  EXPECT_TRUE(engine::Debug::RecentContains(
-      "path = " + AppPath::ConfigPath + "/ModelInfo.txt - 文件是否存在: false", engine::LogType::Log));
+  EXPECT_TRUE(engine::Debug::RecentContains("path = " + AppPath::ConfigPath + "/ModelInfo.txt - 文件是否存在: false",
+                                            engine::LogType::Log));
   EXPECT_FALSE(got);
   EXPECT_EQ(calls, 4);
 }

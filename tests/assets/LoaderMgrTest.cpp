@@ -14,13 +14,14 @@ class LoaderMgrTest : public AssetsFixture {
     AssetMgr::Instance()->initilizeAsyc(res_, "none", nullptr);  // keeps the root; no manifest needed
   }
   LoaderObjectCallBack Loaded() {
-    return LoaderObjectCallBack(CallbackOwner::Token(owner_.token()), [this](const std::string&, const std::string& url, auto) {
-      loaded.push_back(url);
-    });
+    return LoaderObjectCallBack(CallbackOwner::Token(owner_.token()),
+                                [this](const std::string&, const std::string& url, auto) { loaded.push_back(url); });
   }
   LoaderFail Failed() {
-    return LoaderFail(CallbackOwner::Token(owner_.token()), [this](const std::string&, const std::string& url,
-                                                           const std::string& why) { failed.push_back(url + "|" + why); });
+    return LoaderFail(CallbackOwner::Token(owner_.token()),
+                      [this](const std::string&, const std::string& url, const std::string& why) {
+                        failed.push_back(url + "|" + why);
+                      });
   }
   engine::Lifetime owner_;
   std::vector<std::string> loaded, failed;

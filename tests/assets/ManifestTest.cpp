@@ -118,8 +118,8 @@ TEST_F(ManifestTest, UnreadableEntriesEndTheReadKeepingWhatWasParsed) {
       {"negative count", withTail(-1, ""), false},
       {"count past what the file holds", withTail(0x7fffffff, ""), false},
       {"entry length past the end", withTail(2, std::string("\x00\x00\x00\x64", 4)), false},
-      {"entry length past the end, then padding", withTail(2, std::string("\x00\x00\x01\x00", 4) + std::string(40, '\0')),
-       false},
+      {"entry length past the end, then padding",
+       withTail(2, std::string("\x00\x00\x01\x00", 4) + std::string(40, '\0')), false},
   };
   for (const Case& c : cases) {
     MAssetBundleManifest::Dispose();
@@ -139,8 +139,13 @@ TEST_F(ManifestTest, UnreadableEntriesEndTheReadKeepingWhatWasParsed) {
 
 TEST_F(ManifestTest, LookupsDuplicatesCaseAndRecursion) {
   WriteFile(res_, "m.mainfest",
-            ManifestBytes({{"a", {"b", "c"}}, {"b", {"c", "d"}}, {"c", {"e"}}, {"a", {"zzz"}}, {"x", {"y"}},
-                           {"y", {"x"}}, {"lonely", {}}}));
+            ManifestBytes({{"a", {"b", "c"}},
+                           {"b", {"c", "d"}},
+                           {"c", {"e"}},
+                           {"a", {"zzz"}},
+                           {"x", {"y"}},
+                           {"y", {"x"}},
+                           {"lonely", {}}}));
   Read();
   StepFrames(1);
   ASSERT_TRUE(done && ok);

@@ -108,10 +108,10 @@ TEST_F(ModelLoaderTest, FailuresWithoutAModelAreAnsweredBeforeLoadReturns) {
     const char* answeredId;
   };
   const Case cases[] = {
-      {42, "42"},      // no ModelInfo record
-      {-3, "-3"},      // no record either, negative id in its decimal text
-      {5, "5"},        // a record without a model name
-      {6, "ghost"},    // a model id that ModelConfig lacks, lower-cased
+      {42, "42"},    // no ModelInfo record
+      {-3, "-3"},    // no record either, negative id in its decimal text
+      {5, "5"},      // a record without a model name
+      {6, "ghost"},  // a model id that ModelConfig lacks, lower-cased
   };
   for (const auto& c : cases) {
     Recorder r;
@@ -166,7 +166,8 @@ TEST_F(ModelLoaderTest, AnImmediateFailureSkipsACallbackWhoseOwnerIsGone) {
   int calls = 0;
   {
     engine::Lifetime owner;
-    auto cb = PoolObjectCallback::Token(owner.token(), &calls, [&](const std::string&, bool, engine::GameObject*) { ++calls; });
+    auto cb = PoolObjectCallback::Token(owner.token(), &calls,
+                                        [&](const std::string&, bool, engine::GameObject*) { ++calls; });
     owner.End();
     LoadModel(42, cb);
     AssetUtils::Load("ghost", cb, false, PoolType::UseTime, PoolUseType::Model, 10, 1);

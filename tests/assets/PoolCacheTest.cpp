@@ -37,8 +37,7 @@ std::shared_ptr<KivAsset> Template(const std::string& url, const char* json) {
 }
 
 bool UnderPoolRoot(engine::GameObject* go) {
-  return go->transform()->parent() != nullptr &&
-         go->transform()->parent()->parent() == PoolCacheMgr::PoolRoot();
+  return go->transform()->parent() != nullptr && go->transform()->parent()->parent() == PoolCacheMgr::PoolRoot();
 }
 }  // namespace
 

@@ -209,7 +209,8 @@ TEST_F(PoolMgrTest, ThrowingCallbackIsLoggedAndTheOthersAreStillServed) {
   Recorder r;
   engine::Lifetime owner;
   static const char op = 0;
-  Create("models/tile", PoolObjectCallback::Token(owner.token(), &op, [](const std::string&, bool, engine::GameObject*) {
+  Create("models/tile",
+         PoolObjectCallback::Token(owner.token(), &op, [](const std::string&, bool, engine::GameObject*) {
            throw std::runtime_error("handler broke");
          }));
   Create("models/tile", r.Obj("after"));
@@ -227,8 +228,8 @@ TEST_F(PoolMgrTest, CallbacksWhoseOwnerIsGoneAreSkipped) {
   engine::GameObject* go = engine::GameObject::Create("listener");
   auto* listener = go->AddComponent<Listener>();
   Recorder r;
-  Create("models/tile", PoolObjectCallback::Bind<&Listener::OnLoaded>(listener), PoolType::UseTime,
-         PoolUseType::Model, 2);
+  Create("models/tile", PoolObjectCallback::Bind<&Listener::OnLoaded>(listener), PoolType::UseTime, PoolUseType::Model,
+         2);
   Create("models/tile", r.Obj("alive"));
   engine::Object::Destroy(go);
   Settle();
@@ -272,8 +273,8 @@ TEST_F(PoolMgrTest, UnpooledRequestsGetCopiesThatAreDestroyedWhenGivenBack) {
 TEST_F(PoolMgrTest, AssetPoolsServeSpritesAndClipsByName) {
   Start();
   Recorder r;
-  PoolMgr::CreatePool("textures/face", "textures/face", r.Asset("pool"), false, PoolType::None, PoolUseType::Atlas,
-                      10, 0);
+  PoolMgr::CreatePool("textures/face", "textures/face", r.Asset("pool"), false, PoolType::None, PoolUseType::Atlas, 10,
+                      0);
   PoolMgr::Create("textures/face", "face", r.Asset("sprite"), false, PoolType::None, PoolUseType::Atlas, 10, 0);
   PoolMgr::Create("audio/ding", "ding", r.Asset("clip"), false, PoolType::Level, PoolUseType::Audio, 10, 0);
   Settle();
@@ -386,9 +387,9 @@ TEST_F(PoolMgrTest, UnknownUseTypeThrowsAndQueuesNothing) {
   Start();
   Recorder r;
   EXPECT_THROW(Create("models/tile", r.Obj(), PoolType::UseTime, static_cast<PoolUseType>(6)), std::invalid_argument);
-  EXPECT_THROW(PoolMgr::Create("models/tile", "a", r.Asset(), false, PoolType::UseTime,
-                               static_cast<PoolUseType>(-1), 1, 0),
-               std::invalid_argument);
+  EXPECT_THROW(
+      PoolMgr::Create("models/tile", "a", r.Asset(), false, PoolType::UseTime, static_cast<PoolUseType>(-1), 1, 0),
+      std::invalid_argument);
   EXPECT_EQ(PoolTaskMgr::Instance()->taskCount(), 0);
   EXPECT_TRUE(r.answers.empty());
 }

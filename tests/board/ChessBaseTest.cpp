@@ -10,6 +10,7 @@
 #include "assets/PoolCacheMgr.h"
 #include "board/ChessBase.h"
 #include "board/ChessMgr.h"
+#include "core/LayerHelper.h"
 #include "core/LuaCallCmd.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/GameObject.h"
@@ -17,7 +18,6 @@
 #include "platform/engine/Renderer.h"
 #include "support/MathExpect.h"
 #include "support/PieceFixture.h"
-#include "core/LayerHelper.h"
 
 using engine::Color;
 using engine::Color32;
@@ -42,7 +42,9 @@ float ParticleSize(GameObject* model) {
   return Child(model, "fx")->GetComponent<engine::ParticleSystem>()->main().startSize().constant;
 }
 
-Color SynColor(GameObject* go) { return go->GetComponent<engine::MeshRenderer>()->sharedMaterial()->GetColor("_SynColor"); }
+Color SynColor(GameObject* go) {
+  return go->GetComponent<engine::MeshRenderer>()->sharedMaterial()->GetColor("_SynColor");
+}
 
 }  // namespace
 
@@ -190,7 +192,8 @@ TEST_F(ChessBaseTest, DisposalReturnsTheModelDestroysThePieceAndThenReportsCallI
   // The script hears of the disposal after the model is back in its pool.
   bool modelParkedAtReport = false;
   lua_->onReport = [&](const piecetest::LuaReport&) {
-    modelParkedAtReport = model.get() && model->transform()->root()->gameObject()->name() == KivBundle::PoolCacheMgr::Tag &&
+    modelParkedAtReport = model.get() &&
+                          model->transform()->root()->gameObject()->name() == KivBundle::PoolCacheMgr::Tag &&
                           piece->Prefab() == nullptr;
   };
   size_t reportsBefore = lua_->reports.size();

@@ -15,6 +15,7 @@
 #include "board/ChessMgr.h"
 #include "board/LuaBindings.h"
 #include "board/MahDesk.h"
+#include "core/LayerHelper.h"
 #include "core/TimerMgr.h"
 #include "effects/CameraFadeWidget.h"
 #include "platform/engine/Camera.h"
@@ -27,7 +28,6 @@
 #include "platform/lua/State.h"
 #include "support/MathExpect.h"
 #include "support/PieceFixture.h"
-#include "core/LayerHelper.h"
 #include "world/NpcCameraWidget.h"
 #include "world/PlayerCameraWidget.h"
 #include "world/ShadowWidget.h"
@@ -380,7 +380,8 @@ TEST_F(ChessExtendTest, CreateShadowTwiceKeepsOneShadowAndMovesIt) {
   EXPECT_EQ(shadow->UnanbleShadowCullingMask(), LayerHelper::Mask(LayerHelper::CGRole));
   EXPECT_EQ(shadow->ProjectIgnoreLayers(), ~LayerHelper::Mask(LayerHelper::Ground));
   StepFrames(1);
-  EXPECT_EQ(shadow->ShadowCullingMask(), LayerHelper::Mask(LayerHelper::MainRole) | LayerHelper::Mask(LayerHelper::Role));
+  EXPECT_EQ(shadow->ShadowCullingMask(),
+            LayerHelper::Mask(LayerHelper::MainRole) | LayerHelper::Mask(LayerHelper::Role));
   ChessExtend::CreateShadow(2);
   EXPECT_EQ(GameObject::Find("Shadow"), go);
   EXPECT_EQ(shadow->target(), ChessMgr::Chesss.GetChess(2)->transform());
@@ -410,8 +411,8 @@ TEST_F(ChessExtendTest, GetHitsNamesThePieceUnderTheScreenPointOrTheObjectHit) {
     const char* parent;
     const char* expected;
   };
-  for (const Case& c : {Case{"555", "rock"}, Case{"Room", "rock"}, Case{"-2", "rock"}, Case{"1x", "rock"},
-                        Case{nullptr, "rock"}}) {
+  for (const Case& c :
+       {Case{"555", "rock"}, Case{"Room", "rock"}, Case{"-2", "rock"}, Case{"1x", "rock"}, Case{nullptr, "rock"}}) {
     GameObject* rock = GameObject::Create("rock");
     rock->layer(LayerHelper::Role);
     rock->transform()->position(Vector3(0, 0, 8));
@@ -441,16 +442,54 @@ TEST_F(ChessExtendTest, ScriptsReachEveryOperationAndTheConstructor) {
   lua::Binder b(state);
   lua::RegisterEngineBindings(b);
   RegisterBoardBindings(b);
-  const char* names[] = {"create", "DestoryChess", "HasEntity", "SetMainPos", "SetEntityRotate", "Kick", "KickLocal",
-                         "LookAtPos", "Selected", "SetActive", "ChangeMaterial", "SelectedColor", "LaiColor",
-                         "MahBgColor", "PlayAnimator", "PlayMotion", "PlayEffect", "GetEntityForward", "GetEntityPos",
-                         "GetEntityLocalPos", "GetEntityRotation", "GetEntityBody", "ChangeCardImage",
-                         "ChangeCardCorner", "ChangeTingCorner", "setLightDir", "initLightDir", "SetIndicatorTextDir",
-                         "SetActiveDownText", "SetIndicatorDir", "ChangeDeskColor", "setCutDown", "UpStrip",
-                         "SetPlayDetail", "CreateMainCamera", "CreateFollowCamera", "CameraLookAtEntity",
-                         "UnCameraLookAtEntity", "SetCameraAngle", "LookAtPlayerBack", "LookAtPlayerBackAni",
-                         "SetCameraDir", "SetChessParentAsCamera", "CreateShadow", "CreateShadowByTransform",
-                         "SetActiveShadow", "setCameraGray", "GetHits"};
+  const char* names[] = {"create",
+                         "DestoryChess",
+                         "HasEntity",
+                         "SetMainPos",
+                         "SetEntityRotate",
+                         "Kick",
+                         "KickLocal",
+                         "LookAtPos",
+                         "Selected",
+                         "SetActive",
+                         "ChangeMaterial",
+                         "SelectedColor",
+                         "LaiColor",
+                         "MahBgColor",
+                         "PlayAnimator",
+                         "PlayMotion",
+                         "PlayEffect",
+                         "GetEntityForward",
+                         "GetEntityPos",
+                         "GetEntityLocalPos",
+                         "GetEntityRotation",
+                         "GetEntityBody",
+                         "ChangeCardImage",
+                         "ChangeCardCorner",
+                         "ChangeTingCorner",
+                         "setLightDir",
+                         "initLightDir",
+                         "SetIndicatorTextDir",
+                         "SetActiveDownText",
+                         "SetIndicatorDir",
+                         "ChangeDeskColor",
+                         "setCutDown",
+                         "UpStrip",
+                         "SetPlayDetail",
+                         "CreateMainCamera",
+                         "CreateFollowCamera",
+                         "CameraLookAtEntity",
+                         "UnCameraLookAtEntity",
+                         "SetCameraAngle",
+                         "LookAtPlayerBack",
+                         "LookAtPlayerBackAni",
+                         "SetCameraDir",
+                         "SetChessParentAsCamera",
+                         "CreateShadow",
+                         "CreateShadowByTransform",
+                         "SetActiveShadow",
+                         "setCameraGray",
+                         "GetHits"};
   for (const char* name : names) {
     ASSERT_NO_THROW(state.DoString(std::string("assert(type(ChessExtend.") + name + ") == 'function', '" + name + "')"))
         << name;

@@ -121,8 +121,10 @@ TEST_F(ChessQueueTest, ARecordRemovedBeforeItsTurnIsDroppedSilently) {
 }
 
 TEST_F(ChessQueueTest, KindsFollowThePieceTypeAndTheTableSetsDeskID) {
-  ChessMgr::RegisterKind(ChessData::kTypeDesk, [](engine::GameObject* go) -> ChessBase* { return go->AddComponent<DeskProbe>(); });
-  ChessMgr::RegisterKind(ChessData::kTypeDice, [](engine::GameObject* go) -> ChessBase* { return go->AddComponent<DiceProbe>(); });
+  ChessMgr::RegisterKind(ChessData::kTypeDesk,
+                         [](engine::GameObject* go) -> ChessBase* { return go->AddComponent<DeskProbe>(); });
+  ChessMgr::RegisterKind(ChessData::kTypeDice,
+                         [](engine::GameObject* go) -> ChessBase* { return go->AddComponent<DiceProbe>(); });
   Queue(100, 1);
   Queue(101, 2);
   Queue(102, 7);

@@ -384,8 +384,8 @@ TEST_F(DOTweenLuaTest, ModelColoursDyeEveryNonParticleMaterial) {
   auto* ps = sparks->AddComponent<engine::ParticleSystemRenderer>();
   ps->sharedMaterials({std::make_shared<engine::Material>()});
   DOTweenLua::modelColorTo(4, Color(0.5f, 0.25f, 1, 1), 0.5f);
-  EXPECT_TRUE(engine::Debug::RecentContains("     modelColorTo   _MaskColor    renders  count   2",
-                                            engine::LogType::Warning));
+  EXPECT_TRUE(
+      engine::Debug::RecentContains("     modelColorTo   _MaskColor    renders  count   2", engine::LogType::Warning));
   AdvanceSeconds(0.6);
   for (const auto& m : body->materials())
     for (const char* p : {"_Dyeing_R", "_Dyeing_G", "_Dyeing_B"}) EXPECT_EQ(m->GetColor(p), Color(0.5f, 0.25f, 1, 1));

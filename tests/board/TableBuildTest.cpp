@@ -11,20 +11,20 @@
 #include "assets/PoolCacheMgr.h"
 #include "board/ChessMgr.h"
 #include "board/MahDesk.h"
-#include "effects/IEffectActor.h"
-#include "world/AudioWidget.h"
+#include "core/LayerHelper.h"
 #include "core/LuaCallCmd.h"
 #include "core/TimerMgr.h"
+#include "effects/IEffectActor.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/GameObject.h"
-#include "platform/engine/ParticleSystem.h"
 #include "platform/engine/LayerMask.h"
+#include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Physics.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/TextMesh.h"
 #include "support/MathExpect.h"
 #include "support/PieceFixture.h"
-#include "core/LayerHelper.h"
+#include "world/AudioWidget.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -141,8 +141,13 @@ TEST_F(TableBuildTest, TheTableTurnsItsDisplayAndRecoloursItsWallAndStrip) {
 
   desk->ChangeDeskColor(engine::Color32(255, 0, 0, 255));
   auto colorOf = [&](const char* path) {
-    return desk->Prefab()->transform()->Find(path)->gameObject()->GetComponent<engine::MeshRenderer>()->sharedMaterial()->GetColor(
-        "_MainColor");
+    return desk->Prefab()
+        ->transform()
+        ->Find(path)
+        ->gameObject()
+        ->GetComponent<engine::MeshRenderer>()
+        ->sharedMaterial()
+        ->GetColor("_MainColor");
   };
   EXPECT_EQ(colorOf("strip"), Color(1, 0, 0, 1));
   EXPECT_EQ(colorOf("MJ_Table_Desktop_Wall"), Color(1, 0, 0, 1));

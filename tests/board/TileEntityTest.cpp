@@ -143,8 +143,11 @@ TEST_F(TileEntityTest, FacesShiftTheTextureOffsetByTileNumber) {
   struct Case {
     const char* name;
     float x, y;
-  } cases[] = {{"card_11", 0.0f, -0.123f}, {"tileX35", 0.4452f, 0.002f}, {"mj_0047", 0.6678f, -0.373f},
-               {"mj_0019", 0.8904f, -0.123f}, {"mj_0060", -0.1113f, -0.623f}};
+  } cases[] = {{"card_11", 0.0f, -0.123f},
+               {"tileX35", 0.4452f, 0.002f},
+               {"mj_0047", 0.6678f, -0.373f},
+               {"mj_0019", 0.8904f, -0.123f},
+               {"mj_0060", -0.1113f, -0.623f}};
   for (const auto& c : cases) {
     tile->ChangeCardImage(c.name);
     EXPECT_NEAR(face->GetTextureOffset("_MainTex").x, c.x, 1e-5f) << c.name;

@@ -45,10 +45,16 @@ const Case kCases[] = {
     {"FourthColourIsASuit", Op::Ting, {31, 32, 33, 35, 35, 35, 11, 11, 11, 5, 6, 7, 34}, 0, {31, 33, 34, 36}},
     // The wildcard is appended once even when it is already a winning tile.
     {"WildcardAlreadyWinningIsNotRepeated", Op::Ting, {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 25, 25}, 13, {13}},
-    {"CompleteHandCanDropAnyTileButThePair", Op::XTing, with(kNineAndRun, {15, 15}), 0,
+    {"CompleteHandCanDropAnyTileButThePair",
+     Op::XTing,
+     with(kNineAndRun, {15, 15}),
+     0,
      {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15}},
     {"SelfTestHand", Op::XTing, {1, 2, 2, 3, 5, 6, 7, 13, 14, 15, 16, 16, 16, 19}, 19, {1, 3, 5, 6, 13, 14, 16, 19}},
-    {"NeverOfferATileTheWildcardWouldPair", Op::XTing, with(kNineAndRun, {15, 27}), 27,
+    {"NeverOfferATileTheWildcardWouldPair",
+     Op::XTing,
+     with(kNineAndRun, {15, 27}),
+     27,
      {1, 2, 4, 5, 6, 7, 8, 9, 11, 12, 27}},
     {"TwoWildcardsOneGoes", Op::XTing, with(kNineAndRun, {27, 27}), 27, {27}},
     {"ThreeWildcardsGiveNothing", Op::XTing, with(kNineAndRun, {27, 27, 27}), 27, {}},
@@ -61,7 +67,11 @@ const Case kCases[] = {
     // every candidate, or making all extractions first, would also offer the 3 here.
     {"OrderShowsInOneColour", Op::XTing, {1, 2, 3, 4, 4, 4, 5, 5, 5, 7, 9}, 7, {1, 2, 4, 5, 7}},
     {"OrderShowsWithTwoTriplets", Op::XTing, {1, 3, 4, 5, 6, 7, 7, 7, 9, 9, 9}, 3, {3, 4, 5, 7, 9}},
-    {"OrderShowsInAFullHand", Op::XTing, {21, 22, 22, 23, 23, 23, 23, 24, 24, 27, 28, 28, 28, 28}, 27, {22, 23, 24, 27}},
+    {"OrderShowsInAFullHand",
+     Op::XTing,
+     {21, 22, 22, 23, 23, 23, 23, 24, 24, 27, 28, 28, 28, 28},
+     27,
+     {22, 23, 24, 27}},
     {"OrderShowsWithAFour", Op::XTing, {22, 22, 22, 22, 25, 26, 26, 26, 27, 27, 28}, 28, {26, 27, 28}},
 };
 

@@ -29,7 +29,9 @@ class LogCapture {
   LogCapture() {
     Debug::SetConsoleEcho(false);
     Debug::SetMainThread();
-    id_ = Debug::AddLogHandler([this](const std::string& m, const std::string&, LogType t) { lines_.push_back({m, t}); });
+    id_ = Debug::AddLogHandler([this](const std::string& m, const std::string&, LogType t) {
+      lines_.push_back({m, t});
+    });
   }
   ~LogCapture() { Debug::RemoveLogHandler(id_); }
   std::vector<std::string> messages(LogType type) const {
@@ -155,7 +157,8 @@ TEST(TingDeck, ConcurrentSearchesDoNotShareState) {
       threads.emplace_back([&, t] {
         for (int i = 0; i < 300; ++i) {
           const size_t k = static_cast<size_t>((i + t) % 4);
-          if (MahTingSearch::xTing(hands[k].first, hands[k].second, engine) != expected[k]) ++wrong[static_cast<size_t>(t)];
+          if (MahTingSearch::xTing(hands[k].first, hands[k].second, engine) != expected[k])
+            ++wrong[static_cast<size_t>(t)];
         }
       });
     }

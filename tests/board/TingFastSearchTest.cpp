@@ -20,7 +20,9 @@ class Dealer {
   explicit Dealer(uint32_t seed) : rng_(seed) {}
 
   int32_t pick(int32_t n) { return static_cast<int32_t>(rng_() % static_cast<uint32_t>(n)); }
-  int32_t tile(int32_t firstColour = 0, int32_t colours = 4) { return (firstColour + pick(colours)) * 10 + 1 + pick(9); }
+  int32_t tile(int32_t firstColour = 0, int32_t colours = 4) {
+    return (firstColour + pick(colours)) * 10 + 1 + pick(9);
+  }
 
   // Hands of every kind the searches meet: random tiles, hands of one or two colours (the
   // deepest searches), and hands built from groups and a pair with a few tiles changed.
@@ -129,14 +131,16 @@ TEST(TingFastSearch, HandsOutsideThePackedFormStillAnswer) {
     Codes hand;
     int32_t laiNum;
   } cases[] = {
-      {{0, 0, 1, 2, 3}, 0},                  // a code ending in 0 is not a tile
-      {{1, 1, 1, 1, 1, 1, 1, 1, 2, 3}, 0},   // eight of a kind
+      {{0, 0, 1, 2, 3}, 0},                   // a code ending in 0 is not a tile
+      {{1, 1, 1, 1, 1, 1, 1, 1, 2, 3}, 0},    // eight of a kind
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 11}, 40},  // wildcard that is not a tile
       {{-5, 1, 2, 3}, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MahTingSearch::ting(c.hand, c.laiNum, Engine::Fast), MahTingSearch::ting(c.hand, c.laiNum, Engine::Plain));
-    EXPECT_EQ(MahTingSearch::xTing(c.hand, c.laiNum, Engine::Fast), MahTingSearch::xTing(c.hand, c.laiNum, Engine::Plain));
+    EXPECT_EQ(MahTingSearch::ting(c.hand, c.laiNum, Engine::Fast),
+              MahTingSearch::ting(c.hand, c.laiNum, Engine::Plain));
+    EXPECT_EQ(MahTingSearch::xTing(c.hand, c.laiNum, Engine::Fast),
+              MahTingSearch::xTing(c.hand, c.laiNum, Engine::Plain));
     EXPECT_FALSE(MahTingSearch::fastTingSet(c.hand, 10, c.laiNum != 0 ? c.laiNum + 10 : -1).has_value());
   }
 }
@@ -147,7 +151,9 @@ TEST(TingFastSearch, HandsOutsideThePackedFormStillAnswer) {
 TEST(TingFastSearch, ArbitraryCodesAnswerAlike) {
   engine::Debug::SetConsoleEcho(false);
   std::mt19937 rng(77u);
-  auto pick = [&rng](int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(rng() % static_cast<uint32_t>(hi - lo + 1)); };
+  auto pick = [&rng](int32_t lo, int32_t hi) {
+    return lo + static_cast<int32_t>(rng() % static_cast<uint32_t>(hi - lo + 1));
+  };
   for (int i = 0; i < 3000; ++i) {
     Codes hand(static_cast<size_t>(pick(0, 20)));
     for (int32_t& c : hand) c = pick(-25, 55);

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "board/TweenBindings.h"
-#include "platform/ui/Text.h"
 #include "platform/tween/Tween.h"
 #include "platform/tween/Tweener.h"
+#include "platform/ui/Text.h"
 #include "support/EngineLuaFixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "core/AppPath.h"
 #include "core/AppSetting.h"
 #include "core/PlatformSetting.h"
-#include "core/SettingsFixture.h"
 #include "core/SettingFiles.h"
+#include "core/SettingsFixture.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Screen.h"
@@ -32,8 +32,8 @@ TEST(SettingFilesTest, JoinPathRules) {
     const char* b;
     const char* joined;
   } cases[] = {
-      {"root", "cfg/", "root/cfg/"},   {"root/", "cfg/", "root/cfg/"}, {"root/", "", "root/"},
-      {"", "cfg/", "cfg/"},             {"root", "/abs/x", "/abs/x"},   {"root//", "x", "root//x"},
+      {"root", "cfg/", "root/cfg/"}, {"root/", "cfg/", "root/cfg/"}, {"root/", "", "root/"},
+      {"", "cfg/", "cfg/"},          {"root", "/abs/x", "/abs/x"},   {"root//", "x", "root//x"},
   };
   for (const auto& c : cases) EXPECT_EQ(SettingFiles::JoinPath(c.a, c.b), c.joined) << c.a << " + " << c.b;
 }
@@ -73,8 +73,8 @@ TEST_F(AppSettingTest, FoldersFollowThePlatformBranch) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->rootPath(), AppPath::RootPath);
     EXPECT_EQ(s->clientTrace(), AppPath::ClientTrace);
-    for (const auto& folder : {AppPath::RootPath, AppPath::ScriptPath, AppPath::LogPath, AppPath::ResPath,
-                               AppPath::UserCfgPath})
+    for (const auto& folder :
+         {AppPath::RootPath, AppPath::ScriptPath, AppPath::LogPath, AppPath::ResPath, AppPath::UserCfgPath})
       EXPECT_TRUE(fs::is_directory(folder)) << folder;
   }
 }

@@ -25,9 +25,8 @@ class CoreBindingsTest : public PlayerFixture {
     state = std::make_unique<lua::State>();
     lua::Binder b(*state);
     RegisterCoreBindings(b);
-    b.fn("Net.AddListener", [](std::string name, KivEvent::TriggerEventHandler h) {
-      AppNet::Instance()->AddListener(name, h);
-    });
+    b.fn("Net.AddListener",
+         [](std::string name, KivEvent::TriggerEventHandler h) { AppNet::Instance()->AddListener(name, h); });
     b.fn("Test.Parse", [](std::string text) { return KivJson::Json::ToObject(text); });
     b.fn("Test.Write", [](KivJson::JsonData d) { return KivJson::Json::ToJson(d); });
     KivLuaCallMgr::Register(std::make_shared<KivLuaCall>());
@@ -86,8 +85,8 @@ TEST_F(CoreBindingsTest, ScriptsMakeTheirOwnEventArguments) {
   EXPECT_EQ(state->Global("bareData").type(), LUA_TNIL);
   EXPECT_EQ(state->Get<int32_t>("dataLen"), 3);
   // The system's own arguments keep their types, nested arrays included.
-  KivEvent::TriggerEventArgs sys("sys", KivEvent::MakeArgs(int32_t{5}, 2.5f, std::string("t"),
-                                                           KivEvent::MakeArgs(int32_t{1}, int32_t{2})));
+  KivEvent::TriggerEventArgs sys(
+      "sys", KivEvent::MakeArgs(int32_t{5}, 2.5f, std::string("t"), KivEvent::MakeArgs(int32_t{1}, int32_t{2})));
   state->Set("sys", std::make_shared<KivEvent::TriggerEventArgs>(sys));
   state->DoString(R"(
     s0 = math.type(sys:GetData(0)) .. ":" .. sys:GetData(0)

@@ -28,7 +28,7 @@ class GameUtilGroundTest : public PlayerFixture {};
 
 TEST_F(GameUtilGroundTest, TheGroundIsSampledOnlyWhereTheMaskLies) {
   Slab("GroundMask", Vector3(0, -1, 0), Vector3(10, 0.2f, 10));  // top at y = -0.9
-  Slab("Ground", Vector3(0, 0, 0), Vector3(20, 1, 20));           // top at y = 0.5
+  Slab("Ground", Vector3(0, 0, 0), Vector3(20, 1, 20));          // top at y = 0.5
   Slab("Default", Vector3(30, 0, 0), Vector3(4, 4, 4));
 
   const Vector3 mask = GameUtil::GetGroundMask(Vector3(1, 55, 2));

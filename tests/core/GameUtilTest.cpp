@@ -54,16 +54,16 @@ TEST_F(GameUtilTest, FindsTheFirstMatchDepthFirst) {
     engine::Transform* expected;
   };
   const std::vector<Case> cases = {
-      {root, "Root", root},        // the root itself
-      {root, "Bone", aBone},       // the first child's subtree comes before the second child
+      {root, "Root", root},   // the root itself
+      {root, "Bone", aBone},  // the first child's subtree comes before the second child
       {root, "C", c},
-      {root, "Target", target},    // deep in the last subtree
+      {root, "Target", target},  // deep in the last subtree
       {root, "Missing", nullptr},
       {root, "", nullptr},
-      {root, "bone", nullptr},     // names compare exactly
-      {root, "A/Bone", nullptr},   // a name, not a path
+      {root, "bone", nullptr},    // names compare exactly
+      {root, "A/Bone", nullptr},  // a name, not a path
       {a, "Bone", aBone},
-      {d, "Bone", nullptr},        // only the subtree under the start is searched
+      {d, "Bone", nullptr},  // only the subtree under the start is searched
       {e, "Root", nullptr},
   };
   for (const auto& k : cases) {
@@ -92,10 +92,8 @@ TEST(GameUtilColorTest, Color32FromText) {
     engine::Color32 expected;
   };
   const std::vector<Case> cases = {
-      {"", {255, 255, 255, 255}},
-      {"255,0,0,128", {255, 0, 0, 128}},
-      {"0,0,0,0", {0, 0, 0, 0}},
-      {" 10 , 20,30 ,+40", {10, 20, 30, 40}},
+      {"", {255, 255, 255, 255}},     {"255,0,0,128", {255, 0, 0, 128}},
+      {"0,0,0,0", {0, 0, 0, 0}},      {" 10 , 20,30 ,+40", {10, 20, 30, 40}},
       {"1,2,3,4,junk", {1, 2, 3, 4}},  // parts after the fourth are not read
   };
   for (const auto& k : cases) EXPECT_EQ(GameUtil::StringToColor32(k.text), k.expected) << '"' << k.text << '"';

@@ -95,14 +95,13 @@ TEST_F(KivEventTest, TheTargetsOwnEqualityForAddIdentityForRemove) {
   int key = 0;
   auto wrap = [&](const std::string& tag) {
     auto target = std::make_shared<int>(0);
-    return TriggerEventHandler(TriggerCallable::FromTarget(target, &key, &method, [this, tag](const TriggerEventArgs&) {
-      log.push_back(tag);
-    }));
+    return TriggerEventHandler(TriggerCallable::FromTarget(
+        target, &key, &method, [this, tag](const TriggerEventArgs&) { log.push_back(tag); }));
   };
   TriggerEvent map;
   TriggerEventHandler first = wrap("first");
   map.AddListener("go", first);
-  map.AddListener("go", wrap("second"));  // counts as registered already
+  map.AddListener("go", wrap("second"));    // counts as registered already
   map.RemoveListener("go", wrap("third"));  // not the registered object: nothing goes
   map.Dispatch("go");
   Frame();
@@ -118,7 +117,7 @@ TEST_F(KivEventTest, RemoveTakesTheLastOccurrence) {
   TriggerEventHandler r = h.Remove(a);
   r(TriggerEventArgs());
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "b"}));
-  EXPECT_EQ(h.size(), 4u);  // values are immutable
+  EXPECT_EQ(h.size(), 4u);                                            // values are immutable
   EXPECT_EQ(h.Remove(TriggerEventHandler(b).Combine(a)).size(), 2u);  // a run of callables
   EXPECT_TRUE(TriggerEventHandler(a).Remove(a).empty());
   EXPECT_EQ(r.Remove([](const TriggerEventArgs&) {}), r);
@@ -172,8 +171,9 @@ TEST_F(KivEventTest, OrderHoldsAcrossAllBuses) {
 TEST_F(KivEventTest, AFailingHandlerEndsThePassAndTheRestFollowAtOnce) {
   TriggerEvent map;
   int secondCallable = 0;
-  TriggerEventHandler failing = TriggerEventHandler([](const TriggerEventArgs&) { throw std::runtime_error("bad"); })
-                                    .Combine([&](const TriggerEventArgs&) { ++secondCallable; });
+  TriggerEventHandler failing = TriggerEventHandler([](const TriggerEventArgs&) {
+                                  throw std::runtime_error("bad");
+                                }).Combine([&](const TriggerEventArgs&) { ++secondCallable; });
   map.AddListener("fail", failing);
   map.AddListener("ok", Recorder("ok"));
   map.Dispatch("ok");

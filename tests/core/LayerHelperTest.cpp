@@ -4,13 +4,13 @@
 #include <set>
 #include <utility>
 
+#include "core/GameTagLayers.h"
+#include "core/LayerHelper.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/LayerMask.h"
 #include "platform/engine/Physics.h"
 #include "support/PlayerFixture.h"
-#include "core/GameTagLayers.h"
-#include "core/LayerHelper.h"
 
 using engine::GameObject;
 using engine::LayerMask;

@@ -31,9 +31,7 @@ class LuaHostTest : public PlayerFixture {
     root = persistentPath() + "/scripts";
     LuaSvr::scriptPath = [this] { return root; };
     LuaSvr::ClearBindings();
-    LuaSvr::AddBindings([](lua::Binder& b) {
-      b.fn("record", [](const std::string& e) { gEvents.push_back(e); });
-    });
+    LuaSvr::AddBindings([](lua::Binder& b) { b.fn("record", [](const std::string& e) { gEvents.push_back(e); }); });
     KivFile::FileProxy::ResetHandler();
     // The base script runs before the bindings are registered.
     Script("Lua/base.lua", "BASE = (BASE or 0) + 1");
@@ -207,7 +205,8 @@ TEST(LuaDataCacheTest, TakenNameIsReplacedOnlyWhenAllowed) {
   cache.AddDataToDic("colors", 1, false);
   cache.AddDataToDic("colors", 2, false);
   EXPECT_EQ(std::any_cast<int>(cache.GetDataWithDataName("colors")), 1);
-  EXPECT_TRUE(engine::Debug::RecentContains("cacheDataForLua   已经存在这个数据，而且是不可替换", engine::LogType::Error));
+  EXPECT_TRUE(
+      engine::Debug::RecentContains("cacheDataForLua   已经存在这个数据，而且是不可替换", engine::LogType::Error));
   cache.AddDataToDic("colors", 3, true);
   EXPECT_EQ(std::any_cast<int>(cache.GetDataWithDataName("colors")), 3);
   cache.RemoveDataFromDic("colors");

@@ -152,7 +152,7 @@ TEST_F(LuaIntegrationTest, DispatchReachesTheNetBusOnTheNextDelivery) {
   KivUtils::ByteArray buffer(std::vector<uint8_t>{1, 2, 3});
   KivLuaCallMgr::Dispatch("net_msg", int16_t{1201}, buffer);
   KivLuaCallMgr::Dispatch("other_msg", int16_t{7}, buffer);  // nobody listens
-  buffer.WriteByte(4);  // the event carries the buffer as it was when dispatched
+  buffer.WriteByte(4);                                       // the event carries the buffer as it was when dispatched
   EXPECT_TRUE(got.empty()) << "events are delivered later, on the main loop";
   StepFrames(2);
   EXPECT_EQ(got, (std::vector<std::string>{"net_msg 2 1201 3"}));

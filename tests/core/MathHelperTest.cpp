@@ -30,7 +30,8 @@ TEST(MathHelper, InvalidTestsDifferBetweenThreeAndTwoDimensions) {
       {{-10000.0f, -10000.0f, 0.0f}, false},
       {{-9998.9f, -10000.0f, -10000.0f}, false},
   };
-  for (const auto& c : cases3) EXPECT_EQ(MathHelper::IsInvalid(c.v), c.invalid) << c.v.x << "," << c.v.y << "," << c.v.z;
+  for (const auto& c : cases3)
+    EXPECT_EQ(MathHelper::IsInvalid(c.v), c.invalid) << c.v.x << "," << c.v.y << "," << c.v.z;
 
   const struct {
     Vector2 v;
@@ -91,7 +92,12 @@ TEST(MathHelper, ZeroPaddedIntegers) {
     int32_t val, n;
     const char* text;
   } cases[] = {
-      {5, 2, "05"}, {123, 2, "123"}, {-5, 3, "0-5"}, {0, 0, "0"}, {7, -4, "7"}, {42, 5, "00042"},
+      {5, 2, "05"},
+      {123, 2, "123"},
+      {-5, 3, "0-5"},
+      {0, 0, "0"},
+      {7, -4, "7"},
+      {42, 5, "00042"},
       {-2147483647 - 1, 12, "0-2147483648"},
   };
   for (const auto& c : cases) EXPECT_EQ(MathHelper::intToString(c.val, c.n), c.text) << c.val << " " << c.n;

@@ -3,8 +3,8 @@
 // tests/fixtures/core/resources and with no settings, platform settings, app configuration or
 // resolved folders loaded, and leaves none behind.
 #include <filesystem>
-#include "support/Fixtures.h"
 #include <string>
+#include "support/Fixtures.h"
 
 #include "core/AppConfig.h"
 #include "core/AppPath.h"

@@ -126,7 +126,9 @@ TEST_F(TimerMgrTest, CountdownCompanionReportsWholeSecondsLeft) {
     const double start = Now();
     int32_t id = TimerMgr::SetCountDown(
         10, [&](int32_t) { ++completions; },
-        [&](int32_t i, int32_t left) { calls.push_back({i, left, (Now() - start) / 1000.0}); });
+        [&](int32_t i, int32_t left) {
+          calls.push_back({i, left, (Now() - start) / 1000.0});
+        });
     while (completions == 0) Frame(c.frame);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls[0].id, id);
@@ -146,8 +148,8 @@ TEST_F(TimerMgrTest, FarDeadlinesReportAPositiveTimeLeft) {
   // Forty days is more milliseconds than a 32-bit integer holds; the time left saturates
   // instead of wrapping to a negative number.
   std::vector<int32_t> left;
-  TimerMgr::SetDeadLine(Now() + 40.0 * 24 * 3600 * 1000, [](int32_t) {},
-                        [&](int32_t, int32_t t) { left.push_back(t); });
+  TimerMgr::SetDeadLine(
+      Now() + 40.0 * 24 * 3600 * 1000, [](int32_t) {}, [&](int32_t, int32_t t) { left.push_back(t); });
   Frames(11, 0.1);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0], 2147483647 / 1000);
@@ -156,7 +158,12 @@ TEST_F(TimerMgrTest, FarDeadlinesReportAPositiveTimeLeft) {
 TEST_F(TimerMgrTest, ATimerJoiningARunningBeatCountsItsBeats) {
   std::vector<double> fast, slow;
   const double start = Now();
-  TimerMgr::SetEverySecond([&](int32_t, int32_t t) { EXPECT_EQ(t, 0); fast.push_back(Now() - start); }, 1);
+  TimerMgr::SetEverySecond(
+      [&](int32_t, int32_t t) {
+        EXPECT_EQ(t, 0);
+        fast.push_back(Now() - start);
+      },
+      1);
   Frames(5, 0.1);
   double registered = Now() - start;
   TimerMgr::SetEverySecond([&](int32_t, int32_t) { slow.push_back(Now() - start); }, 3);
@@ -227,7 +234,9 @@ TEST_F(TimerMgrTest, CountdownByStepReportsMillisecondsLeft) {
   const double start = Now();
   TimerMgr::SetCountDownbyStep(
       2.0, 0.25, [&](int32_t) { ++completions; },
-      [&](int32_t id, int32_t left) { calls.push_back({id, left, Now() - start}); });
+      [&](int32_t id, int32_t left) {
+        calls.push_back({id, left, Now() - start});
+      });
   Frames(25, 0.1);
   // Called at the first frame at or after each 250 ms of accumulated time; the overshoot is
   // dropped, so each call lands a frame late.
@@ -242,8 +251,18 @@ TEST_F(TimerMgrTest, CountdownByStepReportsMillisecondsLeft) {
 TEST_F(TimerMgrTest, MillisecondAndMinuteBeats) {
   std::vector<double> ms, minutes;
   const double start = Now();
-  TimerMgr::SetEveryMillSecond([&](int32_t, int32_t t) { EXPECT_EQ(t, 0); ms.push_back(Now() - start); }, 150);
-  TimerMgr::SetEveryMinute([&](int32_t, int32_t t) { EXPECT_EQ(t, 0); minutes.push_back(Now() - start); }, 1);
+  TimerMgr::SetEveryMillSecond(
+      [&](int32_t, int32_t t) {
+        EXPECT_EQ(t, 0);
+        ms.push_back(Now() - start);
+      },
+      150);
+  TimerMgr::SetEveryMinute(
+      [&](int32_t, int32_t t) {
+        EXPECT_EQ(t, 0);
+        minutes.push_back(Now() - start);
+      },
+      1);
   Frames(6, 0.1);
   EXPECT_EQ(ms, (std::vector<double>{200.0, 400.0, 600.0}));
   Frames(594, 0.1);
@@ -263,7 +282,7 @@ TEST_F(TimerMgrTest, WallClockChangesMoveDeadlinesAndBeatsGoOn) {
   TimerMgr::SetEverySecond([&](int32_t, int32_t) { ++beats; }, 1);
   engine::Clock::Instance().AdvanceWallClock(-3600 * 1000);  // and back
   Frames(30, 0.1);
-  EXPECT_EQ(late, 0);  // the deadline now lies an hour ahead
+  EXPECT_EQ(late, 0);   // the deadline now lies an hour ahead
   EXPECT_GE(beats, 2);  // the beat measures from where the clock now is
 }
 
@@ -288,7 +307,7 @@ TEST_F(TimerMgrTest, FailingHandlersAreLoggedAndTheFrameGoesOn) {
   EXPECT_FALSE(engine::Debug::RecentContains("frame", engine::LogType::Error));
   EXPECT_EQ(after, 1);
   EXPECT_FALSE(TimerMgr::Instance()->normalPool().HasDeadline(failing));  // removed even so
-  EXPECT_EQ(everyCalls, 2);  // still registered, called again
+  EXPECT_EQ(everyCalls, 2);                                               // still registered, called again
   EXPECT_EQ(frameCalls, 25);
 }
 

@@ -29,8 +29,7 @@ class EffectKindsTest : public EffectFixture {
   T* Start(std::shared_ptr<EffectData> d, const std::shared_ptr<TestActor>& caster,
            const std::shared_ptr<TestActor>& target, const Vector3& init = Vector3::zero()) {
     const int32_t uid = d->uniqueID;
-    EffectMgr::createSkillEffect(std::move(d), Ref(caster), Ref(target), false, init, calls.Complete(),
-                                 calls.Begin());
+    EffectMgr::createSkillEffect(std::move(d), Ref(caster), Ref(target), false, init, calls.Complete(), calls.Begin());
     return static_cast<T*>(EffectMgr::GetEffect(uid));
   }
 };
@@ -90,9 +89,9 @@ TEST_F(EffectKindsTest, APickUpApproachesFromTheStartsSide) {
     Vector3 start;
     float angle;
   } cases[] = {
-      {{2, 0, 1}, 90},    // |dx| >= |dz|: the z rule, start north
-      {{0, 3, 0}, 270},   // straight above: the z rule, not north
-      {{1, 0, 3}, 0},     // |dx| < |dz|, start east
+      {{2, 0, 1}, 90},   // |dx| >= |dz|: the z rule, start north
+      {{0, 3, 0}, 270},  // straight above: the z rule, not north
+      {{1, 0, 3}, 0},    // |dx| < |dz|, start east
       {{-1, 0, -3}, 180},
   };
   int32_t uid = 10;

@@ -126,7 +126,7 @@ TEST_F(EffectMgrTest, TheFactoryNamesTheHolderAndPicksTheComponentByType) {
   struct Case {
     int32_t etype;
     const char* component;
-  } cases[] = {{1, "SimpleEffect"}, {2, "PathEffect"},   {3, "PickUpEffect"}, {4, "LineEffect"},
+  } cases[] = {{1, "SimpleEffect"},     {2, "PathEffect"},   {3, "PickUpEffect"}, {4, "LineEffect"},
                {5, "RevolutionEffect"}, {0, "SimpleEffect"}, {6, "SimpleEffect"}};
   for (const Case& c : cases) {
     SimpleEffect* e = EffectFactory::Create(42, c.etype);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/GameUtil.h"
+#include "core/LayerHelper.h"
 #include "effects/MaterialEffects.h"
 #include "effects/RenderCacheHelper.h"
 #include "platform/engine/GameObject.h"
@@ -17,7 +18,6 @@
 #include "platform/engine/Renderer.h"
 #include "platform/engine/ResourcesAssets.h"
 #include "support/PlayerFixture.h"
-#include "core/LayerHelper.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -210,7 +210,8 @@ TEST_F(MaterialEffectsTest, TheBakedAfterimageFadesOverEightTenthsAndIsDestroyed
   EXPECT_EQ(baker->name(), "Baker");
   auto* r = baker->GetComponent<engine::MeshRenderer>();
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(baker->GetComponent<engine::MeshFilter>()->sharedMesh()->vertexCount(), engine::Mesh::Builtin("Cube")->vertexCount());
+  EXPECT_EQ(baker->GetComponent<engine::MeshFilter>()->sharedMesh()->vertexCount(),
+            engine::Mesh::Builtin("Cube")->vertexCount());
   EXPECT_EQ(r->sharedMaterial()->GetSharedTexture("_MainTex"), tex);
   EXPECT_EQ(r->sharedMaterial()->GetColor("_Color2"), Color(1.0f, 0.92156863f, 0.015686275f, 1.0f));
   EXPECT_NE(baker->GetComponent<RoleFade>(), nullptr);

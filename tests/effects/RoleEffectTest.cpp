@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/LayerHelper.h"
 #include "effects/LuaBindings.h"
 #include "effects/RoleEffect.h"
 #include "effects/RoleEffectArgs.h"
@@ -22,7 +23,6 @@
 #include "platform/lua/State.h"
 #include "platform/tween/Tween.h"
 #include "support/PlayerFixture.h"
-#include "core/LayerHelper.h"
 
 using engine::Color;
 using engine::Color32;

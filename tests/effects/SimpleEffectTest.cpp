@@ -3,13 +3,13 @@
 // placement failures, and objects arriving after disposal.
 #include <gtest/gtest.h>
 
+#include "core/LayerHelper.h"
 #include "effects/EffectTestUtil.h"
 #include "effects/EffectTransform.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
 #include "support/MathExpect.h"
 #include "world/CameraShakeWidget.h"
-#include "core/LayerHelper.h"
 
 using namespace fxtest;
 using engine::Vector3;
@@ -21,8 +21,7 @@ class SimpleEffectTest : public EffectFixture {
   SimpleEffect* Start(std::shared_ptr<EffectData> d, const std::shared_ptr<TestActor>& caster,
                       const std::shared_ptr<TestActor>& target, const Vector3& init = Vector3::zero()) {
     const int32_t uid = d->uniqueID;
-    EffectMgr::createSkillEffect(std::move(d), Ref(caster), Ref(target), false, init, calls.Complete(),
-                                 calls.Begin());
+    EffectMgr::createSkillEffect(std::move(d), Ref(caster), Ref(target), false, init, calls.Complete(), calls.Begin());
     return EffectMgr::GetEffect(uid);
   }
   CameraShakeWidget* Shake() const { return camera->gameObject()->GetComponent<CameraShakeWidget>(); }
@@ -32,7 +31,7 @@ TEST_F(SimpleEffectTest, EveryBindTypePlacesTheHolder) {
   struct Case {
     int32_t bind;
     bool caster, target;
-    Vector3 world;      // the holder's world position
+    Vector3 world;       // the holder's world position
     const char* parent;  // the holder's parent's name ("" none)
   };
   // Caster at the origin facing +z (scale 2, label 1.5); target at (4, 0, 0) (scale 2, label
@@ -41,11 +40,11 @@ TEST_F(SimpleEffectTest, EveryBindTypePlacesTheHolder) {
       {1, true, true, {1, 2.51f, 3}, EffectCommon::kRootName},
       {2, true, true, {1, 2.51f, 3.5f}, "caster"},
       {2, false, true, {1, 2.51f, 3.5f}, ""},
-      {3, true, true, {4, 0.51f, 0.5f}, "target"},   // facing +x: Z·f runs along x
+      {3, true, true, {4, 0.51f, 0.5f}, "target"},  // facing +x: Z·f runs along x
       {3, true, false, {0, 0, 0}, ""},
       {4, true, true, {0, 1.01f, 0.5f}, EffectCommon::kRootName},
       {4, false, true, {0, 0, 0}, ""},
-      {5, true, true, {6, 1.01f, 0}, EffectCommon::kRootName},  // 2 beyond the target (4 × 0.5)
+      {5, true, true, {6, 1.01f, 0}, EffectCommon::kRootName},      // 2 beyond the target (4 × 0.5)
       {5, true, false, {0, 0.51f, 0.5f}, EffectCommon::kRootName},  // the target's factor: 1 without one
       {6, true, true, {0, 1, 0}, "bone"},
       {7, true, true, {4, 1, 0}, "bone"},
@@ -138,7 +137,7 @@ TEST_F(SimpleEffectTest, ShakeRepeatsFollowTheListWithinTheDuration) {
   } cases[] = {
       {"0.2,0.5,9", 1.0f, 3, false},
       {"0.2,0.5", 0.0f, 0, false},  // duration 0: no clock, every positive entry dropped
-      {"x, 0.3", 1.0f, 2, false},    // an entry that is no number is skipped
+      {"x, 0.3", 1.0f, 2, false},   // an entry that is no number is skipped
       {"", 1.0f, 1, true},
   };
   int32_t uid = 30;

@@ -42,7 +42,7 @@ TEST(ByteArray, GoldenBytesOfEveryValueInBothCopies) {
       0x00, 0x00, 0xC0, 0x3F,                          // float 1.5
       0x7B, 0x00, 0x85, 0xFF,                          // vector2: 123, -123
       0x40, 0x9C, 0x00, 0x00, 0xFF, 0xFF,              // vector3: 400 -> -25536, 0, -1
-      0x03, 0x00, 0x00, 0x00, 'a', 0xC3, 0xA9,         // UTF: byte count, not characters
+      0x03, 0x00, 0x00, 0x00, 'a',  0xC3, 0xA9,        // UTF: byte count, not characters
       0x09, 0x08,                                      // raw bytes
   };
   EXPECT_EQ(WriteEveryValue<GameBuf>(), golden);
@@ -197,7 +197,9 @@ TEST(ByteArray, NegativeLengthsAndPositionsFail) {
 
 TEST(ByteArray, InvalidUtf8IsReplaced) {
   LauncherBuf b(Bytes{3, 0, 0, 0, 'a', 0xFF, 'b'});
-  EXPECT_EQ(b.ReadUTFString(), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(b.ReadUTFString(),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(ByteArray, CloneStartsAtZeroAndCopies) {

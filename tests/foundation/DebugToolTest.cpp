@@ -63,8 +63,7 @@ TEST_F(DebugToolTest, LogJoinsValuesWithACommaAndASpace) {
   DebugTool::Log(1, "a");
   DebugTool::Log();
   DebugTool::Log("x", nullptr, 2.5, true);
-  EXPECT_EQ(Strings(DebugTool::Lines().begin(), DebugTool::Lines().end()),
-            (Strings{"1, a", "", "x, null, 2.5, true"}));
+  EXPECT_EQ(Strings(DebugTool::Lines().begin(), DebugTool::Lines().end()), (Strings{"1, a", "", "x, null, 2.5, true"}));
   DebugTool::Clear();
   EXPECT_TRUE(DebugTool::Lines().empty());
 }

@@ -154,8 +154,8 @@ TEST_F(FileProxyTest, WrappedFilesInflateOnlyUpToTheBound) {
   filestest::WriteBytes(dir / "over.lua", Wrap(Bytes(100001, 'o')));
   EXPECT_FALSE(FileProxy::LoadFileBytes(dir / "over.lua", "over.lua"));
   EXPECT_FALSE(FileProxy::LoadFile(dir / "over.lua", "over.lua"));
-  EXPECT_TRUE(engine::Debug::RecentContains("absFile : over.lua  Exception :gzip: the data inflates to more than 100000 bytes",
-                                            engine::LogType::Error));
+  EXPECT_TRUE(engine::Debug::RecentContains(
+      "absFile : over.lua  Exception :gzip: the data inflates to more than 100000 bytes", engine::LogType::Error));
   // A small file crafted to inflate to 64 MiB stops at the bound.
   FileProxy::MaxInflatedSize(1 << 20);
   const Bytes bomb = WrappedZeros(64ull << 20);

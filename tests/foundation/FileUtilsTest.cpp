@@ -67,7 +67,10 @@ TEST_F(FileUtilsTest, EverySaveTakesTheLongestLegalNames) {
       {"SaveFile bytes", [](const std::string& p) { GameFiles::SaveFile(p, GameFiles::Bytes{1}); }},
       {"SaveFileByByte", [](const std::string& p) { GameFiles::SaveFileByByte(p, GameFiles::Bytes{1}); }},
       {"WriteAllBytes", [](const std::string& p) { LauncherFiles::WriteAllBytes(p, {1}); }},
-      {"ListSaveFile", [](const std::string& p) { GameFiles::ListSaveFile(p, {"a", "b"}); }},
+      {"ListSaveFile",
+       [](const std::string& p) {
+         GameFiles::ListSaveFile(p, {"a", "b"});
+       }},
       {"ZipFile", [&](const std::string& p) { KivZip::ZipClass().ZipFile(dir / "src.txt", p, 5, 1024); }},
       {"ZipFileFromDirectory",
        [&](const std::string& p) {

@@ -14,12 +14,12 @@ TEST(FormatHelper, FillsTokensByTheirWholeText) {
     const char* out;
   } cases[] = {
       {"Hi {name}", {"{name}", "Li"}, "Hi Li"},
-      {"Hi {name}", {"name", "Li"}, "Hi "},                       // tokens are given with braces
+      {"Hi {name}", {"name", "Li"}, "Hi "},  // tokens are given with braces
       {"", {"{a}", "x"}, ""},
       {"{a}{b}{a}", {"{a}", "1", "{b}", "2", "{a}", "3"}, "323"},  // a later pair wins
       {"{a} {b}", {"{a}", "1", "{b}"}, "1 "},                      // a value without a partner
       {"line\\nnext", {}, "line\nnext"},
-      {"{\xE5\x90\x8D}", {"{\xE5\x90\x8D}", "ok"}, "ok"},          // word characters beyond ASCII
+      {"{\xE5\x90\x8D}", {"{\xE5\x90\x8D}", "ok"}, "ok"},  // word characters beyond ASCII
       {"{ a }", {"{ a }", "x"}, "{ a }"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatHelper::GetParams(c.tpl, c.values), c.out) << c.tpl;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -32,26 +32,26 @@ TEST(KivJsonRead, TextsAndTheirTreesWrittenBack) {
   } cases[] = {
       {"{\"b\":1,\"a\":2}", "{\"b\":1,\"a\":2}"},  // member order kept
       {" { \"b\" : 1 ,\n\t\"a\" : [ 1 , 2 ] } ", "{\"b\":1,\"a\":[1,2]}"},
-      {"{}", "null"},                       // empty object: empty kind, written as null
+      {"{}", "null"},  // empty object: empty kind, written as null
       {"{\"a\":{}}", "{\"a\":null}"},
       {"[]", "[]"},
-      {"{\"a\":1,\"a\":2}", "{\"a\":2}"},   // repeated name: last value, first place
+      {"{\"a\":1,\"a\":2}", "{\"a\":2}"},  // repeated name: last value, first place
       {"{\"a\":1,\"b\":0,\"a\":3}", "{\"a\":3,\"b\":0}"},
-      {"[1,,2]", "[1,2]"},                  // repeated commas
-      {"[1 2]", "[1,2]"},                   // no comma
+      {"[1,,2]", "[1,2]"},  // repeated commas
+      {"[1 2]", "[1,2]"},   // no comma
       {"{\"a\":1 \"b\":2}", "{\"a\":1,\"b\":2}"},
-      {"{a:1}", "<nothing>"},               // unquoted member name
-      {"null", "\"null\""},                 // a JSON null comes back as the text null
+      {"{a:1}", "<nothing>"},  // unquoted member name
+      {"null", "\"null\""},    // a JSON null comes back as the text null
       {"[null,true,false]", "[\"null\",true,false]"},
-      {"   ", "\"null\""},                  // white space only: the null node
-      {"", "<nothing>"},                    // empty text: nothing
-      {"[1,2", "<nothing>"},                // ends where a character is needed
+      {"   ", "\"null\""},    // white space only: the null node
+      {"", "<nothing>"},      // empty text: nothing
+      {"[1,2", "<nothing>"},  // ends where a character is needed
       {"[1,2 ", "<nothing>"},
       {"{\"a\":1", "<nothing>"},
-      {"[1] trailing", "[1]"},              // text after the first value is ignored
+      {"[1] trailing", "[1]"},  // text after the first value is ignored
       {"\"a\\u00e9\\n\\/\"", "\"a\xC3\xA9\\n/\""},
       {"\"\\ud83d\\ude00\"", "\"\xF0\x9F\x98\x80\""},  // surrogate pair joined
-      {"\"\\ud83d x\"", "\"\xEF\xBF\xBD x\""},          // lone surrogate replaced
+      {"\"\\ud83d x\"", "\"\xEF\xBF\xBD x\""},         // lone surrogate replaced
       {"\"ab\\qc\"", "\"abc\""},                       // unknown escape dropped
       {"\"cut", "\"cut\""},                            // cut-off string keeps what it read
       {"\"\\u12\"", "<nothing>"},                      // cut-off \u escape
@@ -59,9 +59,11 @@ TEST(KivJsonRead, TextsAndTheirTreesWrittenBack) {
       {"[1:2]", "<nothing>"},                          // a colon breaks the array
       {"[[1:2],3]", "[null,2]"},                       // ...and reading goes on after the colon
       {"{\"a\":[1,:],\"b\":2}", "<nothing>"},
-      {"[xyz]", "<nothing>"},                          // a word that is no value breaks an array
+      {"[xyz]", "<nothing>"},  // a word that is no value breaks an array
       {"[}]", "[\"null\"]"},
-      {"\xE3\x80\x80[\xC2\xA0" "1\xE2\x80\xA8]", "[1]"},  // Unicode white space
+      {"\xE3\x80\x80[\xC2\xA0"
+       "1\xE2\x80\xA8]",
+       "[1]"},  // Unicode white space
   };
   for (const Case& c : cases) EXPECT_EQ(RoundTrip(c.in), c.out) << "input: " << c.in;
 }
@@ -73,11 +75,19 @@ TEST(KivJsonRead, NumbersByTheirWord) {
     int64_t i;
     double d;
   } cases[] = {
-      {"5", true, 5, 0},       {"5.0", false, 0, 5},    {"1e5", true, 0, 0},
-      {"1.5e3", false, 0, 1500}, {"-7", true, -7, 0},   {"-", true, 0, 0},
-      {"99999999999999999999", true, 0, 0},               {"9223372036854775807", true, INT64_MAX, 0},
-      {"-9223372036854775808", true, INT64_MIN, 0},       {"1.2.3", false, 0, 0},
-      {"12abc", true, 0, 0},   {"0.1", false, 0, 0.1},   {"-2.5E-3", false, 0, -0.0025},
+      {"5", true, 5, 0},
+      {"5.0", false, 0, 5},
+      {"1e5", true, 0, 0},
+      {"1.5e3", false, 0, 1500},
+      {"-7", true, -7, 0},
+      {"-", true, 0, 0},
+      {"99999999999999999999", true, 0, 0},
+      {"9223372036854775807", true, INT64_MAX, 0},
+      {"-9223372036854775808", true, INT64_MIN, 0},
+      {"1.2.3", false, 0, 0},
+      {"12abc", true, 0, 0},
+      {"0.1", false, 0, 0.1},
+      {"-2.5E-3", false, 0, -0.0025},
   };
   for (const Case& c : cases) {
     JsonData d = Json::ToObject(c.in);
@@ -108,11 +118,29 @@ TEST(KivJsonRead, DecimalsReadToTheExactDouble) {
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << " read " << got << " want " << want;
   };
   const char* fixed[] = {
-      "0.0", "-0.0", "1.", "-5.", "007.25", "0.30000000000000004", "116.39748312345678", "-33.868820000000006",
-      "9007199254740993.0", "9007199254740993.5", "1.0000000000000002", "0.1000000000000000055511151231257827",
-      "9999999999999999999.0", "0.9999999999999999999", "18446744073709551615.5", "0.000000000000000000000000001",
-      "0.0000000000000000000000000012345678901234567", "123456789012345678.9", "2.2250738585072014",
-      "4.9406564584124654", "1.7976931348623157", "0.5000000000000000277", "17976931348623157.0",
+      "0.0",
+      "-0.0",
+      "1.",
+      "-5.",
+      "007.25",
+      "0.30000000000000004",
+      "116.39748312345678",
+      "-33.868820000000006",
+      "9007199254740993.0",
+      "9007199254740993.5",
+      "1.0000000000000002",
+      "0.1000000000000000055511151231257827",
+      "9999999999999999999.0",
+      "0.9999999999999999999",
+      "18446744073709551615.5",
+      "0.000000000000000000000000001",
+      "0.0000000000000000000000000012345678901234567",
+      "123456789012345678.9",
+      "2.2250738585072014",
+      "4.9406564584124654",
+      "1.7976931348623157",
+      "0.5000000000000000277",
+      "17976931348623157.0",
   };
   for (const char* t : fixed) expectExact(t);
   std::mt19937_64 rng(12);
@@ -122,8 +150,10 @@ TEST(KivJsonRead, DecimalsReadToTheExactDouble) {
     while (static_cast<int>(t.size()) < digits) t += static_cast<char>('0' + rng() % 10);
     t.resize(static_cast<size_t>(digits));
     size_t at = 1 + rng() % (t.size() - 1);
-    if (i % 3 == 0) t = "0." + std::string(rng() % 8, '0') + t;
-    else t.insert(at, ".");
+    if (i % 3 == 0)
+      t = "0." + std::string(rng() % 8, '0') + t;
+    else
+      t.insert(at, ".");
     if (i % 2) t = "-" + t;
     expectExact(t);
   }
@@ -277,13 +307,20 @@ TEST(KivJsonWrite, DoublesAsShortestText) {
     double v;
     const char* out;
   } cases[] = {
-      {116.39748312345678, "116.39748312345678"}, {0.123456789, "0.123456789"},
-      {0.12345678, "0.12345678"},                 {0.1234567891, "0.1234567891"},
-      {999999999999999.9, "999999999999999.9"},   {0.00012345678901234567, "0.00012345678901234567"},
-      {-33.868820000000006, "-33.86882000000001"}, {12345.678901234, "12345.678901234"},
-      {100.000000001, "100.000000001"},           {0.0001, "0.0001"},
-      {0.00010000000000000002, "0.00010000000000000002"}, {-0.30000000000000004, "-0.30000000000000004"},
-      {4503599627370496.5, "4.503599627370496E+15"}, {12.3456789012, "12.3456789012"},
+      {116.39748312345678, "116.39748312345678"},
+      {0.123456789, "0.123456789"},
+      {0.12345678, "0.12345678"},
+      {0.1234567891, "0.1234567891"},
+      {999999999999999.9, "999999999999999.9"},
+      {0.00012345678901234567, "0.00012345678901234567"},
+      {-33.868820000000006, "-33.86882000000001"},
+      {12345.678901234, "12345.678901234"},
+      {100.000000001, "100.000000001"},
+      {0.0001, "0.0001"},
+      {0.00010000000000000002, "0.00010000000000000002"},
+      {-0.30000000000000004, "-0.30000000000000004"},
+      {4503599627370496.5, "4.503599627370496E+15"},
+      {12.3456789012, "12.3456789012"},
       {1.5, "1.5"},
   };
   for (const Case& c : cases) EXPECT_EQ(Json::Serialize(c.v), c.out);

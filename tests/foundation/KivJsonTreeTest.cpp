@@ -182,8 +182,8 @@ TEST(KivJsonTree, ThreadsReadOneParsedTreeTogether) {
 }
 
 TEST(KivJsonTree, EveryNumberTheWriterWritesReadsBack) {
-  const double doubles[] = {1e20, 5e-324, -1e20, 1e15, 1e-5, 2.5e-300, 1.7976931348623157e308,
-                            0.1, 2.0, -7.25, 123456789012345678.0};
+  const double doubles[] = {
+      1e20, 5e-324, -1e20, 1e15, 1e-5, 2.5e-300, 1.7976931348623157e308, 0.1, 2.0, -7.25, 123456789012345678.0};
   for (double v : doubles) {
     std::string text = Json::Serialize(v);
     JsonData d = Json::ToObject("[" + text + "]");

@@ -53,7 +53,8 @@ class LogTest : public PlayerFixture {
   }
   // A logger on the Linux player: no capture, no upload.
   MurLog* Start(int32_t level, bool develop = false) {
-    MurLog::Initialize("http://127.0.0.1:1/none", "tag", "1.0", develop, level, persistentPath() + "/log/clienttrace.txt");
+    MurLog::Initialize("http://127.0.0.1:1/none", "tag", "1.0", develop, level,
+                       persistentPath() + "/log/clienttrace.txt");
     LogUtils::Register(MurLog::GetLogPlugin());
     return MurLog::Instance();
   }
@@ -131,7 +132,8 @@ TEST_F(LogTest, ListenersSeeEveryConsoleMessageInOrder) {
   auto a = KivUtils::MakeLogListener([&](const std::string& m, const std::string& st, LogType t) {
     seen.push_back("a:" + m + "|" + st + "|" + engine::LogTypeName(t));
   });
-  auto b = KivUtils::MakeLogListener([&](const std::string& m, const std::string&, LogType) { seen.push_back("b:" + m); });
+  auto b =
+      KivUtils::MakeLogListener([&](const std::string& m, const std::string&, LogType) { seen.push_back("b:" + m); });
   LogUtils::RegisterLogListener(a);
   LogUtils::RegisterLogListener(b);
   LogUtils::RegisterLogListener(nullptr);  // ignored
@@ -167,7 +169,8 @@ TEST_F(LogTest, ThrowingListenerEndsOnlyThatBroadcast) {
     seen.push_back("t:" + m);
     if (m == "bad") throw std::runtime_error("listener fails");
   });
-  auto after = KivUtils::MakeLogListener([&](const std::string& m, const std::string&, LogType) { seen.push_back("after:" + m); });
+  auto after = KivUtils::MakeLogListener(
+      [&](const std::string& m, const std::string&, LogType) { seen.push_back("after:" + m); });
   LogUtils::RegisterLogListener(thrower);
   LogUtils::RegisterLogListener(after);
   engine::Debug::Log("bad");
@@ -220,8 +223,15 @@ TEST_F(LogTest, WirteFileIntoAMissingFolderRaises) {
 TEST_F(LogTest, WirteFileKeepsScriptNamesInsideTheLogFolder) {
   Start(3);
   const std::vector<std::string> bad = {
-      persistentPath() + "/outside.log", "../outside.log", "sub/../../outside.log", "/tmp/../outside.log",
-      "..\\outside.log", "C:\\outside.log", "", ".", "sub/..",
+      persistentPath() + "/outside.log",
+      "../outside.log",
+      "sub/../../outside.log",
+      "/tmp/../outside.log",
+      "..\\outside.log",
+      "C:\\outside.log",
+      "",
+      ".",
+      "sub/..",
   };
   fs::create_directories(logDir_ + "/sub");
   for (const auto& name : bad) {
@@ -256,9 +266,8 @@ TEST_F(LogTest, OtherPlatformsNeitherCaptureNorCache) {
     engine::Application::SetPlatform(p);
     MurLog* log = Start(3);
     int errors = 0;
-    LogUtils::RegisterLogListener(KivUtils::MakeLogListener([&](const std::string&, const std::string&, LogType t) {
-      errors += t == LogType::Error ? 1 : 0;
-    }));
+    LogUtils::RegisterLogListener(KivUtils::MakeLogListener(
+        [&](const std::string&, const std::string&, LogType t) { errors += t == LogType::Error ? 1 : 0; }));
     engine::Debug::LogError("engine error");
     EXPECT_EQ(errors, 1);
     EXPECT_FALSE(KivUtils::MurLogThread::IsRunning());

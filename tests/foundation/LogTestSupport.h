@@ -57,9 +57,7 @@ class LogServer {
     server_.Stop();
   }
 
-  std::string Url(const std::string& path = "/clientlog") const {
-    return server_.url(path);
-  }
+  std::string Url(const std::string& path = "/clientlog") const { return server_.url(path); }
   int port() const { return server_.port(); }
   void SetReply(int status, std::string body) {
     std::lock_guard lock(mutex_);
@@ -126,8 +124,10 @@ inline Upload Decode(const std::string& body) {
     }
   }
   if (const auto* t = v.Find("time"); t != nullptr && t->As<int64_t>() != nullptr) u.time = *t->As<int64_t>();
-  if (const auto* a = v.Find("appTag"); a != nullptr && a->As<std::string>() != nullptr) u.appTag = *a->As<std::string>();
-  if (const auto* s = v.Find("version"); s != nullptr && s->As<std::string>() != nullptr) u.version = *s->As<std::string>();
+  if (const auto* a = v.Find("appTag"); a != nullptr && a->As<std::string>() != nullptr)
+    u.appTag = *a->As<std::string>();
+  if (const auto* s = v.Find("version"); s != nullptr && s->As<std::string>() != nullptr)
+    u.version = *s->As<std::string>();
   u.valid = true;
   return u;
 }

@@ -51,13 +51,53 @@ TEST(MurFS, GoldenBytesOfAOneEntryArchive) {
   filestest::Write(dir / "r/A.txt", "hi");
   const std::string out = Pack(dir, dir / "r", {dir / "r/A.txt"});
   const Bytes golden = {
-      47, 0, 0, 0, 0, 0, 0, 0,                       // FileSize
-      18, 0, 0, 0, 0, 0, 0, 0,                       // HeadPoisition
-      static_cast<uint8_t>('h' + 0x6B), static_cast<uint8_t>('i' + 0x6B),  // scrambled body
-      1, 0, 0, 0,                                    // count
-      5, 0, 0, 0, 'a', '.', 't', 'x', 't',           // lower-cased path
-      16, 0, 0, 0, 0, 0, 0, 0,                       // position
-      2, 0, 0, 0, 0, 0, 0, 0,                        // size
+      47,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,  // FileSize
+      18,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,  // HeadPoisition
+      static_cast<uint8_t>('h' + 0x6B),
+      static_cast<uint8_t>('i' + 0x6B),  // scrambled body
+      1,
+      0,
+      0,
+      0,  // count
+      5,
+      0,
+      0,
+      0,
+      'a',
+      '.',
+      't',
+      'x',
+      't',  // lower-cased path
+      16,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,  // position
+      2,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,
+      0,  // size
   };
   EXPECT_EQ(filestest::ReadBytes(out), golden);
   auto reader = KivFile::MurFSProxy::GetReader(out);
@@ -84,7 +124,8 @@ TEST(MurFS, LookupsLowerCaseButDoNotNormaliseSeparators) {
   std::string root = dir / "res";
   std::string winRoot = root;
   std::replace(winRoot.begin(), winRoot.end(), '/', '\\');
-  const std::string out = Pack(dir, winRoot, {root + "\\Lua\\Main.lua", root + "/data/\xC3\x84pfel.txt", root + "/missing.txt"});
+  const std::string out =
+      Pack(dir, winRoot, {root + "\\Lua\\Main.lua", root + "/data/\xC3\x84pfel.txt", root + "/missing.txt"});
   auto reader = KivFile::MurFSProxy::GetReader(out);
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->EntryCount(), 2u);

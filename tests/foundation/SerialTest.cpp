@@ -124,7 +124,8 @@ TEST(Serial, BinaryFormRoundTripsAndRefusesOtherData) {
 TEST(Serial, XmlFormRoundTrips) {
   Settings s = Sample();
   std::string xml = StaticExpansion::XmlSerialize(s);
-  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"utf-16\"?><Settings><name>a&lt;b&amp;&quot;c&quot;</name>", 0), 0u)
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"utf-16\"?><Settings><name>a&lt;b&amp;&quot;c&quot;</name>", 0),
+            0u)
       << xml;
   EXPECT_EQ(xml.find('\n'), std::string::npos);
   auto back = StaticExpansion::XmlDeserialize<Settings>(xml);

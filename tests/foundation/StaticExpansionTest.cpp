@@ -62,7 +62,8 @@ TEST(StaticExpansion, CompressedTextRoundTripsAndRefusesBadInput) {
   EXPECT_EQ(StaticExpansion::DecompressText(packed), text);
   EXPECT_EQ(StaticExpansion::DecompressText(StaticExpansion::CompressText("")), "");
   EXPECT_EQ(StaticExpansion::Base64Encode(reinterpret_cast<const uint8_t*>("ab"), 2), "YWI=");
-  for (const char* bad : {"abc", "YW I=", "Y=WI", "YWJj"}) EXPECT_THROW(StaticExpansion::DecompressText(bad), std::invalid_argument) << bad;
+  for (const char* bad : {"abc", "YW I=", "Y=WI", "YWJj"})
+    EXPECT_THROW(StaticExpansion::DecompressText(bad), std::invalid_argument) << bad;
   std::string cut = StaticExpansion::Base64Encode(gz.data(), gz.size() - 6);
   EXPECT_THROW(StaticExpansion::DecompressText(cut), std::invalid_argument);
 }
@@ -138,8 +139,9 @@ TEST(StaticExpansion, NumberAndCharacterTexts) {
   struct {
     int32_t n;
     const char* text;
-  } money[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1234, "-1,234"},
-               {INT32_MIN, "-2,147,483,648"}};
+  } money[] = {{0, "0"},          {999, "999"},
+               {1000, "1,000"},   {1234567, "1,234,567"},
+               {-1234, "-1,234"}, {INT32_MIN, "-2,147,483,648"}};
   for (const auto& m : money) EXPECT_EQ(StaticExpansion::ToMoney(m.n), m.text);
   EXPECT_EQ(StaticExpansion::ChineseLength("a1"), 2);
   EXPECT_EQ(StaticExpansion::ChineseLength("\xE9\xBA\xBB\xE5\xB0\x86"), 4);
@@ -152,8 +154,8 @@ TEST(StaticExpansion, NumberAndCharacterTexts) {
   struct {
     const char* name;
     bool bundle;
-  } names[] = {{"ui/panel.asset", true}, {"ROLE.OBJECT", true}, {"tiles.unity3d", true}, {"a.txt", false},
-               {"asset", false}, {"x.asset.bak", false}};
+  } names[] = {{"ui/panel.asset", true}, {"ROLE.OBJECT", true}, {"tiles.unity3d", true},
+               {"a.txt", false},         {"asset", false},      {"x.asset.bak", false}};
   for (const auto& n : names) EXPECT_EQ(StaticExpansion::IsAssetBundle(n.name), n.bundle) << n.name;
   EXPECT_TRUE(StaticExpansion::isURL("see HTTPS://x.cn"));
   EXPECT_TRUE(StaticExpansion::isURL("ftp://a"));

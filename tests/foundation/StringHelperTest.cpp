@@ -15,7 +15,11 @@ TEST(StringHelper, MatchesAndExtensions) {
   ASSERT_TRUE(all);
   EXPECT_EQ(*all, (std::vector<std::string>{"12", "345"}));
   EXPECT_FALSE(StringHelper::GetAllMatchs2("abc", "[0-9]"));
-  EXPECT_EQ(StringHelper::GetAllMatchs("\xE9\xBA\xBB\xE5\xB0\x86" "a", "\\w")->size(), 3u);  // Unicode letters
+  EXPECT_EQ(StringHelper::GetAllMatchs("\xE9\xBA\xBB\xE5\xB0\x86"
+                                       "a",
+                                       "\\w")
+                ->size(),
+            3u);  // Unicode letters
   struct {
     const char* in;
     std::optional<std::string> ex;
@@ -26,7 +30,10 @@ TEST(StringHelper, MatchesAndExtensions) {
     EXPECT_EQ(StringHelper::RemoveExName(n.in), n.without) << n.in;
   }
   EXPECT_THROW(StringHelper::GetFirstMatch("x", "(unclosed"), std::invalid_argument);
-  EXPECT_FALSE(StringHelper::GetFirstMatch("\xFF\xFE" "abc", "[0-9]"));  // invalid UTF-8 is no error
+  EXPECT_FALSE(
+      StringHelper::GetFirstMatch("\xFF\xFE"
+                                  "abc",
+                                  "[0-9]"));  // invalid UTF-8 is no error
 }
 
 TEST(StringHelper, SplitReplaceAndFormat) {

@@ -91,10 +91,12 @@ TEST_F(UIMonitorTest, SummaryOfStatusTexts) {
       {"CR LF line ends", WithCrLf(kTwoPointers), kFirstPointerSummary},
       {"no pointer lines", "<b>Selected:</b>Panel\nother text\n", "<b>Selected:</b>Panel\n"},
       {"nothing selected", "", "\n"},
-      {"a field missing", "<b>Selected:</b>\n<b>pointerEnter</b>: A\n<b>pointerPress</b>: B\n<b>lastPointerPress</b>: C\n",
+      {"a field missing",
+       "<b>Selected:</b>\n<b>pointerEnter</b>: A\n<b>pointerPress</b>: B\n<b>lastPointerPress</b>: C\n",
        "<b>Selected:</b>\n"},
-      {"any case", "<B>SELECTED:</B>x\n<B>POINTERENTER</B>: a\n<b>pointerpress</b>: b\n<b>LastPointerPress</b>: c\n"
-                   "<b>pointerDrag</b>: d\n",
+      {"any case",
+       "<B>SELECTED:</B>x\n<B>POINTERENTER</B>: a\n<b>pointerpress</b>: b\n<b>LastPointerPress</b>: c\n"
+       "<b>pointerDrag</b>: d\n",
        "<B>SELECTED:</B>x\nPointer:0\n<B>POINTERENTER</B>: a\n<b>pointerpress</b>: b\n<b>LastPointerPress</b>: c\n"
        "<b>pointerDrag</b>: d\n\n"},
       {"a last line without its line end", "<b>Selected:</b>x", "\n"},

@@ -93,8 +93,7 @@ TEST_F(UploadTest, PendingErrorsGoToTheCacheAtQuitAndArePostedAfterTheNextStart)
 
   LogUtils::Release();
   EXPECT_FALSE(MurLogThread::IsRunning());
-  EXPECT_EQ(ReadFile(cacheFile_),
-            CacheBytes({"first\n", "second\nat Game.Update()", "through the facade\n"}, 3));
+  EXPECT_EQ(ReadFile(cacheFile_), CacheBytes({"first\n", "second\nat Game.Update()", "through the facade\n"}, 3));
 
   logtest::ResetLogging();  // the process ends
   Start(false);             // and the app starts again
@@ -120,7 +119,8 @@ TEST_F(UploadTest, SameErrorIsKeptOnceAndAnotherStackMakesANewEntry) {
             (Strings{"null reference\nat A()", "null reference\nat B()", "Null reference\nat B()"}));
   Ticks(6);
   ASSERT_TRUE(server_.WaitForRequests(1));
-  EXPECT_EQ(Uploads(), (std::vector<Strings>{{"null reference\nat A()", "null reference\nat B()", "Null reference\nat B()"}}));
+  EXPECT_EQ(Uploads(),
+            (std::vector<Strings>{{"null reference\nat A()", "null reference\nat B()", "Null reference\nat B()"}}));
 }
 
 TEST_F(UploadTest, DevelopBuildSendsEveryFiveSecondsCountedFromTheLastCheckThatSent) {
@@ -358,14 +358,19 @@ TEST_F(UploadTest, HttpHelpers) {
 
   server_.SetReply(503, "busy");
   EXPECT_EQ(MurHttpUtils::HttpPosReq(server_.Url(), "x"), "");
-  server_.SetReply(200, std::string("\xFF\xFE" "h\0i\0", 6));
+  server_.SetReply(200, std::string("\xFF\xFE"
+                                    "h\0i\0",
+                                    6));
   EXPECT_EQ(MurHttpUtils::HttpReq(server_.Url()), "hi");
 
   EXPECT_EQ(MurHttpUtils::GetParam({}), "");
   EXPECT_EQ(MurHttpUtils::GetParam({{"k", "v w"}, {"a", "&"}}), "a=&&k=v w");
-  for (auto [url, secure] : std::vector<std::pair<std::string, bool>>{
-           {"https://log.example/up", true}, {"HTTPS://x", true}, {"HttpS://x", true}, {"http://x", false},
-           {"htt", false}, {"", false}}) {
+  for (auto [url, secure] : std::vector<std::pair<std::string, bool>>{{"https://log.example/up", true},
+                                                                      {"HTTPS://x", true},
+                                                                      {"HttpS://x", true},
+                                                                      {"http://x", false},
+                                                                      {"htt", false},
+                                                                      {"", false}}) {
     EXPECT_EQ(MurHttpUtils::IsSecure(url), secure) << url;
   }
   EXPECT_EQ(MurHttpUtils::DecodeReply(std::string("\xFE\xFF\x4F\x60", 4)), "\xE4\xBD\xA0");

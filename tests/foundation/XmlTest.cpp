@@ -4,8 +4,8 @@
 
 #include "support/FilesTestUtil.h"
 
-using KivUtils::XMLParser;
 using filestest::TempDir;
+using KivUtils::XMLParser;
 
 class XmlTest : public ::testing::Test {
  protected:
@@ -28,8 +28,8 @@ TEST_F(XmlTest, ReaderBuildsTheElementTree) {
 }
 
 TEST_F(XmlTest, MalformedDocumentsGiveNothing) {
-  for (const char* bad : {"", "<a>", "<a></b>", "<a b=1/>", "<a>&bogus;</a>", "<a/><b/>", "text", "<a><!-- </a>",
-                          "<a>&#0;</a>"}) {
+  for (const char* bad :
+       {"", "<a>", "<a></b>", "<a b=1/>", "<a>&bogus;</a>", "<a/><b/>", "text", "<a><!-- </a>", "<a>&#0;</a>"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(XMLParser::LoadXML(bad));
   }

@@ -37,11 +37,21 @@ TEST(ConfinedPath, FoldsNamesAndRefusesThoseThatLeave) {
     const char* name;
     const char* expect;  // nullptr: refused
   } cases[] = {
-      {"a/b.txt", "root/a/b.txt"}, {"a\\b\\c.txt", "root/a/b/c.txt"}, {"./a//b", "root/a/b"},
-      {"a/../b", "root/b"},        {"dir/", "root/dir"},               {"./", "root"},
-      {"..", nullptr},             {"../x", nullptr},                  {"a/../../x", nullptr},
-      {"..\\x", nullptr},          {"/etc/passwd", nullptr},           {"\\x", nullptr},
-      {"C:/x", nullptr},           {"c:x", nullptr},                   {"", nullptr},
+      {"a/b.txt", "root/a/b.txt"},
+      {"a\\b\\c.txt", "root/a/b/c.txt"},
+      {"./a//b", "root/a/b"},
+      {"a/../b", "root/b"},
+      {"dir/", "root/dir"},
+      {"./", "root"},
+      {"..", nullptr},
+      {"../x", nullptr},
+      {"a/../../x", nullptr},
+      {"..\\x", nullptr},
+      {"/etc/passwd", nullptr},
+      {"\\x", nullptr},
+      {"C:/x", nullptr},
+      {"c:x", nullptr},
+      {"", nullptr},
       {"a/..", nullptr},
   };
   TempDir dir;
@@ -157,7 +167,8 @@ TEST(ZipExtractor, ProgressByEntriesAndByBytes) {
   o.onBytes = [&](uint64_t d, uint64_t t) { bytes.emplace_back(d, t); };
   ASSERT_TRUE(ExtractZip(dir / "p.zip", dir / "out", o).ok());
   EXPECT_EQ(entries, (std::vector<std::pair<int64_t, int64_t>>{{1, 3}, {2, 3}, {3, 3}}));
-  EXPECT_EQ(bytes, (std::vector<std::pair<uint64_t, uint64_t>>{{1024, 3002}, {2048, 3002}, {3000, 3002}, {3002, 3002}}));
+  EXPECT_EQ(bytes,
+            (std::vector<std::pair<uint64_t, uint64_t>>{{1024, 3002}, {2048, 3002}, {3000, 3002}, {3002, 3002}}));
 }
 
 TEST(ZipExtractor, MissingUnreadableAndLoggedFailures) {

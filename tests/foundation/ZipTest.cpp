@@ -10,8 +10,8 @@
 #include "support/FilesTestUtil.h"
 #include "support/ZipTestUtil.h"
 
-using filestest::TempDir;
 using filestest::SetDeclaredSize;
+using filestest::TempDir;
 using filestest::ZipEntry;
 using KivUtils::UncompressUtils;
 namespace fs = std::filesystem;
@@ -122,7 +122,8 @@ TEST(UncompressUtils, EntryWhoseDataDisagreesWithItsDeclaredSizeFailsAndKeepsThe
   const struct {
     const char* what;
     uint32_t declared;
-  } cases[] = {{"declares more than its data", 12000 + 5000}, {"declares one byte more", 12001},
+  } cases[] = {{"declares more than its data", 12000 + 5000},
+               {"declares one byte more", 12001},
                {"declares less than its data", 7000}};
   for (const auto& c : cases) {
     TempDir dir;

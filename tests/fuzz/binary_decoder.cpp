@@ -42,15 +42,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int step = 0; step < 64 && pos <= static_cast<int32_t>(buffer.size()); ++step) {
       int32_t next = pos;
       switch ((plan + step) % 9) {
-        case 0: { std::string s; next = StaticExpansion::decode(buffer, pos, s); break; }
-        case 1: { int32_t v; next = StaticExpansion::decode(buffer, pos, v); break; }
-        case 2: { double v; next = StaticExpansion::decode(buffer, pos, v); break; }
-        case 3: { bool v; next = StaticExpansion::decode(buffer, pos, v); break; }
-        case 4: { std::vector<uint8_t> v; next = StaticExpansion::decode(buffer, pos, v); break; }
-        case 5: { fuzzbin::Vec3 v; next = StaticExpansion::decode(buffer, pos, v); break; }
-        case 6: { std::vector<fuzzbin::Vec3> v; next = StaticExpansion::decode(buffer, pos, v); break; }
-        case 7: { char16_t v; next = StaticExpansion::decode(buffer, pos, v); break; }
-        default: { uint64_t v; next = StaticExpansion::decode(buffer, pos, v); break; }
+        case 0: {
+          std::string s;
+          next = StaticExpansion::decode(buffer, pos, s);
+          break;
+        }
+        case 1: {
+          int32_t v;
+          next = StaticExpansion::decode(buffer, pos, v);
+          break;
+        }
+        case 2: {
+          double v;
+          next = StaticExpansion::decode(buffer, pos, v);
+          break;
+        }
+        case 3: {
+          bool v;
+          next = StaticExpansion::decode(buffer, pos, v);
+          break;
+        }
+        case 4: {
+          std::vector<uint8_t> v;
+          next = StaticExpansion::decode(buffer, pos, v);
+          break;
+        }
+        case 5: {
+          fuzzbin::Vec3 v;
+          next = StaticExpansion::decode(buffer, pos, v);
+          break;
+        }
+        case 6: {
+          std::vector<fuzzbin::Vec3> v;
+          next = StaticExpansion::decode(buffer, pos, v);
+          break;
+        }
+        case 7: {
+          char16_t v;
+          next = StaticExpansion::decode(buffer, pos, v);
+          break;
+        }
+        default: {
+          uint64_t v;
+          next = StaticExpansion::decode(buffer, pos, v);
+          break;
+        }
       }
       if (next == pos) break;
       pos = next;

@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (name != "in.zip" && name != "out" && name != "outside") std::abort();
   }
   // Inside it, no link other than the two planted ones (links are never followed here).
-  for (auto it = fs::recursive_directory_iterator(out, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(out, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     const std::string p = it->path().string();
     if (!Under(out, p)) std::abort();
     if (it->is_symlink() && p != out + "/link" && p != out + "/flink") std::abort();

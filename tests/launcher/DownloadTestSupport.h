@@ -1,9 +1,9 @@
 #pragma once
 // Shared pieces of the downloader tests: a scripted file server on loopback, zip building,
 // digests and a temporary storage folder.
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -62,7 +62,8 @@ class TempFolder {
  public:
   explicit TempFolder(const std::string& tag) {
     static int counter = 0;
-    path_ = fs::temp_directory_path() / ("mj_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+    path_ =
+        fs::temp_directory_path() / ("mj_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -89,8 +90,7 @@ class FileServer {
     std::string range;
   };
 
-  FileServer()
-      : raw_([this](int fd) { Serve(fd); }) {}
+  FileServer() : raw_([this](int fd) { Serve(fd); }) {}
 
   void SetFile(const std::string& path, std::string content) {
     std::lock_guard<std::mutex> l(m_);
@@ -103,19 +103,43 @@ class FileServer {
   }
   static char VirtualByte(int64_t i) { return static_cast<char>((i * 7 + i / 4096) & 0xFF); }
 
-  void SetHonourRange(bool on) { std::lock_guard<std::mutex> l(m_); honourRange_ = on; }
-  void SetAcceptRangesNone(bool on) { std::lock_guard<std::mutex> l(m_); acceptNone_ = on; }
-  void SetStatus(int status) { std::lock_guard<std::mutex> l(m_); status_ = status; }
+  void SetHonourRange(bool on) {
+    std::lock_guard<std::mutex> l(m_);
+    honourRange_ = on;
+  }
+  void SetAcceptRangesNone(bool on) {
+    std::lock_guard<std::mutex> l(m_);
+    acceptNone_ = on;
+  }
+  void SetStatus(int status) {
+    std::lock_guard<std::mutex> l(m_);
+    status_ = status;
+  }
   // Closes the connection once the body reaches this offset of the file (-1: never).
-  void SetCutAt(int64_t offset) { std::lock_guard<std::mutex> l(m_); cutAt_ = offset; }
+  void SetCutAt(int64_t offset) {
+    std::lock_guard<std::mutex> l(m_);
+    cutAt_ = offset;
+  }
   // Answers a ranged request with 206 from this offset instead of the one asked for (-1: the
   // one asked for); SetRangeHeader replaces the Content-Range value it sends ("": none).
-  void SetRangeStartOverride(int64_t offset) { std::lock_guard<std::mutex> l(m_); rangeStart_ = offset; }
-  void SetRangeHeader(std::optional<std::string> value) { std::lock_guard<std::mutex> l(m_); rangeHeader_ = std::move(value); }
+  void SetRangeStartOverride(int64_t offset) {
+    std::lock_guard<std::mutex> l(m_);
+    rangeStart_ = offset;
+  }
+  void SetRangeHeader(std::optional<std::string> value) {
+    std::lock_guard<std::mutex> l(m_);
+    rangeHeader_ = std::move(value);
+  }
   // Sends no Content-Length: the body ends when the connection closes.
-  void SetNoLength(bool on) { std::lock_guard<std::mutex> l(m_); noLength_ = on; }
+  void SetNoLength(bool on) {
+    std::lock_guard<std::mutex> l(m_);
+    noLength_ = on;
+  }
   // Holds every reply back until Release (or the server's end).
-  void Hold() { std::lock_guard<std::mutex> l(m_); held_ = true; }
+  void Hold() {
+    std::lock_guard<std::mutex> l(m_);
+    held_ = true;
+  }
   void Release() {
     std::lock_guard<std::mutex> l(m_);
     held_ = false;
@@ -186,9 +210,9 @@ class FileServer {
     const bool partial = honour && !range.empty();
     std::string headOut = partial ? "HTTP/1.1 206 Partial Content\r\n" : std::string("HTTP/1.1 200 OK\r\n");
     if (partial) {
-      const std::string value = rangeHeader ? *rangeHeader
-                                            : "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/" +
-                                                  std::to_string(size);
+      const std::string value =
+          rangeHeader ? *rangeHeader
+                      : "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/" + std::to_string(size);
       if (!value.empty()) headOut += "Content-Range: " + value + "\r\n";
     }
     if (!noLength) headOut += "Content-Length: " + std::to_string(size - start) + "\r\n";

@@ -131,7 +131,8 @@ TEST_F(HttpLoadMgrTest, ZipNamesAreCaseSensitiveAndOnlyZipsGetChecks) {
 }
 
 TEST_F(HttpLoadMgrTest, VerifiedPackageIsUnpackedAndItsZipRemoved) {
-  const std::string zip = mjtest::MakeZip({{"res/", ""}, {"res/a.txt", "alpha"}, {"b.txt", "beta"}}, scratch_.path() / "z");
+  const std::string zip =
+      mjtest::MakeZip({{"res/", ""}, {"res/a.txt", "alpha"}, {"b.txt", "beta"}}, scratch_.path() / "z");
   const std::string crc = mjtest::DigestOf(zip, scratch_.path() / "d");
   server_.SetFile("/p1.zip", zip);
   Outcome o;
@@ -223,12 +224,13 @@ TEST_F(HttpLoadMgrTest, ABodyRunningPastTheExpectedLengthIsStoppedThere) {
     Outcome o;
     Large("big.zip", o, expected, "AAAA");
     int64_t largest = 0;
-    const bool done = mjtest::PumpUntil([&] { return !o.codes.empty(); }, 20.0, [&] {
-      mgr().OnUpdate();
-      std::error_code ec;
-      const auto size = fs::file_size(At("big.zip.tmp"), ec);
-      if (!ec) largest = std::max(largest, static_cast<int64_t>(size));
-    });
+    const bool done = mjtest::PumpUntil([&] { return !o.codes.empty(); }, 20.0,
+                                        [&] {
+                                          mgr().OnUpdate();
+                                          std::error_code ec;
+                                          const auto size = fs::file_size(At("big.zip.tmp"), ec);
+                                          if (!ec) largest = std::max(largest, static_cast<int64_t>(size));
+                                        });
     ASSERT_TRUE(done);
     EXPECT_EQ(o.codes, std::vector<HttpLoadCode>{HttpLoadCode::eFileLengthError});
     EXPECT_NE(o.errors[0].find("past the expected length of 100000"), std::string::npos) << o.errors[0];
@@ -266,7 +268,8 @@ TEST_F(HttpLoadMgrTest, RefusedOrIgnoredRangesRestartCleanly) {
     size_t partial;
     const char* error;
   } cases[] = {
-      {"ignored", false, false, 1000, "Partial content doesn't supported by the server, content can be downloaded as a whole."},
+      {"ignored", false, false, 1000,
+       "Partial content doesn't supported by the server, content can be downloaded as a whole."},
       {"beyond", true, false, 6000, "Requested range not satisfiable"},
       {"none", true, true, 1000, "Server doesn't supports the 'Range' header! The file can't be downloaded in parts."},
   };
@@ -420,9 +423,7 @@ TEST_F(HttpLoadMgrTest, ResumeBeyondFourGigabytesUsesSixtyFourBitOffsets) {
   const int64_t offset = 5'000'000'000LL;  // a sparse partial file: no disk space used
   const int64_t size = offset + 4096;
   server_.SetVirtualFile("/huge.bin", size);
-  {
-    std::ofstream f(At("huge.bin.tmp"), std::ios::binary);
-  }
+  { std::ofstream f(At("huge.bin.tmp"), std::ios::binary); }
   fs::resize_file(At("huge.bin.tmp"), static_cast<uintmax_t>(offset));
   Outcome o;
   Large("huge.bin", o);
@@ -443,12 +444,13 @@ TEST_F(HttpLoadMgrTest, FinishCallbackMayStartAnotherDownload) {
   server_.SetFile("/two.bin", "2");
   Outcome o;
   auto second = o.finish();
-  mgr().DownloadSmall("one.bin", "one.bin", "1",
-                      [&](IAsyncTask& t, HttpLoadCode c) {
-                        o.finish()(t, c);
-                        mgr().DownloadSmall("two.bin", "two.bin", "2", second, nullptr, nullptr, "", 0, "");
-                      },
-                      nullptr, nullptr, "", 0, "");
+  mgr().DownloadSmall(
+      "one.bin", "one.bin", "1",
+      [&](IAsyncTask& t, HttpLoadCode c) {
+        o.finish()(t, c);
+        mgr().DownloadSmall("two.bin", "two.bin", "2", second, nullptr, nullptr, "", 0, "");
+      },
+      nullptr, nullptr, "", 0, "");
   ASSERT_TRUE(RunUntil(o, 2));
   EXPECT_EQ(o.ids, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(o.codes, (std::vector<HttpLoadCode>{HttpLoadCode::eOK, HttpLoadCode::eOK}));
@@ -488,12 +490,13 @@ TEST_F(HttpLoadMgrTest, AThrowingFinishCallbackCostsNoOtherDownloadItsResult) {
   server_.SetFile("/a.txt", "a");
   server_.SetFile("/b.txt", "b");
   Outcome h;
-  mgr().DownloadSmall("a.txt", "a.txt", "a",
-                      [&](IAsyncTask& t, HttpLoadCode c) {
-                        h.finish()(t, c);
-                        throw std::runtime_error("another script error");
-                      },
-                      nullptr, nullptr, "", 0, "");
+  mgr().DownloadSmall(
+      "a.txt", "a.txt", "a",
+      [&](IAsyncTask& t, HttpLoadCode c) {
+        h.finish()(t, c);
+        throw std::runtime_error("another script error");
+      },
+      nullptr, nullptr, "", 0, "");
   mgr().DownloadSmall("b.txt", "b.txt", "b", h.finish(), nullptr, nullptr, "", 0, "");
   bool ok = false;
   EXPECT_NO_THROW(ok = RunUntil(h, 2));
@@ -506,14 +509,11 @@ TEST_F(HttpLoadMgrTest, PartialContentFromAnotherOffsetRestartsTheFileCleanly) {
   const std::string body = mjtest::RandomBytes(5000, 5);
   const struct Case {
     const char* name;
-    int64_t start;                       // where the server's 206 really starts
-    std::optional<std::string> header;   // the Content-Range it sends (nullopt: the true one)
+    int64_t start;                      // where the server's 206 really starts
+    std::optional<std::string> header;  // the Content-Range it sends (nullopt: the true one)
   } cases[] = {
-      {"from the start", 0, std::nullopt},
-      {"further on", 1500, std::nullopt},
-      {"earlier", 500, std::nullopt},
-      {"without Content-Range", 1000, ""},
-      {"unsatisfied form", 1000, "bytes */5000"},
+      {"from the start", 0, std::nullopt}, {"further on", 1500, std::nullopt},         {"earlier", 500, std::nullopt},
+      {"without Content-Range", 1000, ""}, {"unsatisfied form", 1000, "bytes */5000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -128,7 +128,8 @@ TEST_F(HttpLoaderTest, DisposeThenInitializeInOneFrameLeavesTheNewLoaderItsWorke
 const std::string& SlowZip(const fs::path& scratch) {
   static const std::string zip = [&] {
     std::vector<std::pair<std::string, std::string>> entries;
-    for (int i = 0; i < 1000; ++i) entries.emplace_back("slow/e" + std::to_string(i) + ".txt", "entry " + std::to_string(i));
+    for (int i = 0; i < 1000; ++i)
+      entries.emplace_back("slow/e" + std::to_string(i) + ".txt", "entry " + std::to_string(i));
     return mjtest::MakeZip(entries, scratch / "slow");
   }();
   return zip;
@@ -137,7 +138,8 @@ const std::string& SlowZip(const fs::path& scratch) {
 TEST_F(HttpLoaderTest, EndingTheLoaderAnswersEveryCheckAndUnpackInHandOnce) {
   using KivDownload::HttpLoadCode;
   using Loader = KivCommon::HTTP::HttpLoader;
-  const int source = engine::SceneManager::AddSceneSource([](const std::string& n, engine::Scene&) { return n == "next"; });
+  const int source =
+      engine::SceneManager::AddSceneSource([](const std::string& n, engine::Scene&) { return n == "next"; });
   const std::string& zip = SlowZip(scratch_.path());
   const std::string crc = mjtest::DigestOf(zip, scratch_.path() / "d");
   const auto len = static_cast<int64_t>(zip.size());
@@ -147,7 +149,8 @@ TEST_F(HttpLoaderTest, EndingTheLoaderAnswersEveryCheckAndUnpackInHandOnce) {
   } cases[] = {
       {"Dispose", [] { Loader::Dispose(); }},
       {"scene load", [] { engine::SceneManager::LoadScene("next"); }},
-      {"quit", [] {
+      {"quit",
+       [] {
          engine::Player::Shutdown();  // the app's end destroys every object
          engine::Player::Boot(engine::ClockMode::Virtual);
          engine::Player::AddInputHook([] { engine::WebRequestManager::Pump(); });
@@ -228,7 +231,8 @@ TEST_F(HttpLoaderTest, ATransferThatEndsAfterDisposeIsAnsweredAndItsFileKept) {
 
 TEST_F(HttpLoaderTest, TheGameLoaderOutlivesSceneLoadsAndTheLauncherLoaderDoesNot) {
   using KivDownload::HttpLoadCode;
-  const int source = engine::SceneManager::AddSceneSource([](const std::string& n, engine::Scene&) { return n == "next"; });
+  const int source =
+      engine::SceneManager::AddSceneSource([](const std::string& n, engine::Scene&) { return n == "next"; });
   KivCommon::HTTP::HttpLoader::Initialize(a_.str(), server_.base());
   KivNet::HttpLoader::Initialize(b_.str(), server_.base());
   for (int load = 0; load < 2; ++load) {

@@ -74,9 +74,11 @@ class InternalResTest : public PlayerFixture {
   std::vector<bool> results_;
 };
 
-const std::vector<std::pair<std::string, std::string>> kContent = {
-    {"scripts/", ""}, {"scripts/scripts.pkg", "archive"}, {"res/ui/", ""}, {"res/ui/a.ab", "bundle a"},
-    {"Cfg/中文.txt", "utf-8 name"}};
+const std::vector<std::pair<std::string, std::string>> kContent = {{"scripts/", ""},
+                                                                   {"scripts/scripts.pkg", "archive"},
+                                                                   {"res/ui/", ""},
+                                                                   {"res/ui/a.ab", "bundle a"},
+                                                                   {"Cfg/中文.txt", "utf-8 name"}};
 
 TEST_F(InternalResTest, PresentArchiveReportsSuccessInTheSameCall) {
   WriteFile(storage_, "scripts/scripts.pkg", "archive");
@@ -238,7 +240,8 @@ TEST_F(InternalResTest, DestroyedWhileUnpackingLeavesNoThreadAndNoCopy) {
 
 TEST_F(InternalResTest, DestroyedWhileUnpackingStopsTheUnpackAtOnce) {
   // The first entry alone takes seconds to unpack (a pause after each of its 2,000 chunks).
-  PackZip({{"res/big.ab", std::string(20 * 1024 * 1024, 'y')}, {"scripts/scripts.pkg", "archive"},
+  PackZip({{"res/big.ab", std::string(20 * 1024 * 1024, 'y')},
+           {"scripts/scripts.pkg", "archive"},
            {"res/last.ab", "last"}});
   Check();
   StepFrames(1);  // the zip is read and the unpack starts

@@ -15,7 +15,6 @@
 #include "launcher/PlatformSetting.h"
 #include "launcher/SDKTools.h"
 #include "launcher/UpdateSetting.h"
-#include "ui/SpriteSheetAnimation.h"
 #include "platform/engine/AndroidJava.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
@@ -23,9 +22,10 @@
 #include "platform/engine/Player.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Resources.h"
-#include "platform/ui/Image.h"
 #include "platform/engine/Transform.h"
+#include "platform/ui/Image.h"
 #include "support/PlayerFixture.h"
+#include "ui/SpriteSheetAnimation.h"
 
 using KivLauncher::Loading::LoadingAgent;
 using KivLauncher::Loading::LoadingSimulation;
@@ -176,7 +176,8 @@ TEST_F(LauncherLoadingTest, TheFakeProgressStepsToOneAtTheEndsOfFrames) {
   std::vector<float> steps;
   int completed = 0;
   LoadingSimulation sim;
-  sim.Start(host, 1.0f, [&] { ++completed; }, [&](float p) { steps.push_back(p); });
+  sim.Start(
+      host, 1.0f, [&] { ++completed; }, [&](float p) { steps.push_back(p); });
   EXPECT_EQ(sim.count(), 31);
   StepFrames(1);
   EXPECT_TRUE(steps.empty() || steps.size() == 1u);
@@ -218,8 +219,9 @@ TEST_F(LauncherLoadingTest, TheBridgeInstallsThroughTheApplicationClassAndLogsOf
                                                 installs.push_back(std::get<std::string>(a.at(0)));
                                                 return engine::JavaValue{};
                                               });
-  engine::AndroidJavaRegistry::RegisterStatic(engine::AndroidJavaRegistry::kApplicationClass, "getCpuInfo",
-                                              [](const engine::JavaArgs&) { return engine::JavaValue{std::string("arm64")}; });
+  engine::AndroidJavaRegistry::RegisterStatic(
+      engine::AndroidJavaRegistry::kApplicationClass, "getCpuInfo",
+      [](const engine::JavaArgs&) { return engine::JavaValue{std::string("arm64")}; });
   KivLauncher::SDK::SDKTools other;
   tools.installApk("/data/app.apk");
   EXPECT_EQ(installs, std::vector<std::string>{"/data/app.apk"});

@@ -112,10 +112,12 @@ TEST_F(LauncherSettingTest, EachPlatformSeedsItsOwnBuiltinAppConfiguration) {
     EXPECT_EQ(UpdateSetting::CurResVer(), mobile ? "1" : "2");
     EXPECT_EQ(UpdateSetting::NeedUpdate(), mobile);
     EXPECT_EQ(UpdateSetting::Isdevelop(), !mobile);
-    EXPECT_EQ(UpdateSetting::InsideUpdateUrl(), mobile ? "http://127.0.0.1:1/version" : "http://127.0.0.1:1/version_debug");
+    EXPECT_EQ(UpdateSetting::InsideUpdateUrl(),
+              mobile ? "http://127.0.0.1:1/version" : "http://127.0.0.1:1/version_debug");
     EXPECT_EQ(UpdateSetting::Version(), mobile ? "1.0.0.1" : "1.0.1.2");
     // The user copy is the built-in text as it stands.
-    const std::string builtin = ReadFile(resourcesPath() + (mobile ? "/Cfg/AppConfig.json" : "/Cfg/AppConfig_debug.json"));
+    const std::string builtin =
+        ReadFile(resourcesPath() + (mobile ? "/Cfg/AppConfig.json" : "/Cfg/AppConfig_debug.json"));
     EXPECT_EQ(ReadFile(UserFile("AppConfig.txt")).rfind(builtin, 0), 0u);
   }
 }
@@ -309,8 +311,8 @@ TEST_F(LauncherSettingTest, ClearingTheCacheThenReloadingSeedsFreshCopies) {
   for (const std::string& gone : {script, bundle, module, UserFile("AppConfig.txt"), UserFile("PlatformCfg.txt")})
     EXPECT_FALSE(fs::exists(gone)) << gone;
   for (const std::string& kept : {trace, install, UserFile("ServerLst.txt")}) EXPECT_TRUE(fs::exists(kept)) << kept;
-  for (const std::string& folder : {LaunchSetting::ScriptPath(), LaunchSetting::ResPath(), LaunchSetting::DllPath(),
-                                    LaunchSetting::UserCfgPath()})
+  for (const std::string& folder :
+       {LaunchSetting::ScriptPath(), LaunchSetting::ResPath(), LaunchSetting::DllPath(), LaunchSetting::UserCfgPath()})
     EXPECT_TRUE(fs::is_directory(folder)) << folder;
 
   UpdateSetting::Reload();

@@ -61,7 +61,7 @@ TEST_F(MurLoomTest, DelayedActionsRunInTheFirstFrameThatReachedTheirTime) {
     StepFrames(1);
   }
   ASSERT_EQ(ran, (std::vector<std::string>{"neg", "a", "b"}));
-  EXPECT_GE(ranAt[1], queuedAt + 1.0);  // never early
+  EXPECT_GE(ranAt[1], queuedAt + 1.0);   // never early
   EXPECT_LT(lastFrame, queuedAt + 1.0);  // and not a frame late
   EXPECT_EQ(ranAt[1], ranAt[2]);
 }

@@ -187,7 +187,8 @@ TEST_F(MurUpdateAgentTest, TheReplyDecidesBetweenForcedUpdatePatchingAndStarting
     engine::Application::ClearOpenedURLs();
     site_->Write("version.json", mjtest::PatchSite::VersionReply(c.client, c.res, Base()));
     std::string reply = site_->Read("version.json");
-    reply.replace(reply.find(R"("is_enforce_update": "0")"), 24, std::string(R"("is_enforce_update": ")") + c.enforce + "\"");
+    reply.replace(reply.find(R"("is_enforce_update": "0")"), 24,
+                  std::string(R"("is_enforce_update": ")") + c.enforce + "\"");
     site_->Write("version.json", reply);
     Start();
     ASSERT_TRUE(Until([&] { return Settled(); }));
@@ -227,8 +228,8 @@ TEST_F(MurUpdateAgentTest, RepliesAreReadByTheirInfoMemberWithEscapesKept) {
   std::string escaped;
   for (char ch : base) escaped += ch == '/' ? std::string("\\/") : std::string(1, ch);
   site_->Write("version.json", R"({"msg": "see info \"here\"", "info": {"clientVersion": "1.0.0",)"
-                               R"( "resourceVersion": "1.0.6", "resourceUrl": ")" + escaped +
-                                   R"(\/patches", "updateListUrl": ")" + escaped + R"(\/list.json?v=1"}})");
+                               R"( "resourceVersion": "1.0.6", "resourceUrl": ")" +
+                                   escaped + R"(\/patches", "updateListUrl": ")" + escaped + R"(\/list.json?v=1"}})");
   auto a = site_->AddPackage("patches/p1.zip", "1.0.5", "1.0.6", {{"x.txt", "x"}});
   a.package = "p1.zip";
   site_->WriteList("list.json", {a});
@@ -380,20 +381,18 @@ TEST_F(MurUpdateAgentTest, ACorruptedPackageIsRefusedAndItsOkRetriesTheSamePacka
 TEST_F(MurUpdateAgentTest, TheInstallFlagInstallsOnlyAVerifiedPackageInsideTheDownloadFolder) {
   Reply("1.0.0", "1.0.5");
   const std::string apk = setting_.storage + "/client.apk";
-  {
-    std::ofstream(apk, std::ios::binary) << "APK-BYTES";
-  }
+  { std::ofstream(apk, std::ios::binary) << "APK-BYTES"; }
   const std::string crc = KivDownload::CrcVerify::Instance().GenHash(apk);
   struct Case {
     std::string flag;
     bool installs;
   } cases[] = {
       {apk + ",1.1.0,9," + crc + "\n", true},
-      {apk + ",1.1.0,8," + crc + "\n", false},        // wrong length
-      {apk + ",1.1.0,9,AAAA\n", false},               // wrong digest
-      {apk + ",1.1.0\n", false},                      // nothing to verify it by
+      {apk + ",1.1.0,8," + crc + "\n", false},         // wrong length
+      {apk + ",1.1.0,9,AAAA\n", false},                // wrong digest
+      {apk + ",1.1.0\n", false},                       // nothing to verify it by
       {"/etc/hostname,1.1.0,9," + crc + "\n", false},  // outside the download folder
-      {apk + ",1.0.0,9," + crc + "\n", false},        // not newer than the app
+      {apk + ",1.0.0,9," + crc + "\n", false},         // not newer than the app
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flag);

@@ -71,7 +71,7 @@ class ResUpdateMgrTest : public PlayerFixture {
   }
   void Start(const std::string& cur) {
     KivUpdate::ResUpdateMgr::initilize(storage_, web_->Url("/"), web_->Url("/patches"), cur, "cfg", "update.json",
-                                      &events_);
+                                       &events_);
   }
   bool Until(const std::function<bool()>& cond) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -131,8 +131,9 @@ TEST_F(ResUpdateMgrTest, AForcedPackageIsAcceptedOnlyWithItsLengthAndDigest) {
   events_ = Events();
   site_->Write("probe.bin", "CLIENT-PACKAGE");
   const std::string good = KivDownload::CrcVerify::Instance().GenHash(site_->folder() + "/probe.bin");
-  List("2.0", {}, R"(, "forcesize": 0, "forceurl": ")" + web_->Url("/client/app.apk") +
-                      R"(", "forcefilesize": 14, "forcefilecrc": ")" + good + "\"");
+  List("2.0", {},
+       R"(, "forcesize": 0, "forceurl": ")" + web_->Url("/client/app.apk") +
+           R"(", "forcefilesize": 14, "forcefilecrc": ")" + good + "\"");
   Start("1.0");
   ASSERT_TRUE(Until([&] { return static_cast<bool>(events_.load); }));
   events_.load("apk");

@@ -16,8 +16,14 @@ namespace {
 
 class FakeTask : public IUnCompressTask {
  public:
-  FakeTask(std::string zip, std::string dest, std::string crc, bool isZip, std::vector<std::string>* log, std::string name)
-      : zip_(std::move(zip)), dest_(std::move(dest)), crc_(std::move(crc)), isZip_(isZip), log_(log), name_(std::move(name)) {}
+  FakeTask(std::string zip, std::string dest, std::string crc, bool isZip, std::vector<std::string>* log,
+           std::string name)
+      : zip_(std::move(zip)),
+        dest_(std::move(dest)),
+        crc_(std::move(crc)),
+        isZip_(isZip),
+        log_(log),
+        name_(std::move(name)) {}
   std::string getZipFileName() const override { return zip_; }
   std::string getDestFoldName() const override { return dest_; }
   std::string getFileCRC() const override { return crc_; }
@@ -74,9 +80,12 @@ TEST_F(UncompressManagerTest, ResultsComeBackInQueueOrderWithTheirCodes) {
   UncompressManager m(Unzipper());
   m.Start();
   std::vector<std::string> order;
-  auto digestOnly = std::make_shared<FakeTask>(P("a.bin").string(), "", "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=", false, &order, "digest");
-  auto wrongCase = std::make_shared<FakeTask>(P("a.bin").string(), "", "QZK+NKCGGWQ6PIVXEFDCBJZQ2J0=", false, &order, "case");
-  auto unreadable = std::make_shared<FakeTask>(P("nope.bin").string(), "", "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=", false, &order, "unreadable");
+  auto digestOnly =
+      std::make_shared<FakeTask>(P("a.bin").string(), "", "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=", false, &order, "digest");
+  auto wrongCase =
+      std::make_shared<FakeTask>(P("a.bin").string(), "", "QZK+NKCGGWQ6PIVXEFDCBJZQ2J0=", false, &order, "case");
+  auto unreadable = std::make_shared<FakeTask>(P("nope.bin").string(), "", "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=", false,
+                                               &order, "unreadable");
   auto unzip = std::make_shared<FakeTask>(P("good.zip").string(), P("out").string(), "", true, &order, "unzip");
   auto missingZip = std::make_shared<FakeTask>(P("none.zip").string(), P("out").string(), "", true, &order, "missing");
   for (auto& t : {digestOnly, wrongCase, unreadable, unzip, missingZip}) m.SendTask(t);
@@ -143,7 +152,7 @@ TEST_F(UncompressManagerTest, UnzipCountsNamedEntriesAndReportsEachStart) {
   mjtest::WriteFile(P("p.zip"), zip);
   std::vector<float> progress;
   ASSERT_TRUE(KivCommon::HTTP::Utils::UncompressUtils::UnZip(P("p.zip").string(), P("out").string(),
-                                                              [&](float f) { progress.push_back(f); }));
+                                                             [&](float f) { progress.push_back(f); }));
   ASSERT_EQ(progress.size(), 3u);
   EXPECT_FLOAT_EQ(progress[0], 1.0f / 3);
   EXPECT_FLOAT_EQ(progress[1], 2.0f / 3);
@@ -219,8 +228,10 @@ TEST_F(UncompressManagerTest, EntryWhoseDataDisagreesWithItsDeclaredSizeFailsAnd
   const struct {
     const char* what;
     uint32_t declared;
-  } cases[] = {{"declares more than its data", 10000 + 4096}, {"declares one byte more", 10001},
-               {"declares less than its data", 6000}, {"declares nothing", 0}};
+  } cases[] = {{"declares more than its data", 10000 + 4096},
+               {"declares one byte more", 10001},
+               {"declares less than its data", 6000},
+               {"declares nothing", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(P("out"));

@@ -33,8 +33,10 @@ class WebToolsTest : public ::testing::Test {
     srv_.http().Get("/json", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(" \n {\"name\":\"\\u4E2D\\u6587\"}\t ", "application/json");
     });
-    srv_.http().Get("/null", [](const httplib::Request&, httplib::Response& res) { res.set_content("null", "text/plain"); });
-    srv_.http().Post("/null", [](const httplib::Request&, httplib::Response& res) { res.set_content(" null ", "text/plain"); });
+    srv_.http().Get("/null",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content("null", "text/plain"); });
+    srv_.http().Post("/null",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_content(" null ", "text/plain"); });
     srv_.http().Get(R"(/status/(\d+))", [](const httplib::Request& r, httplib::Response& res) {
       res.status = std::stoi(r.matches[1]);
       res.set_content("error page", "text/html");
@@ -68,14 +70,14 @@ TEST(Unicode2StringTest, TrimsAndDecodesWithoutBreakingJson) {
   } cases[] = {
       {"  {\"a\":\"\\u4e2d\"}\r\n", "{\"a\":\"\xE4\xB8\xAD\"}"},
       {"\\u0041\\u00e9", "A\xC3\xA9"},
-      {"\\uD83D\\uDE00", "\xF0\x9F\x98\x80"},      // a surrogate pair is one character
+      {"\\uD83D\\uDE00", "\xF0\x9F\x98\x80"},                      // a surrogate pair is one character
       {"\"\\u0022\\u005C\\u005c\"", "\"\\u0022\\u005C\\u005c\""},  // quote and backslash stay escaped
-      {"\\u000A", "\\u000A"},                      // control characters stay escaped
-      {"\\uD83D alone", "\\uD83D alone"},          // lone surrogates stay as written
+      {"\\u000A", "\\u000A"},                                      // control characters stay escaped
+      {"\\uD83D alone", "\\uD83D alone"},                          // lone surrogates stay as written
       {"\\uDE00", "\\uDE00"},
-      {"\\\\u0041", "\\\\u0041"},                  // an escaped backslash then u0041 is not an escape
-      {"\\n\\\"\\/", "\\n\\\"\\/"},                // other escapes stay
-      {"\\u12", "\\u12"},                          // too short
+      {"\\\\u0041", "\\\\u0041"},    // an escaped backslash then u0041 is not an escape
+      {"\\n\\\"\\/", "\\n\\\"\\/"},  // other escapes stay
+      {"\\u12", "\\u12"},            // too short
       {"\\u12G4", "\\u12G4"},
       {"", ""},
       {"   ", ""},
@@ -164,8 +166,10 @@ TEST_F(WebToolsTest, TheLauncherRefusesRepliesBeyondItsBound) {
   ASSERT_EQ(WebTools::MaxReplyBytes(), bound);
   const std::string fits(static_cast<size_t>(bound), 'a');
   const std::string over(static_cast<size_t>(bound) + 1, 'a');
-  srv_.http().Post("/fits", [&](const httplib::Request&, httplib::Response& res) { res.set_content(fits, "text/plain"); });
-  srv_.http().Post("/over", [&](const httplib::Request&, httplib::Response& res) { res.set_content(over, "text/plain"); });
+  srv_.http().Post("/fits",
+                   [&](const httplib::Request&, httplib::Response& res) { res.set_content(fits, "text/plain"); });
+  srv_.http().Post("/over",
+                   [&](const httplib::Request&, httplib::Response& res) { res.set_content(over, "text/plain"); });
   // Without a length the bound is met while the reply arrives.
   srv_.http().Post("/stream", [&](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
@@ -212,7 +216,8 @@ TEST_F(WebToolsTest, CallbacksFollowTheRepliesNotTheSends) {
     order.push_back(t);
     if (t == "fast") gate_.Open();
   };
-  srv_.http().Get("/fast", [](const httplib::Request&, httplib::Response& res) { res.set_content("fast", "text/plain"); });
+  srv_.http().Get("/fast",
+                  [](const httplib::Request&, httplib::Response& res) { res.set_content("fast", "text/plain"); });
   HttpUtils::HttpReq(srv_.url("/slow"), record);
   HttpUtils::HttpReq(srv_.url("/fast"), record);
   ASSERT_TRUE(mjtest::PumpUntil([&] { return order.size() == 2; }));

@@ -101,9 +101,15 @@ TEST_F(DeviceServicesTest, LocationFailurePathsSendNothing) {
   } cases[] = {
       {"service fails", true, {{2.0, LocationServiceStatus::Failed, {}}}, 1, "location service failed"},
       {"no fix in time", true, {}, 1, "no position after 20 s"},
-      {"fix after the wait", true, {{30.0, LocationServiceStatus::Running, LocationService::DefaultFix()}}, 1,
+      {"fix after the wait",
+       true,
+       {{30.0, LocationServiceStatus::Running, LocationService::DefaultFix()}},
+       1,
        "no position after 20 s"},
-      {"switched off", false, {{1.0, LocationServiceStatus::Running, LocationService::DefaultFix()}}, 0,
+      {"switched off",
+       false,
+       {{1.0, LocationServiceStatus::Running, LocationService::DefaultFix()}},
+       0,
        "switched off"},
   };
   for (const auto& c : cases) {

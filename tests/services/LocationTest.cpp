@@ -73,8 +73,12 @@ TEST_F(LocationTest, TheHelperAppliesOnlyTheSettingsThatDifferFromItsDefaults) {
     std::vector<std::string> calls;
   } cases[] = {
       {"defaults", [](AMapLocation&) {}, {"hightAccuracy", "onceLocation"}},
-      {"battery", [](AMapLocation& l) { l.locationMode = LocationMode::BatterSaving; }, {"batterySaving", "onceLocation"}},
-      {"sensors", [](AMapLocation& l) { l.locationMode = LocationMode::DeviceSensors; }, {"deviceSensors", "onceLocation"}},
+      {"battery",
+       [](AMapLocation& l) { l.locationMode = LocationMode::BatterSaving; },
+       {"batterySaving", "onceLocation"}},
+      {"sensors",
+       [](AMapLocation& l) { l.locationMode = LocationMode::DeviceSensors; },
+       {"deviceSensors", "onceLocation"}},
       {"interval 1000", [](AMapLocation& l) { l.interval = 1000; }, {"hightAccuracy", "onceLocation"}},
       {"interval 1001", [](AMapLocation& l) { l.interval = 1001; }, {"hightAccuracy", "onceLocation", "interval:1001"}},
       {"everything",
@@ -129,8 +133,8 @@ TEST_F(LocationTest, AFixRaisedOnTheSdkThreadArrivesOnTheMainThreadInTheNextFram
   EXPECT_EQ(info.Time, "2024-01-01 12:00:00");
   EXPECT_FALSE(amap->error);
   EXPECT_EQ(AMapLocationSDK::Control::ClientCalls(),
-            (std::vector<std::string>{"new", "setLocationListener", "setLocationOption", "startLocation", "stopLocation",
-                                      "onDestroy"}));
+            (std::vector<std::string>{"new", "setLocationListener", "setLocationOption", "startLocation",
+                                      "stopLocation", "onDestroy"}));
   EXPECT_TRUE(amap->client().isNull());
   StepFrames(2);
   EXPECT_EQ(Calls().size(), 1u);

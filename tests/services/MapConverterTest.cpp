@@ -15,8 +15,8 @@ using Convert = void (*)(double, double, double&, double&);
 }  // namespace
 
 TEST(MapConverterTest, PointsOutsideChinaAndTheOriginPassEveryGcjConversionUnchanged) {
-  const Point outside[] = {{0, 0}, {48.8566, 2.3522}, {-33.8688, 151.2093}, {40.7128, -74.006},
-                           {0.8292, 100}, {55.8272, 100}, {30, 72.0039}, {30, 137.8348}};
+  const Point outside[] = {{0, 0},        {48.8566, 2.3522}, {-33.8688, 151.2093}, {40.7128, -74.006},
+                           {0.8292, 100}, {55.8272, 100},    {30, 72.0039},        {30, 137.8348}};
   const Convert conversions[] = {&MapConverter::WGS84ToGCJ02, &MapConverter::GCJ02ToWGS84,
                                  &MapConverter::GCJ02ToWGS84Exact};
   for (const Point& p : outside) {
@@ -38,8 +38,9 @@ TEST(MapConverterTest, TheOffsetFollowsThePublishedFormula) {
   EXPECT_DOUBLE_EQ(MapConverter::TransformLon(0, 0), 300.0);
   // x = 1, y = 0: the whole-period sines of x vanish too (up to rounding).
   EXPECT_NEAR(MapConverter::TransformLat(1, 0), -100 + 2 + 0.2, 1e-9);
-  EXPECT_NEAR(MapConverter::TransformLon(1, 0), 300 + 1 + 0.1 + 0.1 + (150 * std::sin(M_PI / 12) + 300 * std::sin(M_PI / 30)) * 2 / 3 +
-                                                    (40 * std::sin(M_PI / 3)) * 2 / 3,
+  EXPECT_NEAR(MapConverter::TransformLon(1, 0),
+              300 + 1 + 0.1 + 0.1 + (150 * std::sin(M_PI / 12) + 300 * std::sin(M_PI / 30)) * 2 / 3 +
+                  (40 * std::sin(M_PI / 3)) * 2 / 3,
               1e-9);
   EXPECT_DOUBLE_EQ(MapConverter::X_PI, 52.35987755982988);
   EXPECT_NEAR(MapConverter::a * (1 - MapConverter::ee), 6335552.717000426, 1e-6);

@@ -156,8 +156,7 @@ TEST_F(SDKAgentTest, ChannelAgentOnThePhoneReportsThroughTheGameHandler) {
   Lua("SDKExtend.Share('{}')");
   StepFrames(1);
   EXPECT_EQ(Calls(), std::vector<std::string>{"1001|4|7|cancelled"});
-  EXPECT_EQ(sdk::ChannelSDK::Control::Calls(),
-            (std::vector<std::string>{"init", "login:{\"server\":1}", "share:{}"}));
+  EXPECT_EQ(sdk::ChannelSDK::Control::Calls(), (std::vector<std::string>{"init", "login:{\"server\":1}", "share:{}"}));
   SDKExtend::Release();
   EXPECT_EQ(agent->releases, 1);
 }

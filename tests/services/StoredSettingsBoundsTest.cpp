@@ -108,7 +108,8 @@ TEST_F(StoredSettingsBoundsTest, FilesPastTheBoundAreSetAsideWithAnError) {
   UserAuthConfig::Instance().Save();
   UserAuthConfig::Release();
   // A login settings file of more than three times the bound.
-  std::string text = "LoginConfigIP:s1,LoginConfiguser:bob,huge:" + std::string(3 * PairStore::kMaxBytes + 8192, 'x') + ",";
+  std::string text =
+      "LoginConfigIP:s1,LoginConfiguser:bob,huge:" + std::string(3 * PairStore::kMaxBytes + 8192, 'x') + ",";
   WriteFile(persistentPath(), "config/User/user_auth_config.bytes", text);
   engine::Debug::ClearRecent();
   EXPECT_EQ(UserAuthConfig::Instance().GetValue("LoginConfigIP"), "");
@@ -121,11 +122,10 @@ TEST_F(StoredSettingsBoundsTest, FilesPastTheBoundAreSetAsideWithAnError) {
   const std::string path = SaveHelper::PathFor("club");
   WriteFile(path, "", "");
   fs::remove(path);
-  WriteFile(fs::path(path).parent_path().string(), fs::path(path).filename().string(),
-            [&] {
-              auto b = SaveHelper::Format({{"a", half}, {"b", half}});
-              return std::string(b.begin(), b.end());
-            }());
+  WriteFile(fs::path(path).parent_path().string(), fs::path(path).filename().string(), [&] {
+    auto b = SaveHelper::Format({{"a", half}, {"b", half}});
+    return std::string(b.begin(), b.end());
+  }());
   engine::Debug::ClearRecent();
   SaveHelper store("club");
   EXPECT_EQ(store.GetValue("a").size(), half.size());

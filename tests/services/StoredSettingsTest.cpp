@@ -76,7 +76,7 @@ TEST_F(StoredSettingsTest, ExistingFilesReadAsBefore) {
     Pairs pairs;
   } cases[] = {
       {"a:1,b:2,\n", {{"a", "1"}, {"b", "2"}}},
-      {"a:1,a:2,\n", {{"a", "1"}}},                       // the first occurrence wins
+      {"a:1,a:2,\n", {{"a", "1"}}},                                                  // the first occurrence wins
       {"a:1,junk,b:2:3,c:,:x,d:4", {{"a", "1"}, {"c", ""}, {"", "x"}, {"d", "4"}}},  // malformed pieces skipped
       {"v:a%3Ab,w:100%25,\n", {{"v", "a%3Ab"}, {"w", "100%25"}}},  // a plain pair is taken as it stands
       {"", {}},
@@ -149,7 +149,10 @@ TEST_F(StoredSettingsTest, PerUserStoresRoundTripAndKeepTheShortFormByteForByte)
   store.SetConfig("a", "1");
   store.SetConfig("b", "2");
   store.Save();
-  const std::string expected = B("\x02\0\0\0\x01\0\0\0a\x01\0\0\0" "1\x01\0\0\0b\x01\0\0\0" "2\n");
+  const std::string expected =
+      B("\x02\0\0\0\x01\0\0\0a\x01\0\0\0"
+        "1\x01\0\0\0b\x01\0\0\0"
+        "2\n");
   EXPECT_EQ(ReadFile(store.dbPath()), expected);
   SaveHelper again("friend7");
   EXPECT_EQ(again.pairs(), (Pairs{{"a", "1"}, {"b", "2"}}));
@@ -188,10 +191,14 @@ TEST_F(StoredSettingsTest, DamagedStoresAreSetAsideNotDeleted) {
     Pairs kept;
   } cases[] = {
       // count 3, one whole pair, then a length running past the end
-      {B("\x03\0\0\0\x01\0\0\0a\x01\0\0\0" "1\x09\0\0\0ab"), {{"a", "1"}}},
-      {B("\x02\0\0\0\x01\0\0\0a\x01\0\0\0" "1\n"), {{"a", "1"}}},  // ends inside a length
-      {B("\xff\xff\xff\xff\n"), {}},                               // negative count
-      {B("\x01\0\0\0\xf0\xff\xff\xff"), {}},                       // negative length
+      {B("\x03\0\0\0\x01\0\0\0a\x01\0\0\0"
+         "1\x09\0\0\0ab"),
+       {{"a", "1"}}},
+      {B("\x02\0\0\0\x01\0\0\0a\x01\0\0\0"
+         "1\n"),
+       {{"a", "1"}}},                         // ends inside a length
+      {B("\xff\xff\xff\xff\n"), {}},          // negative count
+      {B("\x01\0\0\0\xf0\xff\xff\xff"), {}},  // negative length
   };
   for (const auto& c : cases) {
     fs::remove(path + ".bad");
@@ -248,7 +255,8 @@ TEST_F(StoredSettingsTest, AFailedSaveIsLoggedAndKeepsTheTable) {
   store.SetConfig("k", "v");
   engine::Debug::ClearRecent();
   store.Save();
-  EXPECT_TRUE(engine::Debug::RecentContains("local file save error,the file is readonly ,Path :", engine::LogType::Error));
+  EXPECT_TRUE(
+      engine::Debug::RecentContains("local file save error,the file is readonly ,Path :", engine::LogType::Error));
   EXPECT_EQ(store.GetValue("k"), "v");
   // The login settings' write errors reach the caller.
   fs::create_directories(AuthFile());  // a folder where the file should be

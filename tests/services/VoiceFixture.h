@@ -36,8 +36,10 @@ class VoiceFixture : public PhoneFixture {
   void SdkConfig(const std::string& json) {
     std::filesystem::copy(std::string(MJ_FIXTURES) + "/core/resources", resourcesPath(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    if (!json.empty()) WriteFile(resourcesPath(), "Cfg/SDKCfg_mj.json", json);
-    else std::filesystem::remove(resourcesPath() + "/Cfg/SDKCfg_mj.json");
+    if (!json.empty())
+      WriteFile(resourcesPath(), "Cfg/SDKCfg_mj.json", json);
+    else
+      std::filesystem::remove(resourcesPath() + "/Cfg/SDKCfg_mj.json");
     AppSetting::Release();
     AppSetting::initilize();
   }

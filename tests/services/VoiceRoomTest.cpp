@@ -81,7 +81,8 @@ TEST_F(VoiceRoomTest, InARoomEveryOperationReachesTheSdk) {
                                                "2333|10|true|u2|0", "2333|1|false|0|0"}));
   StepFrames(1);
   EXPECT_EQ(Calls().back(), "2333|3|true|0|0");
-  for (const char* call : {"mic:on", "pauseall", "resumeall", "pause:u2", "resume:u2"}) EXPECT_EQ(Count(call), 1) << call;
+  for (const char* call : {"mic:on", "pauseall", "resumeall", "pause:u2", "resume:u2"})
+    EXPECT_EQ(Count(call), 1) << call;
   EXPECT_EQ(Count("login:u1|r2"), 0);
   ClearCalls();
   Lua("YVCloudVoiceExtendr.ExitRoom()");
@@ -95,12 +96,18 @@ TEST_F(VoiceRoomTest, JoinRepliesAreReadByTheirOutcome) {
   struct Case {
     const char* reply;
     bool joined;
-  } cases[] = {{R"({"result ":0,"msg ":0})", true}, {R"({"result ":0})", true},
-               {R"({"msg ":0})", false},            {R"({"result":0})", false},
-               {R"({"result ":"0"})", false},       {R"({"result ":0.5})", false},
-               {R"({"result ":null})", false},      {R"({"result ":2,"msg ":40})", false},
-               {"{}", false},                       {"", false},
-               {"<html>busy</html>", false},        {"[0]", false}};
+  } cases[] = {{R"({"result ":0,"msg ":0})", true},
+               {R"({"result ":0})", true},
+               {R"({"msg ":0})", false},
+               {R"({"result":0})", false},
+               {R"({"result ":"0"})", false},
+               {R"({"result ":0.5})", false},
+               {R"({"result ":null})", false},
+               {R"({"result ":2,"msg ":40})", false},
+               {"{}", false},
+               {"", false},
+               {"<html>busy</html>", false},
+               {"[0]", false}};
   for (const auto& c : cases) {
     YVCloudVoiceAgent::Reset();
     VoiceRoomSDK::Control::Reset();

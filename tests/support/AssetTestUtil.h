@@ -3,8 +3,8 @@
 // into bundles with the mjpack tool (built beside the test programs), writes manifests, and
 // registers a small component that prefabs in the fixtures carry.
 #include <gtest/gtest.h>
-#include "support/Fixtures.h"
 #include <unistd.h>
+#include "support/Fixtures.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +42,9 @@ inline void Pack(const std::string& folder, const std::string& out) {
 }
 
 // Packs the fixture bundle `rel` (e.g. "models/tile") to root/rel.
-inline void PackFixture(const std::string& rel, const std::string& root) { Pack(kSources + "/" + rel, root + "/" + rel); }
+inline void PackFixture(const std::string& rel, const std::string& root) {
+  Pack(kSources + "/" + rel, root + "/" + rel);
+}
 
 inline const std::vector<std::string>& FixtureBundles() {
   static const std::vector<std::string> all = {"models/tile", "shader/common", "textures/face", "audio/ding",

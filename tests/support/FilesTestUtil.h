@@ -46,8 +46,8 @@ inline void Write(const std::string& path, const std::string& content) {
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& content) {
   fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                              static_cast<std::streamsize>(content.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
 }
 
 inline std::string Read(const std::string& path) {

@@ -5,5 +5,5 @@ namespace mjtest {
 const char* FixturesDir();
 // The checked-out sources (src/), for tests that compare the built program with them.
 const char* SourceDir();
-}
+}  // namespace mjtest
 #define MJ_FIXTURES ::mjtest::FixturesDir()

@@ -64,7 +64,9 @@ class PatchSite {
     }
     return s + "]}";
   }
-  void WriteList(const std::string& rel, const std::vector<PatchEntry>& entries) const { Write(rel, ListJson(entries)); }
+  void WriteList(const std::string& rel, const std::vector<PatchEntry>& entries) const {
+    Write(rel, ListJson(entries));
+  }
 
   // A version reply whose "info" record holds the given members (already JSON text).
   static std::string VersionReply(const std::string& client, const std::string& res, const std::string& baseUrl,

@@ -1,5 +1,6 @@
 #pragma once
-// Shared by the pool tests: a rectangle-layout component that prefabs can carry, a recorder for pool callbacks, and a fixture that tears the pools down after each test.
+// Shared by the pool tests: a rectangle-layout component that prefabs can carry, a recorder for pool callbacks, and a
+// fixture that tears the pools down after each test.
 #include <gtest/gtest.h>
 
 #include <map>

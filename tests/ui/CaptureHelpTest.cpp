@@ -13,15 +13,15 @@
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Graphics.h"
 #include "platform/engine/Material.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Screen.h"
+#include "platform/engine/Shader.h"
 #include "platform/engine/Texture.h"
 #include "platform/engine/Transform.h"
 #include "support/PlayerFixture.h"
 #include "ui/CaptureHelp.h"
-#include "platform/engine/Graphics.h"
-#include "platform/engine/Shader.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -82,8 +82,9 @@ class CaptureHelpTest : public PlayerFixture {
     const std::string path = std::string(MJ_FIXTURES) + "/camera/" + name;
     if (std::getenv("MJ_WRITE_FIXTURES") != nullptr) {
       fs::create_directories(fs::path(path).parent_path());
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(got.EncodeToPNG().data()),
-                                                  static_cast<std::streamsize>(got.EncodeToPNG().size()));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(got.EncodeToPNG().data()),
+                 static_cast<std::streamsize>(got.EncodeToPNG().size()));
     }
     auto want = Decode(path);
     ASSERT_TRUE(want) << path;
@@ -154,8 +155,8 @@ TEST_F(CaptureHelpTest, TheCameraDrawsIntoATextureOfTheRectanglesSize) {
   // camera's whole view at that size, pixel for pixel.
   Camera* cam = Scene();
   for (auto [w, h] : std::vector<std::pair<int32_t, int32_t>>{{1080, 1920}, {360, 640}, {200, 100}}) {
-    auto tex = CaptureScreenHelp::Capture3(cam, Rect(0, 0, static_cast<float>(w), static_cast<float>(h)), "share", "",
-                                           "size");
+    auto tex =
+        CaptureScreenHelp::Capture3(cam, Rect(0, 0, static_cast<float>(w), static_cast<float>(h)), "share", "", "size");
     ASSERT_TRUE(tex) << w << "x" << h;
     EXPECT_EQ(tex->width(), w);
     EXPECT_EQ(tex->height(), h);
@@ -183,8 +184,10 @@ TEST_F(CaptureHelpTest, TheRectangleIsReadAtItsOwnPositionInThatTexture) {
   ASSERT_TRUE(tex);
   ASSERT_EQ(tex->width(), 40);
   ASSERT_EQ(tex->height(), 30);
-  auto at = [&](int32_t x, int32_t y) { return Color32(view[(y * 40 + x) * 4], view[(y * 40 + x) * 4 + 1],
-                                                       view[(y * 40 + x) * 4 + 2], view[(y * 40 + x) * 4 + 3]); };
+  auto at = [&](int32_t x, int32_t y) {
+    return Color32(view[(y * 40 + x) * 4], view[(y * 40 + x) * 4 + 1], view[(y * 40 + x) * 4 + 2],
+                   view[(y * 40 + x) * 4 + 3]);
+  };
   EXPECT_EQ(tex->GetPixel32(0, 0), at(10, 20));
   EXPECT_EQ(tex->GetPixel32(29, 9), at(39, 29));
   EXPECT_EQ(tex->GetPixel32(30, 0), Color32(0, 0, 0, 0)) << "past the texture's edge";
@@ -207,9 +210,14 @@ TEST_F(CaptureHelpTest, NamesWithSeparatorsDotsOrNothingAreRefused) {
   Camera* cam = Scene();
   int calls = 0;
   CaptureScreenHelp::setCall([&](int32_t) { ++calls; });
-  for (auto [folder, file, retain] : std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"../x", "a", ""}, {"a/b", "a", ""}, {"a", "..", ""}, {"a", "b\\c", ""}, {"", "a", ""}, {"a", "", ""},
-           {"a", "b", "../c"}}) {
+  for (auto [folder, file, retain] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{{"../x", "a", ""},
+                                                                      {"a/b", "a", ""},
+                                                                      {"a", "..", ""},
+                                                                      {"a", "b\\c", ""},
+                                                                      {"", "a", ""},
+                                                                      {"a", "", ""},
+                                                                      {"a", "b", "../c"}}) {
     EXPECT_FALSE(CaptureScreenHelp::Capture3(cam, Rect(0, 0, 8, 8), folder, retain, file)) << folder << " " << file;
   }
   EXPECT_EQ(calls, 0);

@@ -205,11 +205,13 @@ TEST_F(KivControlsTest, BoxColliderOffsetAndSizeAreFoundByArea) {
   EXPECT_EQ(w->getSize(), engine::Vector2(40, 20));
   EXPECT_EQ(w->getOffSet(), engine::Vector2(100, 0));
   const engine::Vector3 p = go->transform()->position();
-  auto hits = engine::Physics2D::OverlapAreaAll(engine::Vector2(p.x + 90, p.y - 5), engine::Vector2(p.x + 110, p.y + 5));
+  auto hits =
+      engine::Physics2D::OverlapAreaAll(engine::Vector2(p.x + 90, p.y - 5), engine::Vector2(p.x + 110, p.y + 5));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0], box);
   w->colliderEnabled(false);
-  EXPECT_TRUE(engine::Physics2D::OverlapAreaAll(engine::Vector2(p.x + 90, p.y - 5), engine::Vector2(p.x + 110, p.y + 5)).empty());
+  EXPECT_TRUE(engine::Physics2D::OverlapAreaAll(engine::Vector2(p.x + 90, p.y - 5), engine::Vector2(p.x + 110, p.y + 5))
+                  .empty());
   KivBoxCollider2D* none = KivBoxCollider2D::Create(Node("plain"));
   EXPECT_EQ(none->getSize(), engine::Vector2(0, 0));
   EXPECT_FALSE(none->colliderEnabled());

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "UIServicesFake.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -17,7 +18,6 @@
 #include "ui/KivImage.h"
 #include "ui/UIAltasMgr.h"
 #include "ui/UISupport.h"
-#include "UIServicesFake.h"
 
 using KivUI::KivImage;
 using KivUI::UIAltasMgr;

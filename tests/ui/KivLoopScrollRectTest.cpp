@@ -18,7 +18,7 @@ TEST_F(KivLoopScrollRectTest, ScriptSequenceFillsAndDisposeSilencesTheCallbacks)
   auto* w = KivUI::KivLoopVScrollRect::Create(list->gameObject());
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(KivUI::KivLoopVScrollRect::Create(list->gameObject()), w);  // the same widget
-  EXPECT_TRUE(w->IsEnd());  // empty: 0 = 0
+  EXPECT_TRUE(w->IsEnd());                                              // empty: 0 = 0
   w->Initilize([&](GameObject*, int32_t) { ++instances; },
                [&](int32_t hash, int32_t index) { renders.emplace_back(hash, index); });
   w->UpdateItemCount(40);

@@ -136,7 +136,7 @@ TEST_F(ModelViewTest, CameraComesBackOnDestroyAndASecondCreateKeepsIt) {
   KivModelView* v = View();
   EXPECT_EQ(InUse(), 1);
   KivModelView::Create(v->gameObject());
-  EXPECT_EQ(InUse(), 1);  // the held camera is reused
+  EXPECT_EQ(InUse(), 1);                     // the held camera is reused
   engine::Object::Destroy(v->gameObject());  // without Destory
   StepFrames(1);
   EXPECT_EQ(InUse(), 0);

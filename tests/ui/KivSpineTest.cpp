@@ -69,7 +69,8 @@ TEST_F(KivSpineTest, HandsHearEachEventOnceEvenAfterASecondInit) {
   w->SetAnimation(0, "enter", false);
   w->AddAnimation(0, "loop", true, 0);
   StepFrames(36);  // 0.6 s
-  EXPECT_EQ(log, (std::vector<std::string>{"start:enter", "complete:enter", "end:enter", "dispose:enter", "start:loop"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"start:enter", "complete:enter", "end:enter", "dispose:enter", "start:loop"}));
 }
 
 TEST_F(KivSpineTest, PauseStopsInPlaceAndProceedRunsAtNormalSpeed) {

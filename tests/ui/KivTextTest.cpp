@@ -20,12 +20,12 @@
 #include "ui/UIAltasMgr.h"
 #include "ui/UISupport.h"
 
+using engine::ui::InputField;
+using engine::ui::Text;
 using KivUI::KivInputText;
 using KivUI::KivLocalize;
 using KivUI::KivText;
 using KivUI::UISupport;
-using engine::ui::InputField;
-using engine::ui::Text;
 
 namespace {
 
@@ -266,7 +266,10 @@ TEST_F(KivTextTest, SpacingHandlesStreamsOfSixVerticesPerGlyph) {
 TEST_F(KivTextTest, SpacesBecomeNoBreakSpaces) {
   Text* label = Label("nbsp", "a b c");
   label->gameObject()->AddComponent<NonBreakingSpaceTextComponent>();
-  EXPECT_EQ(label->text(), "a\xC2\xA0" "b\xC2\xA0" "c");
+  EXPECT_EQ(label->text(),
+            "a\xC2\xA0"
+            "b\xC2\xA0"
+            "c");
   label->text("x y");
   engine::Canvas::ForceUpdateCanvases();
   EXPECT_EQ(label->text(), "x\xC2\xA0y") << "a new text is changed before its vertices are built";

@@ -49,11 +49,14 @@ TEST_F(ListControlsTest, LimitListReportsOneBasedAndRecyclesWithinTheData) {
   ASSERT_NE(c, nullptr);
   std::vector<Report> reports;
   int inits = 0;
-  c->Initilize(Item(Vector2(400, 100)), 9, 20, [&](GameObject*) { ++inits; },
-               [&](int32_t w, int32_t r, GameObject*) { reports.push_back({w, r}); });
+  c->Initilize(
+      Item(Vector2(400, 100)), 9, 20, [&](GameObject*) { ++inits; },
+      [&](int32_t w, int32_t r, GameObject*) {
+        reports.push_back({w, r});
+      });
   EXPECT_EQ(inits, 9);
   EXPECT_NEAR(list_->rect().height, 2000, 0.01);  // pitch 100 x 20 entries
-  EXPECT_TRUE(reports.empty());  // no data until refresh
+  EXPECT_TRUE(reports.empty());                   // no data until refresh
   c->refresh();
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.front().wrap, 1);
@@ -109,8 +112,11 @@ TEST_F(ListControlsTest, ParkedCopiesComeBackOnALaterRefresh) {
   auto* c = LimitScrollControl::Create(list_->gameObject());
   std::vector<Report> reports;
   std::vector<GameObject*> copies;
-  c->Initilize(Item(Vector2(400, 100)), 9, 3, [&](GameObject* go) { copies.push_back(go); },
-               [&](int32_t w, int32_t r, GameObject*) { reports.push_back({w, r}); });
+  c->Initilize(
+      Item(Vector2(400, 100)), 9, 3, [&](GameObject* go) { copies.push_back(go); },
+      [&](int32_t w, int32_t r, GameObject*) {
+        reports.push_back({w, r});
+      });
   for (GameObject* go : copies) go->GetComponent<RectTransform>()->anchoredPosition(c->getOutPosition());
   reports.clear();
   c->refresh();
@@ -125,15 +131,18 @@ TEST_F(ListControlsTest, SortedListStacksUnparkedCopiesAndParksOnRequest) {
   std::vector<GameObject*> copies;
   std::vector<Report> reports;
   int n = 0;
-  c->Initilize(Item(Vector2(400, 100)), 4,
-               [&](GameObject* go) {
-                 copies.push_back(go);
-                 auto* rt = go->GetComponent<RectTransform>();
-                 rt->sizeDelta(Vector2(400, 50.0f * static_cast<float>(++n)));
-                 if (n == 2) rt->anchoredPosition(Vector2(1000000, 0));  // parked
-                 if (n == 3) rt->anchoredPosition(Vector2(999999, 0));   // still stacks
-               },
-               [&](int32_t w, int32_t r, GameObject*) { reports.push_back({w, r}); });
+  c->Initilize(
+      Item(Vector2(400, 100)), 4,
+      [&](GameObject* go) {
+        copies.push_back(go);
+        auto* rt = go->GetComponent<RectTransform>();
+        rt->sizeDelta(Vector2(400, 50.0f * static_cast<float>(++n)));
+        if (n == 2) rt->anchoredPosition(Vector2(1000000, 0));  // parked
+        if (n == 3) rt->anchoredPosition(Vector2(999999, 0));   // still stacks
+      },
+      [&](int32_t w, int32_t r, GameObject*) {
+        reports.push_back({w, r});
+      });
   ASSERT_EQ(copies.size(), 4u);
   EXPECT_FLOAT_EQ(copies[0]->GetComponent<RectTransform>()->anchoredPosition().y, 0);
   EXPECT_FLOAT_EQ(copies[2]->GetComponent<RectTransform>()->anchoredPosition().y, -50);
@@ -178,8 +187,9 @@ TEST_F(ListControlsTest, PagedListDragsWithinLimitsAndSnapsToAPage) {
   pages->setSpaceing(20);
   std::vector<std::pair<int, int>> bars;
   int inits = 0;
-  pages->Initilize(tmpl->gameObject(), 3, [&](GameObject*, int32_t) { ++inits; }, [](int32_t, int32_t) {},
-                   [&](int32_t m, int32_t p) { bars.emplace_back(m, p); });
+  pages->Initilize(
+      tmpl->gameObject(), 3, [&](GameObject*, int32_t) { ++inits; }, [](int32_t, int32_t) {},
+      [&](int32_t m, int32_t p) { bars.emplace_back(m, p); });
   EXPECT_EQ(inits, 3);
   pages->refresh(3, 1);
   ASSERT_EQ(bars.size(), 1u);

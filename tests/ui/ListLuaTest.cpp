@@ -78,7 +78,8 @@ TEST_F(ListLuaTest, LoopListFromScriptsRendersZeroBasedIndices) {
   auto* lg = content->gameObject()->AddComponent<ui::VerticalLayoutGroup>();
   lg->childControlHeight(false);
   lg->childForceExpandHeight(false);
-  content->gameObject()->AddComponent<ui::ContentSizeFitter>()->verticalFit(ui::ContentSizeFitter::FitMode::PreferredSize);
+  content->gameObject()->AddComponent<ui::ContentSizeFitter>()->verticalFit(
+      ui::ContentSizeFitter::FitMode::PreferredSize);
   RectTransform* cache = looptest::Rect(canvas_->transform(), "cache", Vector2(0, 0));
   RectTransform* item = looptest::Rect(cache, "row", Vector2(400, 100));
   item->gameObject()->SetActive(false);

@@ -19,7 +19,8 @@ class LoopGridPoolTest : public PlayerFixture {
     template_ = GameObject::Create("cell");
   }
   GameObject* Get(bool autoActive = true) {
-    return rm_.GetObjectFromPool(root_, template_, [this](GameObject* go) { made_.push_back(go); }, autoActive, 1);
+    return rm_.GetObjectFromPool(
+        root_, template_, [this](GameObject* go) { made_.push_back(go); }, autoActive, 1);
   }
   ResourceManager rm_;
   GameObject* root_ = nullptr;

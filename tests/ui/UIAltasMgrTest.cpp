@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "UIServicesFake.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "support/PlayerFixture.h"
 #include "ui/UIAltasMgr.h"
 #include "ui/UISupport.h"
-#include "UIServicesFake.h"
 
 using KivUI::SpriteCallback;
 using KivUI::UIAltasMgr;
@@ -137,10 +137,10 @@ TEST_F(UIAltasMgrTest, AWithdrawnRequestIsNeverCalledAndItsSpriteGoesBack) {
 TEST_F(UIAltasMgrTest, DestroyedOwnersAreSkippedAndThrowingCallbacksAreLogged) {
   Start();
   auto* other = engine::GameObject::Create("other");
-  UIAltasMgr::LoadSprite("a1", SpriteCallback::Of(other, nullptr, [&](const std::string&, auto) { got.push_back("dead"); }));
-  UIAltasMgr::LoadSprite("a1", SpriteCallback::Of(owner, &got, [](const std::string&, auto) {
-                           throw std::runtime_error("boom");
-                         }));
+  UIAltasMgr::LoadSprite("a1",
+                         SpriteCallback::Of(other, nullptr, [&](const std::string&, auto) { got.push_back("dead"); }));
+  UIAltasMgr::LoadSprite(
+      "a1", SpriteCallback::Of(owner, &got, [](const std::string&, auto) { throw std::runtime_error("boom"); }));
   UIAltasMgr::LoadSprite("a1", Recorder("after"));
   engine::Object::DestroyImmediate(other);
   res->AnswerNext();

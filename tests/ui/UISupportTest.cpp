@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "UIServicesFake.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/GameObject.h"
@@ -14,7 +15,6 @@
 #include "ui/UIAltasMgr.h"
 #include "ui/UIPluginFactory.h"
 #include "ui/UISupport.h"
-#include "UIServicesFake.h"
 
 using KivUI::UISupport;
 
@@ -59,9 +59,11 @@ TEST_F(UISupportTest, WithoutServicesRequestsAreAnsweredAtOnce) {
                              KivUI::SpriteCallback::Of(owner, nullptr, [&](const std::string& n, auto sp) {
                                got.push_back(n + (sp ? " sprite" : " none"));
                              }));
-  UISupport::LoadModel("model/a", KivUI::ModelCallback::Of(owner, nullptr, [&](const std::string& p, bool ok, auto* go) {
-                         got.push_back(p + (ok ? " ok" : " failed") + (go ? " obj" : " null"));
-                       }),
+  UISupport::LoadModel("model/a",
+                       KivUI::ModelCallback::Of(owner, nullptr,
+                                                [&](const std::string& p, bool ok, auto* go) {
+                                                  got.push_back(p + (ok ? " ok" : " failed") + (go ? " obj" : " null"));
+                                                }),
                        1);
   ASSERT_EQ(got.size(), 3u) << "answered before returning";
   EXPECT_EQ(got[0], "card_1 none");
@@ -124,7 +126,7 @@ TEST_F(UISupportTest, WallClockFollowsTheDeviceButClickTimeNeverGoesBack) {
 
   const double click0 = UISupport::GetClickTime();
   const double wall0 = UISupport::GetNowTime();
-  StepFrames(6);  // 100 ms of frames
+  StepFrames(6);                         // 100 ms of frames
   clock.AdvanceWallClock(-3600 * 1000);  // the user sets the clock back an hour
   const double gap = UISupport::GetClickTime() - click0;
   EXPECT_NEAR(gap, 100.0, 1e-3) << "a 100 ms press stays a 100 ms press";

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "UIServicesFake.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Canvas.h"
@@ -18,7 +19,6 @@
 #include "ui/LuaBindings.h"
 #include "ui/UIAltasMgr.h"
 #include "ui/UISupport.h"
-#include "UIServicesFake.h"
 
 namespace {
 

@@ -114,8 +114,8 @@ TEST_F(ActorStateTest, ChangesDuringAPauseWaitAndOnlyTheLastIsApplied) {
   fsm->Resume();
   EXPECT_EQ(fsm->CurrentStateFlag(), "Attack");
   EXPECT_EQ(State(1)->executes, 0) << "the earlier held change is gone";
-  EXPECT_EQ(journal, (std::vector<std::string>{"Idle.execute", "Idle.pause", "Idle.resume", "Idle.complete",
-                                               "Attack.execute"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"Idle.execute", "Idle.pause", "Idle.resume", "Idle.complete", "Attack.execute"}));
 }
 
 TEST_F(ActorStateTest, FrameEventsFromClipsReachTheCurrentState) {
@@ -137,8 +137,8 @@ TEST_F(ActorStateTest, FrameEventsFromClipsReachTheCurrentState) {
   fsm->ChangeState("Attack");
   journal.clear();
   AdvanceSeconds(1.0);
-  EXPECT_EQ(journal, (std::vector<std::string>{"Attack.attack:hit", "Attack.attackBack:back", "Attack.up",
-                                               "Attack.idle"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"Attack.attack:hit", "Attack.attackBack:back", "Attack.up", "Attack.idle"}));
 }
 
 TEST_F(ActorStateTest, CopyingAMachineCopiesItsStates) {
@@ -204,8 +204,9 @@ TEST_F(AnimatorWidgetTest, ActionCodes) {
   ASSERT_NE(anim, nullptr);
   EXPECT_FALSE(anim->logWarnings());
   const std::vector<std::pair<std::function<void()>, int32_t>> cases = {
-      {[&] { w->ToSit(0); }, 2030},      {[&] { w->ToSit(2050); }, 2050},   {[&] { w->PlayRevive(); }, 4020},
-      {[&] { w->ForceToStand(); }, 8080}, {[&] { w->SitEnd(); }, 0},       {[&] { w->PlayRunning(); }, 8080},
+      {[&] { w->ToSit(0); }, 2030},       {[&] { w->ToSit(2050); }, 2050},
+      {[&] { w->PlayRevive(); }, 4020},   {[&] { w->ForceToStand(); }, 8080},
+      {[&] { w->SitEnd(); }, 0},          {[&] { w->PlayRunning(); }, 8080},
       {[&] { w->RestActionValue(); }, 0}, {[&] { w->PlayAnimation("action", 3); }, 3},
   };
   for (const auto& [call, value] : cases) {

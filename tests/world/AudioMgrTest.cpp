@@ -23,10 +23,10 @@
 #include "world/AudioMgr.h"
 #include "world/AudioWidget.h"
 
-using KivUtils::ConfMgr;
 using engine::AudioClip;
 using engine::AudioPlayRecord;
 using engine::AudioSource;
+using KivUtils::ConfMgr;
 
 namespace {
 

@@ -3,13 +3,13 @@
 // reflection module.
 #include <gtest/gtest.h>
 
+#include "core/LayerHelper.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/lua/EngineBindings.h"
 #include "platform/lua/State.h"
 #include "support/PlayerFixture.h"
 #include "world/CameraShakeWidget.h"
-#include "core/LayerHelper.h"
 #include "world/LuaBindings.h"
 #include "world/NpcCameraWidget.h"
 #include "world/PlayerCameraWidget.h"

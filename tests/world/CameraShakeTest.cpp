@@ -12,8 +12,8 @@
 #include "platform/engine/Time.h"
 #include "support/MathExpect.h"
 #include "support/PlayerFixture.h"
-#include "world/CameraShakeWidget.h"
 #include "world/CameraHandler.h"
+#include "world/CameraShakeWidget.h"
 #include "world/PlayerCameraWidget.h"
 
 using engine::GameObject;

@@ -69,11 +69,13 @@ class InputMgrTest : public PlayerFixture {
     InputMgr::AddMulTouchEndListener(KivInput::OnMulTouchEndHandle([this] { log.push_back("mulend"); }));
     InputMgr::AddScaleListener(KivInput::OnScaleHandle([this](float delta) { scales.push_back(delta); }));
     auto key = [this](const char* name) {
-      return KivInput::OnKeyHandle([this, name](int32_t k) { log.push_back(std::string(name) + " " + std::to_string(k)); });
+      return KivInput::OnKeyHandle(
+          [this, name](int32_t k) { log.push_back(std::string(name) + " " + std::to_string(k)); });
     };
     InputMgr::AddKeyDownListener(key("down"));
     InputMgr::AddKeyUpListener(key("up"));
-    InputMgr::AddKeyHoldListener(KivInput::OnKeyHoldHandle([this](int32_t k) { log.push_back("keyhold " + std::to_string(k)); }));
+    InputMgr::AddKeyHoldListener(
+        KivInput::OnKeyHoldHandle([this](int32_t k) { log.push_back("keyhold " + std::to_string(k)); }));
   }
 
   static constexpr int64_t kStart = 1'700'000'000'000;
@@ -187,15 +189,22 @@ TEST_P(InputMgrPinchTest, FingersMovingApartScaleUpAndTogetherScaleDown) {
   EXPECT_EQ(InputMgr::MulTouchLen(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pinches, InputMgrPinchTest,
-                         ::testing::Values(PinchCase{300, 2.0f}, PinchCase{150, -1.0f}));
+INSTANTIATE_TEST_SUITE_P(Pinches, InputMgrPinchTest, ::testing::Values(PinchCase{300, 2.0f}, PinchCase{150, -1.0f}));
 
 TEST_F(InputMgrTest, EndedTouchesAreSkippedAndIdsAreArrayPositions) {
   engine::Application::SetPlatform(engine::Platform::Android);
   ListenAll();
-  Frame(InputFrame().Touch(0, TouchPhase::Began, 0, 0).Touch(1, TouchPhase::Began, 10, 0).Touch(2, TouchPhase::Began, 20, 0), 0);
+  Frame(InputFrame()
+            .Touch(0, TouchPhase::Began, 0, 0)
+            .Touch(1, TouchPhase::Began, 10, 0)
+            .Touch(2, TouchPhase::Began, 20, 0),
+        0);
   log.clear();
-  Frame(InputFrame().Touch(0, TouchPhase::Ended, 0, 0).Touch(1, TouchPhase::Moved, 11, 0).Touch(2, TouchPhase::Moved, 21, 0), 10);
+  Frame(InputFrame()
+            .Touch(0, TouchPhase::Ended, 0, 0)
+            .Touch(1, TouchPhase::Moved, 11, 0)
+            .Touch(2, TouchPhase::Moved, 21, 0),
+        10);
   EXPECT_EQ(log, (Strings{"mulmove 2"}));
   ASSERT_EQ(last.size(), 2u);
   EXPECT_EQ(last[0].id, 1);

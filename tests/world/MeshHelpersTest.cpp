@@ -93,7 +93,8 @@ TEST_F(MeshHelpersTest, PartsOfFourFourAndThreeVerticesMergeIntoElevenInTheWidge
   EXPECT_EQ(mesh->vertexCount(), 11);
   ASSERT_EQ(mesh->triangles().size(), 15u);
   EXPECT_EQ(std::vector<int32_t>(mesh->triangles().begin() + 12, mesh->triangles().end()),
-            (std::vector<int32_t>{8, 9, 10})) << "the third part's indices are offset by 8";
+            (std::vector<int32_t>{8, 9, 10}))
+      << "the third part's indices are offset by 8";
   ExpectNear(mesh->vertices()[5], Vector3(1, 1, 0));
   ExpectNear(mesh->vertices()[10], Vector3(0, 1, 0));  // (2, 0, 0) turned 90° about y, at (0, 1, 2)
   EXPECT_EQ(mesh->uv().size(), 11u);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/LayerHelper.h"
 #include "core/MathHelper.h"
 #include "platform/engine/CharacterController.h"
 #include "platform/engine/Collider.h"
@@ -15,7 +16,6 @@
 #include "platform/engine/Transform.h"
 #include "support/MathExpect.h"
 #include "support/PlayerFixture.h"
-#include "core/LayerHelper.h"
 #include "world/MoveWidget.h"
 #include "world/MoverTestAgent.h"
 

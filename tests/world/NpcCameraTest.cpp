@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/LayerHelper.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
@@ -13,7 +14,6 @@
 #include "support/PlayerFixture.h"
 #include "world/CameraLookHelper.h"
 #include "world/GameCameraWidget.h"
-#include "core/LayerHelper.h"
 #include "world/NpcCameraWidget.h"
 #include "world/PlayerCameraWidget.h"
 #include "world/ShadowWidget.h"
@@ -99,7 +99,8 @@ TEST_F(NpcCameraTest, MoveToPlacesTheCloseUpAtTheOffsetItIsGivenInFrontOfThePiec
   NpcCameraWidget* npc = MakeNpc();
   CloseUpPiece* piece = MakePiece(Vector3(2, 0, 3), 90);
   int completed = 0;
-  npc->moveTo(piece, [&] { ++completed; }, Vector2(4, 1.5f));
+  npc->moveTo(
+      piece, [&] { ++completed; }, Vector2(4, 1.5f));
   EXPECT_EQ(completed, 1);
   EXPECT_EQ(piece->layers, std::vector<int32_t>{LayerHelper::Npc});
   // Facing +x: 4 in front along x, 1.5 up, looking at the piece one unit up.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/LayerHelper.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Collider.h"
@@ -14,14 +15,13 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Screen.h"
-#include "platform/ui/Events.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UiTestSupport.h"
 #include "support/MathExpect.h"
 #include "support/PlayerFixture.h"
 #include "world/CameraHandler.h"
-#include "core/LayerHelper.h"
 #include "world/PlayerCameraWidget.h"
 
 using engine::GameObject;

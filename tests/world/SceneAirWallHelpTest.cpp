@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/LayerHelper.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/Debug.h"
@@ -12,9 +13,8 @@
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Transform.h"
-#include "core/LayerHelper.h"
-#include "world/SceneAirWallHelp.h"
 #include "support/MathExpect.h"
+#include "world/SceneAirWallHelp.h"
 #include "world/SceneFixture.h"
 
 using engine::GameObject;

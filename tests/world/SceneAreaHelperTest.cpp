@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/LayerHelper.h"
 #include "core/LuaCallCmd.h"
 #include "platform/engine/CharacterController.h"
 #include "platform/engine/Collider.h"
@@ -13,7 +14,6 @@
 #include "platform/engine/Player.h"
 #include "platform/engine/Transform.h"
 #include "support/MathExpect.h"
-#include "core/LayerHelper.h"
 #include "world/SceneAreaHelper.h"
 #include "world/SceneAreaListener.h"
 #include "world/SceneFixture.h"

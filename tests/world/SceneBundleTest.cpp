@@ -209,7 +209,8 @@ TEST_F(SceneBundleTest, NamesThatLeaveTheSceneFolderAreRefused) {
     log_->calls.clear();
     int finished = 0;
     std::string why;
-    SceneLoadHelper::Instance()->Load(name, [&] { ++finished; }, [&](const std::string& r) { why = r; });
+    SceneLoadHelper::Instance()->Load(
+        name, [&] { ++finished; }, [&](const std::string& r) { why = r; });
     EXPECT_NE(why.find("refused"), std::string::npos) << name;
     StepFrames(5);
     EXPECT_EQ(finished, 0) << name;

@@ -3,12 +3,12 @@
 
 #include <memory>
 
+#include "core/LayerHelper.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Physics.h"
 #include "platform/lua/EngineBindings.h"
 #include "platform/lua/State.h"
 #include "support/PlayerFixture.h"
-#include "core/LayerHelper.h"
 #include "world/LuaBindings.h"
 
 class WorldLuaTest : public PlayerFixture {};

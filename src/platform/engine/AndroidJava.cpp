@@ -20,7 +20,8 @@ using ClassTable = std::map<std::string, ClassDef>;
 
 std::string ArgText(const JavaArgs& args, size_t i, const char* method) {
   if (i >= args.size() || !std::holds_alternative<std::string>(args[i]))
-    throw AndroidJavaException(std::string("java.lang.IllegalArgumentException: ") + method + " expects a String argument");
+    throw AndroidJavaException(std::string("java.lang.IllegalArgumentException: ") + method +
+                               " expects a String argument");
   return std::get<std::string>(args[i]);
 }
 
@@ -133,7 +134,8 @@ JavaValue AndroidJavaRegistry::InvokeMethod(JavaInstance& self, const std::strin
     if (it == R().classes.end()) throw AndroidJavaException("java.lang.ClassNotFoundException: " + self.className);
     auto m = it->second.methods.find(method);
     if (m == it->second.methods.end())
-      throw AndroidJavaException("java.lang.NoSuchMethodError: no method \"" + method + "\" in class " + self.className);
+      throw AndroidJavaException("java.lang.NoSuchMethodError: no method \"" + method + "\" in class " +
+                                 self.className);
     fn = m->second;
   }
   return fn(self, args);
@@ -160,11 +162,11 @@ JavaValue AndroidJavaRegistry::Invoke(const std::string& className, const std::s
   {
     std::lock_guard lock(R().mutex);
     auto it = R().classes.find(className);
-    if (it == R().classes.end())
-      throw AndroidJavaException("java.lang.ClassNotFoundException: " + className);
+    if (it == R().classes.end()) throw AndroidJavaException("java.lang.ClassNotFoundException: " + className);
     auto m = it->second.statics.find(method);
     if (m == it->second.statics.end())
-      throw AndroidJavaException("java.lang.NoSuchMethodError: no static method \"" + method + "\" in class " + className);
+      throw AndroidJavaException("java.lang.NoSuchMethodError: no static method \"" + method + "\" in class " +
+                                 className);
     fn = m->second;
   }
   return fn(args);

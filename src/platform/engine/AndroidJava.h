@@ -120,18 +120,30 @@ JavaValue ObjectToJava(const AndroidJavaObject& obj);
 template <class V>
 JavaValue ToJava(V&& v) {
   using D = std::decay_t<V>;
-  if constexpr (std::is_same_v<D, JavaValue>) return v;
-  else if constexpr (std::is_same_v<D, bool>) return JavaValue(v);
-  else if constexpr (std::is_same_v<D, std::nullptr_t>) return JavaValue(std::monostate{});
-  else if constexpr (std::is_same_v<D, AndroidJavaObject>) return ObjectToJava(v);
-  else if constexpr (std::is_same_v<D, JavaObjectRef>) return JavaValue(v);
-  else if constexpr (std::is_convertible_v<D, JavaProxyRef>) return JavaValue(JavaProxyRef(v));
-  else if constexpr (std::is_integral_v<D> && sizeof(D) <= 4) return JavaValue(static_cast<int32_t>(v));
-  else if constexpr (std::is_integral_v<D>) return JavaValue(static_cast<int64_t>(v));
-  else if constexpr (std::is_same_v<D, float>) return JavaValue(v);
-  else if constexpr (std::is_same_v<D, double>) return JavaValue(v);
-  else if constexpr (std::is_same_v<D, JavaBytes>) return JavaValue(std::forward<V>(v));
-  else return JavaValue(std::string(std::forward<V>(v)));
+  if constexpr (std::is_same_v<D, JavaValue>)
+    return v;
+  else if constexpr (std::is_same_v<D, bool>)
+    return JavaValue(v);
+  else if constexpr (std::is_same_v<D, std::nullptr_t>)
+    return JavaValue(std::monostate{});
+  else if constexpr (std::is_same_v<D, AndroidJavaObject>)
+    return ObjectToJava(v);
+  else if constexpr (std::is_same_v<D, JavaObjectRef>)
+    return JavaValue(v);
+  else if constexpr (std::is_convertible_v<D, JavaProxyRef>)
+    return JavaValue(JavaProxyRef(v));
+  else if constexpr (std::is_integral_v<D> && sizeof(D) <= 4)
+    return JavaValue(static_cast<int32_t>(v));
+  else if constexpr (std::is_integral_v<D>)
+    return JavaValue(static_cast<int64_t>(v));
+  else if constexpr (std::is_same_v<D, float>)
+    return JavaValue(v);
+  else if constexpr (std::is_same_v<D, double>)
+    return JavaValue(v);
+  else if constexpr (std::is_same_v<D, JavaBytes>)
+    return JavaValue(std::forward<V>(v));
+  else
+    return JavaValue(std::string(std::forward<V>(v)));
 }
 
 template <class... A>
@@ -233,10 +245,14 @@ struct JavaCast {
       ThrowJavaCast(where, "boolean");
     } else if constexpr (std::is_integral_v<T>) {
       int64_t n;
-      if (auto p = std::get_if<int32_t>(&v)) n = *p;
-      else if (auto q = std::get_if<int64_t>(&v)) n = *q;
-      else ThrowJavaCast(where, "integer");
-      if (n < static_cast<int64_t>(std::numeric_limits<T>::min()) || n > static_cast<int64_t>(std::numeric_limits<T>::max()))
+      if (auto p = std::get_if<int32_t>(&v))
+        n = *p;
+      else if (auto q = std::get_if<int64_t>(&v))
+        n = *q;
+      else
+        ThrowJavaCast(where, "integer");
+      if (n < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+          n > static_cast<int64_t>(std::numeric_limits<T>::max()))
         ThrowJavaCast(where, "integer in range");
       return static_cast<T>(n);
     } else if constexpr (std::is_floating_point_v<T>) {

@@ -201,7 +201,8 @@ void Animation::OnDeserialize(const FieldReader& in) {
     bool loop = false;
     if (a != std::string::npos) {
       const size_t b = s.find(':', a + 1);
-      length = std::max(0.0f, std::strtof(s.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1).c_str(), nullptr));
+      length = std::max(
+          0.0f, std::strtof(s.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1).c_str(), nullptr));
       loop = b != std::string::npos && s.substr(b + 1) == "loop";
     }
     clips_.push_back({name, std::make_shared<AnimationClip>(name, length, loop)});

@@ -253,8 +253,7 @@ bool Animator::Holds(const AnimatorController::Condition& c) const {
   using M = AnimatorController::Mode;
   switch (p.type) {
     case AnimatorControllerParameterType::Bool:
-    case AnimatorControllerParameterType::Trigger:
-      return c.mode == M::IfNot ? !p.b : (c.mode == M::If ? p.b : false);
+    case AnimatorControllerParameterType::Trigger: return c.mode == M::IfNot ? !p.b : (c.mode == M::If ? p.b : false);
     case AnimatorControllerParameterType::Int: {
       const float v = static_cast<float>(p.i);
       switch (c.mode) {

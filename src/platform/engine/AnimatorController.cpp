@@ -105,8 +105,7 @@ AnimatorController::Layer ReadLayer(const AnimatorController& c, const json& j) 
       ev.floatParameter = Number(e, "float", 0.0f);
       st.events.push_back(std::move(ev));
     }
-    std::stable_sort(st.events.begin(), st.events.end(),
-                     [](const auto& a, const auto& b) { return a.time < b.time; });
+    std::stable_sort(st.events.begin(), st.events.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
     byName[st.name] = static_cast<int32_t>(layer.states.size());
     layer.states.push_back(std::move(st));
   }

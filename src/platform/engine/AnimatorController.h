@@ -47,8 +47,8 @@ struct AnimationEvent {
   std::string stringParameter;
   int32_t intParameter = 0;
   float floatParameter = 0.0f;
-  float time = 0.0f;           // seconds into the clip
-  std::string stateName;       // the state (clip) that fired it
+  float time = 0.0f;      // seconds into the clip
+  std::string stateName;  // the state (clip) that fired it
 };
 
 class AnimatorController : public Object {

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
 #include <unzip.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/engine/AsciiCase.h"
 #include "platform/engine/AudioClip.h"
@@ -240,7 +240,8 @@ std::shared_ptr<AssetBundle> Make(std::string name, const std::vector<uint8_t>& 
     }
     entries.erase(info);
   }
-  auto bundle = std::make_shared<AssetBundle>(std::move(name), std::move(entries), std::move(mainName), std::move(deps));
+  auto bundle =
+      std::make_shared<AssetBundle>(std::move(name), std::move(entries), std::move(mainName), std::move(deps));
   if (bundle->isStreamedSceneAssetBundle()) EnsureSceneSource();
   return bundle;
 }
@@ -290,8 +291,12 @@ std::shared_ptr<Object> DecodeAsset(const std::string& name, const std::string& 
 
 }  // namespace detail
 
-AssetBundle::AssetBundle(std::string name, std::vector<Entry> entries, std::string mainName, std::vector<std::string> deps)
-    : Object(std::move(name)), entries_(std::move(entries)), main_(std::move(mainName)), dependencies_(std::move(deps)) {
+AssetBundle::AssetBundle(std::string name, std::vector<Entry> entries, std::string mainName,
+                         std::vector<std::string> deps)
+    : Object(std::move(name)),
+      entries_(std::move(entries)),
+      main_(std::move(mainName)),
+      dependencies_(std::move(deps)) {
   loaded_.resize(entries_.size());
   sprites_.resize(entries_.size());
   decoding_.assign(entries_.size(), false);
@@ -415,7 +420,7 @@ std::shared_ptr<Object> AssetBundle::LoadEntry(size_t i) {
   }
   // Assets that the prefab's fields name are looked up in this bundle first.
   Prefab::AssetScope scope = [self = Handle<AssetBundle>(this)](std::string_view n,
-                                                                 std::type_index type) -> std::shared_ptr<Object> {
+                                                                std::type_index type) -> std::shared_ptr<Object> {
     AssetBundle* b = self.get();
     if (b == nullptr) return nullptr;
     for (size_t k : b->Find(n)) {
@@ -430,7 +435,8 @@ std::shared_ptr<Object> AssetBundle::LoadEntry(size_t i) {
   return obj;
 }
 
-std::shared_ptr<Object> AssetBundle::LoadMatching(std::string_view name, const std::function<bool(const Object*)>& accept) {
+std::shared_ptr<Object> AssetBundle::LoadMatching(std::string_view name,
+                                                  const std::function<bool(const Object*)>& accept) {
   for (size_t i : Find(name)) {
     auto obj = LoadEntry(i);
     if (obj && accept(obj.get())) return obj;

@@ -116,10 +116,10 @@ class AssetBundle : public Object {
 
   std::vector<Entry> entries_;
   std::multimap<std::string, size_t, std::less<>> index_;  // lower-case name forms -> entry
-  std::vector<std::shared_ptr<Object>> loaded_;             // per entry, decoded on first load
-  std::vector<std::shared_ptr<Sprite>> sprites_;            // per entry, for texture entries
-  std::vector<std::weak_ptr<Object>> everLoaded_;           // for Unload(true)
-  std::vector<bool> decoding_;                              // per entry, while it decodes
+  std::vector<std::shared_ptr<Object>> loaded_;            // per entry, decoded on first load
+  std::vector<std::shared_ptr<Sprite>> sprites_;           // per entry, for texture entries
+  std::vector<std::weak_ptr<Object>> everLoaded_;          // for Unload(true)
+  std::vector<bool> decoding_;                             // per entry, while it decodes
   std::string main_;
   std::vector<std::string> dependencies_;
   bool unloaded_ = false;

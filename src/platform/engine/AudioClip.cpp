@@ -26,8 +26,7 @@ float AudioClip::length() const {
   return frequency_ > 0 ? static_cast<float>(static_cast<double>(samples_) / frequency_) : 0.0f;
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromWav(std::string name, const uint8_t* data, size_t size,
-                                              std::string* error) {
+std::shared_ptr<AudioClip> AudioClip::FromWav(std::string name, const uint8_t* data, size_t size, std::string* error) {
   if (data == nullptr || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
     Fail(error, "not a RIFF/WAVE file");
     return nullptr;
@@ -86,8 +85,8 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(std::string name, const uint8_t* d
     Fail(error, "WAV too long");
     return nullptr;
   }
-  auto clip = std::make_shared<AudioClip>(std::move(name), static_cast<int32_t>(rate), channels,
-                                          static_cast<int32_t>(frames));
+  auto clip =
+      std::make_shared<AudioClip>(std::move(name), static_cast<int32_t>(rate), channels, static_cast<int32_t>(frames));
   clip->bits_ = bits;
   clip->data_.assign(samples, samples + frames * frame);
   return clip;

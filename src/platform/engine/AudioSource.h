@@ -24,12 +24,12 @@ namespace engine {
 struct AudioPlayRecord {
   enum class Kind { Play, OneShot, Stop, Pause, UnPause };
   Kind kind = Kind::Play;
-  int32_t source = 0;                  // the source's instance id
-  std::shared_ptr<AudioClip> clip;     // null for a stop, pause or resume without a clip
-  float volume = 0.0f;                 // the source's volume (times the one-shot's scale)
+  int32_t source = 0;               // the source's instance id
+  std::shared_ptr<AudioClip> clip;  // null for a stop, pause or resume without a clip
+  float volume = 0.0f;              // the source's volume (times the one-shot's scale)
   bool loop = false;
   bool mute = false;
-  double at = 0.0;                     // clock seconds
+  double at = 0.0;  // clock seconds
 };
 
 class AudioSource : public Behaviour {
@@ -101,11 +101,11 @@ class AudioSource : public Behaviour {
   bool mute_ = false;
   bool playOnAwake_ = true;
 
-  bool playing_ = false;     // the own clip was started and not stopped
-  bool paused_ = false;      // Pause
-  bool held_ = false;        // the listener's pause
-  double startedAt_ = 0.0;   // clock time at which the own clip's time was 0
-  double heldAt_ = 0.0;      // clock time at which it was paused or held
+  bool playing_ = false;             // the own clip was started and not stopped
+  bool paused_ = false;              // Pause
+  bool held_ = false;                // the listener's pause
+  double startedAt_ = 0.0;           // clock time at which the own clip's time was 0
+  double heldAt_ = 0.0;              // clock time at which it was paused or held
   mutable std::vector<Shot> shots_;  // one-shots that may still sound
   int32_t nextShot_ = 0;
 };

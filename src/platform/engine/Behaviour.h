@@ -83,7 +83,7 @@ class Behaviour : public Component {
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool startQueued_ = false;
   uint32_t hooks_ = 0;
-  int32_t slot_[4] = {-1, -1, -1, -1};  // index in each per-hook list of the world
+  int32_t slot_[4] = {-1, -1, -1, -1};   // index in each per-hook list of the world
   detail::TaskRecord* tasks_ = nullptr;  // running tasks hosted here (intrusive list)
 };
 
@@ -101,13 +101,13 @@ enum HookBits : uint32_t {
 namespace detail {
 // True when T declares (or inherits from a class between it and Behaviour) the hook. An
 // override the check cannot see (a private one) counts as present.
-#define ENGINE_DETAIL_OVERRIDES(Hook)                                                   \
-  template <class T>                                                                    \
-  constexpr bool Overrides##Hook() {                                                    \
-    if constexpr (requires { &T::Hook; })                                               \
-      return !std::is_same_v<decltype(&T::Hook), decltype(&Behaviour::Hook)>;          \
-    else                                                                                \
-      return true;                                                                      \
+#define ENGINE_DETAIL_OVERRIDES(Hook)                                         \
+  template <class T>                                                          \
+  constexpr bool Overrides##Hook() {                                          \
+    if constexpr (requires { &T::Hook; })                                     \
+      return !std::is_same_v<decltype(&T::Hook), decltype(&Behaviour::Hook)>; \
+    else                                                                      \
+      return true;                                                            \
   }
 ENGINE_DETAIL_OVERRIDES(Update)
 ENGINE_DETAIL_OVERRIDES(LateUpdate)

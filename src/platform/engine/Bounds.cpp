@@ -43,9 +43,7 @@ bool Bounds::IntersectRay(const Ray& ray, float& distance) const {
   return true;
 }
 
-std::string Bounds::ToString() const {
-  return "Center: " + center.ToString() + ", Extents: " + extents.ToString();
-}
+std::string Bounds::ToString() const { return "Center: " + center.ToString() + ", Extents: " + extents.ToString(); }
 
 std::ostream& operator<<(std::ostream& os, const Bounds& b) { return os << b.ToString(); }
 

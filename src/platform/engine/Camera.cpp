@@ -216,7 +216,8 @@ void Camera::OnDeserialize(const FieldReader& in) {
   }
   v.clear();
   if (in.Read("rect", v) && v.size() == 4) {
-    rect_ = Rect(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(v[3]));
+    rect_ =
+        Rect(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(v[3]));
   }
   in.Read("useOcclusionCulling", occlusion_);
   in.Read("allowHDR", hdr_);

@@ -137,16 +137,21 @@ namespace {
 const FieldTable<CharacterController>& ControllerFields() {
   static const FieldTable<CharacterController> t =
       FieldTable<CharacterController>()
-          .Prop<bool>("enabled", [](const CharacterController& c) { return c.enabled(); },
-                      [](CharacterController& c, bool v) { c.enabled(v); })
-          .Prop<float>("radius", [](const CharacterController& c) { return c.radius(); },
-                       [](CharacterController& c, float v) { c.radius(v); })
-          .Prop<float>("height", [](const CharacterController& c) { return c.height(); },
-                       [](CharacterController& c, float v) { c.height(v); })
-          .Prop<Vector3>("center", [](const CharacterController& c) { return c.center(); },
-                         [](CharacterController& c, const Vector3& v) { c.center(v); })
-          .Prop<float>("skinWidth", [](const CharacterController& c) { return c.skinWidth(); },
-                       [](CharacterController& c, float v) { c.skinWidth(v); });
+          .Prop<bool>(
+              "enabled", [](const CharacterController& c) { return c.enabled(); },
+              [](CharacterController& c, bool v) { c.enabled(v); })
+          .Prop<float>(
+              "radius", [](const CharacterController& c) { return c.radius(); },
+              [](CharacterController& c, float v) { c.radius(v); })
+          .Prop<float>(
+              "height", [](const CharacterController& c) { return c.height(); },
+              [](CharacterController& c, float v) { c.height(v); })
+          .Prop<Vector3>(
+              "center", [](const CharacterController& c) { return c.center(); },
+              [](CharacterController& c, const Vector3& v) { c.center(v); })
+          .Prop<float>(
+              "skinWidth", [](const CharacterController& c) { return c.skinWidth(); },
+              [](CharacterController& c, float v) { c.skinWidth(v); });
   return t;
 }
 }  // namespace

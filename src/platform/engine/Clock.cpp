@@ -126,8 +126,8 @@ bool Clock::WaitUntil(double seconds, std::stop_token stop, const Predicate& unt
     if (mode() == ClockMode::Virtual) {
       cv_.wait(lock, stop, changed);
     } else {
-      auto deadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(
-          realStartNs_.load() + static_cast<int64_t>(seconds * 1e9)));
+      auto deadline = std::chrono::steady_clock::time_point(
+          std::chrono::nanoseconds(realStartNs_.load() + static_cast<int64_t>(seconds * 1e9)));
       cv_.wait_until(lock, stop, deadline, changed);
     }
   }

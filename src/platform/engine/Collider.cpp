@@ -60,44 +60,52 @@ namespace {
 const FieldTable<Collider>& ColliderFields() {
   static const FieldTable<Collider> t =
       FieldTable<Collider>()
-          .Prop<bool>("enabled", [](const Collider& c) { return c.enabled(); }, [](Collider& c, bool v) { c.enabled(v); })
-          .Prop<bool>("isTrigger", [](const Collider& c) { return c.isTrigger(); },
-                      [](Collider& c, bool v) { c.isTrigger(v); });
+          .Prop<bool>(
+              "enabled", [](const Collider& c) { return c.enabled(); }, [](Collider& c, bool v) { c.enabled(v); })
+          .Prop<bool>(
+              "isTrigger", [](const Collider& c) { return c.isTrigger(); },
+              [](Collider& c, bool v) { c.isTrigger(v); });
   return t;
 }
 // Shapes through their setters, so a changed shape reaches the broad phase.
 const FieldTable<BoxCollider>& BoxFields() {
-  static const FieldTable<BoxCollider> t =
-      FieldTable<BoxCollider>()
-          .Base(ColliderFields())
-          .Prop<Vector3>("center", [](const BoxCollider& c) { return c.center(); },
-                         [](BoxCollider& c, const Vector3& v) { c.center(v); })
-          .Prop<Vector3>("size", [](const BoxCollider& c) { return c.size(); },
-                         [](BoxCollider& c, const Vector3& v) { c.size(v); });
+  static const FieldTable<BoxCollider> t = FieldTable<BoxCollider>()
+                                               .Base(ColliderFields())
+                                               .Prop<Vector3>(
+                                                   "center", [](const BoxCollider& c) { return c.center(); },
+                                                   [](BoxCollider& c, const Vector3& v) { c.center(v); })
+                                               .Prop<Vector3>(
+                                                   "size", [](const BoxCollider& c) { return c.size(); },
+                                                   [](BoxCollider& c, const Vector3& v) { c.size(v); });
   return t;
 }
 const FieldTable<SphereCollider>& SphereFields() {
-  static const FieldTable<SphereCollider> t =
-      FieldTable<SphereCollider>()
-          .Base(ColliderFields())
-          .Prop<Vector3>("center", [](const SphereCollider& c) { return c.center(); },
-                         [](SphereCollider& c, const Vector3& v) { c.center(v); })
-          .Prop<float>("radius", [](const SphereCollider& c) { return c.radius(); },
-                       [](SphereCollider& c, float v) { c.radius(v); });
+  static const FieldTable<SphereCollider> t = FieldTable<SphereCollider>()
+                                                  .Base(ColliderFields())
+                                                  .Prop<Vector3>(
+                                                      "center", [](const SphereCollider& c) { return c.center(); },
+                                                      [](SphereCollider& c, const Vector3& v) { c.center(v); })
+                                                  .Prop<float>(
+                                                      "radius", [](const SphereCollider& c) { return c.radius(); },
+                                                      [](SphereCollider& c, float v) { c.radius(v); });
   return t;
 }
 const FieldTable<CapsuleCollider>& CapsuleFields() {
   static const FieldTable<CapsuleCollider> t =
       FieldTable<CapsuleCollider>()
           .Base(ColliderFields())
-          .Prop<Vector3>("center", [](const CapsuleCollider& c) { return c.center(); },
-                         [](CapsuleCollider& c, const Vector3& v) { c.center(v); })
-          .Prop<float>("radius", [](const CapsuleCollider& c) { return c.radius(); },
-                       [](CapsuleCollider& c, float v) { c.radius(v); })
-          .Prop<float>("height", [](const CapsuleCollider& c) { return c.height(); },
-                       [](CapsuleCollider& c, float v) { c.height(v); })
-          .Prop<int32_t>("direction", [](const CapsuleCollider& c) { return c.direction(); },
-                         [](CapsuleCollider& c, int32_t v) { c.direction(v); });
+          .Prop<Vector3>(
+              "center", [](const CapsuleCollider& c) { return c.center(); },
+              [](CapsuleCollider& c, const Vector3& v) { c.center(v); })
+          .Prop<float>(
+              "radius", [](const CapsuleCollider& c) { return c.radius(); },
+              [](CapsuleCollider& c, float v) { c.radius(v); })
+          .Prop<float>(
+              "height", [](const CapsuleCollider& c) { return c.height(); },
+              [](CapsuleCollider& c, float v) { c.height(v); })
+          .Prop<int32_t>(
+              "direction", [](const CapsuleCollider& c) { return c.direction(); },
+              [](CapsuleCollider& c, int32_t v) { c.direction(v); });
   return t;
 }
 }  // namespace

@@ -25,9 +25,12 @@ std::string ShortTypeName(const std::type_info& info) {
   size_t cut = std::string::npos;
   int depth = 0;
   for (size_t i = 0; i + 1 < name.size(); ++i) {
-    if (name[i] == '<') ++depth;
-    else if (name[i] == '>') --depth;
-    else if (depth == 0 && name[i] == ':' && name[i + 1] == ':') cut = i + 2;
+    if (name[i] == '<')
+      ++depth;
+    else if (name[i] == '>')
+      --depth;
+    else if (depth == 0 && name[i] == ':' && name[i + 1] == ':')
+      cut = i + 2;
   }
   return cut == std::string::npos ? name : name.substr(cut);
 }

@@ -14,11 +14,11 @@
 namespace engine {
 
 struct ComponentType {
-  std::string name;          // registered name, else the class name without namespaces
+  std::string name;  // registered name, else the class name without namespaces
   std::type_index type;
-  uint32_t hooks = 0;        // HookBits
-  std::unique_ptr<Component> (*create)() = nullptr;                 // null: no default constructor
-  std::unique_ptr<Component> (*copy)(const Component&) = nullptr;   // null: not copyable
+  uint32_t hooks = 0;                                              // HookBits
+  std::unique_ptr<Component> (*create)() = nullptr;                // null: no default constructor
+  std::unique_ptr<Component> (*copy)(const Component&) = nullptr;  // null: not copyable
 };
 
 namespace detail {

@@ -59,9 +59,7 @@ InterfaceOverride& IO() {
 
 }  // namespace
 
-NetworkReachability Device::internetReachability() {
-  return static_cast<NetworkReachability>(gReachability.load());
-}
+NetworkReachability Device::internetReachability() { return static_cast<NetworkReachability>(gReachability.load()); }
 void Device::SetInternetReachability(NetworkReachability r) { gReachability.store(static_cast<int32_t>(r)); }
 void Device::Reset() {
   SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
@@ -156,8 +154,9 @@ std::vector<NetworkInterfaceInfo> NetworkInterfaces::List() {
     const int family = a->ifa_addr->sa_family;
     if (family != AF_INET && family != AF_INET6) continue;
     char text[INET6_ADDRSTRLEN] = {0};
-    const void* raw = family == AF_INET ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr)
-                                        : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr);
+    const void* raw = family == AF_INET
+                          ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr)
+                          : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr);
     if (inet_ntop(family, raw, text, sizeof text) == nullptr) continue;
     NetworkInterfaceInfo info;
     info.name = a->ifa_name ? a->ifa_name : "";

@@ -28,10 +28,14 @@ std::map<std::type_index, AssetKind>& Kinds() {
         }};
     k[std::type_index(typeid(Texture2D))] = {
         [](std::string_view n) -> std::shared_ptr<Object> { return Resources::Load<Texture2D>(n); },
-        [](const std::shared_ptr<Object>& o) -> std::shared_ptr<Object> { return std::dynamic_pointer_cast<Texture2D>(o); }};
+        [](const std::shared_ptr<Object>& o) -> std::shared_ptr<Object> {
+          return std::dynamic_pointer_cast<Texture2D>(o);
+        }};
     k[std::type_index(typeid(Material))] = {
         [](std::string_view n) -> std::shared_ptr<Object> { return Resources::Load<Material>(n); },
-        [](const std::shared_ptr<Object>& o) -> std::shared_ptr<Object> { return std::dynamic_pointer_cast<Material>(o); }};
+        [](const std::shared_ptr<Object>& o) -> std::shared_ptr<Object> {
+          return std::dynamic_pointer_cast<Material>(o);
+        }};
     return k;
   }();
   return kinds;

@@ -199,12 +199,18 @@ struct FloatsIO {
     if constexpr (std::is_same_v<V, Rect>) a = {v.x, v.y, v.width, v.height};
   }
 };
-template <> struct IO<Vector2> : FloatsIO<Vector2, 2> {};
-template <> struct IO<Vector3> : FloatsIO<Vector3, 3> {};
-template <> struct IO<Vector4> : FloatsIO<Vector4, 4> {};
-template <> struct IO<Quaternion> : FloatsIO<Quaternion, 4> {};
-template <> struct IO<Color> : FloatsIO<Color, 4> {};
-template <> struct IO<Rect> : FloatsIO<Rect, 4> {};
+template <>
+struct IO<Vector2> : FloatsIO<Vector2, 2> {};
+template <>
+struct IO<Vector3> : FloatsIO<Vector3, 3> {};
+template <>
+struct IO<Vector4> : FloatsIO<Vector4, 4> {};
+template <>
+struct IO<Quaternion> : FloatsIO<Quaternion, 4> {};
+template <>
+struct IO<Color> : FloatsIO<Color, 4> {};
+template <>
+struct IO<Rect> : FloatsIO<Rect, 4> {};
 
 template <class E>
 struct IO<std::vector<E>, std::enable_if_t<std::is_arithmetic_v<E>>> {
@@ -357,13 +363,14 @@ class FieldTable {
   template <class V, class G, class S>
   void AddProp(std::string name, G getter, S setter) {
     std::string n = name;
-    entries_.push_back({std::move(name),
-                        [n, getter, setter](T& t, const FieldReader& in) {
-                          V v = std::invoke(getter, t);
-                          fields::IO<V>::Read(in, n, v);
-                          std::invoke(setter, t, v);
-                        },
-                        [n, getter](const T& t, FieldWriter& out) { fields::IO<V>::Write(out, n, std::invoke(getter, t)); }});
+    entries_.push_back(
+        {std::move(name),
+         [n, getter, setter](T& t, const FieldReader& in) {
+           V v = std::invoke(getter, t);
+           fields::IO<V>::Read(in, n, v);
+           std::invoke(setter, t, v);
+         },
+         [n, getter](const T& t, FieldWriter& out) { fields::IO<V>::Write(out, n, std::invoke(getter, t)); }});
   }
 
   std::vector<Entry> entries_;

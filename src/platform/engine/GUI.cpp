@@ -130,7 +130,10 @@ void BeginGroup(GroupKind kind) {
   Group& parent = s.groups.back();
   float x = parent.cursorX, y = parent.cursorY;
   if (parent.any) {
-    if (parent.horizontal()) x += GUI::kSpacing; else y += GUI::kSpacing;
+    if (parent.horizontal())
+      x += GUI::kSpacing;
+    else
+      y += GUI::kSpacing;
   }
   Group g;
   g.kind = kind;
@@ -324,10 +327,16 @@ Rect GUILayout::GetRect(const Vector2& size) {
   Group& g = s.groups.back();
   float x = g.cursorX, y = g.cursorY;
   if (g.any) {
-    if (g.horizontal()) x += GUI::kSpacing; else y += GUI::kSpacing;
+    if (g.horizontal())
+      x += GUI::kSpacing;
+    else
+      y += GUI::kSpacing;
   }
   Rect r(x, y, size.x, size.y);
-  if (g.horizontal()) g.cursorX = x + size.x; else g.cursorY = y + size.y;
+  if (g.horizontal())
+    g.cursorX = x + size.x;
+  else
+    g.cursorY = y + size.y;
   g.usedW = std::max(g.usedW, x + size.x - g.originX);
   g.usedH = std::max(g.usedH, y + size.y - g.originY);
   g.any = true;

@@ -48,7 +48,7 @@ struct GUIDrawCommand {
   Color textColor;        // color * contentColor when drawn
   Color backgroundColor;  // color * backgroundColor when drawn (boxes and buttons)
   bool enabled = true;
-  bool clicked = false;   // buttons: the frame's click landed on it
+  bool clicked = false;  // buttons: the frame's click landed on it
 };
 
 class GUI {

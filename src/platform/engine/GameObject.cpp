@@ -147,8 +147,8 @@ std::vector<Component*> GameObject::GetAllComponents() const {
 
 int32_t GameObject::componentCount() const {
   if (destroyed()) return 0;
-  return static_cast<int32_t>(std::count_if(components_.begin(), components_.end(),
-                                            [](auto& c) { return !c->destroyed(); }));
+  return static_cast<int32_t>(
+      std::count_if(components_.begin(), components_.end(), [](auto& c) { return !c->destroyed(); }));
 }
 
 bool GameObject::MessageTo(std::string_view name, const std::any& arg) const {
@@ -189,8 +189,7 @@ void GameObject::SendMessage(std::string_view methodName, const std::any& arg, S
   if (!MessageTo(methodName, arg)) ReportNoReceiver(methodName, options);
 }
 
-void GameObject::BroadcastMessage(std::string_view methodName, const std::any& arg,
-                                  SendMessageOptions options) const {
+void GameObject::BroadcastMessage(std::string_view methodName, const std::any& arg, SendMessageOptions options) const {
   if (destroyed()) return;
   std::vector<const GameObject*> tree;
   VisitTree(false, [&](const GameObject* go) {

@@ -144,7 +144,7 @@ class GameObject final : public Object {
   // included, null past the end: a walk that copies nothing, for engine code on hot paths.
   Component* componentSlot(int32_t index) const {
     return index >= 0 && static_cast<size_t>(index) < components_.size() ? components_[static_cast<size_t>(index)].get()
-                                                                          : nullptr;
+                                                                         : nullptr;
   }
 
   // Calls the handler named `methodName` on every component of this object (even disabled
@@ -204,23 +204,28 @@ bool GameObject::VisitTree(bool includeInactive, F&& f) const {
   return true;
 }
 
-template <class T> T* Component::GetComponent() const {
+template <class T>
+T* Component::GetComponent() const {
   auto* go = gameObject();
   return go ? go->GetComponent<T>() : nullptr;
 }
-template <class T> std::vector<T*> Component::GetComponents() const {
+template <class T>
+std::vector<T*> Component::GetComponents() const {
   auto* go = gameObject();
   return go ? go->GetComponents<T>() : std::vector<T*>{};
 }
-template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
   auto* go = gameObject();
   return go ? go->GetComponentInChildren<T>(includeInactive) : nullptr;
 }
-template <class T> T* Component::GetComponentInParent(bool includeInactive) const {
+template <class T>
+T* Component::GetComponentInParent(bool includeInactive) const {
   auto* go = gameObject();
   return go ? go->GetComponentInParent<T>(includeInactive) : nullptr;
 }
-template <class T> std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
   auto* go = gameObject();
   return go ? go->GetComponentsInChildren<T>(includeInactive) : std::vector<T*>{};
 }

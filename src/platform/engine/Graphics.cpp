@@ -134,8 +134,8 @@ void GL::End() {
         y0 = std::min(y0, v.y);
         y1 = std::max(y1, v.y);
       }
-      const bool full = std::fabs(x0) < 1e-4f && std::fabs(y0) < 1e-4f && std::fabs(x1 - 1) < 1e-4f &&
-                        std::fabs(y1 - 1) < 1e-4f;
+      const bool full =
+          std::fabs(x0) < 1e-4f && std::fabs(y0) < 1e-4f && std::fabs(x1 - 1) < 1e-4f && std::fabs(y1 - 1) < 1e-4f;
       RenderTexture* target = RenderTexture::active();
       if (g.orthoAtBegin && full && g.mat != nullptr && target != nullptr && target->IsCreated() &&
           ImageKernels::Find(g.mat->shaderName(), g.pass) != nullptr) {

@@ -35,8 +35,8 @@ bool Texture2D::ReadPixels(const Rect& source, int32_t destX, int32_t destY, boo
       for (int32_t i = 0; i < w; ++i) {
         const int32_t x = sx + i, y = sy + j;
         if (x < 0 || y < 0 || x >= srcW || y >= srcH) continue;
-        std::memcpy(&block[(static_cast<size_t>(j) * w + i) * 4], &rt->pixels()[(static_cast<size_t>(y) * srcW + x) * 4],
-                    4);
+        std::memcpy(&block[(static_cast<size_t>(j) * w + i) * 4],
+                    &rt->pixels()[(static_cast<size_t>(y) * srcW + x) * 4], 4);
       }
     }
   } else {
@@ -48,7 +48,8 @@ bool Texture2D::ReadPixels(const Rect& source, int32_t destX, int32_t destY, boo
     for (int32_t i = 0; i < w; ++i) {
       const int32_t tx = destX + i;
       if (tx < 0 || tx >= width_) continue;
-      std::memcpy(&pixels_[(static_cast<size_t>(ty) * width_ + tx) * 4], &block[(static_cast<size_t>(j) * w + i) * 4], 4);
+      std::memcpy(&pixels_[(static_cast<size_t>(ty) * width_ + tx) * 4], &block[(static_cast<size_t>(j) * w + i) * 4],
+                  4);
     }
   }
   return true;

@@ -1,11 +1,11 @@
 #include "platform/engine/ImageKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <bit>
 
 #include "platform/engine/Material.h"
 #include "platform/engine/RenderTexture.h"
@@ -225,11 +225,12 @@ void EachTapped(const KernelContext& c, const std::vector<Vector2>& offs, Px&& p
         for (size_t t = 0; t < nt; ++t) rows[t] = c.src.px + static_cast<size_t>(ys[t].i0) * c.src.w * 4;
         for (int32_t x = 0; x < c.dw; ++x) {
           const Axis* ax = &xs[static_cast<size_t>(x) * nt];
-          px([&](size_t t, uint32_t out[4]) {
-               const uint32_t p = Load32(rows[t] + ax[t].i0 * 4);
-               for (int k = 0; k < 4; ++k) out[k] = Ch(p, k);
-             },
-             row + x * 4);
+          px(
+              [&](size_t t, uint32_t out[4]) {
+                const uint32_t p = Load32(rows[t] + ax[t].i0 * 4);
+                for (int k = 0; k < 4; ++k) out[k] = Ch(p, k);
+              },
+              row + x * 4);
         }
       } else {
         for (int32_t x = 0; x < c.dw; ++x) {
@@ -381,7 +382,8 @@ void BloomFinal(const KernelContext& c) {
     }
     uint32_t b[4] = {0, 0, 0, 0};
     if (!bloom.empty()) BilUV(bloom, u, v, b);
-    for (int k = 0; k < 3; ++k) d[k] = Clamp255i(static_cast<int32_t>(s[k]) + ((static_cast<int32_t>(b[k]) * intensity + 128) >> 8));
+    for (int k = 0; k < 3; ++k)
+      d[k] = Clamp255i(static_cast<int32_t>(s[k]) + ((static_cast<int32_t>(b[k]) * intensity + 128) >> 8));
     d[3] = static_cast<uint8_t>(s[3]);
   });
 }

@@ -133,9 +133,7 @@ KeyAxis* KeyAxisNamed(std::string_view name) {
   return nullptr;
 }
 
-void UnknownAxis(std::string_view name) {
-  Debug::LogError("Input Axis " + std::string(name) + " is not setup.");
-}
+void UnknownAxis(std::string_view name) { Debug::LogError("Input Axis " + std::string(name) + " is not setup."); }
 
 std::optional<KeyCode> NamedKey(std::string_view name) {
   auto key = KeyCodeFromName(name);
@@ -286,7 +284,8 @@ InputFrame& InputFrame::Touch(int32_t fingerId, TouchPhase phase, float x, float
 namespace {
 void CheckRoom(size_t more) {
   const size_t queued = S().queue.size();
-  if (more > static_cast<size_t>(InputSimulator::kMaxQueuedFrames) - std::min(queued, static_cast<size_t>(InputSimulator::kMaxQueuedFrames)))
+  if (more > static_cast<size_t>(InputSimulator::kMaxQueuedFrames) -
+                 std::min(queued, static_cast<size_t>(InputSimulator::kMaxQueuedFrames)))
     throw std::length_error("InputSimulator: more than " + std::to_string(InputSimulator::kMaxQueuedFrames) +
                             " frames would be queued");
 }
@@ -315,9 +314,8 @@ void InputSimulator::BeginFrame(double deltaSeconds) {
   s.keyEvents.clear();
   s.scroll = Vector2();
   const Vector2 mouseBefore = s.mouse;
-  std::erase_if(s.touches, [](const engine::Touch& t) {
-    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-  });
+  std::erase_if(s.touches,
+                [](const engine::Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
   for (auto& t : s.touches) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = Vector2();
@@ -341,9 +339,7 @@ void InputSimulator::BeginFrame(double deltaSeconds) {
         case InputFrame::Kind::MouseUp:
           if (ValidButton(e.button)) Release(MouseKey(e.button), false);
           break;
-        case InputFrame::Kind::Scroll:
-          s.scroll = Vector2(s.scroll.x + e.position.x, s.scroll.y + e.position.y);
-          break;
+        case InputFrame::Kind::Scroll: s.scroll = Vector2(s.scroll.x + e.position.x, s.scroll.y + e.position.y); break;
         case InputFrame::Kind::Touch: ApplyTouch(e, dt); break;
       }
     }
@@ -430,9 +426,8 @@ bool ParseButton(std::string_view s, int32_t& b, std::string& error) {
 
 bool ParsePhase(std::string_view s, TouchPhase& out) {
   static const std::pair<const char*, TouchPhase> kPhases[] = {
-      {"began", TouchPhase::Began},           {"moved", TouchPhase::Moved}, {"stationary", TouchPhase::Stationary},
-      {"ended", TouchPhase::Ended},           {"canceled", TouchPhase::Canceled},
-      {"cancelled", TouchPhase::Canceled}};
+      {"began", TouchPhase::Began}, {"moved", TouchPhase::Moved},       {"stationary", TouchPhase::Stationary},
+      {"ended", TouchPhase::Ended}, {"canceled", TouchPhase::Canceled}, {"cancelled", TouchPhase::Canceled}};
   for (const auto& [name, phase] : kPhases) {
     if (AsciiEqualsIgnoreCase(s, name)) {
       out = phase;
@@ -456,9 +451,12 @@ bool ParseToken(std::string_view token, InputFrame& frame, std::string& error) {
   int32_t button = 0;
   if (name == "keydown" || name == "keyup" || name == "keyrepeat") {
     if (!ParseKey(value, key, error)) return false;
-    if (name == "keydown") frame.KeyDown(key);
-    else if (name == "keyup") frame.KeyUp(key);
-    else frame.KeyRepeat(key);
+    if (name == "keydown")
+      frame.KeyDown(key);
+    else if (name == "keyup")
+      frame.KeyUp(key);
+    else
+      frame.KeyRepeat(key);
     return true;
   }
   if (name == "mouse") {
@@ -468,8 +466,10 @@ bool ParseToken(std::string_view token, InputFrame& frame, std::string& error) {
   }
   if (name == "mousedown" || name == "mouseup") {
     if (!ParseButton(value, button, error)) return false;
-    if (name == "mousedown") frame.MouseDown(button);
-    else frame.MouseUp(button);
+    if (name == "mousedown")
+      frame.MouseDown(button);
+    else
+      frame.MouseUp(button);
     return true;
   }
   if (name == "scroll") {
@@ -481,8 +481,8 @@ bool ParseToken(std::string_view token, InputFrame& frame, std::string& error) {
     auto parts = SplitCommas(value);
     TouchPhase phase = TouchPhase::Began;
     int32_t finger = 0;
-    if (parts.size() != 4 || !ParseInt(parts[0], finger) || !ParsePhase(parts[1], phase) ||
-        !ParseFloat(parts[2], x) || !ParseFloat(parts[3], y)) {
+    if (parts.size() != 4 || !ParseInt(parts[0], finger) || !ParsePhase(parts[1], phase) || !ParseFloat(parts[2], x) ||
+        !ParseFloat(parts[3], y)) {
       error = "expected touch=FINGER,PHASE,X,Y, not '" + Shown(token) + "'";
       return false;
     }

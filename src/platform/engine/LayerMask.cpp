@@ -33,7 +33,13 @@ constexpr std::array<const char*, LayerMask::kLayerCount> kLayerNames = {
     "AirWallMask",       // 22
     "TransparentFXNpc",  // 23
     "NoMainCamera",      // 24
-    "", "", "", "", "", "", "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
 };
 
 }  // namespace

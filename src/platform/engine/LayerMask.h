@@ -21,7 +21,7 @@ struct LayerMask {
   int32_t value = 0;
 
   constexpr LayerMask() = default;
-  constexpr LayerMask(int32_t mask) : value(mask) {}  // NOLINT: a mask converts from its bits
+  constexpr LayerMask(int32_t mask) : value(mask) {}    // NOLINT: a mask converts from its bits
   constexpr operator int32_t() const { return value; }  // NOLINT
 
   // The layer of that name; -1 when the project defines no such layer.

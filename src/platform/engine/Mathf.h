@@ -76,9 +76,7 @@ struct Mathf {
   static float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
   static float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
   // Where `value` lies between a and b, clamped to [0, 1]; 0 when a == b.
-  static float InverseLerp(float a, float b, float value) {
-    return a != b ? Clamp01((value - a) / (b - a)) : 0.0f;
-  }
+  static float InverseLerp(float a, float b, float value) { return a != b ? Clamp01((value - a) / (b - a)) : 0.0f; }
   // Lerp along the shortest way round the circle (degrees).
   static float LerpAngle(float a, float b, float t);
   static float MoveTowards(float current, float target, float maxDelta) {
@@ -94,13 +92,13 @@ struct Mathf {
   }
   // Critically damped spring towards `target`; `velocity` carries state between calls.
   // Never overshoots the target; a zero deltaTime leaves the value where it is.
-  static float SmoothDamp(float current, float target, float& velocity, float smoothTime,
-                          float maxSpeed, float deltaTime);
+  static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                          float deltaTime);
   static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
     return SmoothDamp(current, target, velocity, smoothTime, Infinity, deltaTime);
   }
-  static float SmoothDampAngle(float current, float target, float& velocity, float smoothTime,
-                               float maxSpeed, float deltaTime);
+  static float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                               float deltaTime);
 
   // t wrapped into [0, length]; 0 when length is 0.
   static float Repeat(float t, float length);
@@ -113,9 +111,7 @@ struct Mathf {
   static float DeltaAngle(float current, float target);
 
   // Equal within a tolerance relative to the operands' size.
-  static bool Approximately(float a, float b) {
-    return Abs(b - a) < Max(1e-6f * Max(Abs(a), Abs(b)), Epsilon * 8.0f);
-  }
+  static bool Approximately(float a, float b) { return Abs(b - a) < Max(1e-6f * Max(Abs(a), Abs(b)), Epsilon * 8.0f); }
 
   // Zero and negative values are not powers of two.
   static bool IsPowerOfTwo(int32_t value) { return value > 0 && (value & (value - 1)) == 0; }

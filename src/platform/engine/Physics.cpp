@@ -24,8 +24,8 @@ PhysicsState& S() {
 
 bool CheckLayers(int32_t a, int32_t b) {
   if (LayerMask::IsValidLayer(a) && LayerMask::IsValidLayer(b)) return true;
-  Debug::LogError("Physics.IgnoreLayerCollision: layer numbers must be between 0 and 31, not " +
-                  std::to_string(a) + " and " + std::to_string(b));
+  Debug::LogError("Physics.IgnoreLayerCollision: layer numbers must be between 0 and 31, not " + std::to_string(a) +
+                  " and " + std::to_string(b));
   return false;
 }
 }  // namespace

@@ -41,8 +41,10 @@ Rect BoxCollider2D::bounds() const {
   Transform* t = transform();
   if (t == nullptr) return Rect();
   float hx = size_.x / 2, hy = size_.y / 2;
-  const Vector3 corners[4] = {{offset_.x - hx, offset_.y - hy, 0}, {offset_.x - hx, offset_.y + hy, 0},
-                              {offset_.x + hx, offset_.y + hy, 0}, {offset_.x + hx, offset_.y - hy, 0}};
+  const Vector3 corners[4] = {{offset_.x - hx, offset_.y - hy, 0},
+                              {offset_.x - hx, offset_.y + hy, 0},
+                              {offset_.x + hx, offset_.y + hy, 0},
+                              {offset_.x + hx, offset_.y - hy, 0}};
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   for (const Vector3& c : corners) {
     Vector3 w = t->TransformPoint(c);
@@ -85,6 +87,8 @@ Collider2D* Physics2D::OverlapArea(const Vector2& a, const Vector2& b, int32_t m
   return all.empty() ? nullptr : all.front();
 }
 
-std::vector<Collider2D*> Physics2D::OverlapPointAll(const Vector2& p, int32_t mask) { return OverlapAreaAll(p, p, mask); }
+std::vector<Collider2D*> Physics2D::OverlapPointAll(const Vector2& p, int32_t mask) {
+  return OverlapAreaAll(p, p, mask);
+}
 
 }  // namespace engine

@@ -101,9 +101,7 @@ class PhysicsScene {
     Collider* a = nullptr;
     Collider* b = nullptr;
     LifeToken lifeA, lifeB;
-    friend bool operator<(const Pair& x, const Pair& y) {
-      return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB;
-    }
+    friend bool operator<(const Pair& x, const Pair& y) { return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB; }
   };
   struct TriggerEvent {
     Pair pair;
@@ -111,8 +109,8 @@ class PhysicsScene {
   };
   static void Deliver(const TriggerEvent& e);
 
-  std::vector<Pair> pairs_;     // live after the last pass, sorted
-  std::vector<Pair> found_;     // this pass
+  std::vector<Pair> pairs_;  // live after the last pass, sorted
+  std::vector<Pair> found_;  // this pass
   std::vector<TriggerEvent> events_;
   std::vector<Collider*> colliders_;
   std::vector<detail::WorldShape> shapes_;

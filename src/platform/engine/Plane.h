@@ -24,8 +24,15 @@ struct Plane {
 
   void SetNormalAndPosition(const Vector3& inNormal, const Vector3& inPoint) { *this = Plane(inNormal, inPoint); }
   void Set3Points(const Vector3& a, const Vector3& b, const Vector3& c) { *this = Plane(a, b, c); }
-  void Flip() { normal = -normal; distance = -distance; }
-  Plane flipped() const { Plane p = *this; p.Flip(); return p; }
+  void Flip() {
+    normal = -normal;
+    distance = -distance;
+  }
+  Plane flipped() const {
+    Plane p = *this;
+    p.Flip();
+    return p;
+  }
   void Translate(const Vector3& translation) { distance += Vector3::Dot(normal, translation); }
 
   // Signed distance: positive on the side the normal points to.

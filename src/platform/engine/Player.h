@@ -1,9 +1,9 @@
 #pragma once
 // The player loop. Step() runs one frame:
-//   simulated input (InputSimulator) -> input hooks -> native messages -> Start of new components -> fixed steps (FixedUpdate) -> Update ->
-//   tasks waiting for the next frame (and for seconds, predicates, operations) -> LateUpdate ->
-//   rendering hooks (cameras) -> OnGUI -> tasks waiting for the end of the frame ->
-//   deferred destruction, scene loads -> messages logged on other threads reach the log hooks.
+//   simulated input (InputSimulator) -> input hooks -> native messages -> Start of new components -> fixed steps
+//   (FixedUpdate) -> Update -> tasks waiting for the next frame (and for seconds, predicates, operations) -> LateUpdate
+//   -> rendering hooks (cameras) -> OnGUI -> tasks waiting for the end of the frame -> deferred destruction, scene
+//   loads -> messages logged on other threads reach the log hooks.
 // Under the virtual clock a frame lasts 1/targetFrameRate seconds (60 when the rate is -1) of
 // clock time; Step(dt) takes an explicit duration. Under the real clock, Step() measures.
 #include <cstdint>

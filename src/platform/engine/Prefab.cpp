@@ -369,7 +369,8 @@ std::shared_ptr<const TreeNode> Capture(const GameObject* go, int depth, const G
   if (depth < kMaxDepth) {
     for (int32_t i = 0, k = t->childCount(); i < k; ++i) {
       Transform* child = t->GetChild(i);
-      if (child != nullptr && child->gameObject() != nullptr) n->children.push_back(Capture(child->gameObject(), depth + 1, root));
+      if (child != nullptr && child->gameObject() != nullptr)
+        n->children.push_back(Capture(child->gameObject(), depth + 1, root));
     }
   }
   return n;
@@ -467,7 +468,8 @@ const std::string& Prefab::rootName() const {
   return root_ ? root_->name : empty;
 }
 
-SceneAsset::SceneAsset(std::string name, std::string sceneName, std::vector<std::shared_ptr<const detail::TreeNode>> roots)
+SceneAsset::SceneAsset(std::string name, std::string sceneName,
+                       std::vector<std::shared_ptr<const detail::TreeNode>> roots)
     : Object(std::move(name)), sceneName_(std::move(sceneName)), roots_(std::move(roots)) {}
 
 std::shared_ptr<SceneAsset> SceneAsset::FromJson(std::string name, std::string_view text, std::string* error) {

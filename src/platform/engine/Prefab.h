@@ -12,10 +12,10 @@
 //
 // A Prefab is an asset (it lives in no scene); Instantiate builds a live copy of its tree.
 #include <functional>
-#include <typeindex>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -59,7 +59,8 @@ class Prefab : public Object {
   // `into` through its OnDeserialize. `into` is left as it is when the root carries none.
   template <class T>
   bool ReadRootComponent(T& into) const {
-    return ReadRootComponent(ComponentRegistry::NameOf<T>(), [&into](const FieldReader& in) { into.OnDeserialize(in); });
+    return ReadRootComponent(ComponentRegistry::NameOf<T>(),
+                             [&into](const FieldReader& in) { into.OnDeserialize(in); });
   }
 
   // The tree as compact JSON text.

@@ -84,8 +84,8 @@ void Quaternion::ToAngleAxis(float& angle, Vector3& axis) const {
   }
 }
 
-Quaternion Quaternion::FromRotationMatrix(float m00, float m01, float m02, float m10, float m11, float m12,
-                                          float m20, float m21, float m22) {
+Quaternion Quaternion::FromRotationMatrix(float m00, float m01, float m02, float m10, float m11, float m12, float m20,
+                                          float m21, float m22) {
   Quaternion q;
   float trace = m00 + m11 + m22;
   if (trace > 0.0f) {

@@ -37,7 +37,12 @@ struct Quaternion {
   }
   float operator[](int i) const { return const_cast<Quaternion&>(*this)[i]; }
 
-  void Set(float nx, float ny, float nz, float nw) { x = nx; y = ny; z = nz; w = nw; }
+  void Set(float nx, float ny, float nz, float nw) {
+    x = nx;
+    y = ny;
+    z = nz;
+    w = nw;
+  }
 
   // Rotation by z degrees around z, then x around x, then y around y.
   static Quaternion Euler(float xDeg, float yDeg, float zDeg);

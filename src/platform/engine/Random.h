@@ -16,9 +16,7 @@ struct RandomState {
   uint32_t s1 = 0;
   uint32_t s2 = 0;
   uint32_t s3 = 0;
-  constexpr bool operator==(const RandomState& o) const {
-    return s0 == o.s0 && s1 == o.s1 && s2 == o.s2 && s3 == o.s3;
-  }
+  constexpr bool operator==(const RandomState& o) const { return s0 == o.s0 && s1 == o.s1 && s2 == o.s2 && s3 == o.s3; }
   constexpr bool operator!=(const RandomState& o) const { return !(*this == o); }
 };
 

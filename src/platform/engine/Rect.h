@@ -26,29 +26,57 @@ struct Rect {
     return {xmin, ymin, xmax - xmin, ymax - ymin};
   }
 
-  void Set(float nx, float ny, float w, float h) { x = nx; y = ny; width = w; height = h; }
+  void Set(float nx, float ny, float w, float h) {
+    x = nx;
+    y = ny;
+    width = w;
+    height = h;
+  }
 
   // Setting a min edge keeps the max edge where it is, and the other way round.
   float xMin() const { return x; }
-  void xMin(float v) { float oldMax = xMax(); x = v; width = oldMax - x; }
+  void xMin(float v) {
+    float oldMax = xMax();
+    x = v;
+    width = oldMax - x;
+  }
   float yMin() const { return y; }
-  void yMin(float v) { float oldMax = yMax(); y = v; height = oldMax - y; }
+  void yMin(float v) {
+    float oldMax = yMax();
+    y = v;
+    height = oldMax - y;
+  }
   float xMax() const { return x + width; }
   void xMax(float v) { width = v - x; }
   float yMax() const { return y + height; }
   void yMax(float v) { height = v - y; }
 
   Vector2 position() const { return {x, y}; }
-  void position(const Vector2& v) { x = v.x; y = v.y; }
+  void position(const Vector2& v) {
+    x = v.x;
+    y = v.y;
+  }
   Vector2 size() const { return {width, height}; }
-  void size(const Vector2& v) { width = v.x; height = v.y; }
+  void size(const Vector2& v) {
+    width = v.x;
+    height = v.y;
+  }
   // Moving the centre keeps the size.
   Vector2 center() const { return {x + width / 2.0f, y + height / 2.0f}; }
-  void center(const Vector2& v) { x = v.x - width / 2.0f; y = v.y - height / 2.0f; }
+  void center(const Vector2& v) {
+    x = v.x - width / 2.0f;
+    y = v.y - height / 2.0f;
+  }
   Vector2 min() const { return {xMin(), yMin()}; }
-  void min(const Vector2& v) { xMin(v.x); yMin(v.y); }
+  void min(const Vector2& v) {
+    xMin(v.x);
+    yMin(v.y);
+  }
   Vector2 max() const { return {xMax(), yMax()}; }
-  void max(const Vector2& v) { xMax(v.x); yMax(v.y); }
+  void max(const Vector2& v) {
+    xMax(v.x);
+    yMax(v.y);
+  }
 
   // Min edges inside, max edges outside. With allowInverse, a negative width or height counts
   // as the same rectangle drawn the other way.

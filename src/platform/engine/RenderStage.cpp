@@ -130,8 +130,9 @@ void DrawRenderer(const Surface& s, const Camera& cam, const Matrix4x4& view, co
     w[i] = m.MultiplyPoint3x4(local);
   }
   // Faces by corner index, each with its outward local axis.
-  static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-  static const Vector3 kAxes[6] = {Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, -1, 0),
+  static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                       {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  static const Vector3 kAxes[6] = {Vector3(-1, 0, 0), Vector3(1, 0, 0),  Vector3(0, -1, 0),
                                    Vector3(0, 1, 0),  Vector3(0, 0, -1), Vector3(0, 0, 1)};
   static const Vector3 kLight = Vector3(0.3f, 0.85f, -0.45f).normalized();
   const Color base = MainColour(r);
@@ -176,8 +177,8 @@ std::vector<Renderer*> VisibleRenderers(int32_t mask) {
   return out;
 }
 
-void CopyRegion(const RenderTexture& src, int32_t sx, int32_t sy, RenderTexture& dst, int32_t dx, int32_t dy,
-                int32_t w, int32_t h) {
+void CopyRegion(const RenderTexture& src, int32_t sx, int32_t sy, RenderTexture& dst, int32_t dx, int32_t dy, int32_t w,
+                int32_t h) {
   for (int32_t y = 0; y < h; ++y) {
     std::memcpy(&dst.pixels()[(static_cast<size_t>(dy + y) * dst.width() + dx) * 4],
                 &src.pixels()[(static_cast<size_t>(sy + y) * src.width() + sx) * 4], static_cast<size_t>(w) * 4);
@@ -317,8 +318,7 @@ void RenderStage::RenderFrame() {
 
 bool RenderStage::CopyScreenTo(uint8_t* out, int32_t w, int32_t h) {
   StageState& st = St();
-  if (!st.screenDrawn || !st.screen || st.screen->width() != w || st.screen->height() != h ||
-      !st.screen->IsCreated()) {
+  if (!st.screenDrawn || !st.screen || st.screen->width() != w || st.screen->height() != h || !st.screen->IsCreated()) {
     return false;
   }
   const size_t row = static_cast<size_t>(w) * 4;

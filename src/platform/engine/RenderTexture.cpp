@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/engine/DecodeLimits.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/DecodeLimits.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/World.h"
 
@@ -36,8 +36,7 @@ struct RenderTexturePool {
   }
 };
 
-RenderTexture::RenderTexture(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format,
-                             std::string name)
+RenderTexture::RenderTexture(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format, std::string name)
     : depth_(NormalDepth(depth)), format_(format) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);

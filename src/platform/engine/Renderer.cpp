@@ -122,18 +122,24 @@ const FieldTable<Renderer>& RendererFields() {
   using Mats = std::vector<std::shared_ptr<Material>>;
   static const FieldTable<Renderer> t =
       FieldTable<Renderer>()
-          .Prop<bool>("enabled", [](const Renderer& r) { return r.enabled(); }, [](Renderer& r, bool v) { r.enabled(v); })
-          .Prop<int32_t>("sortingOrder", [](const Renderer& r) { return r.sortingOrder(); },
-                         [](Renderer& r, int32_t v) { r.sortingOrder(v); })
-          .Prop<std::string>("sortingLayerName", [](const Renderer& r) { return r.sortingLayerName(); },
-                             [](Renderer& r, std::string v) { r.sortingLayerName(std::move(v)); })
-          .Prop<bool>("receiveShadows", [](const Renderer& r) { return r.receiveShadows(); },
-                      [](Renderer& r, bool v) { r.receiveShadows(v); })
-          .Prop<bool>("castShadows", [](const Renderer& r) { return r.castShadows(); },
-                      [](Renderer& r, bool v) { r.castShadows(v); })
+          .Prop<bool>(
+              "enabled", [](const Renderer& r) { return r.enabled(); }, [](Renderer& r, bool v) { r.enabled(v); })
+          .Prop<int32_t>(
+              "sortingOrder", [](const Renderer& r) { return r.sortingOrder(); },
+              [](Renderer& r, int32_t v) { r.sortingOrder(v); })
+          .Prop<std::string>(
+              "sortingLayerName", [](const Renderer& r) { return r.sortingLayerName(); },
+              [](Renderer& r, std::string v) { r.sortingLayerName(std::move(v)); })
+          .Prop<bool>(
+              "receiveShadows", [](const Renderer& r) { return r.receiveShadows(); },
+              [](Renderer& r, bool v) { r.receiveShadows(v); })
+          .Prop<bool>(
+              "castShadows", [](const Renderer& r) { return r.castShadows(); },
+              [](Renderer& r, bool v) { r.castShadows(v); })
           // The shared materials by asset name, in slot order.
-          .Prop<Mats>("materials", [](const Renderer& r) { return r.sharedMaterials(); },
-                      [](Renderer& r, Mats v) { r.sharedMaterials(std::move(v)); });
+          .Prop<Mats>(
+              "materials", [](const Renderer& r) { return r.sharedMaterials(); },
+              [](Renderer& r, Mats v) { r.sharedMaterials(std::move(v)); });
   return t;
 }
 }  // namespace

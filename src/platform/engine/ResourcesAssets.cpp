@@ -19,8 +19,8 @@ namespace {
 
 struct Cache {
   std::mutex mutex;
-  std::map<std::string, std::shared_ptr<Object>> byPath;    // full path -> decoded asset
-  std::map<std::string, std::shared_ptr<Sprite>> sprites;   // full path -> sprite of the texture
+  std::map<std::string, std::shared_ptr<Object>> byPath;   // full path -> decoded asset
+  std::map<std::string, std::shared_ptr<Sprite>> sprites;  // full path -> sprite of the texture
 };
 Cache& TheCache() {
   // Cached materials hold shaders, whose destructors reach the shader registry: the registry is

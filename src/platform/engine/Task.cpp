@@ -49,7 +49,7 @@ void* AllocateTaskFrame(std::size_t size) {
     head = block->next;
     return block;
   }
-  return ::operator new(cls * kFrameGrain);
+  return ::operator new(cls* kFrameGrain);
 }
 
 void FreeTaskFrame(void* p, std::size_t size) noexcept {
@@ -109,8 +109,10 @@ void TaskScheduler::Release(TaskRecord* rec) {
   rec->root = {};
   rec->leaf = {};
   if (rec->host != nullptr) {
-    if (rec->prev != nullptr) rec->prev->next = rec->next;
-    else rec->host->tasks_ = rec->next;
+    if (rec->prev != nullptr)
+      rec->prev->next = rec->next;
+    else
+      rec->host->tasks_ = rec->next;
     if (rec->next != nullptr) rec->next->prev = rec->prev;
   }
   rec->host = nullptr;

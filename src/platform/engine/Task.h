@@ -35,8 +35,8 @@ struct IsSharedOperation : std::false_type {};
 template <class Op>
 struct IsSharedOperation<std::shared_ptr<Op>> : std::is_base_of<AsyncOperation, Op> {};
 template <class A>
-concept PlainAwaitable = !std::is_base_of_v<AsyncOperation, std::remove_cvref_t<A>> &&
-                         !IsSharedOperation<std::remove_cvref_t<A>>::value;
+concept PlainAwaitable =
+    !std::is_base_of_v<AsyncOperation, std::remove_cvref_t<A>> && !IsSharedOperation<std::remove_cvref_t<A>>::value;
 }  // namespace detail
 
 // A running task, as StartCoroutine returns it. Empty when nothing started.
@@ -71,8 +71,8 @@ class [[nodiscard]] Task {
   };
 
   struct promise_type {
-    detail::TaskRecord* rec = nullptr;      // the started task this frame belongs to
-    std::coroutine_handle<> continuation;   // the awaiting task, for nested tasks
+    detail::TaskRecord* rec = nullptr;     // the started task this frame belongs to
+    std::coroutine_handle<> continuation;  // the awaiting task, for nested tasks
     std::exception_ptr error;
 
     Task get_return_object() noexcept { return Task(Handle::from_promise(*this)); }
@@ -88,8 +88,8 @@ class [[nodiscard]] Task {
 
     AsyncAwaiter await_transform(AsyncOperation& op) noexcept;
     template <class Op>
-      requires std::is_base_of_v<AsyncOperation, Op>
-    AsyncAwaiter await_transform(const std::shared_ptr<Op>& op) noexcept;
+      requires std::is_base_of_v<AsyncOperation, Op> AsyncAwaiter await_transform(const std::shared_ptr<Op>& op)
+    noexcept;
     template <detail::PlainAwaitable A>
     A&& await_transform(A&& awaitable) const noexcept {
       return std::forward<A>(awaitable);
@@ -180,9 +180,8 @@ struct AsyncAwaiter {
 inline AsyncAwaiter Task::promise_type::await_transform(AsyncOperation& op) noexcept { return {&op, nullptr}; }
 
 template <class Op>
-  requires std::is_base_of_v<AsyncOperation, Op>
-AsyncAwaiter Task::promise_type::await_transform(const std::shared_ptr<Op>& op) noexcept {
-  return {op.get(), std::static_pointer_cast<AsyncOperation>(op)};
-}
+  requires std::is_base_of_v<AsyncOperation, Op> AsyncAwaiter
+  Task::promise_type::await_transform(const std::shared_ptr<Op>& op)
+noexcept { return {op.get(), std::static_pointer_cast<AsyncOperation>(op)}; }
 
 }  // namespace engine

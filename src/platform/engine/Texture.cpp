@@ -249,7 +249,8 @@ std::shared_ptr<Texture2D> Texture2D::Decode(std::string name, const uint8_t* da
 
 Color32 Texture2D::GetPixel32(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color32(0, 0, 0, 0);
-  const uint8_t* p = pixels_.data() + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4u;
+  const uint8_t* p =
+      pixels_.data() + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4u;
   return Color32(p[0], p[1], p[2], p[3]);
 }
 

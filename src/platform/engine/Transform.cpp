@@ -160,9 +160,7 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
 }
 
 Vector3 Transform::TransformDirection(const Vector3& d) const { return rotation() * d; }
-Vector3 Transform::InverseTransformDirection(const Vector3& d) const {
-  return Quaternion::Inverse(rotation()) * d;
-}
+Vector3 Transform::InverseTransformDirection(const Vector3& d) const { return Quaternion::Inverse(rotation()) * d; }
 
 Vector3 Transform::TransformVector(const Vector3& v) const {
   if (destroyed()) return v;

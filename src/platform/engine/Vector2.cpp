@@ -5,8 +5,8 @@
 
 namespace engine {
 
-Vector2 Vector2::SmoothDamp(const Vector2& current, Vector2 target, Vector2& velocity, float smoothTime,
-                            float maxSpeed, float deltaTime) {
+Vector2 Vector2::SmoothDamp(const Vector2& current, Vector2 target, Vector2& velocity, float smoothTime, float maxSpeed,
+                            float deltaTime) {
   smoothTime = Mathf::Max(0.0001f, smoothTime);
   float omega = 2.0f / smoothTime;
   float x = omega * deltaTime;

@@ -39,7 +39,10 @@ struct Vector2 {
   }
   float operator[](int i) const { return const_cast<Vector2&>(*this)[i]; }
 
-  void Set(float nx, float ny) { x = nx; y = ny; }
+  void Set(float nx, float ny) {
+    x = nx;
+    y = ny;
+  }
 
   float sqrMagnitude() const { return x * x + y * y; }
   float magnitude() const { return std::sqrt(sqrMagnitude()); }
@@ -58,10 +61,26 @@ struct Vector2 {
   constexpr Vector2 operator/(const Vector2& o) const { return {x / o.x, y / o.y}; }
   constexpr Vector2 operator*(float d) const { return {x * d, y * d}; }
   constexpr Vector2 operator/(float d) const { return {x / d, y / d}; }
-  Vector2& operator+=(const Vector2& o) { x += o.x; y += o.y; return *this; }
-  Vector2& operator-=(const Vector2& o) { x -= o.x; y -= o.y; return *this; }
-  Vector2& operator*=(float d) { x *= d; y *= d; return *this; }
-  Vector2& operator/=(float d) { x /= d; y /= d; return *this; }
+  Vector2& operator+=(const Vector2& o) {
+    x += o.x;
+    y += o.y;
+    return *this;
+  }
+  Vector2& operator-=(const Vector2& o) {
+    x -= o.x;
+    y -= o.y;
+    return *this;
+  }
+  Vector2& operator*=(float d) {
+    x *= d;
+    y *= d;
+    return *this;
+  }
+  Vector2& operator/=(float d) {
+    x /= d;
+    y /= d;
+    return *this;
+  }
 
   // Approximate equality: the squared distance is below 1e-10.
   bool operator==(const Vector2& o) const { return (*this - o).sqrMagnitude() < 9.99999944e-11f; }
@@ -114,8 +133,8 @@ struct Vector2 {
     }
     return v;
   }
-  static Vector2 SmoothDamp(const Vector2& current, Vector2 target, Vector2& velocity, float smoothTime,
-                            float maxSpeed, float deltaTime);
+  static Vector2 SmoothDamp(const Vector2& current, Vector2 target, Vector2& velocity, float smoothTime, float maxSpeed,
+                            float deltaTime);
 
   // "(x.x, y.y)" with one decimal, as engines print vectors.
   std::string ToString() const;

@@ -52,8 +52,8 @@ Vector3 Vector3::RotateTowards(const Vector3& current, const Vector3& target, fl
   return RotateAround(dc, axis, maxRadiansDelta) * length;
 }
 
-Vector3 Vector3::SmoothDamp(const Vector3& current, Vector3 target, Vector3& velocity, float smoothTime,
-                            float maxSpeed, float deltaTime) {
+Vector3 Vector3::SmoothDamp(const Vector3& current, Vector3 target, Vector3& velocity, float smoothTime, float maxSpeed,
+                            float deltaTime) {
   smoothTime = Mathf::Max(0.0001f, smoothTime);
   float omega = 2.0f / smoothTime;
   float x = omega * deltaTime;

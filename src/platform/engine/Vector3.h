@@ -46,7 +46,11 @@ struct Vector3 {
   }
   float operator[](int i) const { return const_cast<Vector3&>(*this)[i]; }
 
-  void Set(float nx, float ny, float nz) { x = nx; y = ny; z = nz; }
+  void Set(float nx, float ny, float nz) {
+    x = nx;
+    y = ny;
+    z = nz;
+  }
 
   float sqrMagnitude() const { return x * x + y * y + z * z; }
   float magnitude() const { return std::sqrt(sqrMagnitude()); }
@@ -62,10 +66,30 @@ struct Vector3 {
   constexpr Vector3 operator-(const Vector3& o) const { return {x - o.x, y - o.y, z - o.z}; }
   constexpr Vector3 operator*(float d) const { return {x * d, y * d, z * d}; }
   constexpr Vector3 operator/(float d) const { return {x / d, y / d, z / d}; }
-  Vector3& operator+=(const Vector3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-  Vector3& operator-=(const Vector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-  Vector3& operator*=(float d) { x *= d; y *= d; z *= d; return *this; }
-  Vector3& operator/=(float d) { x /= d; y /= d; z /= d; return *this; }
+  Vector3& operator+=(const Vector3& o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
+  Vector3& operator-=(const Vector3& o) {
+    x -= o.x;
+    y -= o.y;
+    z -= o.z;
+    return *this;
+  }
+  Vector3& operator*=(float d) {
+    x *= d;
+    y *= d;
+    z *= d;
+    return *this;
+  }
+  Vector3& operator/=(float d) {
+    x /= d;
+    y /= d;
+    z /= d;
+    return *this;
+  }
 
   // Approximate equality: the squared distance is below 1e-10.
   bool operator==(const Vector3& o) const { return (*this - o).sqrMagnitude() < 9.99999944e-11f; }
@@ -110,15 +134,17 @@ struct Vector3 {
     return angle * Mathf::Sign(Dot(axis, Cross(from, to)));
   }
   static Vector3 Scale(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-  void Scale(const Vector3& s) { x *= s.x; y *= s.y; z *= s.z; }
+  void Scale(const Vector3& s) {
+    x *= s.x;
+    y *= s.y;
+    z *= s.z;
+  }
   static Vector3 Project(const Vector3& v, const Vector3& onNormal) {
     float sq = Dot(onNormal, onNormal);
     if (sq < 1.17549435e-38f) return zero();
     return onNormal * (Dot(v, onNormal) / sq);
   }
-  static Vector3 ProjectOnPlane(const Vector3& v, const Vector3& planeNormal) {
-    return v - Project(v, planeNormal);
-  }
+  static Vector3 ProjectOnPlane(const Vector3& v, const Vector3& planeNormal) { return v - Project(v, planeNormal); }
   static Vector3 Reflect(const Vector3& inDirection, const Vector3& inNormal) {
     float f = -2.0f * Dot(inNormal, inDirection);
     return inNormal * f + inDirection;
@@ -139,8 +165,8 @@ struct Vector3 {
   }
   // Critically damped spring towards `target`; `velocity` carries state between calls. Never
   // overshoots; a zero deltaTime leaves the value where it is.
-  static Vector3 SmoothDamp(const Vector3& current, Vector3 target, Vector3& velocity, float smoothTime,
-                            float maxSpeed, float deltaTime);
+  static Vector3 SmoothDamp(const Vector3& current, Vector3 target, Vector3& velocity, float smoothTime, float maxSpeed,
+                            float deltaTime);
   static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity, float smoothTime,
                             float deltaTime) {
     return SmoothDamp(current, target, velocity, smoothTime, Mathf::Infinity, deltaTime);

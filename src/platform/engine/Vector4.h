@@ -42,7 +42,12 @@ struct Vector4 {
   }
   float operator[](int i) const { return const_cast<Vector4&>(*this)[i]; }
 
-  void Set(float nx, float ny, float nz, float nw) { x = nx; y = ny; z = nz; w = nw; }
+  void Set(float nx, float ny, float nz, float nw) {
+    x = nx;
+    y = ny;
+    z = nz;
+    w = nw;
+  }
 
   float sqrMagnitude() const { return x * x + y * y + z * z + w * w; }
   float magnitude() const { return std::sqrt(sqrMagnitude()); }
@@ -57,10 +62,34 @@ struct Vector4 {
   constexpr Vector4 operator-(const Vector4& o) const { return {x - o.x, y - o.y, z - o.z, w - o.w}; }
   constexpr Vector4 operator*(float d) const { return {x * d, y * d, z * d, w * d}; }
   constexpr Vector4 operator/(float d) const { return {x / d, y / d, z / d, w / d}; }
-  Vector4& operator+=(const Vector4& o) { x += o.x; y += o.y; z += o.z; w += o.w; return *this; }
-  Vector4& operator-=(const Vector4& o) { x -= o.x; y -= o.y; z -= o.z; w -= o.w; return *this; }
-  Vector4& operator*=(float d) { x *= d; y *= d; z *= d; w *= d; return *this; }
-  Vector4& operator/=(float d) { x /= d; y /= d; z /= d; w /= d; return *this; }
+  Vector4& operator+=(const Vector4& o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    w += o.w;
+    return *this;
+  }
+  Vector4& operator-=(const Vector4& o) {
+    x -= o.x;
+    y -= o.y;
+    z -= o.z;
+    w -= o.w;
+    return *this;
+  }
+  Vector4& operator*=(float d) {
+    x *= d;
+    y *= d;
+    z *= d;
+    w *= d;
+    return *this;
+  }
+  Vector4& operator/=(float d) {
+    x /= d;
+    y /= d;
+    z /= d;
+    w /= d;
+    return *this;
+  }
 
   // Approximate equality: the squared distance is below 1e-10.
   bool operator==(const Vector4& o) const { return (*this - o).sqrMagnitude() < 9.99999944e-11f; }

@@ -22,8 +22,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -48,15 +50,15 @@ struct WebRequestImpl {
   WebRequest* owner = nullptr;
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
-  std::string body;           // what is sent
-  std::string pending;        // streamed body bytes not yet delivered
-  WebResponse building;       // the response whose headers are arriving
+  std::string body;      // what is sent
+  std::string pending;   // streamed body bytes not yet delivered
+  WebResponse building;  // the response whose headers are arriving
   bool headersComplete = false;
   bool headersDelivered = false;
   bool paused = false;
-  bool done = false;          // curl reported the transfer's end (or setup failed)
+  bool done = false;  // curl reported the transfer's end (or setup failed)
   bool inMulti = false;
-  bool connected = false;     // a connection was set up (or reused) and the request went out on it
+  bool connected = false;  // a connection was set up (or reused) and the request went out on it
   CURLcode result = CURLE_OK;
   std::string setupError;
   int64_t reportedDownloaded = -1;
@@ -65,9 +67,7 @@ struct WebRequestImpl {
 
   static bool Deliver(const std::shared_ptr<WebRequest>& req);
 
-  size_t pauseLimit() const {
-    return std::max(kMinPauseLimit, static_cast<size_t>(owner->fragmentSize_) * 2);
-  }
+  size_t pauseLimit() const { return std::max(kMinPauseLimit, static_cast<size_t>(owner->fragmentSize_) * 2); }
 
   static size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     auto* self = static_cast<WebRequestImpl*>(user);
@@ -193,7 +193,9 @@ const char* WebRequestStateName(WebRequestState s) {
   return "?";
 }
 
-bool IsFinalState(WebRequestState s) { return static_cast<int32_t>(s) >= static_cast<int32_t>(WebRequestState::Finished); }
+bool IsFinalState(WebRequestState s) {
+  return static_cast<int32_t>(s) >= static_cast<int32_t>(WebRequestState::Finished);
+}
 
 // ---- WebResponse ----
 
@@ -254,9 +256,9 @@ void WebRequest::SetHeader(std::string name, std::string value) {
 }
 
 void WebRequest::RemoveHeader(std::string_view name) {
-  headers_.erase(std::remove_if(headers_.begin(), headers_.end(),
-                                [&](const auto& h) { return EqualsNoCase(h.first, name); }),
-                 headers_.end());
+  headers_.erase(
+      std::remove_if(headers_.begin(), headers_.end(), [&](const auto& h) { return EqualsNoCase(h.first, name); }),
+      headers_.end());
 }
 
 bool WebRequest::HasHeader(std::string_view name) const {
@@ -275,7 +277,9 @@ void WebRequest::SetRawData(std::string body) {
   hasRawData_ = true;
 }
 
-void WebRequest::AddField(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
+void WebRequest::AddField(std::string name, std::string value) {
+  fields_.emplace_back(std::move(name), std::move(value));
+}
 
 bool WebRequest::Send() {
   if (state_ != WebRequestState::Initial) return false;
@@ -426,7 +430,8 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
     if (req->downloaded_ != im->reportedDownloaded && req->state_ != WebRequestState::Aborted) {
       im->reportedDownloaded = req->downloaded_;
       if (req->downloadLength_ > 0) {
-        req->SetProgress(static_cast<float>(static_cast<double>(req->downloaded_) / static_cast<double>(req->downloadLength_)));
+        req->SetProgress(
+            static_cast<float>(static_cast<double>(req->downloaded_) / static_cast<double>(req->downloadLength_)));
       }
       if (req->onProgress_) CallHook([&] { req->onProgress_(*req, req->downloaded_, req->downloadLength_); });
       if (req->impl_.get() != im) return false;
@@ -464,10 +469,12 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
       const bool connectLimitFirst =
           req->connectTimeout_ > 0 && (req->timeout_ <= 0 || req->connectTimeout_ <= req->timeout_);
       req->state_ = (!connected && connectLimitFirst) ? WebRequestState::ConnectionTimedOut : WebRequestState::TimedOut;
-      req->exception_ = std::string(curl_easy_strerror(im->result)) + (im->errbuf[0] ? std::string(": ") + im->errbuf : "");
+      req->exception_ =
+          std::string(curl_easy_strerror(im->result)) + (im->errbuf[0] ? std::string(": ") + im->errbuf : "");
     } else {
       req->state_ = WebRequestState::Error;
-      req->exception_ = std::string(curl_easy_strerror(im->result)) + (im->errbuf[0] ? std::string(": ") + im->errbuf : "");
+      req->exception_ =
+          std::string(curl_easy_strerror(im->result)) + (im->errbuf[0] ? std::string(": ") + im->errbuf : "");
     }
   }
   auto keep = req;  // the active list and the impl let go below

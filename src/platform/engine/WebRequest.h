@@ -6,9 +6,9 @@
 //
 // A request ends in exactly one final state (Finished, Error, Aborted, ConnectionTimedOut,
 // TimedOut) and its finish callback runs once when it gets there. A request is also an
-// AsyncOperation: a task can `co_await` it, and it counts as done once its finish callback ran. A Finished request has a
-// response with a status; the other final states may have a partial response (the headers
-// that arrived before the failure) or none.
+// AsyncOperation: a task can `co_await` it, and it counts as done once its finish callback ran. A Finished request has
+// a response with a status; the other final states may have a partial response (the headers that arrived before the
+// failure) or none.
 #include <cstdint>
 #include <functional>
 #include <memory>

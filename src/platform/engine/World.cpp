@@ -115,7 +115,8 @@ Component* World::Attach(GameObject* go, std::unique_ptr<Component> component, c
   c->gameObject_ = go;
   c->type_ = type;
   Behaviour* b = AsBehaviour(c);
-  if (b != nullptr) b->hooks_ = type != nullptr ? type->hooks : (kHookUpdate | kHookLateUpdate | kHookFixedUpdate | kHookOnGUI);
+  if (b != nullptr)
+    b->hooks_ = type != nullptr ? type->hooks : (kHookUpdate | kHookLateUpdate | kHookFixedUpdate | kHookOnGUI);
   go->components_.push_back(std::move(component));
   if (b != nullptr && go->activeInHierarchy_) {
     b->awoken_ = true;

@@ -16,7 +16,7 @@ namespace engine {
 
 namespace detail {
 struct TimeState {
-  double deltaTime = 0.0;          // scaled, capped
+  double deltaTime = 0.0;  // scaled, capped
   double unscaledDeltaTime = 0.0;
   double time = 0.0;
   double unscaledTime = 0.0;

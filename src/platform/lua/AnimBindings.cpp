@@ -23,8 +23,9 @@ void RegisterAnimation(Binder& b) {
       .prop("loop", &AnimatorStateInfo::loop)
       .method("IsName", [](const AnimatorStateInfo& s, const std::string& n) { return s.IsName(n); });
 
-  b.cls<AnimatorController, Object>("RuntimeAnimatorController")
-      .fn("Load", [](const std::string& name) { return AnimatorController::Load(name); });
+  b.cls<AnimatorController, Object>("RuntimeAnimatorController").fn("Load", [](const std::string& name) {
+    return AnimatorController::Load(name);
+  });
 
   b.cls<Animator, Behaviour>("Animator")
       .fn("StringToHash", [](const std::string& n) { return Animator::StringToHash(n); })
@@ -42,8 +43,8 @@ void RegisterAnimation(Binder& b) {
       .method("GetFloat", [](const Animator& a, int32_t h) { return a.GetFloat(h); })
       .method("SetFloat", [](Animator& a, const std::string& n, float v) { a.SetFloat(n, v); })
       .method("SetFloat", [](Animator& a, int32_t h, float v) { a.SetFloat(h, v); })
-      .method("SetFloat", [](Animator& a, const std::string& n, float v, float damp,
-                             float dt) { a.SetFloat(n, v, damp, dt); })
+      .method("SetFloat",
+              [](Animator& a, const std::string& n, float v, float damp, float dt) { a.SetFloat(n, v, damp, dt); })
       .method("SetFloat", [](Animator& a, int32_t h, float v, float damp, float dt) { a.SetFloat(h, v, damp, dt); })
       .method("GetInteger", [](const Animator& a, const std::string& n) { return a.GetInteger(n); })
       .method("GetInteger", [](const Animator& a, int32_t h) { return a.GetInteger(h); })
@@ -61,8 +62,7 @@ void RegisterAnimation(Binder& b) {
           "Play", [](Animator& a, const std::string& n, int32_t layer, float t) { a.Play(n, layer, t); }, -1,
           Animator::kKeepTime)
       .method(
-          "Play", [](Animator& a, int32_t h, int32_t layer, float t) { a.Play(h, layer, t); }, -1,
-          Animator::kKeepTime)
+          "Play", [](Animator& a, int32_t h, int32_t layer, float t) { a.Play(h, layer, t); }, -1, Animator::kKeepTime)
       .method("GetCurrentAnimatorStateInfo",
               [](const Animator& a, int32_t layer) { return a.GetCurrentAnimatorStateInfo(layer); })
       .method("GetLayerName", [](const Animator& a, int32_t layer) { return a.GetLayerName(layer); })
@@ -71,7 +71,8 @@ void RegisterAnimation(Binder& b) {
 
   b.cls<Animation, Behaviour>("Animation")
       .prop(
-          "clip", [](const Animation& a) { return a.clip(); }, [](Animation& a, std::string n) { a.clip(std::move(n)); })
+          "clip", [](const Animation& a) { return a.clip(); },
+          [](Animation& a, std::string n) { a.clip(std::move(n)); })
       .prop(
           "playAutomatically", [](const Animation& a) { return a.playAutomatically(); },
           [](Animation& a, bool on) { a.playAutomatically(on); })
@@ -115,12 +116,14 @@ void RegisterAudio(Binder& b) {
       .method("Pause", [](AudioSource& s) { s.Pause(); })
       .method("UnPause", [](AudioSource& s) { s.UnPause(); })
       .method(
-          "PlayOneShot", [](AudioSource& s, std::shared_ptr<AudioClip> c, float scale) { s.PlayOneShot(std::move(c), scale); },
-          1.0f);
+          "PlayOneShot",
+          [](AudioSource& s, std::shared_ptr<AudioClip> c, float scale) { s.PlayOneShot(std::move(c), scale); }, 1.0f);
 
   b.cls<AudioListener, Behaviour>("AudioListener")
-      .sprop("volume", [] { return AudioListener::volume(); }, [](float v) { AudioListener::volume(v); })
-      .sprop("pause", [] { return AudioListener::pause(); }, [](bool on) { AudioListener::pause(on); });
+      .sprop(
+          "volume", [] { return AudioListener::volume(); }, [](float v) { AudioListener::volume(v); })
+      .sprop(
+          "pause", [] { return AudioListener::pause(); }, [](bool on) { AudioListener::pause(on); });
 }
 
 }  // namespace

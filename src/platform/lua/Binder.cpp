@@ -552,19 +552,15 @@ void Any::push(lua_State* L) const {
 Any Any::FromStack(lua_State* L, int idx) {
   switch (lua_type(L, idx)) {
     case LUA_TNIL:
-    case LUA_TNONE:
-      return {};
-    case LUA_TBOOLEAN:
-      return Any(lua_toboolean(L, idx) != 0);
-    case LUA_TNUMBER:
-      return Any(static_cast<double>(lua_tonumber(L, idx)));
+    case LUA_TNONE: return {};
+    case LUA_TBOOLEAN: return Any(lua_toboolean(L, idx) != 0);
+    case LUA_TNUMBER: return Any(static_cast<double>(lua_tonumber(L, idx)));
     case LUA_TSTRING: {
       size_t len = 0;
       const char* s = lua_tolstring(L, idx, &len);
       return Any(std::string(s, len));
     }
-    default:
-      return Any(Ref::FromStack(L, idx));
+    default: return Any(Ref::FromStack(L, idx));
   }
 }
 

@@ -34,8 +34,8 @@ namespace lua {
 class State;
 
 namespace detail {
-ClassInfo* RegisterClass(lua_State* L, const std::string& name, int typeId, std::type_index type,
-                         ClassInfo* base, void* (*upcast)(void*), bool published);
+ClassInfo* RegisterClass(lua_State* L, const std::string& name, int typeId, std::type_index type, ClassInfo* base,
+                         void* (*upcast)(void*), bool published);
 // Adds `bound` under `name` to the table in the registry slot `table` (overloads accumulate).
 void AddFunction(lua_State* L, int table, const std::string& name, Owned* bound, lua_CFunction direct,
                  const OverloadSet::Candidate& candidate);
@@ -80,14 +80,15 @@ class ClassBuilder {
   // Constructor, callable as Name.New(...) and Name(...); several make overloads.
   template <class... A>
   ClassBuilder& ctor() {
-    add(cls_->statics, "New", [](A... a) { return T(std::forward<A>(a)...); }, std::tuple<>());
+    add(
+        cls_->statics, "New", [](A... a) { return T(std::forward<A>(a)...); }, std::tuple<>());
     return *this;
   }
   // Constructor with trailing defaults.
   template <class... A, class... D>
   ClassBuilder& ctorWith(D... defaults) {
-    add(cls_->statics, "New", [](A... a) { return T(std::forward<A>(a)...); },
-        std::make_tuple(std::move(defaults)...));
+    add(
+        cls_->statics, "New", [](A... a) { return T(std::forward<A>(a)...); }, std::make_tuple(std::move(defaults)...));
     return *this;
   }
 
@@ -125,7 +126,8 @@ class ClassBuilder {
   // Static variable, read and written by scripts.
   template <class V>
   ClassBuilder& field(const std::string& name, V* var) {
-    return sprop(name, [var]() -> V { return *var; }, [var](V v) { *var = std::move(v); });
+    return sprop(
+        name, [var]() -> V { return *var; }, [var](V v) { *var = std::move(v); });
   }
   // Constant stored in the class table.
   template <class V>

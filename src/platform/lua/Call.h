@@ -185,7 +185,7 @@ struct Bound final : Owned {
       given = lua_gettop(L) - base + 1;
       if (given < kRequired) detail::ThrowArgCount(name, kRequired, given);
     }
-    return [&]<size_t... I>(std::index_sequence<I...>) -> int {
+    return [&]<size_t... I>(std::index_sequence<I...>)->int {
       std::tuple<typename ArgT<std::tuple_element_t<I, Args>>::Hold...> held{arg<I>(L, given)...};
       if constexpr (std::is_void_v<R>) {
         std::invoke(f, PassArg<std::tuple_element_t<I, Args>>(std::get<I>(held))...);
@@ -193,7 +193,8 @@ struct Bound final : Owned {
       } else {
         return PushResult<R>(L, std::invoke(f, PassArg<std::tuple_element_t<I, Args>>(std::get<I>(held))...));
       }
-    }(std::make_index_sequence<kArity>{});
+    }
+    (std::make_index_sequence<kArity>{});
   }
 
   // How well the arguments on the stack fit: -1 not at all, else higher is better. Calls that
@@ -213,7 +214,8 @@ struct Bound final : Owned {
               }()
             : void()),
        ...);
-    }(std::make_index_sequence<kArity>{});
+    }
+    (std::make_index_sequence<kArity>{});
     return ok ? total : -1;
   }
 };

@@ -44,14 +44,16 @@ void RegisterCameras(Binder& b) {
       .value("R8", RenderTextureFormat::R8);
 
   b.cls<RenderTexture, Texture>("RenderTexture")
-      .fn("New",
+      .fn(
+          "New",
           [](int32_t w, int32_t h, int32_t depth, RenderTextureFormat f) {
             if (std::string why = DecodeLimits::ImageSizeError(w, h); !why.empty())
               throw std::length_error("RenderTexture.New: " + why);
             return std::make_shared<RenderTexture>(w, h, depth, f);
           },
           0, RenderTextureFormat::ARGB32)
-      .fn("GetTemporary",
+      .fn(
+          "GetTemporary",
           [](int32_t w, int32_t h, int32_t depth, RenderTextureFormat f) {
             return RenderTexture::GetTemporary(w, h, depth, f);
           },
@@ -62,8 +64,7 @@ void RegisterCameras(Binder& b) {
       .prop(
           "width", [](const RenderTexture& t) { return t.width(); }, [](RenderTexture& t, int32_t v) { t.width(v); })
       .prop(
-          "height", [](const RenderTexture& t) { return t.height(); },
-          [](RenderTexture& t, int32_t v) { t.height(v); })
+          "height", [](const RenderTexture& t) { return t.height(); }, [](RenderTexture& t, int32_t v) { t.height(v); })
       .prop(
           "depth", [](const RenderTexture& t) { return t.depth(); }, [](RenderTexture& t, int32_t v) { t.depth(v); })
       .prop(
@@ -161,9 +162,12 @@ void RegisterImages(Binder& b) {
           75);
   b.cls<Graphics>("Graphics")
       .fn("Blit", [](const Texture* src, RenderTexture* dst) { Graphics::Blit(src, dst); })
-      .fn("Blit", [](const Texture* src, RenderTexture* dst, const Material* mat, int32_t pass) {
-        Graphics::Blit(src, dst, mat, pass);
-      }, -1);
+      .fn(
+          "Blit",
+          [](const Texture* src, RenderTexture* dst, const Material* mat, int32_t pass) {
+            Graphics::Blit(src, dst, mat, pass);
+          },
+          -1);
   b.cls<SystemInfo>("SystemInfo").sprop("supportsImageEffects", [] { return SystemInfo::supportsImageEffects(); });
   b.cls<FlareLayer, Behaviour>("FlareLayer");
   b.cls<Projector, Behaviour>("Projector")

@@ -6,9 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
-#include <map>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
@@ -36,14 +36,14 @@ struct ClassInfo {
   // The metatable itself: scripts can reach the registry, so a reference is checked against
   // it before use.
   const void* metatableId = nullptr;
-  int methods = LUA_NOREF;    // instance methods; chained to the base's by __index
-  int getters = LUA_NOREF;    // name -> light userdata PropBase*
+  int methods = LUA_NOREF;  // instance methods; chained to the base's by __index
+  int getters = LUA_NOREF;  // name -> light userdata PropBase*
   int setters = LUA_NOREF;
-  int statics = LUA_NOREF;    // the class table scripts see
+  int statics = LUA_NOREF;  // the class table scripts see
   int staticGetters = LUA_NOREF;
   int staticSetters = LUA_NOREF;
-  bool published = false;     // reachable as a global (false: through the reflection module only)
-  bool hasProps = false;      // this class or a base has instance properties
+  bool published = false;  // reachable as a global (false: through the reflection module only)
+  bool hasProps = false;   // this class or a base has instance properties
 
   bool DerivesFrom(const ClassInfo* other) const {
     for (const ClassInfo* c = this; c != nullptr; c = c->base)
@@ -78,12 +78,12 @@ struct StateCore {
   // holds bytes a script may have shaped.
   std::unordered_set<const void*> holders;
   std::unordered_set<const void*> boxes;  // the same for the blocks of C++ callables
-  std::vector<ClassInfo*> byType;  // indexed by TypeIdOf<T>()
+  std::vector<ClassInfo*> byType;         // indexed by TypeIdOf<T>()
   std::vector<std::unique_ptr<ClassInfo>> classes;
   std::unordered_map<std::string, ClassInfo*> byName;  // every class, published or not
   std::unordered_map<std::type_index, ClassInfo*> byRtti;
   std::map<std::pair<int, std::string>, OverloadSet*> overloads;  // (table, name)
-  std::unordered_map<std::string, int> globalTables;  // dotted name -> registry ref
+  std::unordered_map<std::string, int> globalTables;              // dotted name -> registry ref
   std::vector<std::unique_ptr<Owned>> owned;
   // Property accessors. The binding tables name them by index, so that no value a script puts
   // into those tables is ever read as an accessor.

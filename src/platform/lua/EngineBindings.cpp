@@ -182,24 +182,30 @@ void RegisterMath(Binder& b) {
 
 void RegisterObjects(Binder& b) {
   b.cls<Object>("UnityEngine.Object")
-      .prop("name", [](const Object& o) { return o.name(); }, [](Object& o, std::string n) { o.name(std::move(n)); })
+      .prop(
+          "name", [](const Object& o) { return o.name(); }, [](Object& o, std::string n) { o.name(std::move(n)); })
       .method("GetInstanceID", [](const Object& o) { return o.GetInstanceID(); })
-      .fn("Destroy", [](Object* o, float delay) { Object::Destroy(o, delay); }, 0.0f)
+      .fn(
+          "Destroy", [](Object* o, float delay) { Object::Destroy(o, delay); }, 0.0f)
       .fn("DestroyImmediate", [](Object* o) { Object::DestroyImmediate(o); })
       .fn("DontDestroyOnLoad", [](Object* o) { Object::DontDestroyOnLoad(o); })
-      .fn("Instantiate", [](GameObject* original, Transform* parent) { return Object::Instantiate(original, parent); },
+      .fn(
+          "Instantiate", [](GameObject* original, Transform* parent) { return Object::Instantiate(original, parent); },
           static_cast<Transform*>(nullptr));
 
   b.cls<GameObject, Object>("GameObject")
-      .fn("New", [](std::string name) { return GameObject::Create(std::move(name)); }, std::string("New Game Object"))
+      .fn(
+          "New", [](std::string name) { return GameObject::Create(std::move(name)); }, std::string("New Game Object"))
       .fn("Find", [](const std::string& name) { return GameObject::Find(name); })
       .fn("FindWithTag", [](const std::string& tag) { return GameObject::FindWithTag(tag); })
       .fn("FindGameObjectWithTag", [](const std::string& tag) { return GameObject::FindWithTag(tag); })
       .fn("FindGameObjectsWithTag", [](const std::string& tag) { return GameObject::FindGameObjectsWithTag(tag); })
       .prop("transform", [](const GameObject& g) { return g.transform(); })
       .prop("gameObject", [](GameObject& g) { return &g; })
-      .prop("tag", [](const GameObject& g) { return g.tag(); }, [](GameObject& g, std::string t) { g.tag(std::move(t)); })
-      .prop("layer", [](const GameObject& g) { return g.layer(); }, [](GameObject& g, int32_t l) { g.layer(l); })
+      .prop(
+          "tag", [](const GameObject& g) { return g.tag(); }, [](GameObject& g, std::string t) { g.tag(std::move(t)); })
+      .prop(
+          "layer", [](const GameObject& g) { return g.layer(); }, [](GameObject& g, int32_t l) { g.layer(l); })
       .prop("activeSelf", [](const GameObject& g) { return g.activeSelf(); })
       .prop("activeInHierarchy", [](const GameObject& g) { return g.activeInHierarchy(); })
       .method("SetActive", [](GameObject& g, bool v) { g.SetActive(v); })
@@ -230,34 +236,44 @@ void RegisterObjects(Binder& b) {
       });
 
   b.cls<Behaviour, Component>("Behaviour")
-      .prop("enabled", [](const Behaviour& c) { return c.enabled(); }, [](Behaviour& c, bool v) { c.enabled(v); })
+      .prop(
+          "enabled", [](const Behaviour& c) { return c.enabled(); }, [](Behaviour& c, bool v) { c.enabled(v); })
       .prop("isActiveAndEnabled", [](const Behaviour& c) { return c.isActiveAndEnabled(); });
 
   b.enm<Space>("Space").value("World", Space::World).value("Self", Space::Self);
 
   b.cls<Transform, Component>("Transform")
-      .prop("position", [](const Transform& t) { return t.position(); },
-            [](Transform& t, const Vector3& v) { t.position(v); })
-      .prop("localPosition", [](const Transform& t) { return t.localPosition(); },
-            [](Transform& t, const Vector3& v) { t.localPosition(v); })
-      .prop("rotation", [](const Transform& t) { return t.rotation(); },
-            [](Transform& t, const Quaternion& q) { t.rotation(q); })
-      .prop("localRotation", [](const Transform& t) { return t.localRotation(); },
-            [](Transform& t, const Quaternion& q) { t.localRotation(q); })
-      .prop("eulerAngles", [](const Transform& t) { return t.eulerAngles(); },
-            [](Transform& t, const Vector3& v) { t.eulerAngles(v); })
-      .prop("localEulerAngles", [](const Transform& t) { return t.localEulerAngles(); },
-            [](Transform& t, const Vector3& v) { t.localEulerAngles(v); })
-      .prop("localScale", [](const Transform& t) { return t.localScale(); },
-            [](Transform& t, const Vector3& v) { t.localScale(v); })
+      .prop(
+          "position", [](const Transform& t) { return t.position(); },
+          [](Transform& t, const Vector3& v) { t.position(v); })
+      .prop(
+          "localPosition", [](const Transform& t) { return t.localPosition(); },
+          [](Transform& t, const Vector3& v) { t.localPosition(v); })
+      .prop(
+          "rotation", [](const Transform& t) { return t.rotation(); },
+          [](Transform& t, const Quaternion& q) { t.rotation(q); })
+      .prop(
+          "localRotation", [](const Transform& t) { return t.localRotation(); },
+          [](Transform& t, const Quaternion& q) { t.localRotation(q); })
+      .prop(
+          "eulerAngles", [](const Transform& t) { return t.eulerAngles(); },
+          [](Transform& t, const Vector3& v) { t.eulerAngles(v); })
+      .prop(
+          "localEulerAngles", [](const Transform& t) { return t.localEulerAngles(); },
+          [](Transform& t, const Vector3& v) { t.localEulerAngles(v); })
+      .prop(
+          "localScale", [](const Transform& t) { return t.localScale(); },
+          [](Transform& t, const Vector3& v) { t.localScale(v); })
       .prop("lossyScale", [](const Transform& t) { return t.lossyScale(); })
       .prop("forward", [](const Transform& t) { return t.forward(); })
       .prop("right", [](const Transform& t) { return t.right(); })
       .prop("up", [](const Transform& t) { return t.up(); })
-      .prop("parent", [](const Transform& t) { return t.parent(); }, [](Transform& t, Transform* p) { t.parent(p); })
+      .prop(
+          "parent", [](const Transform& t) { return t.parent(); }, [](Transform& t, Transform* p) { t.parent(p); })
       .prop("root", [](const Transform& t) { return t.root(); })
       .prop("childCount", [](const Transform& t) { return t.childCount(); })
-      .method("SetParent", [](Transform& t, Transform* p, bool stays) { t.SetParent(p, stays); }, true)
+      .method(
+          "SetParent", [](Transform& t, Transform* p, bool stays) { t.SetParent(p, stays); }, true)
       .method("GetChild", [](const Transform& t, int32_t i) { return t.GetChild(i); })
       .method("Find", [](const Transform& t, const std::string& path) { return t.Find(path); })
       .method("IsChildOf", [](const Transform& t, Transform* a) { return t.IsChildOf(a); })
@@ -266,9 +282,11 @@ void RegisterObjects(Binder& b) {
       .method("SetAsFirstSibling", [](Transform& t) { t.SetAsFirstSibling(); })
       .method("SetAsLastSibling", [](Transform& t) { t.SetAsLastSibling(); })
       .method("DetachChildren", [](Transform& t) { t.DetachChildren(); })
-      .method("Translate", [](Transform& t, const Vector3& v, Space s) { t.Translate(v, s); }, Space::Self)
+      .method(
+          "Translate", [](Transform& t, const Vector3& v, Space s) { t.Translate(v, s); }, Space::Self)
       .method("Translate", [](Transform& t, float x, float y, float z) { t.Translate(Vector3(x, y, z)); })
-      .method("Rotate", [](Transform& t, const Vector3& e, Space s) { t.Rotate(e, s); }, Space::Self)
+      .method(
+          "Rotate", [](Transform& t, const Vector3& e, Space s) { t.Rotate(e, s); }, Space::Self)
       .method("Rotate", [](Transform& t, float x, float y, float z) { t.Rotate(Vector3(x, y, z)); })
       .method("LookAt", [](Transform& t, const Vector3& p) { t.LookAt(p); })
       .method("LookAt", [](Transform& t, Transform* target) { t.LookAt(target); })
@@ -288,9 +306,12 @@ void RegisterRuntime(Binder& b) {
       .sprop("realtimeSinceStartup", [] { return Time::realtimeSinceStartup(); })
       .sprop("timeSinceLevelLoad", [] { return Time::timeSinceLevelLoad(); })
       .sprop("frameCount", [] { return Time::frameCount(); })
-      .sprop("fixedDeltaTime", [] { return Time::fixedDeltaTime(); }, [](float s) { Time::fixedDeltaTime(s); })
-      .sprop("maximumDeltaTime", [] { return Time::maximumDeltaTime(); }, [](float s) { Time::maximumDeltaTime(s); })
-      .sprop("timeScale", [] { return Time::timeScale(); }, [](float s) { Time::timeScale(s); });
+      .sprop(
+          "fixedDeltaTime", [] { return Time::fixedDeltaTime(); }, [](float s) { Time::fixedDeltaTime(s); })
+      .sprop(
+          "maximumDeltaTime", [] { return Time::maximumDeltaTime(); }, [](float s) { Time::maximumDeltaTime(s); })
+      .sprop(
+          "timeScale", [] { return Time::timeScale(); }, [](float s) { Time::timeScale(s); });
 
   b.enm<ScreenOrientation>("ScreenOrientation")
       .value("Unknown", ScreenOrientation::Unknown)
@@ -307,17 +328,24 @@ void RegisterRuntime(Binder& b) {
       .sprop("height", [] { return Screen::height(); })
       .sprop("dpi", [] { return Screen::dpi(); })
       .sprop("fullScreen", [] { return Screen::fullScreen(); })
-      .sprop("orientation", [] { return Screen::orientation(); }, [](ScreenOrientation o) { Screen::orientation(o); })
-      .sprop("sleepTimeout", [] { return Screen::sleepTimeout(); }, [](int32_t v) { Screen::sleepTimeout(v); })
-      .sprop("autorotateToPortrait", [] { return Screen::autorotateToPortrait(); },
-             [](bool v) { Screen::autorotateToPortrait(v); })
-      .sprop("autorotateToPortraitUpsideDown", [] { return Screen::autorotateToPortraitUpsideDown(); },
-             [](bool v) { Screen::autorotateToPortraitUpsideDown(v); })
-      .sprop("autorotateToLandscapeLeft", [] { return Screen::autorotateToLandscapeLeft(); },
-             [](bool v) { Screen::autorotateToLandscapeLeft(v); })
-      .sprop("autorotateToLandscapeRight", [] { return Screen::autorotateToLandscapeRight(); },
-             [](bool v) { Screen::autorotateToLandscapeRight(v); })
-      .fn("SetResolution", [](int32_t w, int32_t h, bool full) { Screen::SetResolution(w, h, full); }, true);
+      .sprop(
+          "orientation", [] { return Screen::orientation(); }, [](ScreenOrientation o) { Screen::orientation(o); })
+      .sprop(
+          "sleepTimeout", [] { return Screen::sleepTimeout(); }, [](int32_t v) { Screen::sleepTimeout(v); })
+      .sprop(
+          "autorotateToPortrait", [] { return Screen::autorotateToPortrait(); },
+          [](bool v) { Screen::autorotateToPortrait(v); })
+      .sprop(
+          "autorotateToPortraitUpsideDown", [] { return Screen::autorotateToPortraitUpsideDown(); },
+          [](bool v) { Screen::autorotateToPortraitUpsideDown(v); })
+      .sprop(
+          "autorotateToLandscapeLeft", [] { return Screen::autorotateToLandscapeLeft(); },
+          [](bool v) { Screen::autorotateToLandscapeLeft(v); })
+      .sprop(
+          "autorotateToLandscapeRight", [] { return Screen::autorotateToLandscapeRight(); },
+          [](bool v) { Screen::autorotateToLandscapeRight(v); })
+      .fn(
+          "SetResolution", [](int32_t w, int32_t h, bool full) { Screen::SetResolution(w, h, full); }, true);
 
   b.enm<Platform>("RuntimePlatform")
       .value("Android", Platform::Android)
@@ -337,10 +365,12 @@ void RegisterRuntime(Binder& b) {
       .sprop("temporaryCachePath", [] { return Application::temporaryCachePath(); })
       .sprop("version", [] { return Application::version(); })
       .sprop("identifier", [] { return Application::identifier(); })
-      .sprop("targetFrameRate", [] { return Application::targetFrameRate(); },
-             [](int32_t fps) { Application::SetTargetFrameRate(fps); })
-      .sprop("runInBackground", [] { return Application::runInBackground(); },
-             [](bool v) { Application::SetRunInBackground(v); })
+      .sprop(
+          "targetFrameRate", [] { return Application::targetFrameRate(); },
+          [](int32_t fps) { Application::SetTargetFrameRate(fps); })
+      .sprop(
+          "runInBackground", [] { return Application::runInBackground(); },
+          [](bool v) { Application::SetRunInBackground(v); })
       .fn("Quit", [] { Application::Quit(); })
       .fn("OpenURL", [](const std::string& url) { Application::OpenURL(url); });
 
@@ -412,9 +442,11 @@ void RegisterLayers(Binder& b) {
       .fn("LayerToName", [](int32_t l) { return LayerMask::LayerToName(l); })
       .fn("GetMask", [](std::vector<std::string> names) { return LayerMask::GetMask(names); });
   b.cls<Physics>("Physics")
-      .sprop("gravity", [] { return Physics::gravity(); }, [](const Vector3& g) { Physics::SetGravity(g); })
-      .fn("IgnoreLayerCollision", [](int32_t a, int32_t c, bool ignore) { Physics::IgnoreLayerCollision(a, c, ignore); },
-          true)
+      .sprop(
+          "gravity", [] { return Physics::gravity(); }, [](const Vector3& g) { Physics::SetGravity(g); })
+      .fn(
+          "IgnoreLayerCollision",
+          [](int32_t a, int32_t c, bool ignore) { Physics::IgnoreLayerCollision(a, c, ignore); }, true)
       .fn("GetIgnoreLayerCollision", [](int32_t a, int32_t c) { return Physics::GetIgnoreLayerCollision(a, c); });
 }
 

@@ -38,10 +38,14 @@ void RegisterEnvironmentBindings(Binder& b) {
       .value("Exponential", FogMode::Exponential)
       .value("ExponentialSquared", FogMode::ExponentialSquared);
   b.cls<RenderSettings>("RenderSettings")
-      .sprop("fog", [] { return RenderSettings::fog(); }, [](bool on) { RenderSettings::fog(on); })
-      .sprop("fogMode", [] { return RenderSettings::fogMode(); }, [](FogMode m) { RenderSettings::fogMode(m); })
-      .sprop("fogColor", [] { return RenderSettings::fogColor(); }, [](const Color& c) { RenderSettings::fogColor(c); })
-      .sprop("fogDensity", [] { return RenderSettings::fogDensity(); }, [](float v) { RenderSettings::fogDensity(v); })
+      .sprop(
+          "fog", [] { return RenderSettings::fog(); }, [](bool on) { RenderSettings::fog(on); })
+      .sprop(
+          "fogMode", [] { return RenderSettings::fogMode(); }, [](FogMode m) { RenderSettings::fogMode(m); })
+      .sprop(
+          "fogColor", [] { return RenderSettings::fogColor(); }, [](const Color& c) { RenderSettings::fogColor(c); })
+      .sprop(
+          "fogDensity", [] { return RenderSettings::fogDensity(); }, [](float v) { RenderSettings::fogDensity(v); })
       .sprop(
           "fogStartDistance", [] { return RenderSettings::fogStartDistance(); },
           [](float v) { RenderSettings::fogStartDistance(v); })

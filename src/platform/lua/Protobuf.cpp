@@ -98,8 +98,8 @@ const gp::EnumValueDescriptor* EnumAt(lua_State* L, int idx, const gp::FieldDesc
   if (lua_type(L, idx) == LUA_TSTRING)
     v = e->FindValueByName(StringAt(L, idx));
   else if (lua_type(L, idx) == LUA_TNUMBER)
-    v = e->FindValueByNumber(static_cast<int>(IntegerAt(L, idx, f, std::numeric_limits<int32_t>::min(),
-                                                        std::numeric_limits<int32_t>::max())));
+    v = e->FindValueByNumber(static_cast<int>(
+        IntegerAt(L, idx, f, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
   if (v == nullptr) throw PbError("invalid enum value for field '" + f->full_name() + "'");
   return v;
 }
@@ -221,31 +221,23 @@ void PushValue(lua_State* L, const gp::Message& msg, const gp::FieldDescriptor* 
   using FD = gp::FieldDescriptor;
   const bool rep = index >= 0;
   switch (f->cpp_type()) {
-    case FD::CPPTYPE_INT32:
-      lua_pushinteger(L, rep ? r->GetRepeatedInt32(msg, f, index) : r->GetInt32(msg, f));
-      break;
-    case FD::CPPTYPE_INT64:
-      lua_pushinteger(L, rep ? r->GetRepeatedInt64(msg, f, index) : r->GetInt64(msg, f));
-      break;
+    case FD::CPPTYPE_INT32: lua_pushinteger(L, rep ? r->GetRepeatedInt32(msg, f, index) : r->GetInt32(msg, f)); break;
+    case FD::CPPTYPE_INT64: lua_pushinteger(L, rep ? r->GetRepeatedInt64(msg, f, index) : r->GetInt64(msg, f)); break;
     case FD::CPPTYPE_UINT32:
       lua_pushinteger(L, rep ? r->GetRepeatedUInt32(msg, f, index) : r->GetUInt32(msg, f));
       break;
     case FD::CPPTYPE_UINT64:
       lua_pushinteger(L, static_cast<lua_Integer>(rep ? r->GetRepeatedUInt64(msg, f, index) : r->GetUInt64(msg, f)));
       break;
-    case FD::CPPTYPE_FLOAT:
-      lua_pushnumber(L, rep ? r->GetRepeatedFloat(msg, f, index) : r->GetFloat(msg, f));
-      break;
-    case FD::CPPTYPE_DOUBLE:
-      lua_pushnumber(L, rep ? r->GetRepeatedDouble(msg, f, index) : r->GetDouble(msg, f));
-      break;
+    case FD::CPPTYPE_FLOAT: lua_pushnumber(L, rep ? r->GetRepeatedFloat(msg, f, index) : r->GetFloat(msg, f)); break;
+    case FD::CPPTYPE_DOUBLE: lua_pushnumber(L, rep ? r->GetRepeatedDouble(msg, f, index) : r->GetDouble(msg, f)); break;
     case FD::CPPTYPE_BOOL:
       lua_pushboolean(L, (rep ? r->GetRepeatedBool(msg, f, index) : r->GetBool(msg, f)) ? 1 : 0);
       break;
     case FD::CPPTYPE_STRING: {
       std::string scratch;
-      const std::string& s = rep ? r->GetRepeatedStringReference(msg, f, index, &scratch)
-                                 : r->GetStringReference(msg, f, &scratch);
+      const std::string& s =
+          rep ? r->GetRepeatedStringReference(msg, f, index, &scratch) : r->GetStringReference(msg, f, &scratch);
       lua_pushlstring(L, s.data(), s.size());
       break;
     }

@@ -27,31 +27,39 @@ void RegisterSkeletonBindings(Binder& b) {
             a->skeletonJSON = std::make_shared<engine::TextAsset>(name, std::vector<uint8_t>(json.begin(), json.end()));
             return a;
           })
-      .prop("skeletonJSON", [](SkeletonDataAsset& a) { return a.skeletonJSON; },
-            [](SkeletonDataAsset& a, std::shared_ptr<engine::TextAsset> t) {
-              a.skeletonJSON = std::move(t);
-              a.Clear();
-            })
+      .prop(
+          "skeletonJSON", [](SkeletonDataAsset& a) { return a.skeletonJSON; },
+          [](SkeletonDataAsset& a, std::shared_ptr<engine::TextAsset> t) {
+            a.skeletonJSON = std::move(t);
+            a.Clear();
+          })
       .prop("scale", &SkeletonDataAsset::scale)
       .prop("defaultMix", &SkeletonDataAsset::defaultMix);
   // The state's tracks are reached through the graphic: scripts name the track and the entry's
   // animation, never the entry itself.
   b.cls<SkeletonGraphic, Graphic>("SkeletonGraphic")
-      .prop("skeletonDataAsset", [](SkeletonGraphic& g) { return g.skeletonDataAsset(); },
-            [](SkeletonGraphic& g, std::shared_ptr<SkeletonDataAsset> a) { g.skeletonDataAsset(std::move(a)); })
-      .prop("startingAnimation", [](SkeletonGraphic& g) { return g.startingAnimation(); },
-            [](SkeletonGraphic& g, const std::string& n) { g.startingAnimation(n); })
-      .prop("startingLoop", [](SkeletonGraphic& g) { return g.startingLoop(); },
-            [](SkeletonGraphic& g, bool v) { g.startingLoop(v); })
-      .prop("timeScale", [](SkeletonGraphic& g) { return g.timeScale(); }, [](SkeletonGraphic& g, float v) { g.timeScale(v); })
+      .prop(
+          "skeletonDataAsset", [](SkeletonGraphic& g) { return g.skeletonDataAsset(); },
+          [](SkeletonGraphic& g, std::shared_ptr<SkeletonDataAsset> a) { g.skeletonDataAsset(std::move(a)); })
+      .prop(
+          "startingAnimation", [](SkeletonGraphic& g) { return g.startingAnimation(); },
+          [](SkeletonGraphic& g, const std::string& n) { g.startingAnimation(n); })
+      .prop(
+          "startingLoop", [](SkeletonGraphic& g) { return g.startingLoop(); },
+          [](SkeletonGraphic& g, bool v) { g.startingLoop(v); })
+      .prop(
+          "timeScale", [](SkeletonGraphic& g) { return g.timeScale(); },
+          [](SkeletonGraphic& g, float v) { g.timeScale(v); })
       .prop("IsValid", [](SkeletonGraphic& g) { return g.IsValid(); })
       .method("Initialize", [](SkeletonGraphic& g, bool overwrite) { g.Initialize(overwrite); })
-      .method("SetAnimation", [](SkeletonGraphic& g, int32_t track, const std::string& name, bool loop) {
-        if (auto* s = g.AnimationState()) s->SetAnimation(track, name, loop);
-      })
-      .method("AddAnimation", [](SkeletonGraphic& g, int32_t track, const std::string& name, bool loop, float delay) {
-        if (auto* s = g.AnimationState()) s->AddAnimation(track, name, loop, delay);
-      })
+      .method("SetAnimation",
+              [](SkeletonGraphic& g, int32_t track, const std::string& name, bool loop) {
+                if (auto* s = g.AnimationState()) s->SetAnimation(track, name, loop);
+              })
+      .method("AddAnimation",
+              [](SkeletonGraphic& g, int32_t track, const std::string& name, bool loop, float delay) {
+                if (auto* s = g.AnimationState()) s->AddAnimation(track, name, loop, delay);
+              })
       .method("GetCurrentName", [](SkeletonGraphic& g, int32_t track) {
         auto* s = g.AnimationState();
         auto* e = s != nullptr ? s->GetCurrent(track) : nullptr;
@@ -69,22 +77,25 @@ void RegisterSkeletonBindings(Binder& b) {
   b.cls<RichText, Text>("RichText")
       .prop("linkCount", [](RichText& t) { return static_cast<int32_t>(t.links().size()); })
       .prop("quadCount", [](RichText& t) { return static_cast<int32_t>(t.quads().size()); })
-      .method("LinkName", [](RichText& t, int32_t i) {
-        const auto& l = t.links();
-        return i >= 0 && i < static_cast<int32_t>(l.size()) ? l[static_cast<size_t>(i)].name : std::string();
-      })
+      .method("LinkName",
+              [](RichText& t, int32_t i) {
+                const auto& l = t.links();
+                return i >= 0 && i < static_cast<int32_t>(l.size()) ? l[static_cast<size_t>(i)].name : std::string();
+              })
       // The world point at the middle of a link's first rectangle (screen pixels on an overlay
       // canvas); (0, 0, 0) for no such link.
-      .method("LinkWorldPoint", [](RichText& t, int32_t i) {
-        if (t.verticesDirty()) t.UpdateGeometryNow();
-        const auto& l = t.links();
-        if (i < 0 || i >= static_cast<int32_t>(l.size()) || l[static_cast<size_t>(i)].boxes.empty())
-          return engine::Vector3::zero();
-        engine::Vector2 c = l[static_cast<size_t>(i)].boxes.front().center();
-        return t.transform()->TransformPoint(engine::Vector3(c.x, c.y, 0));
-      })
-      .prop("inlineQuadMaterial", [](RichText& t) { return t.inlineQuadMaterial(); },
-            [](RichText& t, std::shared_ptr<engine::Material> m) { t.inlineQuadMaterial(std::move(m)); });
+      .method("LinkWorldPoint",
+              [](RichText& t, int32_t i) {
+                if (t.verticesDirty()) t.UpdateGeometryNow();
+                const auto& l = t.links();
+                if (i < 0 || i >= static_cast<int32_t>(l.size()) || l[static_cast<size_t>(i)].boxes.empty())
+                  return engine::Vector3::zero();
+                engine::Vector2 c = l[static_cast<size_t>(i)].boxes.front().center();
+                return t.transform()->TransformPoint(engine::Vector3(c.x, c.y, 0));
+              })
+      .prop(
+          "inlineQuadMaterial", [](RichText& t) { return t.inlineQuadMaterial(); },
+          [](RichText& t, std::shared_ptr<engine::Material> m) { t.inlineQuadMaterial(std::move(m)); });
 }
 
 }  // namespace lua

@@ -540,7 +540,9 @@ class Any {
   bool isNil() const { return v_.index() == 0; }
   const Storage& storage() const { return v_; }
   template <class T>
-  const T* as() const { return std::get_if<T>(&v_); }
+  const T* as() const {
+    return std::get_if<T>(&v_);
+  }
   // Numbers of any width as double; 0 for others.
   double number() const;
 
@@ -647,7 +649,8 @@ R ReadResult(lua_State* L, int first) {
   if constexpr (IsTuple<R>::value) {
     return [&]<size_t... I>(std::index_sequence<I...>) {
       return R{Stack<std::tuple_element_t<I, R>>::get(L, first + static_cast<int>(I))...};
-    }(std::make_index_sequence<std::tuple_size_v<R>>{});
+    }
+    (std::make_index_sequence<std::tuple_size_v<R>>{});
   } else {
     return Stack<R>::get(L, first);
   }
@@ -705,7 +708,8 @@ R Ref::Call(A&&... args) const {
   if (lua_pcall(L, static_cast<int>(sizeof...(A)), kResults, 0) != LUA_OK) {
     size_t len = 0;
     const char* msg = lua_tolstring(L, -1, &len);
-    std::string text = msg ? std::string(msg, len) : std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
+    std::string text =
+        msg ? std::string(msg, len) : std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
     lua_pop(L, 1);  // a failed call leaves only the error object
     throw LuaError(text);
   }

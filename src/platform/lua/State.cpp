@@ -66,8 +66,8 @@ constexpr NativeLib kNativeLibs[] = {
 };
 constexpr size_t kLpeg = 0, kSocketCore = 1, kMimeCore = 2;
 
-constexpr const char* kSharedModules[] = {"re",         "socket",     "mime",       "ltn12",
-                                          "socket.url", "socket.http", "socket.tp", "socket.ftp",
+constexpr const char* kSharedModules[] = {"re",          "socket",         "mime",       "ltn12",
+                                          "socket.url",  "socket.http",    "socket.tp",  "socket.ftp",
                                           "socket.smtp", "socket.headers", "socket.mbox"};
 
 // Loader of a Debian C module: dlopen once (never closed: its functions stay in use), then
@@ -290,7 +290,7 @@ class Coroutines {
     lua_State* co = lua_newthread(L);
     lua_pushvalue(L, -1);
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_insert(L, 1);  // the thread, returned below
+    lua_insert(L, 1);             // the thread, returned below
     lua_xmove(L, co, nargs + 1);  // the function and its arguments
     self->Resume(co, ref, nargs, L);
     lua_settop(L, 1);

@@ -45,7 +45,8 @@ size_t NativeMaxAlign() {
 size_t ReadNumber(const char** fmt, size_t def) {
   if (!std::isdigit(static_cast<unsigned char>(**fmt))) return def;
   size_t a = 0;
-  while (std::isdigit(static_cast<unsigned char>(**fmt)) && a < 100000) a = a * 10 + static_cast<size_t>(*((*fmt)++) - '0');
+  while (std::isdigit(static_cast<unsigned char>(**fmt)) && a < 100000)
+    a = a * 10 + static_cast<size_t>(*((*fmt)++) - '0');
   return a;
 }
 
@@ -54,49 +55,34 @@ size_t OptSize(lua_State* L, char opt, const char** fmt, Header* h) {
   switch (opt) {
     case 'B':
     case 'b':
-    case 'x':
-      return 1;
+    case 'x': return 1;
     case 'H':
-    case 'h':
-      return sizeof(short);
+    case 'h': return sizeof(short);
     case 'L':
-    case 'l':
-      return sizeof(long);
-    case 'T':
-      return sizeof(size_t);
-    case 'f':
-      return sizeof(float);
-    case 'd':
-      return sizeof(double);
-    case 'c':
-      return ReadNumber(fmt, 1);
+    case 'l': return sizeof(long);
+    case 'T': return sizeof(size_t);
+    case 'f': return sizeof(float);
+    case 'd': return sizeof(double);
+    case 'c': return ReadNumber(fmt, 1);
     case 'i':
     case 'I': {
       size_t sz = ReadNumber(fmt, sizeof(int));
-      if (sz == 0 || sz > kMaxInt) luaL_error(L, "integral size %d out of limits [1,%d]", static_cast<int>(sz), static_cast<int>(kMaxInt));
+      if (sz == 0 || sz > kMaxInt)
+        luaL_error(L, "integral size %d out of limits [1,%d]", static_cast<int>(sz), static_cast<int>(kMaxInt));
       return sz;
     }
     case 's':
-    case ' ':
-      return 0;
-    case '<':
-      h->little = true;
-      return 0;
-    case '>':
-      h->little = false;
-      return 0;
-    case '=':
-      h->little = NativeLittle();
-      return 0;
+    case ' ': return 0;
+    case '<': h->little = true; return 0;
+    case '>': h->little = false; return 0;
+    case '=': h->little = NativeLittle(); return 0;
     case '!': {
       size_t a = ReadNumber(fmt, NativeMaxAlign());
       if (a == 0 || (a & (a - 1)) != 0) luaL_error(L, "alignment %d is not a power of 2", static_cast<int>(a));
       h->align = a;
       return 0;
     }
-    default:
-      luaL_error(L, "invalid format option '%c'", opt);
-      return 0;
+    default: luaL_error(L, "invalid format option '%c'", opt); return 0;
   }
 }
 
@@ -154,15 +140,13 @@ int Pack(lua_State* L) {
       case 'I': {
         lua_Number n = luaL_checknumber(L, arg);
         uint64_t v = lua_isinteger(L, arg) ? static_cast<uint64_t>(lua_tointeger(L, arg))
-                     : n < 0 ? static_cast<uint64_t>(static_cast<int64_t>(n))
-                             : static_cast<uint64_t>(n);
+                     : n < 0               ? static_cast<uint64_t>(static_cast<int64_t>(n))
+                                           : static_cast<uint64_t>(n);
         ++arg;
         PutInt(&b, v, h.little, size);
         break;
       }
-      case 'x':
-        luaL_addchar(&b, '\0');
-        break;
+      case 'x': luaL_addchar(&b, '\0'); break;
       case 'f': {
         float f = static_cast<float>(luaL_checknumber(L, arg++));
         PutBytes(&b, &f, sizeof f, h.little);
@@ -190,8 +174,7 @@ int Pack(lua_State* L) {
         ++arg;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     pos += size;
   }
@@ -250,8 +233,7 @@ int Unpack(lua_State* L) {
         lua_pushinteger(L, static_cast<lua_Integer>(GetInt(data + pos, h.little, false, size)));
         ++n;
         break;
-      case 'x':
-        break;
+      case 'x': break;
       case 'f': {
         char buf[sizeof(float)];
         std::memcpy(buf, data + pos, sizeof buf);
@@ -295,8 +277,7 @@ int Unpack(lua_State* L) {
         ++n;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     pos += size;
   }

@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/engine/Color.h"
-#include "platform/engine/DecodeLimits.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/DecodeLimits.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Physics2D.h"
@@ -182,15 +182,24 @@ void RegisterValues(Binder& b) {
       .prop("y", &Rect::y)
       .prop("width", &Rect::width)
       .prop("height", &Rect::height)
-      .prop("xMin", [](const Rect& r) { return r.xMin(); }, [](Rect& r, float v) { r.xMin(v); })
-      .prop("yMin", [](const Rect& r) { return r.yMin(); }, [](Rect& r, float v) { r.yMin(v); })
-      .prop("xMax", [](const Rect& r) { return r.xMax(); }, [](Rect& r, float v) { r.xMax(v); })
-      .prop("yMax", [](const Rect& r) { return r.yMax(); }, [](Rect& r, float v) { r.yMax(v); })
-      .prop("position", [](const Rect& r) { return r.position(); }, [](Rect& r, const Vector2& v) { r.position(v); })
-      .prop("size", [](const Rect& r) { return r.size(); }, [](Rect& r, const Vector2& v) { r.size(v); })
-      .prop("center", [](const Rect& r) { return r.center(); }, [](Rect& r, const Vector2& v) { r.center(v); })
-      .prop("min", [](const Rect& r) { return r.min(); }, [](Rect& r, const Vector2& v) { r.min(v); })
-      .prop("max", [](const Rect& r) { return r.max(); }, [](Rect& r, const Vector2& v) { r.max(v); })
+      .prop(
+          "xMin", [](const Rect& r) { return r.xMin(); }, [](Rect& r, float v) { r.xMin(v); })
+      .prop(
+          "yMin", [](const Rect& r) { return r.yMin(); }, [](Rect& r, float v) { r.yMin(v); })
+      .prop(
+          "xMax", [](const Rect& r) { return r.xMax(); }, [](Rect& r, float v) { r.xMax(v); })
+      .prop(
+          "yMax", [](const Rect& r) { return r.yMax(); }, [](Rect& r, float v) { r.yMax(v); })
+      .prop(
+          "position", [](const Rect& r) { return r.position(); }, [](Rect& r, const Vector2& v) { r.position(v); })
+      .prop(
+          "size", [](const Rect& r) { return r.size(); }, [](Rect& r, const Vector2& v) { r.size(v); })
+      .prop(
+          "center", [](const Rect& r) { return r.center(); }, [](Rect& r, const Vector2& v) { r.center(v); })
+      .prop(
+          "min", [](const Rect& r) { return r.min(); }, [](Rect& r, const Vector2& v) { r.min(v); })
+      .prop(
+          "max", [](const Rect& r) { return r.max(); }, [](Rect& r, const Vector2& v) { r.max(v); })
       .method("Set", [](Rect& r, float x, float y, float w, float h) { r.Set(x, y, w, h); })
       .method("Contains", [](const Rect& r, const Vector2& p) { return r.Contains(p); })
       .method("Contains", [](const Rect& r, const Vector3& p) { return r.Contains(p); })
@@ -281,7 +290,8 @@ void RegisterAssets(Binder& b) {
       .prop("rect", [](const Sprite& s) { return s.rect(); })
       .prop("textureRect", [](const Sprite& s) { return s.rect(); })
       .prop("pivot", [](const Sprite& s) { return s.pivot(); })
-      .prop("border", [](const Sprite& s) { return s.border(); }, [](Sprite& s, const Vector4& v) { s.border(v); })
+      .prop(
+          "border", [](const Sprite& s) { return s.border(); }, [](Sprite& s, const Vector4& v) { s.border(v); })
       .prop("pixelsPerUnit", [](const Sprite& s) { return s.pixelsPerUnit(); });
 
   b.cls<CharacterInfo>("CharacterInfo")
@@ -299,7 +309,8 @@ void RegisterAssets(Binder& b) {
       // A font by name: the built-in names give the default (CJK-capable) font.
       .fn("Named", [](const std::string& name) { return Font::Named(name); })
       .sprop("default", [] { return Font::Default(); })
-      .method("HasCharacter", [](const Font& f, int32_t ch) { return ch >= 0 && f.HasCharacter(static_cast<uint32_t>(ch)); })
+      .method("HasCharacter",
+              [](const Font& f, int32_t ch) { return ch >= 0 && f.HasCharacter(static_cast<uint32_t>(ch)); })
       .method(
           "RequestCharactersInTexture",
           [](Font& f, const std::string& chars, int32_t size, FontStyle) {
@@ -330,22 +341,30 @@ void RegisterAssets(Binder& b) {
 
 void RegisterRectTransform(Binder& b) {
   b.cls<RectTransform, Transform>("RectTransform")
-      .prop("anchorMin", [](const RectTransform& t) { return t.anchorMin(); },
-            [](RectTransform& t, const Vector2& v) { t.anchorMin(v); })
-      .prop("anchorMax", [](const RectTransform& t) { return t.anchorMax(); },
-            [](RectTransform& t, const Vector2& v) { t.anchorMax(v); })
-      .prop("pivot", [](const RectTransform& t) { return t.pivot(); },
-            [](RectTransform& t, const Vector2& v) { t.pivot(v); })
-      .prop("anchoredPosition", [](const RectTransform& t) { return t.anchoredPosition(); },
-            [](RectTransform& t, const Vector2& v) { t.anchoredPosition(v); })
-      .prop("anchoredPosition3D", [](const RectTransform& t) { return t.anchoredPosition3D(); },
-            [](RectTransform& t, const Vector3& v) { t.anchoredPosition3D(v); })
-      .prop("sizeDelta", [](const RectTransform& t) { return t.sizeDelta(); },
-            [](RectTransform& t, const Vector2& v) { t.sizeDelta(v); })
-      .prop("offsetMin", [](const RectTransform& t) { return t.offsetMin(); },
-            [](RectTransform& t, const Vector2& v) { t.offsetMin(v); })
-      .prop("offsetMax", [](const RectTransform& t) { return t.offsetMax(); },
-            [](RectTransform& t, const Vector2& v) { t.offsetMax(v); })
+      .prop(
+          "anchorMin", [](const RectTransform& t) { return t.anchorMin(); },
+          [](RectTransform& t, const Vector2& v) { t.anchorMin(v); })
+      .prop(
+          "anchorMax", [](const RectTransform& t) { return t.anchorMax(); },
+          [](RectTransform& t, const Vector2& v) { t.anchorMax(v); })
+      .prop(
+          "pivot", [](const RectTransform& t) { return t.pivot(); },
+          [](RectTransform& t, const Vector2& v) { t.pivot(v); })
+      .prop(
+          "anchoredPosition", [](const RectTransform& t) { return t.anchoredPosition(); },
+          [](RectTransform& t, const Vector2& v) { t.anchoredPosition(v); })
+      .prop(
+          "anchoredPosition3D", [](const RectTransform& t) { return t.anchoredPosition3D(); },
+          [](RectTransform& t, const Vector3& v) { t.anchoredPosition3D(v); })
+      .prop(
+          "sizeDelta", [](const RectTransform& t) { return t.sizeDelta(); },
+          [](RectTransform& t, const Vector2& v) { t.sizeDelta(v); })
+      .prop(
+          "offsetMin", [](const RectTransform& t) { return t.offsetMin(); },
+          [](RectTransform& t, const Vector2& v) { t.offsetMin(v); })
+      .prop(
+          "offsetMax", [](const RectTransform& t) { return t.offsetMax(); },
+          [](RectTransform& t, const Vector2& v) { t.offsetMax(v); })
       .prop("rect", [](const RectTransform& t) { return t.rect(); })
       // Corners lower-left, upper-left, upper-right, lower-right; a table given is filled too
       // (entries 1 to 4).
@@ -371,10 +390,8 @@ void RegisterRectTransform(Binder& b) {
           std::optional<Table>())
       .method("SetSizeWithCurrentAnchors",
               [](RectTransform& t, RectTransform::Axis axis, float size) { t.SetSizeWithCurrentAnchors(axis, size); })
-      .method("SetInsetAndSizeFromParentEdge",
-              [](RectTransform& t, RectTransform::Edge edge, float inset, float size) {
-                t.SetInsetAndSizeFromParentEdge(edge, inset, size);
-              })
+      .method("SetInsetAndSizeFromParentEdge", [](RectTransform& t, RectTransform::Edge edge, float inset,
+                                                  float size) { t.SetInsetAndSizeFromParentEdge(edge, inset, size); })
       // Rectangles are always current here; kept for scripts that ask.
       .method("ForceUpdateRectTransforms", [](RectTransform&) {});
   b.enm<RectTransform::Axis>("RectTransform.Axis")
@@ -391,44 +408,64 @@ void RegisterCanvases(Binder& b) {
   b.cls<UIBehaviour, Behaviour>("UIBehaviour").method("IsActive", [](const UIBehaviour& u) { return u.IsActive(); });
 
   b.cls<Canvas, UIBehaviour>("Canvas")
-      .prop("renderMode", [](const Canvas& c) { return c.renderMode(); }, [](Canvas& c, RenderMode m) { c.renderMode(m); })
-      .prop("sortingOrder", [](const Canvas& c) { return c.sortingOrder(); },
-            [](Canvas& c, int32_t v) { c.sortingOrder(v); })
-      .prop("overrideSorting", [](const Canvas& c) { return c.overrideSorting(); },
-            [](Canvas& c, bool v) { c.overrideSorting(v); })
-      .prop("sortingLayerName", [](const Canvas& c) { return c.sortingLayerName(); },
-            [](Canvas& c, std::string v) { c.sortingLayerName(std::move(v)); })
-      .prop("sortingLayerID", [](const Canvas& c) { return c.sortingLayerID(); },
-            [](Canvas& c, int32_t v) { c.sortingLayerID(v); })
-      .prop("scaleFactor", [](const Canvas& c) { return c.scaleFactor(); }, [](Canvas& c, float v) { c.scaleFactor(v); })
-      .prop("referencePixelsPerUnit", [](const Canvas& c) { return c.referencePixelsPerUnit(); },
-            [](Canvas& c, float v) { c.referencePixelsPerUnit(v); })
-      .prop("pixelPerfect", [](const Canvas& c) { return c.pixelPerfect(); }, [](Canvas& c, bool v) { c.pixelPerfect(v); })
+      .prop(
+          "renderMode", [](const Canvas& c) { return c.renderMode(); },
+          [](Canvas& c, RenderMode m) { c.renderMode(m); })
+      .prop(
+          "sortingOrder", [](const Canvas& c) { return c.sortingOrder(); },
+          [](Canvas& c, int32_t v) { c.sortingOrder(v); })
+      .prop(
+          "overrideSorting", [](const Canvas& c) { return c.overrideSorting(); },
+          [](Canvas& c, bool v) { c.overrideSorting(v); })
+      .prop(
+          "sortingLayerName", [](const Canvas& c) { return c.sortingLayerName(); },
+          [](Canvas& c, std::string v) { c.sortingLayerName(std::move(v)); })
+      .prop(
+          "sortingLayerID", [](const Canvas& c) { return c.sortingLayerID(); },
+          [](Canvas& c, int32_t v) { c.sortingLayerID(v); })
+      .prop(
+          "scaleFactor", [](const Canvas& c) { return c.scaleFactor(); }, [](Canvas& c, float v) { c.scaleFactor(v); })
+      .prop(
+          "referencePixelsPerUnit", [](const Canvas& c) { return c.referencePixelsPerUnit(); },
+          [](Canvas& c, float v) { c.referencePixelsPerUnit(v); })
+      .prop(
+          "pixelPerfect", [](const Canvas& c) { return c.pixelPerfect(); },
+          [](Canvas& c, bool v) { c.pixelPerfect(v); })
       .prop("isRootCanvas", [](const Canvas& c) { return c.isRootCanvas(); })
       .prop("rootCanvas", [](const Canvas& c) { return c.rootCanvas(); })
       .fn("ForceUpdateCanvases", [] { Canvas::ForceUpdateCanvases(); });
 
   b.cls<CanvasGroup, UIBehaviour>("CanvasGroup")
-      .prop("alpha", [](const CanvasGroup& g) { return g.alpha(); }, [](CanvasGroup& g, float v) { g.alpha(v); })
-      .prop("interactable", [](const CanvasGroup& g) { return g.interactable(); },
-            [](CanvasGroup& g, bool v) { g.interactable(v); })
-      .prop("blocksRaycasts", [](const CanvasGroup& g) { return g.blocksRaycasts(); },
-            [](CanvasGroup& g, bool v) { g.blocksRaycasts(v); })
-      .prop("ignoreParentGroups", [](const CanvasGroup& g) { return g.ignoreParentGroups(); },
-            [](CanvasGroup& g, bool v) { g.ignoreParentGroups(v); });
+      .prop(
+          "alpha", [](const CanvasGroup& g) { return g.alpha(); }, [](CanvasGroup& g, float v) { g.alpha(v); })
+      .prop(
+          "interactable", [](const CanvasGroup& g) { return g.interactable(); },
+          [](CanvasGroup& g, bool v) { g.interactable(v); })
+      .prop(
+          "blocksRaycasts", [](const CanvasGroup& g) { return g.blocksRaycasts(); },
+          [](CanvasGroup& g, bool v) { g.blocksRaycasts(v); })
+      .prop(
+          "ignoreParentGroups", [](const CanvasGroup& g) { return g.ignoreParentGroups(); },
+          [](CanvasGroup& g, bool v) { g.ignoreParentGroups(v); });
 
   using S = CanvasScaler;
   b.cls<S, UIBehaviour>("CanvasScaler")
-      .prop("uiScaleMode", [](const S& s) { return s.uiScaleMode(); }, [](S& s, S::ScaleMode m) { s.uiScaleMode(m); })
-      .prop("scaleFactor", [](const S& s) { return s.scaleFactor(); }, [](S& s, float v) { s.scaleFactor(v); })
-      .prop("referencePixelsPerUnit", [](const S& s) { return s.referencePixelsPerUnit(); },
-            [](S& s, float v) { s.referencePixelsPerUnit(v); })
-      .prop("referenceResolution", [](const S& s) { return s.referenceResolution(); },
-            [](S& s, const Vector2& v) { s.referenceResolution(v); })
-      .prop("screenMatchMode", [](const S& s) { return s.screenMatchMode(); },
-            [](S& s, S::ScreenMatchMode m) { s.screenMatchMode(m); })
-      .prop("matchWidthOrHeight", [](const S& s) { return s.matchWidthOrHeight(); },
-            [](S& s, float v) { s.matchWidthOrHeight(v); });
+      .prop(
+          "uiScaleMode", [](const S& s) { return s.uiScaleMode(); }, [](S& s, S::ScaleMode m) { s.uiScaleMode(m); })
+      .prop(
+          "scaleFactor", [](const S& s) { return s.scaleFactor(); }, [](S& s, float v) { s.scaleFactor(v); })
+      .prop(
+          "referencePixelsPerUnit", [](const S& s) { return s.referencePixelsPerUnit(); },
+          [](S& s, float v) { s.referencePixelsPerUnit(v); })
+      .prop(
+          "referenceResolution", [](const S& s) { return s.referenceResolution(); },
+          [](S& s, const Vector2& v) { s.referenceResolution(v); })
+      .prop(
+          "screenMatchMode", [](const S& s) { return s.screenMatchMode(); },
+          [](S& s, S::ScreenMatchMode m) { s.screenMatchMode(m); })
+      .prop(
+          "matchWidthOrHeight", [](const S& s) { return s.matchWidthOrHeight(); },
+          [](S& s, float v) { s.matchWidthOrHeight(v); });
   b.enm<S::ScaleMode>("CanvasScaler.ScaleMode")
       .value("ConstantPixelSize", S::ScaleMode::ConstantPixelSize)
       .value("ScaleWithScreenSize", S::ScaleMode::ScaleWithScreenSize)
@@ -439,17 +476,20 @@ void RegisterCanvases(Binder& b) {
       .value("Shrink", S::ScreenMatchMode::Shrink);
 
   b.cls<GraphicRaycaster, UIBehaviour>("GraphicRaycaster")
-      .prop("ignoreReversedGraphics", [](const GraphicRaycaster& r) { return r.ignoreReversedGraphics(); },
-            [](GraphicRaycaster& r, bool v) { r.ignoreReversedGraphics(v); })
+      .prop(
+          "ignoreReversedGraphics", [](const GraphicRaycaster& r) { return r.ignoreReversedGraphics(); },
+          [](GraphicRaycaster& r, bool v) { r.ignoreReversedGraphics(v); })
       .method("Raycast", [](const GraphicRaycaster& r, const Vector2& p) { return r.Raycast(p); })
       .fn("RaycastAll", [](const Vector2& p) { return GraphicRaycaster::RaycastAll(p); });
 }
 
 void RegisterGraphics(Binder& b) {
   b.cls<Graphic, UIBehaviour>("Graphic")
-      .prop("color", [](const Graphic& g) { return g.color(); }, [](Graphic& g, const Color& c) { g.color(c); })
-      .prop("raycastTarget", [](const Graphic& g) { return g.raycastTarget(); },
-            [](Graphic& g, bool v) { g.raycastTarget(v); })
+      .prop(
+          "color", [](const Graphic& g) { return g.color(); }, [](Graphic& g, const Color& c) { g.color(c); })
+      .prop(
+          "raycastTarget", [](const Graphic& g) { return g.raycastTarget(); },
+          [](Graphic& g, bool v) { g.raycastTarget(v); })
       .prop(
           "material",
           [](const Graphic& g) { return g.ownMaterial() ? g.ownMaterial() : Graphic::defaultGraphicMaterial(); },
@@ -465,26 +505,38 @@ void RegisterGraphics(Binder& b) {
       .method("CrossFadeAlpha", [](Graphic& g, float a, float d, bool ignore) { g.CrossFadeAlpha(a, d, ignore); })
       .method(
           "CrossFadeColor",
-          [](Graphic& g, const Color& c, float d, bool ignore, bool useAlpha) { g.CrossFadeColor(c, d, ignore, useAlpha); },
+          [](Graphic& g, const Color& c, float d, bool ignore, bool useAlpha) {
+            g.CrossFadeColor(c, d, ignore, useAlpha);
+          },
           true);
 
   b.cls<Image, Graphic>("Image")
-      .prop("sprite", [](const Image& i) { return i.sharedSprite(); },
-            [](Image& i, std::shared_ptr<Sprite> s) { i.sprite(std::move(s)); })
-      .prop("overrideSprite", [](const Image& i) { return i.sharedOverrideSprite(); },
-            [](Image& i, std::shared_ptr<Sprite> s) { i.overrideSprite(std::move(s)); })
-      .prop("type", [](const Image& i) { return i.type(); }, [](Image& i, Image::Type t) { i.type(t); })
-      .prop("preserveAspect", [](const Image& i) { return i.preserveAspect(); },
-            [](Image& i, bool v) { i.preserveAspect(v); })
-      .prop("fillCenter", [](const Image& i) { return i.fillCenter(); }, [](Image& i, bool v) { i.fillCenter(v); })
-      .prop("fillMethod", [](const Image& i) { return i.fillMethod(); },
-            [](Image& i, Image::FillMethod m) { i.fillMethod(m); })
-      .prop("fillAmount", [](const Image& i) { return i.fillAmount(); }, [](Image& i, float v) { i.fillAmount(v); })
-      .prop("fillClockwise", [](const Image& i) { return i.fillClockwise(); },
-            [](Image& i, bool v) { i.fillClockwise(v); })
-      .prop("fillOrigin", [](const Image& i) { return i.fillOrigin(); }, [](Image& i, int32_t v) { i.fillOrigin(v); })
-      .prop("pixelsPerUnitMultiplier", [](const Image& i) { return i.pixelsPerUnitMultiplier(); },
-            [](Image& i, float v) { i.pixelsPerUnitMultiplier(v); })
+      .prop(
+          "sprite", [](const Image& i) { return i.sharedSprite(); },
+          [](Image& i, std::shared_ptr<Sprite> s) { i.sprite(std::move(s)); })
+      .prop(
+          "overrideSprite", [](const Image& i) { return i.sharedOverrideSprite(); },
+          [](Image& i, std::shared_ptr<Sprite> s) { i.overrideSprite(std::move(s)); })
+      .prop(
+          "type", [](const Image& i) { return i.type(); }, [](Image& i, Image::Type t) { i.type(t); })
+      .prop(
+          "preserveAspect", [](const Image& i) { return i.preserveAspect(); },
+          [](Image& i, bool v) { i.preserveAspect(v); })
+      .prop(
+          "fillCenter", [](const Image& i) { return i.fillCenter(); }, [](Image& i, bool v) { i.fillCenter(v); })
+      .prop(
+          "fillMethod", [](const Image& i) { return i.fillMethod(); },
+          [](Image& i, Image::FillMethod m) { i.fillMethod(m); })
+      .prop(
+          "fillAmount", [](const Image& i) { return i.fillAmount(); }, [](Image& i, float v) { i.fillAmount(v); })
+      .prop(
+          "fillClockwise", [](const Image& i) { return i.fillClockwise(); },
+          [](Image& i, bool v) { i.fillClockwise(v); })
+      .prop(
+          "fillOrigin", [](const Image& i) { return i.fillOrigin(); }, [](Image& i, int32_t v) { i.fillOrigin(v); })
+      .prop(
+          "pixelsPerUnitMultiplier", [](const Image& i) { return i.pixelsPerUnitMultiplier(); },
+          [](Image& i, float v) { i.pixelsPerUnitMultiplier(v); })
       .prop("pixelsPerUnit", [](const Image& i) { return i.pixelsPerUnit(); })
       .prop("hasBorder", [](const Image& i) { return i.hasBorder(); })
       .prop("mainTexture", [](const Image& i) { return i.mainTexture(); })
@@ -505,38 +557,58 @@ void RegisterGraphics(Binder& b) {
   // Fill origins are numbers (fillOrigin); one table per fill method names them.
   b.enm<int32_t>("Image.OriginHorizontal").value("Left", 0).value("Right", 1);
   b.enm<int32_t>("Image.OriginVertical").value("Bottom", 0).value("Top", 1);
-  b.enm<int32_t>("Image.Origin90").value("BottomLeft", 0).value("TopLeft", 1).value("TopRight", 2).value("BottomRight", 3);
+  b.enm<int32_t>("Image.Origin90")
+      .value("BottomLeft", 0)
+      .value("TopLeft", 1)
+      .value("TopRight", 2)
+      .value("BottomRight", 3);
   b.enm<int32_t>("Image.Origin180").value("Bottom", 0).value("Left", 1).value("Top", 2).value("Right", 3);
   b.enm<int32_t>("Image.Origin360").value("Bottom", 0).value("Right", 1).value("Top", 2).value("Left", 3);
 
   b.cls<RawImage, Graphic>("RawImage")
-      .prop("texture", [](const RawImage& r) { return r.sharedTexture(); },
-            [](RawImage& r, std::shared_ptr<Texture2D> t) { r.texture(std::move(t)); })
-      .prop("uvRect", [](const RawImage& r) { return r.uvRect(); }, [](RawImage& r, const Rect& v) { r.uvRect(v); })
+      .prop(
+          "texture", [](const RawImage& r) { return r.sharedTexture(); },
+          [](RawImage& r, std::shared_ptr<Texture2D> t) { r.texture(std::move(t)); })
+      .prop(
+          "uvRect", [](const RawImage& r) { return r.uvRect(); }, [](RawImage& r, const Rect& v) { r.uvRect(v); })
       .prop("mainTexture", [](const RawImage& r) { return r.mainTexture(); })
       .method("SetNativeSize", [](RawImage& r) { r.SetNativeSize(); });
 
   b.cls<Text, Graphic>("Text")
-      .prop("text", [](const Text& t) { return t.text(); }, [](Text& t, std::string v) { t.text(std::move(v)); })
-      .prop("font", [](const Text& t) { return t.sharedFont(); }, [](Text& t, std::shared_ptr<Font> f) { t.font(std::move(f)); })
-      .prop("fontSize", [](const Text& t) { return t.fontSize(); }, [](Text& t, int32_t v) { t.fontSize(v); })
-      .prop("fontStyle", [](const Text& t) { return t.fontStyle(); }, [](Text& t, FontStyle s) { t.fontStyle(s); })
-      .prop("lineSpacing", [](const Text& t) { return t.lineSpacing(); }, [](Text& t, float v) { t.lineSpacing(v); })
-      .prop("supportRichText", [](const Text& t) { return t.supportRichText(); },
-            [](Text& t, bool v) { t.supportRichText(v); })
-      .prop("alignment", [](const Text& t) { return t.alignment(); }, [](Text& t, TextAnchor a) { t.alignment(a); })
-      .prop("alignByGeometry", [](const Text& t) { return t.alignByGeometry(); },
-            [](Text& t, bool v) { t.alignByGeometry(v); })
-      .prop("horizontalOverflow", [](const Text& t) { return t.horizontalOverflow(); },
-            [](Text& t, HorizontalWrapMode m) { t.horizontalOverflow(m); })
-      .prop("verticalOverflow", [](const Text& t) { return t.verticalOverflow(); },
-            [](Text& t, VerticalWrapMode m) { t.verticalOverflow(m); })
-      .prop("resizeTextForBestFit", [](const Text& t) { return t.resizeTextForBestFit(); },
-            [](Text& t, bool v) { t.resizeTextForBestFit(v); })
-      .prop("resizeTextMinSize", [](const Text& t) { return t.resizeTextMinSize(); },
-            [](Text& t, int32_t v) { t.resizeTextMinSize(v); })
-      .prop("resizeTextMaxSize", [](const Text& t) { return t.resizeTextMaxSize(); },
-            [](Text& t, int32_t v) { t.resizeTextMaxSize(v); })
+      .prop(
+          "text", [](const Text& t) { return t.text(); }, [](Text& t, std::string v) { t.text(std::move(v)); })
+      .prop(
+          "font", [](const Text& t) { return t.sharedFont(); },
+          [](Text& t, std::shared_ptr<Font> f) { t.font(std::move(f)); })
+      .prop(
+          "fontSize", [](const Text& t) { return t.fontSize(); }, [](Text& t, int32_t v) { t.fontSize(v); })
+      .prop(
+          "fontStyle", [](const Text& t) { return t.fontStyle(); }, [](Text& t, FontStyle s) { t.fontStyle(s); })
+      .prop(
+          "lineSpacing", [](const Text& t) { return t.lineSpacing(); }, [](Text& t, float v) { t.lineSpacing(v); })
+      .prop(
+          "supportRichText", [](const Text& t) { return t.supportRichText(); },
+          [](Text& t, bool v) { t.supportRichText(v); })
+      .prop(
+          "alignment", [](const Text& t) { return t.alignment(); }, [](Text& t, TextAnchor a) { t.alignment(a); })
+      .prop(
+          "alignByGeometry", [](const Text& t) { return t.alignByGeometry(); },
+          [](Text& t, bool v) { t.alignByGeometry(v); })
+      .prop(
+          "horizontalOverflow", [](const Text& t) { return t.horizontalOverflow(); },
+          [](Text& t, HorizontalWrapMode m) { t.horizontalOverflow(m); })
+      .prop(
+          "verticalOverflow", [](const Text& t) { return t.verticalOverflow(); },
+          [](Text& t, VerticalWrapMode m) { t.verticalOverflow(m); })
+      .prop(
+          "resizeTextForBestFit", [](const Text& t) { return t.resizeTextForBestFit(); },
+          [](Text& t, bool v) { t.resizeTextForBestFit(v); })
+      .prop(
+          "resizeTextMinSize", [](const Text& t) { return t.resizeTextMinSize(); },
+          [](Text& t, int32_t v) { t.resizeTextMinSize(v); })
+      .prop(
+          "resizeTextMaxSize", [](const Text& t) { return t.resizeTextMaxSize(); },
+          [](Text& t, int32_t v) { t.resizeTextMaxSize(v); })
       .prop("preferredWidth", [](const Text& t) { return t.preferredWidth(); })
       .prop("preferredHeight", [](const Text& t) { return t.preferredHeight(); })
       .prop("mainTexture", [](const Text& t) { return t.mainTexture(); })
@@ -548,12 +620,15 @@ void RegisterGraphics(Binder& b) {
 void RegisterControls(Binder& b) {
   using Sel = Selectable;
   b.cls<Sel, UIBehaviour>("Selectable")
-      .prop("interactable", [](const Sel& s) { return s.interactable(); }, [](Sel& s, bool v) { s.interactable(v); })
-      .prop("transition", [](const Sel& s) { return s.transition(); },
-            [](Sel& s, Sel::Transition t) { s.transition(t); })
-      .prop("colors", [](const Sel& s) { return s.colors(); }, [](Sel& s, const ColorBlock& c) { s.colors(c); })
-      .prop("targetGraphic", [](const Sel& s) { return s.targetGraphic(); },
-            [](Sel& s, Graphic* g) { s.targetGraphic(g); })
+      .prop(
+          "interactable", [](const Sel& s) { return s.interactable(); }, [](Sel& s, bool v) { s.interactable(v); })
+      .prop(
+          "transition", [](const Sel& s) { return s.transition(); }, [](Sel& s, Sel::Transition t) { s.transition(t); })
+      .prop(
+          "colors", [](const Sel& s) { return s.colors(); }, [](Sel& s, const ColorBlock& c) { s.colors(c); })
+      .prop(
+          "targetGraphic", [](const Sel& s) { return s.targetGraphic(); },
+          [](Sel& s, Graphic* g) { s.targetGraphic(g); })
       .prop("image", [](const Sel& s) { return s.image(); })
       .method("IsInteractable", [](const Sel& s) { return s.IsInteractable(); })
       .method("Select", [](Sel& s) { s.Select(); });
@@ -571,35 +646,50 @@ void RegisterControls(Binder& b) {
   b.cls<Button, Sel>("Button").prop("onClick", [](Button& btn) { return EventOf<Button>(btn, ButtonClick{}); });
 
   b.cls<ToggleGroup, UIBehaviour>("ToggleGroup")
-      .prop("allowSwitchOff", [](const ToggleGroup& g) { return g.allowSwitchOff(); },
-            [](ToggleGroup& g, bool v) { g.allowSwitchOff(v); })
+      .prop(
+          "allowSwitchOff", [](const ToggleGroup& g) { return g.allowSwitchOff(); },
+          [](ToggleGroup& g, bool v) { g.allowSwitchOff(v); })
       .method("RegisterToggle", [](ToggleGroup& g, Toggle* t) { g.RegisterToggle(t); })
       .method("UnregisterToggle", [](ToggleGroup& g, Toggle* t) { g.UnregisterToggle(t); })
-      .method("NotifyToggleOn", [](ToggleGroup& g, Toggle* t, bool send) { g.NotifyToggleOn(t, send); }, true)
+      .method(
+          "NotifyToggleOn", [](ToggleGroup& g, Toggle* t, bool send) { g.NotifyToggleOn(t, send); }, true)
       .method("AnyTogglesOn", [](const ToggleGroup& g) { return g.AnyTogglesOn(); })
       .method("ActiveToggles", [](const ToggleGroup& g) { return g.ActiveToggles(); })
-      .method("SetAllTogglesOff", [](ToggleGroup& g, bool send) { g.SetAllTogglesOff(send); }, true)
+      .method(
+          "SetAllTogglesOff", [](ToggleGroup& g, bool send) { g.SetAllTogglesOff(send); }, true)
       .method("EnsureValidState", [](ToggleGroup& g) { g.EnsureValidState(); });
 
   b.cls<Toggle, Sel>("Toggle")
-      .prop("isOn", [](const Toggle& t) { return t.isOn(); }, [](Toggle& t, bool v) { t.isOn(v); })
-      .prop("group", [](const Toggle& t) { return t.group(); }, [](Toggle& t, ToggleGroup* g) { t.group(g); })
-      .prop("graphic", [](const Toggle& t) { return t.graphic(); }, [](Toggle& t, Graphic* g) { t.graphic(g); })
+      .prop(
+          "isOn", [](const Toggle& t) { return t.isOn(); }, [](Toggle& t, bool v) { t.isOn(v); })
+      .prop(
+          "group", [](const Toggle& t) { return t.group(); }, [](Toggle& t, ToggleGroup* g) { t.group(g); })
+      .prop(
+          "graphic", [](const Toggle& t) { return t.graphic(); }, [](Toggle& t, Graphic* g) { t.graphic(g); })
       .prop("onValueChanged", [](Toggle& t) { return EventOf<Toggle, bool>(t, ToggleChange{}); })
       .method("SetIsOnWithoutNotify", [](Toggle& t, bool v) { t.SetIsOnWithoutNotify(v); });
 
   b.cls<Slider, Sel>("Slider")
-      .prop("minValue", [](const Slider& s) { return s.minValue(); }, [](Slider& s, float v) { s.minValue(v); })
-      .prop("maxValue", [](const Slider& s) { return s.maxValue(); }, [](Slider& s, float v) { s.maxValue(v); })
-      .prop("wholeNumbers", [](const Slider& s) { return s.wholeNumbers(); }, [](Slider& s, bool v) { s.wholeNumbers(v); })
-      .prop("value", [](const Slider& s) { return s.value(); }, [](Slider& s, float v) { s.value(v); })
-      .prop("normalizedValue", [](const Slider& s) { return s.normalizedValue(); },
-            [](Slider& s, float v) { s.normalizedValue(v); })
-      .prop("direction", [](const Slider& s) { return s.direction(); },
-            [](Slider& s, SliderDirection d) { s.direction(d); })
-      .prop("fillRect", [](const Slider& s) { return s.fillRect(); }, [](Slider& s, RectTransform* r) { s.fillRect(r); })
-      .prop("handleRect", [](const Slider& s) { return s.handleRect(); },
-            [](Slider& s, RectTransform* r) { s.handleRect(r); })
+      .prop(
+          "minValue", [](const Slider& s) { return s.minValue(); }, [](Slider& s, float v) { s.minValue(v); })
+      .prop(
+          "maxValue", [](const Slider& s) { return s.maxValue(); }, [](Slider& s, float v) { s.maxValue(v); })
+      .prop(
+          "wholeNumbers", [](const Slider& s) { return s.wholeNumbers(); },
+          [](Slider& s, bool v) { s.wholeNumbers(v); })
+      .prop(
+          "value", [](const Slider& s) { return s.value(); }, [](Slider& s, float v) { s.value(v); })
+      .prop(
+          "normalizedValue", [](const Slider& s) { return s.normalizedValue(); },
+          [](Slider& s, float v) { s.normalizedValue(v); })
+      .prop(
+          "direction", [](const Slider& s) { return s.direction(); },
+          [](Slider& s, SliderDirection d) { s.direction(d); })
+      .prop(
+          "fillRect", [](const Slider& s) { return s.fillRect(); }, [](Slider& s, RectTransform* r) { s.fillRect(r); })
+      .prop(
+          "handleRect", [](const Slider& s) { return s.handleRect(); },
+          [](Slider& s, RectTransform* r) { s.handleRect(r); })
       .prop("onValueChanged", [](Slider& s) { return EventOf<Slider, float>(s, SliderChange{}); })
       .method("SetValueWithoutNotify", [](Slider& s, float v) { s.SetValueWithoutNotify(v); });
   for (const char* name : {"Slider.Direction", "Scrollbar.Direction"}) {
@@ -611,54 +701,71 @@ void RegisterControls(Binder& b) {
   }
 
   b.cls<Scrollbar, Sel>("Scrollbar")
-      .prop("value", [](const Scrollbar& s) { return s.value(); }, [](Scrollbar& s, float v) { s.value(v); })
-      .prop("size", [](const Scrollbar& s) { return s.size(); }, [](Scrollbar& s, float v) { s.size(v); })
-      .prop("numberOfSteps", [](const Scrollbar& s) { return s.numberOfSteps(); },
-            [](Scrollbar& s, int32_t v) { s.numberOfSteps(v); })
-      .prop("direction", [](const Scrollbar& s) { return s.direction(); },
-            [](Scrollbar& s, SliderDirection d) { s.direction(d); })
-      .prop("handleRect", [](const Scrollbar& s) { return s.handleRect(); },
-            [](Scrollbar& s, RectTransform* r) { s.handleRect(r); })
+      .prop(
+          "value", [](const Scrollbar& s) { return s.value(); }, [](Scrollbar& s, float v) { s.value(v); })
+      .prop(
+          "size", [](const Scrollbar& s) { return s.size(); }, [](Scrollbar& s, float v) { s.size(v); })
+      .prop(
+          "numberOfSteps", [](const Scrollbar& s) { return s.numberOfSteps(); },
+          [](Scrollbar& s, int32_t v) { s.numberOfSteps(v); })
+      .prop(
+          "direction", [](const Scrollbar& s) { return s.direction(); },
+          [](Scrollbar& s, SliderDirection d) { s.direction(d); })
+      .prop(
+          "handleRect", [](const Scrollbar& s) { return s.handleRect(); },
+          [](Scrollbar& s, RectTransform* r) { s.handleRect(r); })
       .prop("onValueChanged", [](Scrollbar& s) { return EventOf<Scrollbar, float>(s, ScrollbarChange{}); })
       .method("SetValueWithoutNotify", [](Scrollbar& s, float v) { s.SetValueWithoutNotify(v); });
 
   using IF = InputField;
   b.cls<IF, Sel>("InputField")
-      .prop("text", [](const IF& f) { return f.text(); }, [](IF& f, std::string v) { f.text(std::move(v)); })
-      .prop("characterLimit", [](const IF& f) { return f.characterLimit(); }, [](IF& f, int32_t v) { f.characterLimit(v); })
-      .prop("contentType", [](const IF& f) { return f.contentType(); }, [](IF& f, IF::ContentType t) { f.contentType(t); })
-      .prop("lineType", [](const IF& f) { return f.lineType(); }, [](IF& f, IF::LineType t) { f.lineType(t); })
+      .prop(
+          "text", [](const IF& f) { return f.text(); }, [](IF& f, std::string v) { f.text(std::move(v)); })
+      .prop(
+          "characterLimit", [](const IF& f) { return f.characterLimit(); },
+          [](IF& f, int32_t v) { f.characterLimit(v); })
+      .prop(
+          "contentType", [](const IF& f) { return f.contentType(); },
+          [](IF& f, IF::ContentType t) { f.contentType(t); })
+      .prop(
+          "lineType", [](const IF& f) { return f.lineType(); }, [](IF& f, IF::LineType t) { f.lineType(t); })
       .prop("multiLine", [](const IF& f) { return f.multiLine(); })
-      .prop("readOnly", [](const IF& f) { return f.readOnly(); }, [](IF& f, bool v) { f.readOnly(v); })
+      .prop(
+          "readOnly", [](const IF& f) { return f.readOnly(); }, [](IF& f, bool v) { f.readOnly(v); })
       // The masking character as a character code.
-      .prop("asteriskChar", [](const IF& f) { return static_cast<int32_t>(static_cast<unsigned char>(f.asteriskChar())); },
-            [](IF& f, int32_t c) {
-              if (c > 0 && c < 0x80) f.asteriskChar(static_cast<char>(c));
-            })
-      .prop("textComponent", [](const IF& f) { return f.textComponent(); }, [](IF& f, Text* t) { f.textComponent(t); })
-      .prop("placeholder", [](const IF& f) { return f.placeholder(); }, [](IF& f, Graphic* g) { f.placeholder(g); })
+      .prop(
+          "asteriskChar",
+          [](const IF& f) { return static_cast<int32_t>(static_cast<unsigned char>(f.asteriskChar())); },
+          [](IF& f, int32_t c) {
+            if (c > 0 && c < 0x80) f.asteriskChar(static_cast<char>(c));
+          })
+      .prop(
+          "textComponent", [](const IF& f) { return f.textComponent(); }, [](IF& f, Text* t) { f.textComponent(t); })
+      .prop(
+          "placeholder", [](const IF& f) { return f.placeholder(); }, [](IF& f, Graphic* g) { f.placeholder(g); })
       .prop("isFocused", [](const IF& f) { return f.isFocused(); })
       .prop("onValueChanged", [](IF& f) { return EventOf<IF, const std::string&>(f, InputChange{}); })
       .prop("onEndEdit", [](IF& f) { return EventOf<IF, const std::string&>(f, InputEndEdit{}); })
       .prop("onSubmit", [](IF& f) { return EventOf<IF, const std::string&>(f, InputSubmit{}); })
       // A Lua function (text, position, character code) -> character code to insert, 0 to drop.
-      .prop("onValidateInput", [](IF&) { return std::function<uint32_t(const std::string&, int32_t, uint32_t)>(); },
-            [](IF& f, std::optional<Function<int64_t(const std::string&, int32_t, int64_t)>> fn) {
-              if (!fn || !fn->valid()) {
-                f.onValidateInput = nullptr;
-                return;
+      .prop(
+          "onValidateInput", [](IF&) { return std::function<uint32_t(const std::string&, int32_t, uint32_t)>(); },
+          [](IF& f, std::optional<Function<int64_t(const std::string&, int32_t, int64_t)>> fn) {
+            if (!fn || !fn->valid()) {
+              f.onValidateInput = nullptr;
+              return;
+            }
+            f.onValidateInput = [fn = *fn](const std::string& text, int32_t pos, uint32_t ch) -> uint32_t {
+              if (!fn.valid()) return ch;
+              try {
+                int64_t r = fn(text, pos, static_cast<int64_t>(ch));
+                return r > 0 && r <= 0x10FFFF ? static_cast<uint32_t>(r) : 0;
+              } catch (const std::exception& e) {
+                Debug::LogError(std::string("input validation: ") + e.what());
+                return 0;
               }
-              f.onValidateInput = [fn = *fn](const std::string& text, int32_t pos, uint32_t ch) -> uint32_t {
-                if (!fn.valid()) return ch;
-                try {
-                  int64_t r = fn(text, pos, static_cast<int64_t>(ch));
-                  return r > 0 && r <= 0x10FFFF ? static_cast<uint32_t>(r) : 0;
-                } catch (const std::exception& e) {
-                  Debug::LogError(std::string("input validation: ") + e.what());
-                  return 0;
-                }
-              };
-            })
+            };
+          })
       .method("SetTextWithoutNotify", [](IF& f, std::string v) { f.SetTextWithoutNotify(std::move(v)); })
       .method("ActivateInputField", [](IF& f) { f.ActivateInputField(); })
       .method("DeactivateInputField", [](IF& f) { f.DeactivateInputField(); })
@@ -686,9 +793,11 @@ void RegisterControls(Binder& b) {
 void RegisterLayout(Binder& b) {
   using LG = LayoutGroup;
   b.cls<LG, UIBehaviour>("LayoutGroup")
-      .prop("padding", [](const LG& g) { return g.padding(); }, [](LG& g, const RectOffset& p) { g.padding(p); })
-      .prop("childAlignment", [](const LG& g) { return g.childAlignment(); },
-            [](LG& g, TextAnchor a) { g.childAlignment(a); })
+      .prop(
+          "padding", [](const LG& g) { return g.padding(); }, [](LG& g, const RectOffset& p) { g.padding(p); })
+      .prop(
+          "childAlignment", [](const LG& g) { return g.childAlignment(); },
+          [](LG& g, TextAnchor a) { g.childAlignment(a); })
       .prop("minWidth", [](const LG& g) { return g.minWidth(); })
       .prop("preferredWidth", [](const LG& g) { return g.preferredWidth(); })
       .prop("flexibleWidth", [](const LG& g) { return g.flexibleWidth(); })
@@ -702,35 +811,49 @@ void RegisterLayout(Binder& b) {
 
   using HV = HorizontalOrVerticalLayoutGroup;
   b.cls<HV, LG>("HorizontalOrVerticalLayoutGroup")
-      .prop("spacing", [](const HV& g) { return g.spacing(); }, [](HV& g, float v) { g.spacing(v); })
-      .prop("childForceExpandWidth", [](const HV& g) { return g.childForceExpandWidth(); },
-            [](HV& g, bool v) { g.childForceExpandWidth(v); })
-      .prop("childForceExpandHeight", [](const HV& g) { return g.childForceExpandHeight(); },
-            [](HV& g, bool v) { g.childForceExpandHeight(v); })
-      .prop("childControlWidth", [](const HV& g) { return g.childControlWidth(); },
-            [](HV& g, bool v) { g.childControlWidth(v); })
-      .prop("childControlHeight", [](const HV& g) { return g.childControlHeight(); },
-            [](HV& g, bool v) { g.childControlHeight(v); })
-      .prop("reverseArrangement", [](const HV& g) { return g.reverseArrangement(); },
-            [](HV& g, bool v) { g.reverseArrangement(v); });
+      .prop(
+          "spacing", [](const HV& g) { return g.spacing(); }, [](HV& g, float v) { g.spacing(v); })
+      .prop(
+          "childForceExpandWidth", [](const HV& g) { return g.childForceExpandWidth(); },
+          [](HV& g, bool v) { g.childForceExpandWidth(v); })
+      .prop(
+          "childForceExpandHeight", [](const HV& g) { return g.childForceExpandHeight(); },
+          [](HV& g, bool v) { g.childForceExpandHeight(v); })
+      .prop(
+          "childControlWidth", [](const HV& g) { return g.childControlWidth(); },
+          [](HV& g, bool v) { g.childControlWidth(v); })
+      .prop(
+          "childControlHeight", [](const HV& g) { return g.childControlHeight(); },
+          [](HV& g, bool v) { g.childControlHeight(v); })
+      .prop(
+          "reverseArrangement", [](const HV& g) { return g.reverseArrangement(); },
+          [](HV& g, bool v) { g.reverseArrangement(v); });
   b.cls<HorizontalLayoutGroup, HV>("HorizontalLayoutGroup");
   b.cls<VerticalLayoutGroup, HV>("VerticalLayoutGroup");
 
   using GG = GridLayoutGroup;
   b.cls<GG, LG>("GridLayoutGroup")
-      .prop("startCorner", [](const GG& g) { return g.startCorner(); }, [](GG& g, GG::Corner c) { g.startCorner(c); })
-      .prop("startAxis", [](const GG& g) { return g.startAxis(); }, [](GG& g, GG::Axis a) { g.startAxis(a); })
-      .prop("cellSize", [](const GG& g) { return g.cellSize(); }, [](GG& g, const Vector2& v) { g.cellSize(v); })
-      .prop("spacing", [](const GG& g) { return g.spacing(); }, [](GG& g, const Vector2& v) { g.spacing(v); })
-      .prop("constraint", [](const GG& g) { return g.constraint(); }, [](GG& g, GG::Constraint c) { g.constraint(c); })
-      .prop("constraintCount", [](const GG& g) { return g.constraintCount(); },
-            [](GG& g, int32_t v) { g.constraintCount(v); });
+      .prop(
+          "startCorner", [](const GG& g) { return g.startCorner(); }, [](GG& g, GG::Corner c) { g.startCorner(c); })
+      .prop(
+          "startAxis", [](const GG& g) { return g.startAxis(); }, [](GG& g, GG::Axis a) { g.startAxis(a); })
+      .prop(
+          "cellSize", [](const GG& g) { return g.cellSize(); }, [](GG& g, const Vector2& v) { g.cellSize(v); })
+      .prop(
+          "spacing", [](const GG& g) { return g.spacing(); }, [](GG& g, const Vector2& v) { g.spacing(v); })
+      .prop(
+          "constraint", [](const GG& g) { return g.constraint(); }, [](GG& g, GG::Constraint c) { g.constraint(c); })
+      .prop(
+          "constraintCount", [](const GG& g) { return g.constraintCount(); },
+          [](GG& g, int32_t v) { g.constraintCount(v); });
   b.enm<GG::Corner>("GridLayoutGroup.Corner")
       .value("UpperLeft", GG::Corner::UpperLeft)
       .value("UpperRight", GG::Corner::UpperRight)
       .value("LowerLeft", GG::Corner::LowerLeft)
       .value("LowerRight", GG::Corner::LowerRight);
-  b.enm<GG::Axis>("GridLayoutGroup.Axis").value("Horizontal", GG::Axis::Horizontal).value("Vertical", GG::Axis::Vertical);
+  b.enm<GG::Axis>("GridLayoutGroup.Axis")
+      .value("Horizontal", GG::Axis::Horizontal)
+      .value("Vertical", GG::Axis::Vertical);
   b.enm<GG::Constraint>("GridLayoutGroup.Constraint")
       .value("Flexible", GG::Constraint::Flexible)
       .value("FixedColumnCount", GG::Constraint::FixedColumnCount)
@@ -738,20 +861,32 @@ void RegisterLayout(Binder& b) {
 
   using LE = LayoutElement;
   b.cls<LE, UIBehaviour>("LayoutElement")
-      .prop("ignoreLayout", [](const LE& e) { return e.ignoreLayout(); }, [](LE& e, bool v) { e.ignoreLayout(v); })
-      .prop("minWidth", [](const LE& e) { return e.minWidth(); }, [](LE& e, float v) { e.minWidth(v); })
-      .prop("minHeight", [](const LE& e) { return e.minHeight(); }, [](LE& e, float v) { e.minHeight(v); })
-      .prop("preferredWidth", [](const LE& e) { return e.preferredWidth(); }, [](LE& e, float v) { e.preferredWidth(v); })
-      .prop("preferredHeight", [](const LE& e) { return e.preferredHeight(); },
-            [](LE& e, float v) { e.preferredHeight(v); })
-      .prop("flexibleWidth", [](const LE& e) { return e.flexibleWidth(); }, [](LE& e, float v) { e.flexibleWidth(v); })
-      .prop("flexibleHeight", [](const LE& e) { return e.flexibleHeight(); }, [](LE& e, float v) { e.flexibleHeight(v); })
-      .prop("layoutPriority", [](const LE& e) { return e.layoutPriority(); }, [](LE& e, int32_t v) { e.layoutPriority(v); });
+      .prop(
+          "ignoreLayout", [](const LE& e) { return e.ignoreLayout(); }, [](LE& e, bool v) { e.ignoreLayout(v); })
+      .prop(
+          "minWidth", [](const LE& e) { return e.minWidth(); }, [](LE& e, float v) { e.minWidth(v); })
+      .prop(
+          "minHeight", [](const LE& e) { return e.minHeight(); }, [](LE& e, float v) { e.minHeight(v); })
+      .prop(
+          "preferredWidth", [](const LE& e) { return e.preferredWidth(); }, [](LE& e, float v) { e.preferredWidth(v); })
+      .prop(
+          "preferredHeight", [](const LE& e) { return e.preferredHeight(); },
+          [](LE& e, float v) { e.preferredHeight(v); })
+      .prop(
+          "flexibleWidth", [](const LE& e) { return e.flexibleWidth(); }, [](LE& e, float v) { e.flexibleWidth(v); })
+      .prop(
+          "flexibleHeight", [](const LE& e) { return e.flexibleHeight(); }, [](LE& e, float v) { e.flexibleHeight(v); })
+      .prop(
+          "layoutPriority", [](const LE& e) { return e.layoutPriority(); },
+          [](LE& e, int32_t v) { e.layoutPriority(v); });
 
   using CSF = ContentSizeFitter;
   b.cls<CSF, UIBehaviour>("ContentSizeFitter")
-      .prop("horizontalFit", [](const CSF& f) { return f.horizontalFit(); }, [](CSF& f, CSF::FitMode m) { f.horizontalFit(m); })
-      .prop("verticalFit", [](const CSF& f) { return f.verticalFit(); }, [](CSF& f, CSF::FitMode m) { f.verticalFit(m); })
+      .prop(
+          "horizontalFit", [](const CSF& f) { return f.horizontalFit(); },
+          [](CSF& f, CSF::FitMode m) { f.horizontalFit(m); })
+      .prop(
+          "verticalFit", [](const CSF& f) { return f.verticalFit(); }, [](CSF& f, CSF::FitMode m) { f.verticalFit(m); })
       .method("SetLayoutHorizontal", [](CSF& f) { f.SetLayoutHorizontal(); })
       .method("SetLayoutVertical", [](CSF& f) { f.SetLayoutVertical(); });
   b.enm<CSF::FitMode>("ContentSizeFitter.FitMode")
@@ -761,8 +896,10 @@ void RegisterLayout(Binder& b) {
 
   b.cls<LayoutUtility>("LayoutUtility")
       .fn("GetMinSize", [](const RectTransform* r, int32_t axis) { return LayoutUtility::GetMinSize(r, axis); })
-      .fn("GetPreferredSize", [](const RectTransform* r, int32_t axis) { return LayoutUtility::GetPreferredSize(r, axis); })
-      .fn("GetFlexibleSize", [](const RectTransform* r, int32_t axis) { return LayoutUtility::GetFlexibleSize(r, axis); })
+      .fn("GetPreferredSize",
+          [](const RectTransform* r, int32_t axis) { return LayoutUtility::GetPreferredSize(r, axis); })
+      .fn("GetFlexibleSize",
+          [](const RectTransform* r, int32_t axis) { return LayoutUtility::GetFlexibleSize(r, axis); })
       .fn("GetMinWidth", [](const RectTransform* r) { return LayoutUtility::GetMinWidth(r); })
       .fn("GetPreferredWidth", [](const RectTransform* r) { return LayoutUtility::GetPreferredWidth(r); })
       .fn("GetFlexibleWidth", [](const RectTransform* r) { return LayoutUtility::GetFlexibleWidth(r); })
@@ -777,18 +914,26 @@ void RegisterLayout(Binder& b) {
 
 void RegisterPhysics2D(Binder& b) {
   b.cls<Collider2D, Behaviour>("Collider2D")
-      .prop("isTrigger", [](const Collider2D& c) { return c.isTrigger(); }, [](Collider2D& c, bool v) { c.isTrigger(v); })
-      .prop("offset", [](const Collider2D& c) { return c.offset(); },
-            [](Collider2D& c, const Vector2& v) { c.offset(v); })
+      .prop(
+          "isTrigger", [](const Collider2D& c) { return c.isTrigger(); }, [](Collider2D& c, bool v) { c.isTrigger(v); })
+      .prop(
+          "offset", [](const Collider2D& c) { return c.offset(); },
+          [](Collider2D& c, const Vector2& v) { c.offset(v); })
       .prop("bounds", [](const Collider2D& c) { return c.bounds(); })
       .method("OverlapPoint", [](const Collider2D& c, const Vector2& p) { return c.OverlapPoint(p); });
   b.cls<BoxCollider2D, Collider2D>("BoxCollider2D")
-      .prop("size", [](const BoxCollider2D& c) { return c.size(); }, [](BoxCollider2D& c, const Vector2& v) { c.size(v); });
+      .prop(
+          "size", [](const BoxCollider2D& c) { return c.size(); },
+          [](BoxCollider2D& c, const Vector2& v) { c.size(v); });
   b.cls<Physics2D>("Physics2D")
-      .fn("OverlapAreaAll", [](const Vector2& a, const Vector2& c, int32_t mask) { return Physics2D::OverlapAreaAll(a, c, mask); },
-          -1)
-      .fn("OverlapArea", [](const Vector2& a, const Vector2& c, int32_t mask) { return Physics2D::OverlapArea(a, c, mask); }, -1)
-      .fn("OverlapPointAll", [](const Vector2& p, int32_t mask) { return Physics2D::OverlapPointAll(p, mask); }, -1);
+      .fn(
+          "OverlapAreaAll",
+          [](const Vector2& a, const Vector2& c, int32_t mask) { return Physics2D::OverlapAreaAll(a, c, mask); }, -1)
+      .fn(
+          "OverlapArea",
+          [](const Vector2& a, const Vector2& c, int32_t mask) { return Physics2D::OverlapArea(a, c, mask); }, -1)
+      .fn(
+          "OverlapPointAll", [](const Vector2& p, int32_t mask) { return Physics2D::OverlapPointAll(p, mask); }, -1);
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ JavaObjectRef MakeLocation(const AMapLocationSDK::Reply& reply) {
     fix.locationType = 0;
     fix.latitude = fix.longitude = fix.altitude = 0.0;
     fix.accuracy = 0.0f;
-    for (std::string* t : {&fix.address, &fix.country, &fix.province, &fix.city, &fix.district, &fix.street,
-                           &fix.streetNum, &fix.cityCode, &fix.adCode, &fix.locationDetail, &fix.poiName,
-                           &fix.provider, &fix.aoiName})
+    for (std::string* t :
+         {&fix.address, &fix.country, &fix.province, &fix.city, &fix.district, &fix.street, &fix.streetNum,
+          &fix.cityCode, &fix.adCode, &fix.locationDetail, &fix.poiName, &fix.provider, &fix.aoiName})
       t->clear();
   }
   f["ErrorCode"] = JavaValue(ok ? 0 : reply.errorCode);
@@ -143,20 +143,22 @@ void InstallHelper() {
       {"mockEnable", "mockEnable", JavaValue(true)},
   };
   for (const Flag& flag : flags) {
-    AndroidJavaRegistry::RegisterMethod(helper, flag.method,
-                                        [flag](JavaInstance&, const JavaArgs& args) -> JavaValue {
-                                          RequireOption(args, flag.method);
-                                          SetOption(args, flag.field, flag.value);
-                                          Record(&State::helperCalls, flag.method);
-                                          return JavaValue();
-                                        });
+    AndroidJavaRegistry::RegisterMethod(helper, flag.method, [flag](JavaInstance&, const JavaArgs& args) -> JavaValue {
+      RequireOption(args, flag.method);
+      SetOption(args, flag.field, flag.value);
+      Record(&State::helperCalls, flag.method);
+      return JavaValue();
+    });
   }
   AndroidJavaRegistry::RegisterMethod(helper, "interval", [](JavaInstance&, const JavaArgs& args) -> JavaValue {
     RequireOption(args, "interval");
     int64_t ms = 0;
-    if (args.size() > 1 && std::holds_alternative<int32_t>(args[1])) ms = std::get<int32_t>(args[1]);
-    else if (args.size() > 1 && std::holds_alternative<int64_t>(args[1])) ms = std::get<int64_t>(args[1]);
-    else throw AndroidJavaException("java.lang.IllegalArgumentException: interval(option, long)");
+    if (args.size() > 1 && std::holds_alternative<int32_t>(args[1]))
+      ms = std::get<int32_t>(args[1]);
+    else if (args.size() > 1 && std::holds_alternative<int64_t>(args[1]))
+      ms = std::get<int64_t>(args[1]);
+    else
+      throw AndroidJavaException("java.lang.IllegalArgumentException: interval(option, long)");
     SetOption(args, "interval", JavaValue(ms));
     Record(&State::helperCalls, "interval:" + std::to_string(ms));
     return JavaValue();
@@ -173,21 +175,20 @@ void InstallClient() {
       throw AndroidJavaException("java.lang.IllegalArgumentException: AMapLocationClient(Context): context is null");
     Record(&State::clientCalls, "new");
   });
-  AndroidJavaRegistry::RegisterMethod(client, "setLocationListener",
-                                      [](JavaInstance& self, const JavaArgs& args) -> JavaValue {
-                                        if (args.size() != 1 || !std::holds_alternative<JavaProxyRef>(args[0]) ||
-                                            std::get<JavaProxyRef>(args[0])->javaInterface() !=
-                                                AMapLocationSDK::kListenerInterface)
-                                          throw AndroidJavaException(
-                                              "java.lang.IllegalArgumentException: setLocationListener expects an "
-                                              "AMapLocationListener");
-                                        {
-                                          std::lock_guard lock(self.mutex);
-                                          self.fields["listener"] = args[0];
-                                        }
-                                        Record(&State::clientCalls, "setLocationListener");
-                                        return JavaValue();
-                                      });
+  AndroidJavaRegistry::RegisterMethod(
+      client, "setLocationListener", [](JavaInstance& self, const JavaArgs& args) -> JavaValue {
+        if (args.size() != 1 || !std::holds_alternative<JavaProxyRef>(args[0]) ||
+            std::get<JavaProxyRef>(args[0])->javaInterface() != AMapLocationSDK::kListenerInterface)
+          throw AndroidJavaException(
+              "java.lang.IllegalArgumentException: setLocationListener expects an "
+              "AMapLocationListener");
+        {
+          std::lock_guard lock(self.mutex);
+          self.fields["listener"] = args[0];
+        }
+        Record(&State::clientCalls, "setLocationListener");
+        return JavaValue();
+      });
   AndroidJavaRegistry::RegisterMethod(client, "setLocationOption",
                                       [](JavaInstance& self, const JavaArgs& args) -> JavaValue {
                                         RequireOption(args, "setLocationOption");
@@ -227,13 +228,13 @@ void InstallClient() {
 
 void InstallLocation() {
   const char* loc = AMapLocationSDK::kLocationClass;
-  for (const char* field : {"ErrorCode", "ErrorInfo", "LocationType", "Latitude", "Longitude", "Accuracy", "Address",
-                            "Country", "Province", "City", "District", "Street", "StreetNum", "CityCode", "AdCode",
-                            "Altitude", "Bearing", "LocationDetail", "PoiName", "Provider", "Satellites", "AoiName",
-                            "Speed"}) {
+  for (const char* field :
+       {"ErrorCode", "ErrorInfo",      "LocationType", "Latitude", "Longitude",  "Accuracy", "Address", "Country",
+        "Province",  "City",           "District",     "Street",   "StreetNum",  "CityCode", "AdCode",  "Altitude",
+        "Bearing",   "LocationDetail", "PoiName",      "Provider", "Satellites", "AoiName",  "Speed"}) {
     std::string f = field;
-    AndroidJavaRegistry::RegisterMethod(loc, "get" + f,
-                                        [f](JavaInstance& self, const JavaArgs&) -> JavaValue { return Field(self, f); });
+    AndroidJavaRegistry::RegisterMethod(
+        loc, "get" + f, [f](JavaInstance& self, const JavaArgs&) -> JavaValue { return Field(self, f); });
   }
 }
 

@@ -64,9 +64,9 @@ class AMapLocationSDK {
     Fix fix;
     int32_t errorCode = 12;
     std::string errorInfo = "缺少定位权限";
-    bool held = false;              // kept until Control::RaiseHeld()
-    bool onWorkerThread = true;     // false: raised on the thread that called startLocation
-    bool throwOnStart = false;      // startLocation raises a Java exception
+    bool held = false;           // kept until Control::RaiseHeld()
+    bool onWorkerThread = true;  // false: raised on the thread that called startLocation
+    bool throwOnStart = false;   // startLocation raises a Java exception
   };
 
   class Control {

@@ -49,17 +49,16 @@ void AppJavaClasses::Install() {
   AndroidJavaRegistry::RegisterConstructor(kClipboardClass, [](JavaInstance&, const JavaArgs& args) {
     if (!args.empty()) throw AndroidJavaException("java.lang.NoSuchMethodError: ClipboardTools takes no arguments");
   });
-  AndroidJavaRegistry::RegisterMethod(kClipboardClass, "copyTextToClipboard",
-                                      [](JavaInstance&, const JavaArgs& args) -> JavaValue {
-                                        if (args.size() != 2 || !std::holds_alternative<std::string>(args[1]))
-                                          throw AndroidJavaException(
-                                              "java.lang.IllegalArgumentException: copyTextToClipboard(Activity, String)");
-                                        std::lock_guard lock(S().mutex);
-                                        S().lastHadActivity = std::holds_alternative<engine::JavaObjectRef>(args[0]);
-                                        S().clipboard = std::get<std::string>(args[1]);
-                                        ++S().copies;
-                                        return JavaValue();
-                                      });
+  AndroidJavaRegistry::RegisterMethod(
+      kClipboardClass, "copyTextToClipboard", [](JavaInstance&, const JavaArgs& args) -> JavaValue {
+        if (args.size() != 2 || !std::holds_alternative<std::string>(args[1]))
+          throw AndroidJavaException("java.lang.IllegalArgumentException: copyTextToClipboard(Activity, String)");
+        std::lock_guard lock(S().mutex);
+        S().lastHadActivity = std::holds_alternative<engine::JavaObjectRef>(args[0]);
+        S().clipboard = std::get<std::string>(args[1]);
+        ++S().copies;
+        return JavaValue();
+      });
   AndroidJavaRegistry::RegisterMethod(kClipboardClass, "getTextFromClipboard",
                                       [](JavaInstance&, const JavaArgs&) -> JavaValue {
                                         std::lock_guard lock(S().mutex);

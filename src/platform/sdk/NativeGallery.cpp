@@ -34,7 +34,8 @@ std::shared_ptr<engine::Texture2D> Scaled(const engine::Texture2D& src, int32_t 
     for (int32_t x = 0; x < w; ++x) {
       const int32_t sx = static_cast<int32_t>(static_cast<int64_t>(x) * src.width() / w);
       const size_t from = (static_cast<size_t>(sy) * src.width() + sx) * 4;
-      std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(from), 4, out.begin() + (static_cast<std::ptrdiff_t>(y) * w + x) * 4);
+      std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(from), 4,
+                  out.begin() + (static_cast<std::ptrdiff_t>(y) * w + x) * 4);
     }
   }
   auto tex = std::make_shared<engine::Texture2D>(w, h, src.name());

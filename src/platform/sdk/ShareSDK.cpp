@@ -10,9 +10,15 @@ namespace sdk {
 namespace {
 
 Table DefaultUser() {
-  return Table{{"openid", "o-demo-0001"},       {"nickname", "Demo Player"}, {"sex", 1},
-               {"province", "Shanghai"},         {"city", "Shanghai"},        {"country", "CN"},
-               {"headimgurl", ""},               {"unionid", "u-demo-0001"},  {"access_token", "at-demo-0001"},
+  return Table{{"openid", "o-demo-0001"},
+               {"nickname", "Demo Player"},
+               {"sex", 1},
+               {"province", "Shanghai"},
+               {"city", "Shanghai"},
+               {"country", "CN"},
+               {"headimgurl", ""},
+               {"unionid", "u-demo-0001"},
+               {"access_token", "at-demo-0001"},
                {"refresh_token", "rt-demo-0001"}};
 }
 

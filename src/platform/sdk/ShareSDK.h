@@ -23,7 +23,14 @@ namespace sdk {
 // A result table as the SDK hands it over: a JSON object whose members keep their order.
 using Table = nlohmann::ordered_json;
 
-enum class PlatformType : int32_t { Unknown = 0, Facebook = 10, GooglePlus = 14, WeChat = 22, WeChatMoments = 23, QQ = 24 };
+enum class PlatformType : int32_t {
+  Unknown = 0,
+  Facebook = 10,
+  GooglePlus = 14,
+  WeChat = 22,
+  WeChatMoments = 23,
+  QQ = 24
+};
 enum class ResponseState : int32_t { Begin = 0, Success = 1, Fail = 2, Cancel = 3 };
 enum class ContentType : int32_t { Auto = 0, Text = 1, Image = 2, Webpage = 4 };
 
@@ -73,7 +80,7 @@ class ShareSDK : public engine::Behaviour {
     // The data of the answer; a null table means the default (the user table for a user-info
     // success, {"stack", "msg"} for a failure, an empty object otherwise).
     Table data;
-    bool held = false;          // kept until Control::FireHeld()
+    bool held = false;            // kept until Control::FireHeld()
     bool onWorkerThread = false;  // raised on a worker thread
     bool throwOnRequest = false;  // the request throws std::runtime_error
   };

@@ -87,7 +87,10 @@ float Evaluate(Ease ease, float t, float o, float p) {
     case Ease::InQuad: return t * t;
     case Ease::InOutQuad: return t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
     case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: { float u = 1.0f - t; return 1.0f - u * u * u; }
+    case Ease::OutCubic: {
+      float u = 1.0f - t;
+      return 1.0f - u * u * u;
+    }
     case Ease::InOutCubic: return t < 0.5f ? 4.0f * t * t * t : 1.0f - 4.0f * std::pow(1.0f - t, 3.0f);
     case Ease::InQuart: return t * t * t * t;
     case Ease::OutQuart: return 1.0f - std::pow(1.0f - t, 4.0f);
@@ -102,15 +105,24 @@ float Evaluate(Ease ease, float t, float o, float p) {
       if (t >= 1.0f) return 1.0f;
       return t < 0.5f ? 0.5f * std::exp2(20.0f * t - 10.0f) : 1.0f - 0.5f * std::exp2(-20.0f * t + 10.0f);
     case Ease::InCirc: return 1.0f - std::sqrt(std::max(0.0f, 1.0f - t * t));
-    case Ease::OutCirc: { float u = t - 1.0f; return std::sqrt(std::max(0.0f, 1.0f - u * u)); }
+    case Ease::OutCirc: {
+      float u = t - 1.0f;
+      return std::sqrt(std::max(0.0f, 1.0f - u * u));
+    }
     case Ease::InOutCirc:
       if (t < 0.5f) return 0.5f * (1.0f - std::sqrt(std::max(0.0f, 1.0f - 4.0f * t * t)));
-      { float u = 2.0f * t - 2.0f; return 0.5f * (std::sqrt(std::max(0.0f, 1.0f - u * u)) + 1.0f); }
+      {
+        float u = 2.0f * t - 2.0f;
+        return 0.5f * (std::sqrt(std::max(0.0f, 1.0f - u * u)) + 1.0f);
+      }
     case Ease::InElastic: return InElastic(t, o, p > 0.0f ? p : 0.3f);
     case Ease::OutElastic: return OutElastic(t, o, p > 0.0f ? p : 0.3f);
     case Ease::InOutElastic: return InOutElastic(t, o, p > 0.0f ? p : 0.45f);
     case Ease::InBack: return t * t * ((o + 1.0f) * t - o);
-    case Ease::OutBack: { float u = t - 1.0f; return u * u * ((o + 1.0f) * u + o) + 1.0f; }
+    case Ease::OutBack: {
+      float u = t - 1.0f;
+      return u * u * ((o + 1.0f) * u + o) + 1.0f;
+    }
     case Ease::InOutBack: {
       float s = o * 1.525f;
       float u = 2.0f * t;
@@ -120,7 +132,8 @@ float Evaluate(Ease ease, float t, float o, float p) {
     }
     case Ease::InBounce: return 1.0f - OutBounce(1.0f - t);
     case Ease::OutBounce: return OutBounce(t);
-    case Ease::InOutBounce: return t < 0.5f ? 0.5f * (1.0f - OutBounce(1.0f - 2.0f * t)) : 0.5f * OutBounce(2.0f * t - 1.0f) + 0.5f;
+    case Ease::InOutBounce:
+      return t < 0.5f ? 0.5f * (1.0f - OutBounce(1.0f - 2.0f * t)) : 0.5f * OutBounce(2.0f * t - 1.0f) + 0.5f;
     case Ease::Flash:
     case Ease::InFlash:
     case Ease::OutFlash:

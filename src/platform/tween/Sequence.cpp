@@ -40,8 +40,8 @@ void Sequence::Add(float at, const TweenPtr& tween, Callback cb) {
   e.start = at;
   e.tween = tween;
   e.callback = std::move(cb);
-  auto pos = std::upper_bound(entries_.begin(), entries_.end(), at,
-                              [](float t, const Entry& x) { return t < x.start; });
+  auto pos =
+      std::upper_bound(entries_.begin(), entries_.end(), at, [](float t, const Entry& x) { return t < x.start; });
   entries_.insert(pos, std::move(e));
   if (tween) {
     tween->parent_ = this;

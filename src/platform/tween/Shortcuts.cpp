@@ -22,8 +22,8 @@ namespace {
 bool Alive(const engine::Object* o) { return o != nullptr && !o->destroyed(); }
 
 template <class T>
-TweenerPtr<T> Make(engine::Object* target, typename Tweener<T>::Getter g, typename Tweener<T>::Setter s,
-                   const T& end, float duration) {
+TweenerPtr<T> Make(engine::Object* target, typename Tweener<T>::Getter g, typename Tweener<T>::Setter s, const T& end,
+                   float duration) {
   if (!Alive(target)) return nullptr;
   auto t = std::make_shared<Tweener<T>>(std::move(g), std::move(s), end, duration);
   t->SetTarget(target);
@@ -304,14 +304,15 @@ RotateMode RotateModeFromNumber(int32_t number) {
 void SeedShakes(uint32_t seed) { g_shakeSeed = seed == 0 ? 0x9E3779B9u : seed; }
 
 TweenerPtr<Vector3> DOMove(Transform* t, const Vector3& end, float duration, bool snapping) {
-  auto tw = Make<Vector3>(t, [t] { return t->position(); }, [t](const Vector3& v) { t->position(v); }, end, duration);
+  auto tw = Make<Vector3>(
+      t, [t] { return t->position(); }, [t](const Vector3& v) { t->position(v); }, end, duration);
   if (tw) tw->SetSnapping(snapping);
   return tw;
 }
 
 TweenerPtr<Vector3> DOLocalMove(Transform* t, const Vector3& end, float duration, bool snapping) {
-  auto tw = Make<Vector3>(t, [t] { return t->localPosition(); }, [t](const Vector3& v) { t->localPosition(v); },
-                          end, duration);
+  auto tw = Make<Vector3>(
+      t, [t] { return t->localPosition(); }, [t](const Vector3& v) { t->localPosition(v); }, end, duration);
   if (tw) tw->SetSnapping(snapping);
   return tw;
 }
@@ -358,10 +359,12 @@ FunctionTweenerPtr DOLocalRotateQuaternion(Transform* t, const Quaternion& end, 
 }
 
 TweenerPtr<Vector3> DOScale(Transform* t, const Vector3& end, float duration) {
-  return Make<Vector3>(t, [t] { return t->localScale(); }, [t](const Vector3& v) { t->localScale(v); }, end,
-                       duration);
+  return Make<Vector3>(
+      t, [t] { return t->localScale(); }, [t](const Vector3& v) { t->localScale(v); }, end, duration);
 }
-TweenerPtr<Vector3> DOScale(Transform* t, float end, float duration) { return DOScale(t, Vector3(end, end, end), duration); }
+TweenerPtr<Vector3> DOScale(Transform* t, float end, float duration) {
+  return DOScale(t, Vector3(end, end, end), duration);
+}
 
 FunctionTweenerPtr DOPunchPosition(Transform* t, const Vector3& punch, float duration, int32_t vibrato,
                                    float elasticity, bool snapping) {
@@ -501,11 +504,14 @@ FunctionTweenerPtr DOLocalJump(Transform* t, const Vector3& end, float jumpPower
 TweenerPtr<Color> DOColor(Material* m, const Color& end, float duration) { return DOColor(m, end, "_Color", duration); }
 
 TweenerPtr<Color> DOColor(Material* m, const Color& end, const std::string& property, float duration) {
-  return Make<Color>(m, [m, property] { return m->GetColor(property); },
-                     [m, property](const Color& c) { m->SetColor(property, c); }, end, duration);
+  return Make<Color>(
+      m, [m, property] { return m->GetColor(property); }, [m, property](const Color& c) { m->SetColor(property, c); },
+      end, duration);
 }
 
-TweenerPtr<float> DOFade(Material* m, float endAlpha, float duration) { return DOFade(m, endAlpha, "_Color", duration); }
+TweenerPtr<float> DOFade(Material* m, float endAlpha, float duration) {
+  return DOFade(m, endAlpha, "_Color", duration);
+}
 
 TweenerPtr<float> DOFade(Material* m, float endAlpha, const std::string& property, float duration) {
   return Make<float>(
@@ -520,8 +526,9 @@ TweenerPtr<float> DOFade(Material* m, float endAlpha, const std::string& propert
 
 TweenerPtr<Vector2> DOOffset(Material* m, const Vector2& end, float duration, const std::string& property) {
   std::string prop = property.empty() ? std::string("_MainTex") : property;
-  return Make<Vector2>(m, [m, prop] { return m->GetTextureOffset(prop); },
-                       [m, prop](const Vector2& v) { m->SetTextureOffset(prop, v); }, end, duration);
+  return Make<Vector2>(
+      m, [m, prop] { return m->GetTextureOffset(prop); }, [m, prop](const Vector2& v) { m->SetTextureOffset(prop, v); },
+      end, duration);
 }
 
 }  // namespace tween

@@ -18,7 +18,9 @@ namespace {
 // Drives every tween from the engine's frames, on a persistent hidden object.
 class TweenDriver : public engine::Behaviour {
  public:
-  void Update() override { Tweens::Update(UpdateType::Normal, engine::Time::deltaTime(), engine::Time::unscaledDeltaTime()); }
+  void Update() override {
+    Tweens::Update(UpdateType::Normal, engine::Time::deltaTime(), engine::Time::unscaledDeltaTime());
+  }
   void LateUpdate() override {
     Tweens::Update(UpdateType::Late, engine::Time::deltaTime(), engine::Time::unscaledDeltaTime());
   }
@@ -111,7 +113,9 @@ Tween& Tween::SetLoops(int32_t loops, LoopType type) {
 }
 
 Tween& Tween::SetLoops(int32_t loops, int32_t loopTypeNumber) {
-  LoopType type = loopTypeNumber == 1 ? LoopType::Yoyo : loopTypeNumber == 2 ? LoopType::Incremental : LoopType::Restart;
+  LoopType type = loopTypeNumber == 1   ? LoopType::Yoyo
+                  : loopTypeNumber == 2 ? LoopType::Incremental
+                                        : LoopType::Restart;
   return SetLoops(loops, type);
 }
 
@@ -330,7 +334,10 @@ void Tween::Pause() {
 }
 
 void Tween::TogglePause() {
-  if (playing_) Pause(); else Play();
+  if (playing_)
+    Pause();
+  else
+    Play();
 }
 
 void Tween::Restart(bool includeDelay) {
@@ -539,8 +546,8 @@ TweenerPtr<float> ToValue(float from, float to, float duration, std::function<vo
   return t;
 }
 
-FunctionTweenerPtr MakeFunctionTween(FunctionTweener::Startup_ startup, FunctionTweener::Apply_ apply,
-                                     float duration, FunctionTweener::Distance_ distance) {
+FunctionTweenerPtr MakeFunctionTween(FunctionTweener::Startup_ startup, FunctionTweener::Apply_ apply, float duration,
+                                     FunctionTweener::Distance_ distance) {
   auto t = std::make_shared<FunctionTweener>(std::move(startup), std::move(apply), duration, std::move(distance));
   Tweens::Register(t);
   return t;

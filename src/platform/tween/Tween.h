@@ -57,13 +57,34 @@ class Tween : public std::enable_shared_from_this<Tween> {
   // Multiplies the time the tween receives (not its own delay reading); negative reads as 0.
   Tween& SetTimeScale(float scale);
 
-  Tween& OnStart(Callback cb) { onStart_ = std::move(cb); return *this; }
-  Tween& OnPlay(Callback cb) { onPlay_ = std::move(cb); return *this; }
-  Tween& OnPause(Callback cb) { onPause_ = std::move(cb); return *this; }
-  Tween& OnUpdate(Callback cb) { onUpdate_ = std::move(cb); return *this; }
-  Tween& OnStepComplete(Callback cb) { onStepComplete_ = std::move(cb); return *this; }
-  Tween& OnComplete(Callback cb) { onComplete_ = std::move(cb); return *this; }
-  Tween& OnKill(Callback cb) { onKill_ = std::move(cb); return *this; }
+  Tween& OnStart(Callback cb) {
+    onStart_ = std::move(cb);
+    return *this;
+  }
+  Tween& OnPlay(Callback cb) {
+    onPlay_ = std::move(cb);
+    return *this;
+  }
+  Tween& OnPause(Callback cb) {
+    onPause_ = std::move(cb);
+    return *this;
+  }
+  Tween& OnUpdate(Callback cb) {
+    onUpdate_ = std::move(cb);
+    return *this;
+  }
+  Tween& OnStepComplete(Callback cb) {
+    onStepComplete_ = std::move(cb);
+    return *this;
+  }
+  Tween& OnComplete(Callback cb) {
+    onComplete_ = std::move(cb);
+    return *this;
+  }
+  Tween& OnKill(Callback cb) {
+    onKill_ = std::move(cb);
+    return *this;
+  }
 
   // Control. Nested tweens (inside a sequence) are controlled through their sequence.
   void Play();
@@ -153,7 +174,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   bool started_ = false;
   bool completed_ = false;
   bool hasTarget_ = false;
-  int32_t firing_ = 0;  // callbacks of this tween running now (nested)
+  int32_t firing_ = 0;    // callbacks of this tween running now (nested)
   float elapsed_ = 0.0f;  // delay excluded, loops included
   int32_t completedLoops_ = 0;
   Sequence* parent_ = nullptr;

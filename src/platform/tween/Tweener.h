@@ -165,7 +165,6 @@ class Tweener : public TweenerBase {
 
   const T& startValue() const { return start_; }
   const T& endValue() const { return end_; }
-  
 
  protected:
   bool Startup() override {
@@ -247,7 +246,7 @@ TweenerPtr<T> To(typename Tweener<T>::Getter getter, typename Tweener<T>::Setter
 // A float from `from` to `to` handed to `onValue` (a virtual value, no target).
 TweenerPtr<float> ToValue(float from, float to, float duration, std::function<void(float)> onValue);
 
-FunctionTweenerPtr MakeFunctionTween(FunctionTweener::Startup_ startup, FunctionTweener::Apply_ apply,
-                                     float duration, FunctionTweener::Distance_ distance = {});
+FunctionTweenerPtr MakeFunctionTween(FunctionTweener::Startup_ startup, FunctionTweener::Apply_ apply, float duration,
+                                     FunctionTweener::Distance_ distance = {});
 
 }  // namespace tween

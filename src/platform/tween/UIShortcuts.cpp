@@ -8,11 +8,11 @@ namespace tween {
 
 using engine::Color;
 using engine::RectTransform;
+using engine::Vector2;
+using engine::Vector3;
 using engine::ui::Graphic;
 using engine::ui::Image;
 using engine::ui::LayoutElement;
-using engine::Vector2;
-using engine::Vector3;
 
 namespace {
 
@@ -78,8 +78,8 @@ TweenerPtr<float> DOFillAmount(Image* image, float end, float duration) {
   if (!(end >= 0.0f)) end = 0.0f;
   if (end > 1.0f) end = 1.0f;
   return Make<float>(
-      image, [image] { return image->fillAmount(); }, [image](const float& v) { image->fillAmount(v); }, end,
-      duration, false);
+      image, [image] { return image->fillAmount(); }, [image](const float& v) { image->fillAmount(v); }, end, duration,
+      false);
 }
 
 TweenerPtr<Vector2> DOMinSize(LayoutElement* e, const Vector2& end, float duration, bool snapping) {

@@ -78,16 +78,17 @@ void CanvasScaler::OnDisable() {
 
 const FieldTable<CanvasScaler>& CanvasScaler::Fields() {
   using C = CanvasScaler;
-  static const FieldTable<C> t =
-      FieldTable<C>()
-          .Add("uiScaleMode", &C::uiScaleMode_)
-          .Add("scaleFactor", &C::scaleFactor_)
-          .Add("referencePixelsPerUnit", &C::referencePixelsPerUnit_)
-          .Prop<Vector2>("referenceResolution", [](const C& c) { return c.referenceResolution_; },
-                         [](C& c, const Vector2& v) { c.referenceResolution(v); })
-          .Add("screenMatchMode", &C::screenMatchMode_)
-          .Prop<float>("matchWidthOrHeight", [](const C& c) { return c.matchWidthOrHeight_; },
-                       [](C& c, float v) { c.matchWidthOrHeight(v); });
+  static const FieldTable<C> t = FieldTable<C>()
+                                     .Add("uiScaleMode", &C::uiScaleMode_)
+                                     .Add("scaleFactor", &C::scaleFactor_)
+                                     .Add("referencePixelsPerUnit", &C::referencePixelsPerUnit_)
+                                     .Prop<Vector2>(
+                                         "referenceResolution", [](const C& c) { return c.referenceResolution_; },
+                                         [](C& c, const Vector2& v) { c.referenceResolution(v); })
+                                     .Add("screenMatchMode", &C::screenMatchMode_)
+                                     .Prop<float>(
+                                         "matchWidthOrHeight", [](const C& c) { return c.matchWidthOrHeight_; },
+                                         [](C& c, float v) { c.matchWidthOrHeight(v); });
   return t;
 }
 void CanvasScaler::OnSerialize(FieldWriter& out) const { Fields().Write(*this, out); }
@@ -141,7 +142,11 @@ std::vector<Graphic*> GraphicRaycaster::RaycastAll(const Vector2& screenPoint) {
   return out;
 }
 
-void GraphicRaycaster::OnSerialize(FieldWriter& out) const { out.Write("ignoreReversedGraphics", ignoreReversedGraphics_); }
-void GraphicRaycaster::OnDeserialize(const FieldReader& in) { in.Read("ignoreReversedGraphics", ignoreReversedGraphics_); }
+void GraphicRaycaster::OnSerialize(FieldWriter& out) const {
+  out.Write("ignoreReversedGraphics", ignoreReversedGraphics_);
+}
+void GraphicRaycaster::OnDeserialize(const FieldReader& in) {
+  in.Read("ignoreReversedGraphics", ignoreReversedGraphics_);
+}
 
 }  // namespace engine::ui

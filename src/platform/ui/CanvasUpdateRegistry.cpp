@@ -99,9 +99,8 @@ void CanvasUpdateRegistry::PerformUpdate() {
   if (!r.layout.empty()) {
     r.working.swap(r.layout);
     for (ICanvasElement* e : r.working) e->inLayoutQueue_ = false;
-    std::stable_sort(r.working.begin(), r.working.end(), [](ICanvasElement* a, ICanvasElement* b) {
-      return a->HierarchyDepth() < b->HierarchyDepth();
-    });
+    std::stable_sort(r.working.begin(), r.working.end(),
+                     [](ICanvasElement* a, ICanvasElement* b) { return a->HierarchyDepth() < b->HierarchyDepth(); });
     r.rebuildingLayout = true;
     for (int phase = 0; phase <= 2; ++phase) {
       for (size_t i = 0; i < r.working.size(); ++i) {

@@ -8,8 +8,8 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/CanvasScaler.h"
-#include "platform/ui/PhysicsRaycaster.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/PhysicsRaycaster.h"
 
 namespace engine::ui {
 
@@ -111,8 +111,8 @@ void Press(PointerEventData& e, GameObject* over) {
   e.pressEventCamera = e.enterEventCamera;
   if (e.pointerEnter.get() != over) HandlePointerExitAndEnter(e, over);
 
-  GameObject* pressed = EventSystem::ExecuteHierarchy<IPointerDownHandler>(
-      over, [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
+  GameObject* pressed =
+      EventSystem::ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
   if (pressed == nullptr) pressed = EventSystem::GetEventHandler<IPointerClickHandler>(over);
 
   float now = Time::unscaledTime();

@@ -175,8 +175,8 @@ const Font::Glyph& Font::GetGlyph(uint32_t cp, int size) {
     g.x1 = static_cast<float>(ix1);
     g.y0 = static_cast<float>(-iy1);
     g.y1 = static_cast<float>(-iy0);
-    g.uv = Rect(static_cast<float>(x) / kAtlasSize, static_cast<float>(y) / kAtlasSize, static_cast<float>(w) / kAtlasSize,
-                static_cast<float>(h) / kAtlasSize);
+    g.uv = Rect(static_cast<float>(x) / kAtlasSize, static_cast<float>(y) / kAtlasSize,
+                static_cast<float>(w) / kAtlasSize, static_cast<float>(h) / kAtlasSize);
   }
   return glyphs_.emplace(key, g).first->second;
 }

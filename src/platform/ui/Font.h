@@ -28,11 +28,11 @@ class Font : public Object {
   static constexpr const char* kDefaultFontName = "wqy-microhei";
 
   struct Glyph {
-    float advance = 0;      // pen advance in pixels
+    float advance = 0;  // pen advance in pixels
     // Coverage box relative to the pen on the baseline, y up (pixels).
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    Rect uv;                // box in the atlas, normalised; empty for blank glyphs
-    bool blank = true;      // nothing to draw (spaces)
+    Rect uv;            // box in the atlas, normalised; empty for blank glyphs
+    bool blank = true;  // nothing to draw (spaces)
   };
 
   // Null, with the reason in *error, when the bytes are no font stb_truetype reads.

@@ -268,8 +268,8 @@ void Image::Filled(VertexHelper& vh, const Rect& r) {
     start = starts[o];
   } else if (fillMethod_ == FillMethod::Radial180) {
     static const float starts[4] = {180, 90, 0, -90};
-    Vector2 centers[4] = {{r.center().x, r.yMin()}, {r.xMin(), r.center().y}, {r.center().x, r.yMax()},
-                          {r.xMax(), r.center().y}};
+    Vector2 centers[4] = {
+        {r.center().x, r.yMin()}, {r.xMin(), r.center().y}, {r.center().x, r.yMax()}, {r.xMax(), r.center().y}};
     center = centers[o];
     start = starts[o];
   } else {
@@ -315,7 +315,8 @@ void Image::Filled(VertexHelper& vh, const Rect& r) {
   }
   // At most four angles: an insertion sort (std::sort here trips a false -Warray-bounds in GCC 12).
   for (int i = 1; i < nc; ++i) {
-    for (int j = i; j > 0 && cornerAngles[j] < cornerAngles[j - 1]; --j) std::swap(cornerAngles[j], cornerAngles[j - 1]);
+    for (int j = i; j > 0 && cornerAngles[j] < cornerAngles[j - 1]; --j)
+      std::swap(cornerAngles[j], cornerAngles[j - 1]);
   }
   for (int i = 0; i < nc; ++i) angles[n++] = cornerAngles[i];
   angles[n++] = a1;

@@ -30,7 +30,8 @@ bool HasActive(const GameObject* go) {
 
 bool Ignored(const GameObject* go) {
   for (Component* c : go->GetAllComponents()) {
-    if (auto* i = dynamic_cast<ILayoutIgnorer*>(c); i != nullptr && ActiveComponent(c) && i->ignoreLayout()) return true;
+    if (auto* i = dynamic_cast<ILayoutIgnorer*>(c); i != nullptr && ActiveComponent(c) && i->ignoreLayout())
+      return true;
   }
   return false;
 }
@@ -224,24 +225,28 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
 template <class G>
 FieldTable<G> LayoutGroup::GroupFields() {
   return FieldTable<G>()
-      .template Prop<int32_t>("paddingLeft", [](const G& g) { return g.padding_.left; }, [](G& g, int32_t v) { g.padding_.left = v; })
-      .template Prop<int32_t>("paddingRight", [](const G& g) { return g.padding_.right; }, [](G& g, int32_t v) { g.padding_.right = v; })
-      .template Prop<int32_t>("paddingTop", [](const G& g) { return g.padding_.top; }, [](G& g, int32_t v) { g.padding_.top = v; })
-      .template Prop<int32_t>("paddingBottom", [](const G& g) { return g.padding_.bottom; }, [](G& g, int32_t v) { g.padding_.bottom = v; })
-      .template Prop<TextAnchor>("childAlignment", [](const G& g) { return g.childAlignment_; },
-                                 [](G& g, TextAnchor v) { g.childAlignment_ = v; });
+      .template Prop<int32_t>(
+          "paddingLeft", [](const G& g) { return g.padding_.left; }, [](G& g, int32_t v) { g.padding_.left = v; })
+      .template Prop<int32_t>(
+          "paddingRight", [](const G& g) { return g.padding_.right; }, [](G& g, int32_t v) { g.padding_.right = v; })
+      .template Prop<int32_t>(
+          "paddingTop", [](const G& g) { return g.padding_.top; }, [](G& g, int32_t v) { g.padding_.top = v; })
+      .template Prop<int32_t>(
+          "paddingBottom", [](const G& g) { return g.padding_.bottom; }, [](G& g, int32_t v) { g.padding_.bottom = v; })
+      .template Prop<TextAnchor>(
+          "childAlignment", [](const G& g) { return g.childAlignment_; },
+          [](G& g, TextAnchor v) { g.childAlignment_ = v; });
 }
 
 const FieldTable<HorizontalOrVerticalLayoutGroup>& HorizontalOrVerticalLayoutGroup::Fields() {
   using G = HorizontalOrVerticalLayoutGroup;
-  static const FieldTable<G> t =
-      GroupFields<G>()
-          .Add("spacing", &G::spacing_)
-          .Add("childForceExpandWidth", &G::childForceExpandWidth_)
-          .Add("childForceExpandHeight", &G::childForceExpandHeight_)
-          .Add("childControlWidth", &G::childControlWidth_)
-          .Add("childControlHeight", &G::childControlHeight_)
-          .Add("reverseArrangement", &G::reverseArrangement_);
+  static const FieldTable<G> t = GroupFields<G>()
+                                     .Add("spacing", &G::spacing_)
+                                     .Add("childForceExpandWidth", &G::childForceExpandWidth_)
+                                     .Add("childForceExpandHeight", &G::childForceExpandHeight_)
+                                     .Add("childControlWidth", &G::childControlWidth_)
+                                     .Add("childControlHeight", &G::childControlHeight_)
+                                     .Add("reverseArrangement", &G::reverseArrangement_);
   return t;
 }
 
@@ -301,7 +306,8 @@ void GridLayoutGroup::CalculateLayoutInputHorizontal() {
   if (constraint_ == Constraint::FixedColumnCount) {
     minColumns = preferredColumns = constraintCount_;
   } else if (constraint_ == Constraint::FixedRowCount) {
-    minColumns = preferredColumns = Mathf::SaturateToInt(std::ceil(count / static_cast<float>(constraintCount_) - 0.001f));
+    minColumns = preferredColumns =
+        Mathf::SaturateToInt(std::ceil(count / static_cast<float>(constraintCount_) - 0.001f));
   } else {
     minColumns = 1;
     preferredColumns = Mathf::SaturateToInt(std::ceil(std::sqrt(static_cast<float>(count))));
@@ -321,7 +327,7 @@ void GridLayoutGroup::CalculateLayoutInputVertical() {
   } else {
     float width = RectOf(rectTransform()).width;
     int cellCountX = std::max(1, Mathf::SaturateToInt(std::floor((width - padding_.horizontal() + spacing_.x + 0.001f) /
-                                                             (cellSize_.x + spacing_.x))));
+                                                                 (cellSize_.x + spacing_.x))));
     minRows = Mathf::SaturateToInt(std::ceil(count / static_cast<float>(cellCountX)));
   }
   float minSpace = padding_.vertical() + (cellSize_.y + spacing_.y) * minRows - spacing_.y;
@@ -352,14 +358,16 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
     cellCountY = constraintCount_;
     if (count > cellCountY) cellCountX = count / cellCountY + (count % cellCountY > 0 ? 1 : 0);
   } else {
-    cellCountX = cellSize_.x + spacing_.x <= 0
-                     ? std::numeric_limits<int>::max()
-                     : std::max(1, Mathf::SaturateToInt(std::floor((width - padding_.horizontal() + spacing_.x + 0.001f) /
-                                                               (cellSize_.x + spacing_.x))));
-    cellCountY = cellSize_.y + spacing_.y <= 0
-                     ? std::numeric_limits<int>::max()
-                     : std::max(1, Mathf::SaturateToInt(std::floor((height - padding_.vertical() + spacing_.y + 0.001f) /
-                                                               (cellSize_.y + spacing_.y))));
+    cellCountX =
+        cellSize_.x + spacing_.x <= 0
+            ? std::numeric_limits<int>::max()
+            : std::max(1, Mathf::SaturateToInt(std::floor((width - padding_.horizontal() + spacing_.x + 0.001f) /
+                                                          (cellSize_.x + spacing_.x))));
+    cellCountY =
+        cellSize_.y + spacing_.y <= 0
+            ? std::numeric_limits<int>::max()
+            : std::max(1, Mathf::SaturateToInt(std::floor((height - padding_.vertical() + spacing_.y + 0.001f) /
+                                                          (cellSize_.y + spacing_.y))));
   }
   int cornerX = static_cast<int>(startCorner_) % 2;
   int cornerY = static_cast<int>(startCorner_) / 2;
@@ -367,13 +375,16 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
   if (startAxis_ == Axis::Horizontal) {
     cellsPerMainAxis = cellCountX;
     actualX = std::clamp(cellCountX, 1, std::max(1, count));
-    actualY = std::clamp(cellCountY, 1, std::max(1, Mathf::SaturateToInt(std::ceil(count / static_cast<float>(cellsPerMainAxis)))));
+    actualY = std::clamp(cellCountY, 1,
+                         std::max(1, Mathf::SaturateToInt(std::ceil(count / static_cast<float>(cellsPerMainAxis)))));
   } else {
     cellsPerMainAxis = cellCountY;
     actualY = std::clamp(cellCountY, 1, std::max(1, count));
-    actualX = std::clamp(cellCountX, 1, std::max(1, Mathf::SaturateToInt(std::ceil(count / static_cast<float>(cellsPerMainAxis)))));
+    actualX = std::clamp(cellCountX, 1,
+                         std::max(1, Mathf::SaturateToInt(std::ceil(count / static_cast<float>(cellsPerMainAxis)))));
   }
-  Vector2 required(actualX * cellSize_.x + (actualX - 1) * spacing_.x, actualY * cellSize_.y + (actualY - 1) * spacing_.y);
+  Vector2 required(actualX * cellSize_.x + (actualX - 1) * spacing_.x,
+                   actualY * cellSize_.y + (actualY - 1) * spacing_.y);
   Vector2 start(GetStartOffset(0, required.x), GetStartOffset(1, required.y));
   for (int i = 0; i < count; ++i) {
     int px, py;
@@ -393,15 +404,15 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
 
 const FieldTable<GridLayoutGroup>& GridLayoutGroup::Fields() {
   using G = GridLayoutGroup;
-  static const FieldTable<G> t =
-      GroupFields<G>()
-          .Add("startCorner", &G::startCorner_)
-          .Add("startAxis", &G::startAxis_)
-          .Add("cellSize", &G::cellSize_)
-          .Add("spacing", &G::spacing_)
-          .Add("constraint", &G::constraint_)
-          .Prop<int32_t>("constraintCount", [](const G& g) { return g.constraintCount_; },
-                         [](G& g, int32_t v) { g.constraintCount_ = std::max(1, v); });
+  static const FieldTable<G> t = GroupFields<G>()
+                                     .Add("startCorner", &G::startCorner_)
+                                     .Add("startAxis", &G::startAxis_)
+                                     .Add("cellSize", &G::cellSize_)
+                                     .Add("spacing", &G::spacing_)
+                                     .Add("constraint", &G::constraint_)
+                                     .Prop<int32_t>(
+                                         "constraintCount", [](const G& g) { return g.constraintCount_; },
+                                         [](G& g, int32_t v) { g.constraintCount_ = std::max(1, v); });
   return t;
 }
 void GridLayoutGroup::OnSerialize(FieldWriter& out) const { Fields().Write(*this, out); }
@@ -462,14 +473,16 @@ void ContentSizeFitter::verticalFit(FitMode m) {
 
 void ContentSizeFitter::SetDirty() {
   if (fitting_ || CanvasUpdateRegistry::IsRebuildingLayout()) return;
-  if (RectTransform* rt = rectTransform(); rt != nullptr && isActiveAndEnabled()) LayoutRebuilder::MarkLayoutForRebuild(rt);
+  if (RectTransform* rt = rectTransform(); rt != nullptr && isActiveAndEnabled())
+    LayoutRebuilder::MarkLayoutForRebuild(rt);
 }
 
 void ContentSizeFitter::Fit(int axis) {
   FitMode mode = axis == 0 ? horizontalFit_ : verticalFit_;
   RectTransform* rt = rectTransform();
   if (mode == FitMode::Unconstrained || rt == nullptr) return;
-  float size = mode == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis) : LayoutUtility::GetPreferredSize(rt, axis);
+  float size =
+      mode == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis) : LayoutUtility::GetPreferredSize(rt, axis);
   fitting_ = true;
   rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);
   fitting_ = false;
@@ -515,7 +528,8 @@ float LayoutUtility::GetMinSize(const RectTransform* rect, int axis) {
 
 float LayoutUtility::GetPreferredSize(const RectTransform* rect, int axis) {
   float min = GetMinSize(rect, axis);
-  float pref = GetLayoutProperty(rect, axis == 0 ? &ILayoutElement::preferredWidth : &ILayoutElement::preferredHeight, 0);
+  float pref =
+      GetLayoutProperty(rect, axis == 0 ? &ILayoutElement::preferredWidth : &ILayoutElement::preferredHeight, 0);
   return std::max(min, pref);
 }
 

@@ -207,23 +207,29 @@ void RectTransform::OnTransformParentChanged(bool worldPositionStays) {
   Vector2 keep = anchoredPosition();
   parentRect_ = pr != nullptr ? pr->rect_ : Rect();
   Update(worldPositionStays ? anchoredPosition() : keep);
-  if (previous != nullptr && previous != now) Notify(previous->gameObject(), &IRectTransformListener::OnTransformChildrenChanged);
+  if (previous != nullptr && previous != now)
+    Notify(previous->gameObject(), &IRectTransformListener::OnTransformChildrenChanged);
   if (now != nullptr && previous != now) Notify(now->gameObject(), &IRectTransformListener::OnTransformChildrenChanged);
 }
 
 const FieldTable<RectTransform>& RectTransform::Fields() {
   static const FieldTable<RectTransform> table =
       FieldTable<RectTransform>()
-          .Prop<Vector2>("anchorMin", [](const RectTransform& r) { return r.anchorMin(); },
-                         [](RectTransform& r, const Vector2& v) { r.anchorMin(v); })
-          .Prop<Vector2>("anchorMax", [](const RectTransform& r) { return r.anchorMax(); },
-                         [](RectTransform& r, const Vector2& v) { r.anchorMax(v); })
-          .Prop<Vector2>("pivot", [](const RectTransform& r) { return r.pivot(); },
-                         [](RectTransform& r, const Vector2& v) { r.pivot(v); })
-          .Prop<Vector2>("sizeDelta", [](const RectTransform& r) { return r.sizeDelta(); },
-                         [](RectTransform& r, const Vector2& v) { r.sizeDelta(v); })
-          .Prop<Vector2>("anchoredPosition", [](const RectTransform& r) { return r.anchoredPosition(); },
-                         [](RectTransform& r, const Vector2& v) { r.anchoredPosition(v); });
+          .Prop<Vector2>(
+              "anchorMin", [](const RectTransform& r) { return r.anchorMin(); },
+              [](RectTransform& r, const Vector2& v) { r.anchorMin(v); })
+          .Prop<Vector2>(
+              "anchorMax", [](const RectTransform& r) { return r.anchorMax(); },
+              [](RectTransform& r, const Vector2& v) { r.anchorMax(v); })
+          .Prop<Vector2>(
+              "pivot", [](const RectTransform& r) { return r.pivot(); },
+              [](RectTransform& r, const Vector2& v) { r.pivot(v); })
+          .Prop<Vector2>(
+              "sizeDelta", [](const RectTransform& r) { return r.sizeDelta(); },
+              [](RectTransform& r, const Vector2& v) { r.sizeDelta(v); })
+          .Prop<Vector2>(
+              "anchoredPosition", [](const RectTransform& r) { return r.anchoredPosition(); },
+              [](RectTransform& r, const Vector2& v) { r.anchoredPosition(v); });
   return table;
 }
 

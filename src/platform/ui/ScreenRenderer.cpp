@@ -60,7 +60,8 @@ inline uint64_t Spread(uint32_t w) {
          (static_cast<uint64_t>(w & 0xFF000000u) << 24);
 }
 inline uint32_t Gather(uint64_t x) {
-  return static_cast<uint32_t>((x & 0xFFu) | ((x >> 8) & 0xFF00u) | ((x >> 16) & 0xFF0000u) | ((x >> 24) & 0xFF000000u));
+  return static_cast<uint32_t>((x & 0xFFu) | ((x >> 8) & 0xFF00u) | ((x >> 16) & 0xFF0000u) |
+                               ((x >> 24) & 0xFF000000u));
 }
 // Lanes of the source (alpha lane 255) over the pixel at `d`, with strength a in 0..255.
 inline void BlendLanes(uint8_t* d, uint64_t src, uint32_t a) {
@@ -297,9 +298,10 @@ float GroupAlphaAbove(const Transform* t) {
 void ScreenRenderer::enabled(bool on) {
   State& s = S();
   s.enabled = on;
-  if (on && s.hook == 0) s.hook = CanvasUpdateRegistry::AddPostUpdate([] {
-    if (S().enabled) Render();
-  });
+  if (on && s.hook == 0)
+    s.hook = CanvasUpdateRegistry::AddPostUpdate([] {
+      if (S().enabled) Render();
+    });
   if (on) CanvasUpdateRegistry::EnsureFrameHook();
   // Reading the screen (captures) sees the frame as shown, canvases included.
   RenderStage::SetScreenSource([](const uint8_t*& px, int32_t& w, int32_t& h) {

@@ -91,8 +91,9 @@ void Selectable::ApplyState() {
     case SelectionState::Disabled: c = colors_.disabledColor; break;
   }
   float m = colors_.colorMultiplier;
-  g->CrossFadeColor(Color(std::min(1.0f, c.r * m), std::min(1.0f, c.g * m), std::min(1.0f, c.b * m), std::min(1.0f, c.a * m)),
-                    colors_.fadeDuration, true, true);
+  g->CrossFadeColor(
+      Color(std::min(1.0f, c.r * m), std::min(1.0f, c.g * m), std::min(1.0f, c.b * m), std::min(1.0f, c.a * m)),
+      colors_.fadeDuration, true, true);
 }
 
 void Selectable::OnPointerDown(PointerEventData& e) {
@@ -127,17 +128,28 @@ void Selectable::OnDisable() {
 
 const FieldTable<Selectable>& Selectable::Fields() {
   using S = Selectable;
-  static const FieldTable<S> t =
-      FieldTable<S>()
-          .Add("interactable", &S::interactable_)
-          .Add("transition", &S::transition_)
-          .Add("targetGraphic", &S::targetGraphic_)
-          .Prop<Color>("normalColor", [](const S& s) { return s.colors_.normalColor; }, [](S& s, const Color& c) { s.colors_.normalColor = c; })
-          .Prop<Color>("highlightedColor", [](const S& s) { return s.colors_.highlightedColor; }, [](S& s, const Color& c) { s.colors_.highlightedColor = c; })
-          .Prop<Color>("pressedColor", [](const S& s) { return s.colors_.pressedColor; }, [](S& s, const Color& c) { s.colors_.pressedColor = c; })
-          .Prop<Color>("selectedColor", [](const S& s) { return s.colors_.selectedColor; }, [](S& s, const Color& c) { s.colors_.selectedColor = c; })
-          .Prop<Color>("disabledColor", [](const S& s) { return s.colors_.disabledColor; }, [](S& s, const Color& c) { s.colors_.disabledColor = c; })
-          .Prop<float>("colorMultiplier", [](const S& s) { return s.colors_.colorMultiplier; }, [](S& s, float v) { s.colors_.colorMultiplier = v; });
+  static const FieldTable<S> t = FieldTable<S>()
+                                     .Add("interactable", &S::interactable_)
+                                     .Add("transition", &S::transition_)
+                                     .Add("targetGraphic", &S::targetGraphic_)
+                                     .Prop<Color>(
+                                         "normalColor", [](const S& s) { return s.colors_.normalColor; },
+                                         [](S& s, const Color& c) { s.colors_.normalColor = c; })
+                                     .Prop<Color>(
+                                         "highlightedColor", [](const S& s) { return s.colors_.highlightedColor; },
+                                         [](S& s, const Color& c) { s.colors_.highlightedColor = c; })
+                                     .Prop<Color>(
+                                         "pressedColor", [](const S& s) { return s.colors_.pressedColor; },
+                                         [](S& s, const Color& c) { s.colors_.pressedColor = c; })
+                                     .Prop<Color>(
+                                         "selectedColor", [](const S& s) { return s.colors_.selectedColor; },
+                                         [](S& s, const Color& c) { s.colors_.selectedColor = c; })
+                                     .Prop<Color>(
+                                         "disabledColor", [](const S& s) { return s.colors_.disabledColor; },
+                                         [](S& s, const Color& c) { s.colors_.disabledColor = c; })
+                                     .Prop<float>(
+                                         "colorMultiplier", [](const S& s) { return s.colors_.colorMultiplier; },
+                                         [](S& s, float v) { s.colors_.colorMultiplier = v; });
   return t;
 }
 
@@ -525,12 +537,11 @@ uint32_t InputField::Validate(const std::string& text, int32_t pos, uint32_t ch)
     case ContentType::DecimalNumber:
       if (digit(ch)) return ch;
       if (ch == '-' && pos == 0 && text.find('-') == std::string::npos) return ch;
-      if ((ch == '.' || ch == ',') && text.find('.') == std::string::npos && text.find(',') == std::string::npos) return ch;
+      if ((ch == '.' || ch == ',') && text.find('.') == std::string::npos && text.find(',') == std::string::npos)
+        return ch;
       return 0;
-    case ContentType::Pin:
-      return digit(ch) ? ch : 0;
-    case ContentType::Alphanumeric:
-      return digit(ch) || letter(ch) ? ch : 0;
+    case ContentType::Pin: return digit(ch) ? ch : 0;
+    case ContentType::Alphanumeric: return digit(ch) || letter(ch) ? ch : 0;
     case ContentType::EmailAddress:
       if (digit(ch) || letter(ch)) return ch;
       if (ch == '@' && text.find('@') == std::string::npos) return ch;
@@ -539,8 +550,7 @@ uint32_t InputField::Validate(const std::string& text, int32_t pos, uint32_t ch)
     case ContentType::Name:
       if (letter(ch) || ch == ' ' || ch == '\'' || ch >= 0x80) return ch;
       return 0;
-    default:
-      return ch;
+    default: return ch;
   }
 }
 

@@ -228,8 +228,16 @@ ENGINE_COMPONENT(Scrollbar)
 class InputField : public Selectable, public IPointerClickHandler {
  public:
   enum class ContentType {
-    Standard = 0, Autocorrected = 1, IntegerNumber = 2, DecimalNumber = 3, Alphanumeric = 4,
-    Name = 5, EmailAddress = 6, Password = 7, Pin = 8, Custom = 9,
+    Standard = 0,
+    Autocorrected = 1,
+    IntegerNumber = 2,
+    DecimalNumber = 3,
+    Alphanumeric = 4,
+    Name = 5,
+    EmailAddress = 6,
+    Password = 7,
+    Pin = 8,
+    Custom = 9,
   };
   enum class LineType { SingleLine = 0, MultiLineSubmit = 1, MultiLineNewline = 2 };
 

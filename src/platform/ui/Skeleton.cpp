@@ -127,9 +127,7 @@ const std::string& TrackEntry::animationName() const {
   return animation_ != nullptr ? animation_->name : kNone;
 }
 
-AnimationState::AnimationState(std::shared_ptr<SkeletonData> data) : data_(std::move(data)) {
-  queue_.reserve(32);
-}
+AnimationState::AnimationState(std::shared_ptr<SkeletonData> data) : data_(std::move(data)) { queue_.reserve(32); }
 
 AnimationState::~AnimationState() = default;
 

@@ -60,11 +60,11 @@ bool ParseColor(std::string v, Color32& out) {
   static const struct {
     const char* name;
     Color32 c;
-  } names[] = {{"red", {255, 0, 0, 255}},       {"green", {0, 128, 0, 255}},   {"blue", {0, 0, 255, 255}},
-               {"white", {255, 255, 255, 255}}, {"black", {0, 0, 0, 255}},     {"yellow", {255, 255, 0, 255}},
-               {"cyan", {0, 255, 255, 255}},    {"aqua", {0, 255, 255, 255}},  {"magenta", {255, 0, 255, 255}},
-               {"grey", {128, 128, 128, 255}},  {"gray", {128, 128, 128, 255}}, {"orange", {255, 165, 0, 255}},
-               {"purple", {128, 0, 128, 255}},  {"brown", {165, 42, 42, 255}}, {"lime", {0, 255, 0, 255}},
+  } names[] = {{"red", {255, 0, 0, 255}},       {"green", {0, 128, 0, 255}},      {"blue", {0, 0, 255, 255}},
+               {"white", {255, 255, 255, 255}}, {"black", {0, 0, 0, 255}},        {"yellow", {255, 255, 0, 255}},
+               {"cyan", {0, 255, 255, 255}},    {"aqua", {0, 255, 255, 255}},     {"magenta", {255, 0, 255, 255}},
+               {"grey", {128, 128, 128, 255}},  {"gray", {128, 128, 128, 255}},   {"orange", {255, 165, 0, 255}},
+               {"purple", {128, 0, 128, 255}},  {"brown", {165, 42, 42, 255}},    {"lime", {0, 255, 0, 255}},
                {"navy", {0, 0, 128, 255}},      {"silver", {192, 192, 192, 255}}, {"maroon", {128, 0, 0, 255}},
                {"olive", {128, 128, 0, 255}},   {"teal", {0, 128, 128, 255}}};
   for (const auto& n : names) {
@@ -247,7 +247,8 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
       w += adv(k);
     }
     if (maxSize == 0) maxSize = s.fontSize;
-    m.push_back({w, font->LineHeight(static_cast<float>(maxSize)) * s.lineSpacing, font->Ascent(static_cast<float>(maxSize))});
+    m.push_back(
+        {w, font->LineHeight(static_cast<float>(maxSize)) * s.lineSpacing, font->Ascent(static_cast<float>(maxSize))});
   }
   size_t keep = lines.size();
   if (s.verticalOverflow == VerticalWrapMode::Truncate) {
@@ -272,7 +273,8 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
     const Line& l = lines[li];
     float x = h == 0 ? r.xMin() : h == 1 ? r.xMin() + (r.width - m[li].width) / 2 : r.xMax() - m[li].width;
     float baseline = top - m[li].ascent;
-    TextLine tl{static_cast<int32_t>(glyphs_.size()), static_cast<int32_t>(l.idx.size()), m[li].width, m[li].height, top};
+    TextLine tl{static_cast<int32_t>(glyphs_.size()), static_cast<int32_t>(l.idx.size()), m[li].width, m[li].height,
+                top};
     for (int32_t k : l.idx) {
       const Item& it = items[k];
       if (const float* b = box(it.cp)) {
@@ -282,13 +284,15 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
         continue;
       }
       const Font::Glyph& g = font->GetGlyph(it.cp, it.size);
-      GlyphPlacement p{it.cp, static_cast<int32_t>(li), x, baseline, g.advance, it.size, it.color, it.bold, it.italic, !g.blank, k};
+      GlyphPlacement p{
+          it.cp, static_cast<int32_t>(li), x, baseline, g.advance, it.size, it.color, it.bold, it.italic, !g.blank, k};
       if (!g.blank) {
         ++visible_;
         if (vh != nullptr) {
           float shear = it.italic ? (g.y1 - g.y0) * 0.2f : 0.0f;
           AddQuad(*vh, x + g.x0, baseline + g.y0, x + g.x1, baseline + g.y1, g.uv, it.color, shear);
-          if (it.bold) AddQuad(*vh, x + g.x0 + 1, baseline + g.y0, x + g.x1 + 1, baseline + g.y1, g.uv, it.color, shear);
+          if (it.bold)
+            AddQuad(*vh, x + g.x0 + 1, baseline + g.y0, x + g.x1 + 1, baseline + g.y1, g.uv, it.color, shear);
         }
       }
       glyphs_.push_back(p);
@@ -387,7 +391,9 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
       t.fontSize = size;
       t.verticalOverflow = VerticalWrapMode::Overflow;
       probe.Populate(GeneratorText(), t);
-      if (probe.height() <= r.height + 0.001f && (s.horizontalOverflow == HorizontalWrapMode::Wrap || probe.width() <= r.width + 0.001f)) break;
+      if (probe.height() <= r.height + 0.001f &&
+          (s.horizontalOverflow == HorizontalWrapMode::Wrap || probe.width() <= r.width + 0.001f))
+        break;
     }
     s.fontSize = size;
   }

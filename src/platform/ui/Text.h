@@ -39,7 +39,7 @@ struct TextGenerationSettings {
 struct GlyphPlacement {
   uint32_t codepoint = 0;
   int32_t line = 0;
-  float x = 0;         // pen position on the baseline
+  float x = 0;  // pen position on the baseline
   float baseline = 0;
   float advance = 0;
   int32_t size = 0;
@@ -143,7 +143,6 @@ class Text : public Graphic, public ILayoutElement {
   Font* UsedFont() const;
 
  private:
-
   std::shared_ptr<Font> font_;
   std::string text_;
   int32_t fontSize_ = 14;

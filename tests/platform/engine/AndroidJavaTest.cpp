@@ -29,7 +29,8 @@ TEST_F(AndroidJavaTest, RegisteredStaticMethodsReceiveArgumentsAndConvertResults
   EXPECT_EQ(battery.CallStatic<int32_t>("level", "x", 7), 80);
   EXPECT_EQ(battery.CallStatic<int64_t>("level", "x", 7), 80);  // int widens to long
   EXPECT_THROW(battery.CallStatic<std::string>("level", "x", 7), AndroidJavaException);
-  AndroidJavaRegistry::RegisterStatic("com.test.Battery", "big", [](const engine::JavaArgs&) { return JavaValue(int64_t{1} << 40); });
+  AndroidJavaRegistry::RegisterStatic("com.test.Battery", "big",
+                                      [](const engine::JavaArgs&) { return JavaValue(int64_t{1} << 40); });
   EXPECT_THROW(battery.CallStatic<int32_t>("big"), AndroidJavaException);
 }
 

@@ -136,10 +136,8 @@ TEST_F(AnimatorTest, UnknownOrMistypedParametersWarnAndChangeNothing) {
     std::function<void()> call;
   };
   const std::vector<Case> cases = {
-      {"SetFloat", [&] { anim->SetFloat("nope", 1.0f); }},
-      {"SetInteger", [&] { anim->SetInteger("alive", 1); }},
-      {"SetBool", [&] { anim->SetBool("speed", true); }},
-      {"SetTrigger", [&] { anim->SetTrigger("action"); }},
+      {"SetFloat", [&] { anim->SetFloat("nope", 1.0f); }},    {"SetInteger", [&] { anim->SetInteger("alive", 1); }},
+      {"SetBool", [&] { anim->SetBool("speed", true); }},     {"SetTrigger", [&] { anim->SetTrigger("action"); }},
       {"ResetTrigger", [&] { anim->ResetTrigger("alive"); }},
   };
   for (const auto& c : cases) {
@@ -303,8 +301,9 @@ TEST_F(AnimatorTest, ControllersFromResourcesAndBundlesThroughPrefabFields) {
 
   const std::string src = rootPath() + "/src/dice";
   WriteFile(src, "dice.controller", kDice);
-  WriteFile(src, "Dice.prefab",
-            R"({"name":"Dice","components":[{"type":"Animator","fields":{"controller":"dice.controller","speed":2}}]})");
+  WriteFile(
+      src, "Dice.prefab",
+      R"({"name":"Dice","components":[{"type":"Animator","fields":{"controller":"dice.controller","speed":2}}]})");
   WriteFile(src, "__bundle__.json", R"({"main":"Dice"})");
   assettest::Pack(src, rootPath() + "/out/dice");
   auto bundle = AssetBundle::LoadFromFile(rootPath() + "/out/dice");
@@ -366,7 +365,8 @@ TEST_F(AnimatorTest, LegacyAnimationPlaysClipsByName) {
 
   std::string err;
   auto prefab = Prefab::FromJson(
-      "p", R"({"name":"Door","components":[{"type":"Animation","fields":{"clip":"open","clips":["open:0.5","spin:1:loop"]}}]})",
+      "p",
+      R"({"name":"Door","components":[{"type":"Animation","fields":{"clip":"open","clips":["open:0.5","spin:1:loop"]}}]})",
       &err);
   ASSERT_TRUE(prefab) << err;
   GameObject* door = prefab->Instantiate();

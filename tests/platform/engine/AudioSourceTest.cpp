@@ -146,7 +146,8 @@ TEST_F(AudioSourceTest, SettingsClampAndComeFromPrefabFields) {
   EXPECT_EQ(src->spatialBlend(), 1.0f);
   std::string err;
   auto prefab = Prefab::FromJson("p", R"({"name":"Music","components":[{"type":"AudioSource",
-      "fields":{"volume":0.3,"loop":true,"spatialBlend":0,"mute":true,"playOnAwake":false}}]})", &err);
+      "fields":{"volume":0.3,"loop":true,"spatialBlend":0,"mute":true,"playOnAwake":false}}]})",
+                                 &err);
   ASSERT_TRUE(prefab) << err;
   auto* s = prefab->Instantiate()->GetComponent<AudioSource>();
   ASSERT_NE(s, nullptr);

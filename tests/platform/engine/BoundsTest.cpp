@@ -64,10 +64,14 @@ struct RayCase {
 TEST(BoundsTest, IntersectRay) {
   Bounds b(Vector3::zero(), {2, 2, 2});
   const RayCase cases[] = {
-      {{0, 0, -5}, Vector3::forward(), true, 4},       {{0, 0, -5}, Vector3::back(), false, 0},
-      {{0, 0, 0}, Vector3::up(), true, 0},             {{3, 0, -5}, Vector3::forward(), false, 0},
-      {{-5, -5, 0}, {1, 1, 0}, true, std::sqrt(32.0f)}, {{0, 5, 0}, {0, -1, 0}, true, 4},
-      {{1, 0, -5}, Vector3::forward(), true, 4},       {{0, 0, 5}, {0, 0, 0}, false, 0},
+      {{0, 0, -5}, Vector3::forward(), true, 4},
+      {{0, 0, -5}, Vector3::back(), false, 0},
+      {{0, 0, 0}, Vector3::up(), true, 0},
+      {{3, 0, -5}, Vector3::forward(), false, 0},
+      {{-5, -5, 0}, {1, 1, 0}, true, std::sqrt(32.0f)},
+      {{0, 5, 0}, {0, -1, 0}, true, 4},
+      {{1, 0, -5}, Vector3::forward(), true, 4},
+      {{0, 0, 5}, {0, 0, 0}, false, 0},
   };
   for (const auto& c : cases) {
     float d = -1;

@@ -134,11 +134,11 @@ TEST_F(Cameras, RenderClearsAndDrawsABoxInItsMaterialColourBehindNearerOnes) {
 
   c->Render();
   ASSERT_TRUE(rt->IsCreated());
-  EXPECT_EQ(Px(*rt, 0, 0), 0x0000FFFFu);           // background
-  uint32_t mid = Px(*rt, 32, 32);                   // the near green box covers the centre
+  EXPECT_EQ(Px(*rt, 0, 0), 0x0000FFFFu);  // background
+  uint32_t mid = Px(*rt, 32, 32);         // the near green box covers the centre
   EXPECT_EQ(mid & 0xFF00FF00u, 0x000000FFu & 0xFF00FF00u);
   EXPECT_GT((mid >> 16) & 0xFF, 0x40u);
-  uint32_t side = Px(*rt, 32 + 8, 32);             // the red box around it
+  uint32_t side = Px(*rt, 32 + 8, 32);  // the red box around it
   EXPECT_GT(side >> 24, 0x40u);
   EXPECT_EQ((side >> 16) & 0xFF, 0u);
   EXPECT_EQ((side >> 8) & 0xFF, 0u);

@@ -54,9 +54,14 @@ struct HsvCase {
 
 TEST(ColorTest, HsvRoundTrip) {
   const HsvCase cases[] = {
-      {Color::red(), 0, 1, 1},          {Color::green(), 1.0f / 3, 1, 1}, {Color::blue(), 2.0f / 3, 1, 1},
-      {Color::white(), 0, 0, 1},        {Color::black(), 0, 0, 0},        {Color(0.5f, 0.25f, 0.25f), 0, 0.5f, 0.5f},
-      {Color::magenta(), 5.0f / 6, 1, 1}, {Color::cyan(), 0.5f, 1, 1},
+      {Color::red(), 0, 1, 1},
+      {Color::green(), 1.0f / 3, 1, 1},
+      {Color::blue(), 2.0f / 3, 1, 1},
+      {Color::white(), 0, 0, 1},
+      {Color::black(), 0, 0, 0},
+      {Color(0.5f, 0.25f, 0.25f), 0, 0.5f, 0.5f},
+      {Color::magenta(), 5.0f / 6, 1, 1},
+      {Color::cyan(), 0.5f, 1, 1},
   };
   for (const auto& c : cases) {
     float h, s, v;

@@ -22,13 +22,16 @@ class WindowDrawer : public Behaviour {
   int clicks = 0;
   void OnGUI() override {
     GUI::BeginPass();
-    rect = GUI::Window(7, rect, [this](int32_t id) {
-      EXPECT_EQ(id, 7);
-      scroll = GUI::BeginScrollView(Rect(10, 20, 100, 50), scroll, Rect(10, 20, 100, 200));
-      GUI::TextArea(Rect(10, 20, 90, 200), "text");
-      GUI::EndScrollView();
-      if (GUI::Button(Rect(10, 100, 60, 30), "ok")) ++clicks;
-    }, "title");
+    rect = GUI::Window(
+        7, rect,
+        [this](int32_t id) {
+          EXPECT_EQ(id, 7);
+          scroll = GUI::BeginScrollView(Rect(10, 20, 100, 50), scroll, Rect(10, 20, 100, 200));
+          GUI::TextArea(Rect(10, 20, 90, 200), "text");
+          GUI::EndScrollView();
+          if (GUI::Button(Rect(10, 100, 60, 30), "ok")) ++clicks;
+        },
+        "title");
     GUI::Label(Rect(0, 0, 10, 10), "outside");
   }
 };
@@ -103,7 +106,7 @@ TEST_F(GUIWindowTest, TheWheelScrollsTheViewWithinItsContent) {
   EXPECT_EQ(Find(GUIDrawKind::TextArea)->rect.y, 70 - GUI::kLineHeight);
   InputSimulator::Enqueue(At(InputFrame(), 120, 80).Scroll(0, -100));
   StepFrames(1);
-  EXPECT_EQ(drawer->scroll, Vector2(0, 150));  // 200 of content in a 50-high view
+  EXPECT_EQ(drawer->scroll, Vector2(0, 150));                        // 200 of content in a 50-high view
   InputSimulator::Enqueue(At(InputFrame(), 500, 500).Scroll(0, 3));  // elsewhere: no scrolling
   StepFrames(1);
   EXPECT_EQ(drawer->scroll, Vector2(0, 150));

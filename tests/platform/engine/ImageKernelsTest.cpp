@@ -47,10 +47,10 @@ std::shared_ptr<Material> Mat(const char* shader) {
 }
 
 TEST_F(ImageKernelsTest, EveryEffectShaderIsFoundByName) {
-  for (const char* name : {"Hidden/ImageEffects/FastBloom", "Hidden/ImageEffects/Simpleblur", "Hidden/ImageEffects/BlurFinal",
-                           "Hidden/ImageEffects/Gray", "Hidden/ImageEffects/RadialBlur", "Hidden/ImageEffects/Waves",
-                           "Hidden/ImageEffects/Waves2", "qirn/camera/simplefade", "Shadow/ShadowMat", "Shadow/Shadow_0",
-                           "qirn/tool/Screenshot"}) {
+  for (const char* name : {"Hidden/ImageEffects/FastBloom", "Hidden/ImageEffects/Simpleblur",
+                           "Hidden/ImageEffects/BlurFinal", "Hidden/ImageEffects/Gray",
+                           "Hidden/ImageEffects/RadialBlur", "Hidden/ImageEffects/Waves", "Hidden/ImageEffects/Waves2",
+                           "qirn/camera/simplefade", "Shadow/ShadowMat", "Shadow/Shadow_0", "qirn/tool/Screenshot"}) {
     auto s = Shader::Find(name);
     ASSERT_TRUE(s) << name;
     EXPECT_TRUE(s->isSupported()) << name;
@@ -133,7 +133,7 @@ TEST_F(ImageKernelsTest, BloomPassesThresholdBlurAndAdd) {
     EXPECT_EQ(At(spread, 3, 0)[0], 83) << pass;  // 0.324 * 255
     EXPECT_EQ(At(spread, 2, 0)[0], 59) << pass;  // 0.232 * 255
     EXPECT_EQ(At(spread, 4, 0)[0], 59) << pass;
-    EXPECT_EQ(At(spread, 0, 0)[0], 5) << pass;   // 0.0205 * 255
+    EXPECT_EQ(At(spread, 0, 0)[0], 5) << pass;  // 0.0205 * 255
   }
   // Vertically the single row only meets itself (clamped): unchanged.
   Graphics::Blit(impulse.get(), &spread, m.get(), 2);

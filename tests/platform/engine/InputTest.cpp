@@ -54,8 +54,13 @@ TEST_F(InputTest, KeyStatesAreSeenByUpdateInTheFrameTheyHappen) {
 }
 
 TEST_F(InputTest, KeyEventsKeepOrderAndMarkRepeats) {
-  InputSimulator::Enqueue(InputFrame().KeyDown(KeyCode::A).KeyDown(KeyCode::B).KeyRepeat(KeyCode::A)
-                              .KeyDown(KeyCode::A).KeyRepeat(KeyCode::C).KeyUp(KeyCode::Z));
+  InputSimulator::Enqueue(InputFrame()
+                              .KeyDown(KeyCode::A)
+                              .KeyDown(KeyCode::B)
+                              .KeyRepeat(KeyCode::A)
+                              .KeyDown(KeyCode::A)
+                              .KeyRepeat(KeyCode::C)
+                              .KeyUp(KeyCode::Z));
   StepFrames(1);
   const auto& ev = Input::keyEvents();
   ASSERT_EQ(ev.size(), 4u);
@@ -312,8 +317,8 @@ TEST_F(InputTest, QueuedFramesAreBoundedInAll) {
 // A bad token is shown cut in the message: a line of megabytes does not become the error.
 TEST_F(InputTest, LongBadTokensAreCutInTheMessage) {
   const std::string huge(1 << 20, 'x');
-  for (const std::string& text : {huge, "keydown=" + huge, "mouse=" + huge, "jump" + huge + "=1",
-                                  "touch=" + huge + ",began,1,2"}) {
+  for (const std::string& text :
+       {huge, "keydown=" + huge, "mouse=" + huge, "jump" + huge + "=1", "touch=" + huge + ",began,1,2"}) {
     std::vector<InputFrame> frames;
     std::string error;
     EXPECT_FALSE(InputSimulator::ParseScript(text, frames, error));

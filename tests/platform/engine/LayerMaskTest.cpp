@@ -27,9 +27,9 @@ TEST_F(LayerMaskTest, NamesAndNumbersRoundTrip) {
   EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
   EXPECT_EQ(LayerMask::NameToLayer("TransparentFX"), 1);
   EXPECT_EQ(LayerMask::NameToLayer("UI"), 5);
-  for (const char* game : {"Role", "MainRole", "Ground", "GroundMask", "BlockCameraMask", "BlockWallMask",
-                           "Teleporter", "Drop", "Title", "Npc", "Trap", "CGRole", "OcclusionMask",
-                           "SceneEffectMask", "AirWallMask", "TransparentFXNpc", "NoMainCamera"}) {
+  for (const char* game : {"Role", "MainRole", "Ground", "GroundMask", "BlockCameraMask", "BlockWallMask", "Teleporter",
+                           "Drop", "Title", "Npc", "Trap", "CGRole", "OcclusionMask", "SceneEffectMask", "AirWallMask",
+                           "TransparentFXNpc", "NoMainCamera"}) {
     EXPECT_GE(LayerMask::NameToLayer(game), 8) << game;
   }
 }
@@ -100,7 +100,8 @@ TEST_F(LayerMaskTest, GameObjectRefusesLayersOutsideTheTable) {
 }
 
 TEST_F(LayerMaskTest, TagTableHoldsTheEngineAndGameTags) {
-  for (const char* tag : {"Untagged", "MainCamera", "MainUI", "MainPlayer", "MapTrigger", "StoryCamera", "light", "sky", "cloud"})
+  for (const char* tag :
+       {"Untagged", "MainCamera", "MainUI", "MainPlayer", "MapTrigger", "StoryCamera", "light", "sky", "cloud"})
     EXPECT_TRUE(engine::Tags::IsDefined(tag)) << tag;
   EXPECT_FALSE(engine::Tags::IsDefined("mainui"));
   EXPECT_FALSE(engine::Tags::IsDefined(""));

@@ -8,10 +8,11 @@ using namespace engine;
 TEST(MaterialTest, PropertiesAndTexturesReadFromJson) {
   auto tex = std::make_shared<Texture2D>(4, 4, "face");
   std::string error;
-  auto m = Material::FromJson("m", R"({"shader":"Unlit/Tile","renderQueue":3000,
+  auto m = Material::FromJson(
+      "m", R"({"shader":"Unlit/Tile","renderQueue":3000,
       "floats":{"_Glow":2},"colors":{"_Color":[0.5,0.5,0.5]},"vectors":{"_Dir":[1,2,3,4]},
       "textures":{"_MainTex":{"name":"face","offset":[0.25,0.5]},"_Mask":"missing"},"keywords":["_EMISSION"]})",
-                              [&](const std::string& n) { return n == "face" ? tex : nullptr; }, &error);
+      [&](const std::string& n) { return n == "face" ? tex : nullptr; }, &error);
   ASSERT_TRUE(m) << error;
   EXPECT_EQ(m->shaderName(), "Unlit/Tile");
   EXPECT_EQ(m->renderQueue(), 3000);

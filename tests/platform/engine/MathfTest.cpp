@@ -9,8 +9,8 @@ namespace {
 
 TEST(MathfTest, RoundsHalfToEven) {
   const std::pair<float, int> cases[] = {
-      {2.5f, 2},   {3.5f, 4},   {-2.5f, -2}, {-3.5f, -4}, {0.5f, 0},  {1.5f, 2},  {-0.5f, 0},
-      {2.4f, 2},   {2.6f, 3},   {-2.6f, -3}, {-2.4f, -2}, {0.0f, 0},  {10.0f, 10}, {1e6f + 0.5f, 1000000},
+      {2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {-3.5f, -4}, {0.5f, 0}, {1.5f, 2},   {-0.5f, 0},
+      {2.4f, 2}, {2.6f, 3}, {-2.6f, -3}, {-2.4f, -2}, {0.0f, 0}, {10.0f, 10}, {1e6f + 0.5f, 1000000},
   };
   for (auto [in, out] : cases) {
     EXPECT_EQ(Mathf::RoundToInt(in), out) << in;
@@ -54,8 +54,8 @@ TEST(MathfTest, RepeatPingPongDeltaAngle) {
   const AngleCase pingPong[] = {{0, 3, 0}, {1, 3, 1}, {3, 3, 3}, {4, 3, 2}, {6, 3, 0}, {7, 3, 1}, {-1, 3, 1}};
   for (auto c : pingPong) EXPECT_NEAR(Mathf::PingPong(c.a, c.b), c.expected, 1e-5f) << c.a << " " << c.b;
 
-  const AngleCase delta[] = {{10, 350, -20}, {350, 10, 20}, {0, 180, 180}, {0, 190, -170},
-                             {720, 10, 10},  {-90, 90, 180}, {30, 30, 0},  {1080, -10, -10}};
+  const AngleCase delta[] = {{10, 350, -20}, {350, 10, 20},  {0, 180, 180}, {0, 190, -170},
+                             {720, 10, 10},  {-90, 90, 180}, {30, 30, 0},   {1080, -10, -10}};
   for (auto c : delta) EXPECT_NEAR(Mathf::DeltaAngle(c.a, c.b), c.expected, 1e-4f) << c.a << " " << c.b;
 
   EXPECT_NEAR(Mathf::LerpAngle(350, 10, 0.5f), 360.0f, 1e-4f);
@@ -106,7 +106,8 @@ TEST(MathfTest, SmoothDampConvergesWithoutOvershoot) {
   // Angles take the short way round.
   velocity = 0;
   float angle = 350;
-  for (int frame = 0; frame < 300; ++frame) angle = Mathf::SmoothDampAngle(angle, 10, velocity, 0.2f, Mathf::Infinity, 1.0f / 30.0f);
+  for (int frame = 0; frame < 300; ++frame)
+    angle = Mathf::SmoothDampAngle(angle, 10, velocity, 0.2f, Mathf::Infinity, 1.0f / 30.0f);
   EXPECT_NEAR(Mathf::DeltaAngle(angle, 10), 0.0f, 1e-2f);
   EXPECT_GT(angle, 300.0f);  // went up through 360, not down through 180
 }
@@ -129,7 +130,8 @@ TEST(MathfTest, ColourSpaceRoundTrip) {
   EXPECT_NEAR(Mathf::LinearToGammaSpace(0.21404f), 0.5f, 1e-4f);
   EXPECT_EQ(Mathf::GammaToLinearSpace(0.0f), 0.0f);
   EXPECT_NEAR(Mathf::GammaToLinearSpace(1.0f), 1.0f, 1e-6f);
-  for (float v = 0; v <= 1.0f; v += 0.05f) EXPECT_NEAR(Mathf::LinearToGammaSpace(Mathf::GammaToLinearSpace(v)), v, 1e-4f);
+  for (float v = 0; v <= 1.0f; v += 0.05f)
+    EXPECT_NEAR(Mathf::LinearToGammaSpace(Mathf::GammaToLinearSpace(v)), v, 1e-4f);
 }
 
 TEST(MathfTest, PerlinNoiseIsDeterministicSmoothAndInRange) {

@@ -47,8 +47,10 @@ TEST(Matrix4x4Test, TrsAppliesScaleThenRotationThenTranslation) {
 
 TEST(Matrix4x4Test, TrsTimesInverseIsIdentity) {
   const TrsCase cases[] = {
-      {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},     {{1, 2, 3}, {10, 20, 30}, {1, 1, 1}},
-      {{-5, 7, 0.5f}, {80, 200, 310}, {2, 0.5f, 3}}, {{100, -40, 8}, {45, 45, 45}, {-1, 1, 1}},
+      {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+      {{1, 2, 3}, {10, 20, 30}, {1, 1, 1}},
+      {{-5, 7, 0.5f}, {80, 200, 310}, {2, 0.5f, 3}},
+      {{100, -40, 8}, {45, 45, 45}, {-1, 1, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pos.ToString() + c.euler.ToString() + c.scale.ToString());

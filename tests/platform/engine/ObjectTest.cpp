@@ -130,7 +130,7 @@ TEST_F(Objects, FindByNamePathAndTag) {
   EXPECT_EQ(GameObject::Find("a/b/c"), c);
   EXPECT_EQ(GameObject::Find("b/c"), c);
   EXPECT_EQ(GameObject::Find("/a/b"), b);
-  EXPECT_EQ(GameObject::Find("/b/c"), nullptr);  // b is no root
+  EXPECT_EQ(GameObject::Find("/b/c"), nullptr);    // b is no root
   EXPECT_EQ(GameObject::Find("hidden"), nullptr);  // inactive objects are not found
   EXPECT_EQ(GameObject::FindWithTag("Player"), c);
   EXPECT_EQ(GameObject::FindGameObjectsWithTag("Player").size(), 1u);

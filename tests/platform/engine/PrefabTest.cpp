@@ -136,7 +136,8 @@ TEST_F(PrefabTest, RootComponentQueryReadsTheFirstOfItsTypeOnTheRootOnly) {
 }
 
 TEST_F(PrefabTest, RootComponentQueryIsFalseWhenTheRootCarriesNoneOrThePrefabIsGone) {
-  auto bare = Prefab::FromJson("bare", R"({"children":[{"components":[{"type":"FixtureMarker","fields":{"value":9}}]}]})");
+  auto bare =
+      Prefab::FromJson("bare", R"({"children":[{"components":[{"type":"FixtureMarker","fields":{"value":9}}]}]})");
   ASSERT_TRUE(bare);
   FixtureMarker m;
   m.value = 1;

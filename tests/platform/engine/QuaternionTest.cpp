@@ -37,15 +37,14 @@ TEST(QuaternionTest, EulerRotatesInTheEngineConvention) {
 }
 
 TEST(QuaternionTest, EulerIsYTimesXTimesZ) {
-  Quaternion composed =
-      Quaternion::AngleAxis(30, Vector3::up()) * Quaternion::AngleAxis(20, Vector3::right()) *
-      Quaternion::AngleAxis(10, Vector3::forward());
+  Quaternion composed = Quaternion::AngleAxis(30, Vector3::up()) * Quaternion::AngleAxis(20, Vector3::right()) *
+                        Quaternion::AngleAxis(10, Vector3::forward());
   ExpectSameRotation(Quaternion::Euler(20, 30, 10), composed);
 }
 
 TEST(QuaternionTest, EulerAnglesRoundTrip) {
   const Vector3 angles[] = {
-      {0, 0, 0},      {10, 20, 30},   {45, 0, 0},    {0, 45, 0},     {0, 0, 45},    {80, 170, 250},
+      {0, 0, 0},      {10, 20, 30},    {45, 0, 0},    {0, 45, 0},    {0, 0, 45},    {80, 170, 250},
       {300, 10, 200}, {359, 359, 359}, {30, 270, 90}, {350, 120, 5}, {1, 359, 180},
   };
   for (const auto& a : angles) {
@@ -129,7 +128,7 @@ TEST(QuaternionTest, LookRotationDegenerateInput) {
 TEST(QuaternionTest, FromToRotation) {
   const std::pair<Vector3, Vector3> cases[] = {
       {Vector3::forward(), Vector3::right()}, {Vector3::up(), Vector3{1, 1, 1}}, {{1, 2, 3}, {-3, 0.5f, 2}},
-      {Vector3::right(), Vector3::left()},   {Vector3::up(), Vector3::down()},  {{0, 0, 5}, {0, 0, 2}},
+      {Vector3::right(), Vector3::left()},    {Vector3::up(), Vector3::down()},  {{0, 0, 5}, {0, 0, 2}},
   };
   for (const auto& [from, to] : cases) {
     SCOPED_TRACE(from.ToString() + " -> " + to.ToString());

@@ -77,9 +77,10 @@ TEST_F(ResourcesTest, RefusesNamesThatLeaveTheFolder) {
   Write("secret.txt", "outside", base_);
   Write("Cfg/CoreCfg.json", "{}");
   ASSERT_TRUE(fs::exists(base_ / "secret.txt"));
-  const std::string bad[] = {"../secret", "Cfg/../../secret", "Cfg/../Cfg/CoreCfg", "/etc/passwd",
-                             (base_ / "secret").string(), "", "Cfg//CoreCfg", "./Cfg/CoreCfg", "Cfg/", "C:/secret",
-                             "..\\secret", "Cfg\\CoreCfg"};
+  const std::string bad[] = {
+      "../secret",  "Cfg/../../secret", "Cfg/../Cfg/CoreCfg", "/etc/passwd", (base_ / "secret").string(),
+      "",           "Cfg//CoreCfg",     "./Cfg/CoreCfg",      "Cfg/",        "C:/secret",
+      "..\\secret", "Cfg\\CoreCfg"};
   for (const std::string& name : bad) {
     EXPECT_FALSE(Resources::IsValidName(name)) << name;
     EXPECT_EQ(Resources::FindFile(name), std::nullopt) << name;

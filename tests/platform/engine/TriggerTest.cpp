@@ -24,8 +24,12 @@ std::vector<std::string> g_log;
 // Writes "<own object> enter|exit <other object>" for every trigger message it hears.
 class Ear : public Behaviour {
  public:
-  void OnTriggerEnter(Collider* other) override { g_log.push_back(gameObject()->name() + " enter " + other->gameObject()->name()); }
-  void OnTriggerExit(Collider* other) override { g_log.push_back(gameObject()->name() + " exit " + other->gameObject()->name()); }
+  void OnTriggerEnter(Collider* other) override {
+    g_log.push_back(gameObject()->name() + " enter " + other->gameObject()->name());
+  }
+  void OnTriggerExit(Collider* other) override {
+    g_log.push_back(gameObject()->name() + " exit " + other->gameObject()->name());
+  }
 };
 
 class Triggers : public PlayerFixture {

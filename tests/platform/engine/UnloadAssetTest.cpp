@@ -20,7 +20,7 @@ TEST_F(UnloadAssetTest, UnloadedAssetIsDecodedAfreshAndHoldersKeepTheirs) {
   auto b = Resources::Load<Material>("mats/QuadMat");
   ASSERT_NE(b, nullptr);
   EXPECT_NE(b, a);
-  EXPECT_EQ(a->shaderName(), "UI/Default");  // still usable by its holder
+  EXPECT_EQ(a->shaderName(), "UI/Default");       // still usable by its holder
   EXPECT_FALSE(Resources::UnloadAsset(a.get()));  // no longer loaded
   EXPECT_FALSE(Resources::UnloadAsset(nullptr));
   auto own = std::make_shared<Material>("Standard");

@@ -66,9 +66,12 @@ struct AngleCase {
 
 TEST(VectorTest, Angles) {
   const AngleCase cases[] = {
-      {Vector3::forward(), Vector3::right(), 90},  {Vector3::forward(), Vector3::back(), 180},
-      {{1, 1, 0}, {1, 0, 0}, 45},                  {{2, 0, 0}, {5, 0, 0}, 0},
-      {Vector3::zero(), Vector3::up(), 0},         {{1, 0, 0}, {-1, 1e-4f, 0}, 180},
+      {Vector3::forward(), Vector3::right(), 90},
+      {Vector3::forward(), Vector3::back(), 180},
+      {{1, 1, 0}, {1, 0, 0}, 45},
+      {{2, 0, 0}, {5, 0, 0}, 0},
+      {Vector3::zero(), Vector3::up(), 0},
+      {{1, 0, 0}, {-1, 1e-4f, 0}, 180},
   };
   for (const auto& c : cases) EXPECT_NEAR(Vector3::Angle(c.from, c.to), c.angle, 0.01f) << c.from << c.to;
   EXPECT_NEAR(Vector3::SignedAngle(Vector3::forward(), Vector3::right(), Vector3::up()), 90, 1e-3f);

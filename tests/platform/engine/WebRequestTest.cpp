@@ -165,8 +165,10 @@ TEST_F(WebRequestTest, BodyBeyondTheBoundEndsTheTransferKeepingNothing) {
     const char* path;
     int64_t bound;
     bool fits;
-  } cases[] = {{"/announced", 300000, true},   {"/announced", 299999, false},
-               {"/unannounced", 300000, true}, {"/unannounced", 299999, false}};
+  } cases[] = {{"/announced", 300000, true},
+               {"/announced", 299999, false},
+               {"/unannounced", 300000, true},
+               {"/unannounced", 299999, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " bound " + std::to_string(c.bound));
     int finished = 0;
@@ -296,10 +298,12 @@ TEST_F(WebRequestTest, RepliesArriveInTheOrderTheyComplete) {
     firstMayAnswer.WaitOpen();
     res.set_content("1", "text/plain");
   });
-  srv.http().Get("/second", [&](const httplib::Request&, httplib::Response& res) { res.set_content("2", "text/plain"); });
+  srv.http().Get("/second",
+                 [&](const httplib::Request&, httplib::Response& res) { res.set_content("2", "text/plain"); });
   srv.Start();
   std::vector<std::string> order;
-  auto a = WebRequest::Create(srv.url("/first"), WebMethod::Get, [&](WebRequest& r) { order.push_back(r.response()->data()); });
+  auto a = WebRequest::Create(srv.url("/first"), WebMethod::Get,
+                              [&](WebRequest& r) { order.push_back(r.response()->data()); });
   auto b = WebRequest::Create(srv.url("/second"), WebMethod::Get, [&](WebRequest& r) {
     order.push_back(r.response()->data());
     firstMayAnswer.Open();
@@ -331,7 +335,9 @@ TEST_F(WebRequestTest, TruncatedBodyIsAnErrorAfterDeliveringWhatArrived) {
 TEST_F(WebRequestTest, AbortFromAFragmentCallbackStopsFragmentsAndFinishesOnce) {
   const std::string body = Pattern(2 * 1024 * 1024);
   mjtest::LoopbackServer srv;
-  srv.http().Get("/big", [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/octet-stream"); });
+  srv.http().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(body, "application/octet-stream");
+  });
   srv.Start();
   int fragments = 0, finished = 0;
   auto req = WebRequest::Create(srv.url("/big"));
@@ -359,7 +365,8 @@ class WebRequestTlsTest : public WebRequestTest {
     key_ = (dir_ / "key.pem").string();
     ASSERT_TRUE(mjtest::MakeSelfSignedCert(cert_, key_));
     srv_ = std::make_unique<mjtest::LoopbackServer>(std::make_unique<httplib::SSLServer>(cert_.c_str(), key_.c_str()));
-    srv_->http().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/plain"); });
+    srv_->http().Get("/",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/plain"); });
     srv_->Start();
   }
   void TearDown() override {
@@ -415,7 +422,8 @@ class WebRequestTaskTest : public PlayerFixture {
 
 TEST_F(WebRequestTaskTest, ATaskAwaitsARequestPumpedByThePlayer) {
   mjtest::LoopbackServer srv;
-  srv.http().Get("/t", [](const httplib::Request&, httplib::Response& res) { res.set_content("from task", "text/plain"); });
+  srv.http().Get("/t",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_content("from task", "text/plain"); });
   srv.Start();
   engine::Player::AddInputHook([] { WebRequestManager::Pump(); });
   auto* f = engine::GameObject::Create("fetcher")->AddComponent<Fetcher>();
@@ -442,13 +450,16 @@ TEST_F(WebRequestTaskTest, AnErrorInAResultCallbackIsLoggedAndTheFrameGoesOn) {
     const char* what;
     std::function<void(WebRequest&)> arm;
   } cases[] = {
-      {"finished", [](WebRequest& r) { r.SetOnFinished([](WebRequest&) { throw std::runtime_error("boom in finished"); }); }},
+      {"finished",
+       [](WebRequest& r) { r.SetOnFinished([](WebRequest&) { throw std::runtime_error("boom in finished"); }); }},
       {"headers",
        [](WebRequest& r) {
          r.SetOnHeaders([](WebRequest&, const engine::WebResponse&) { throw std::runtime_error("boom in headers"); });
        }},
       {"progress",
-       [](WebRequest& r) { r.SetOnProgress([](WebRequest&, int64_t, int64_t) { throw std::runtime_error("boom in progress"); }); }},
+       [](WebRequest& r) {
+         r.SetOnProgress([](WebRequest&, int64_t, int64_t) { throw std::runtime_error("boom in progress"); });
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -285,8 +285,10 @@ TEST_F(BinderTest, UntypedValuesCrossAsTheirStatedTypes) {
       end
       return table.concat(out, ",")
     end)");
-  auto types = state.Get<lua::Function<std::string(lua::Any, lua::Any, lua::Any, lua::Any, lua::Any, lua::Any)>>("types");
-  EXPECT_EQ(types(int32_t{1}, int64_t{2}, 1.5f, 2.0, std::string("s"), true), "integer,integer,float,float,string,boolean");
+  auto types =
+      state.Get<lua::Function<std::string(lua::Any, lua::Any, lua::Any, lua::Any, lua::Any, lua::Any)>>("types");
+  EXPECT_EQ(types(int32_t{1}, int64_t{2}, 1.5f, 2.0, std::string("s"), true),
+            "integer,integer,float,float,string,boolean");
   // From Lua, untyped numbers arrive as doubles.
   lua::Any got;
   lua::Binder(state).fn("keep", [&got](lua::Any a) { got = a; });
@@ -318,7 +320,10 @@ TEST_F(BinderTest, ValuesStoredByScriptsAreCopies) {
     local.value = 99;  // the stored copies do not follow the caller's object
   }
   // The caller's object is gone; fill the stack memory it used before reading the copies.
-  { volatile char scratch[256]; for (auto& c : scratch) c = 0x5a; }
+  {
+    volatile char scratch[256];
+    for (auto& c : scratch) c = 0x5a;
+  }
   state.DoString("gv, gl, tv = g.value, g.label, t.c.value");
   EXPECT_EQ(state.Get<int32_t>("gv"), 3);
   EXPECT_EQ(state.Get<std::string>("gl"), "kept");

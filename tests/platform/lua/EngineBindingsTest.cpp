@@ -197,8 +197,14 @@ TEST_F(EngineBindingsTest, TheLogPrintsNumbersWithoutAWholeForm) {
   const struct {
     const char* value;
     const char* shown;
-  } cases[] = {{"0/0", "nan"}, {"1/0", "inf"}, {"-1/0", "-inf"}, {"1e300", "1e+300"}, {"-2^63", "-9.2233720368548e+18"},
-               {"2^53", "9.007199254741e+15"}, {"-12.0", "-12"}, {"0.5", "0.5"}};
+  } cases[] = {{"0/0", "nan"},
+               {"1/0", "inf"},
+               {"-1/0", "-inf"},
+               {"1e300", "1e+300"},
+               {"-2^63", "-9.2233720368548e+18"},
+               {"2^53", "9.007199254741e+15"},
+               {"-12.0", "-12"},
+               {"0.5", "0.5"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     engine::Debug::ClearRecent();

@@ -87,11 +87,9 @@ TEST_F(HostileScriptTest, ValuesOfTheWrongKindAreRefused) {
   const Case cases[] = {
       {"swapped metatable", "debug.setmetatable(tile, getmetatable(seat)); return tile:Name()", "Seat expected"},
       {"method of another class", "return Seat.Name(tile)", "Seat expected"},
-      {"property of another class", "debug.setmetatable(tile, getmetatable(seat)); return tile.name",
-       "Seat expected"},
+      {"property of another class", "debug.setmetatable(tile, getmetatable(seat)); return tile.name", "Seat expected"},
       {"plain table", "return Seat.Name({})", "Seat expected"},
-      {"table with the class's metatable", "return Seat.Name(setmetatable({}, getmetatable(seat)))",
-       "Seat expected"},
+      {"table with the class's metatable", "return Seat.Name(setmetatable({}, getmetatable(seat)))", "Seat expected"},
       {"file handle", "return Seat.Name(io.stdout)", "Seat expected"},
       {"lpeg pattern", "return Seat.Name(require('lpeg').P('abc'))", "Seat expected"},
       {"another module's userdata", "return Tile.Add(select(2, debug.getupvalue(require('pb').load, 1)), 1)",
@@ -116,8 +114,7 @@ TEST_F(HostileScriptTest, ReplacedPropertyEntriesAreRefused) {
        "replaced"},
       {"getter as a number out of range",
        "for _, t in ipairs(holding('value')) do t.value = 1 << 40 end return tile.value", "replaced"},
-      {"getter as a string", "for _, t in ipairs(holding('value')) do t.value = 'x' end return tile.value",
-       "replaced"},
+      {"getter as a string", "for _, t in ipairs(holding('value')) do t.value = 'x' end return tile.value", "replaced"},
       // Another class's accessor is still an accessor: it checks its object.
       {"getter of another class",
        "local g for _, t in ipairs(holding('name')) do g = rawget(t, 'name') end "

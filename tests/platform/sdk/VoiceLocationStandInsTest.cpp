@@ -87,7 +87,10 @@ TEST_F(VoiceLocationStandInsTest, RecordingsAreAmrFilesOfTheirLength) {
   EXPECT_EQ(VoiceMessageSDK::RecordStart(path, 2, ""), VoiceMessageSDK::kFailed);
   AdvanceSeconds(0.4);
   VoiceMessageSDK::RecordStop(
-      true, [&](int32_t result, const std::string& p, int32_t ms) { Note(std::to_string(result) + " " + p + " " + std::to_string(ms)); },
+      true,
+      [&](int32_t result, const std::string& p, int32_t ms) {
+        Note(std::to_string(result) + " " + p + " " + std::to_string(ms));
+      },
       [&](int32_t result, const std::string& url, const std::string&) { Note(std::to_string(result) + " " + url); });
   EXPECT_TRUE(answers.empty());
   StepFrames(1);
@@ -96,18 +99,18 @@ TEST_F(VoiceLocationStandInsTest, RecordingsAreAmrFilesOfTheirLength) {
   EXPECT_EQ(fs::file_size(path), 6u + 20u * 32u);
   EXPECT_EQ(ReadFile(path).substr(0, 6), "#!AMR\n");
   // A download of the uploaded address brings the same bytes; without a recording the stop fails.
-  VoiceMessageSDK::Download("https://voice.sim/upload/a.amr", persistentPath() + "/b.amr", "b",
-                            [&](int32_t result, const std::string&, const std::string& ext) {
-                              Note(std::to_string(result) + " " + ext);
-                            });
-  VoiceMessageSDK::RecordStop(false, [&](int32_t result, const std::string&, int32_t) { Note(std::to_string(result)); });
+  VoiceMessageSDK::Download(
+      "https://voice.sim/upload/a.amr", persistentPath() + "/b.amr", "b",
+      [&](int32_t result, const std::string&, const std::string& ext) { Note(std::to_string(result) + " " + ext); });
+  VoiceMessageSDK::RecordStop(false,
+                              [&](int32_t result, const std::string&, int32_t) { Note(std::to_string(result)); });
   StepFrames(1);
   EXPECT_EQ(ReadFile(persistentPath() + "/b.amr"), ReadFile(path));
   EXPECT_EQ(answers.back(), "-1");
   // A folder that is not there cannot take the file.
-  VoiceMessageSDK::Download("u", persistentPath() + "/no/c.amr", "c", [&](int32_t result, const std::string&, const std::string&) {
-    Note("download " + std::to_string(result));
-  });
+  VoiceMessageSDK::Download(
+      "u", persistentPath() + "/no/c.amr", "c",
+      [&](int32_t result, const std::string&, const std::string&) { Note("download " + std::to_string(result)); });
   StepFrames(1);
   EXPECT_EQ(answers.back(), "download -1");
 }
@@ -163,7 +166,8 @@ TEST_F(VoiceLocationStandInsTest, VoiceRoomRepliesCarryTheOutcomeKeysWithTheirBl
   EXPECT_EQ(answers[3], "<busy>");
   // Notifications go to the handlers of their number only.
   EXPECT_EQ(VoiceRoomSDK::AddNotify(99, [](const std::string&) {}), 0);
-  const int32_t id = VoiceRoomSDK::AddNotify(VoiceRoomSDK::kNotifyLogin, [&](const std::string& j) { Note("in " + j); });
+  const int32_t id =
+      VoiceRoomSDK::AddNotify(VoiceRoomSDK::kNotifyLogin, [&](const std::string& j) { Note("in " + j); });
   VoiceRoomSDK::AddNotify(VoiceRoomSDK::kNotifyLogout, [&](const std::string& j) { Note("out " + j); });
   VoiceRoomSDK::Control::RaiseNotify(VoiceRoomSDK::kNotifyLogout, "x");
   VoiceRoomSDK::RemoveNotify(id);

@@ -19,16 +19,24 @@ TEST(EaseTest, EveryEaseStartsAtZeroAndEndsAtOne) {
 }
 
 TEST(EaseTest, NumbersFollowTheListAndUnknownNumbersReadAsUnset) {
-  struct Case { int n; Ease e; };
-  const Case cases[] = {{0, Ease::Unset}, {1, Ease::Linear}, {2, Ease::InSine}, {7, Ease::InOutQuad},
-                        {8, Ease::InCubic}, {17, Ease::InExpo}, {22, Ease::InOutCirc}, {25, Ease::InOutElastic},
-                        {26, Ease::InBack}, {27, Ease::OutBack}, {31, Ease::InOutBounce}, {32, Ease::Flash},
-                        {35, Ease::InOutFlash}, {37, Ease::InternalCustom}, {38, Ease::Unset}, {-1, Ease::Unset}};
+  struct Case {
+    int n;
+    Ease e;
+  };
+  const Case cases[] = {
+      {0, Ease::Unset},       {1, Ease::Linear},          {2, Ease::InSine},       {7, Ease::InOutQuad},
+      {8, Ease::InCubic},     {17, Ease::InExpo},         {22, Ease::InOutCirc},   {25, Ease::InOutElastic},
+      {26, Ease::InBack},     {27, Ease::OutBack},        {31, Ease::InOutBounce}, {32, Ease::Flash},
+      {35, Ease::InOutFlash}, {37, Ease::InternalCustom}, {38, Ease::Unset},       {-1, Ease::Unset}};
   for (const Case& c : cases) EXPECT_EQ(tween::EaseFromNumber(c.n), c.e) << c.n;
 }
 
 TEST(EaseTest, MidpointValues) {
-  struct Case { Ease e; float t; float want; };
+  struct Case {
+    Ease e;
+    float t;
+    float want;
+  };
   const Case cases[] = {
       {Ease::Linear, 0.3f, 0.3f},
       {Ease::Unset, 0.3f, 0.51f},  // the default is out-quadratic
@@ -65,8 +73,8 @@ TEST(EaseTest, MidpointValues) {
 }
 
 TEST(EaseTest, SymmetricInOutFormsMirrorTheirInForm) {
-  const Ease inOut[] = {Ease::InOutSine, Ease::InOutQuad, Ease::InOutCubic, Ease::InOutQuart,
-                        Ease::InOutQuint, Ease::InOutExpo, Ease::InOutCirc, Ease::InOutBounce};
+  const Ease inOut[] = {Ease::InOutSine,  Ease::InOutQuad, Ease::InOutCubic, Ease::InOutQuart,
+                        Ease::InOutQuint, Ease::InOutExpo, Ease::InOutCirc,  Ease::InOutBounce};
   for (Ease e : inOut)
     for (float t : {0.1f, 0.2f, 0.35f})
       EXPECT_NEAR(Evaluate(e, t) + Evaluate(e, 1.0f - t), 1.0f, 1e-4f) << static_cast<int>(e);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TweenTestSupport.h"
 #include <algorithm>
+#include "TweenTestSupport.h"
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
@@ -47,8 +47,8 @@ TEST_F(SequenceTest, TimingAndCallbackOrder) {
   Run(0.5f);
   EXPECT_FLOAT_EQ(c, 1.0f);
   EXPECT_FALSE(s->IsActive());
-  EXPECT_EQ(log, (std::vector<std::string>{"seq.start", "A.start", "B.start", "inserted", "B.complete",
-                                           "A.complete", "cb", "C.start", "C.complete", "seq.complete"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"seq.start", "A.start", "B.start", "inserted", "B.complete", "A.complete",
+                                           "cb", "C.start", "C.complete", "seq.complete"}));
 }
 
 TEST_F(SequenceTest, PrependAndInsertPlaceTweensOnTheTimeLine) {

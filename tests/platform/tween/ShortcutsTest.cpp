@@ -8,11 +8,11 @@
 #include "support/MathExpect.h"
 
 using namespace tween;
+using engine::ExpectNear;
+using engine::ExpectSameRotation;
 using engine::Quaternion;
 using engine::Transform;
 using engine::Vector3;
-using engine::ExpectNear;
-using engine::ExpectSameRotation;
 
 namespace {
 

@@ -9,7 +9,12 @@ using namespace tween;
 namespace {
 
 TEST(TextTyping, PrefixesCountCharactersNotBytesOrTags) {
-  struct Case { const char* text; float f; bool rich; const char* want; };
+  struct Case {
+    const char* text;
+    float f;
+    bool rich;
+    const char* want;
+  };
   const Case cases[] = {
       {"hello", 0.0f, true, ""},
       {"hello", 0.4f, true, "he"},
@@ -18,7 +23,7 @@ TEST(TextTyping, PrefixesCountCharactersNotBytesOrTags) {
       {"<b>ab</b>cd", 0.5f, true, "<b>ab</b>"},
       {"<b>ab</b>cd", 0.25f, true, "<b>a</b>"},
       {"<b>ab</b>", 0.5f, false, "<b>a"},  // tags counted as text
-      {"a<b", 1.0f, true, "a<b"},       // an unclosed '<' is text
+      {"a<b", 1.0f, true, "a<b"},          // an unclosed '<' is text
       {"", 0.5f, true, ""},
       {"abc", 7.0f, true, "abc"},
       {"abc", -1.0f, true, ""},
@@ -32,7 +37,8 @@ class TextTweenTest : public TweenFixture {};
 TEST_F(TextTweenTest, TypesOutOverTheDurationAndStopsWithItsTarget) {
   Tweens::UseEngineDriver(false);
   std::string shown;
-  auto t = DOText(nullptr, [&](const std::string& s) { shown = s; }, "abcd", 1.0f);
+  auto t = DOText(
+      nullptr, [&](const std::string& s) { shown = s; }, "abcd", 1.0f);
   t->SetEase(Ease::Linear);
   Run(0.5f);
   EXPECT_EQ(shown, "ab");
@@ -41,7 +47,8 @@ TEST_F(TextTweenTest, TypesOutOverTheDurationAndStopsWithItsTarget) {
 
   auto* go = engine::GameObject::Create("label");
   shown.clear();
-  auto t2 = DOText(go, [&](const std::string& s) { shown = s; }, "abcd", 1.0f);
+  auto t2 = DOText(
+      go, [&](const std::string& s) { shown = s; }, "abcd", 1.0f);
   t2->SetEase(Ease::Linear);
   Run(0.25f);
   engine::Object::DestroyImmediate(go);

@@ -22,7 +22,11 @@ class TweenTest : public TweenFixture {
 
 TEST_F(TweenTest, RunsOnTheEngineFramesAndCallsBackInOrder) {
   auto t = Float(10.0f, 1.0f);
-  t->SetEase(Ease::Linear).OnStart(Note("start")).OnPlay(Note("play")).OnComplete(Note("complete")).OnKill(Note("kill"));
+  t->SetEase(Ease::Linear)
+      .OnStart(Note("start"))
+      .OnPlay(Note("play"))
+      .OnComplete(Note("complete"))
+      .OnKill(Note("kill"));
   StepFrames(1);  // the first frame starts the tween
   EXPECT_TRUE(t->IsPlaying());
   AdvanceSeconds(0.5);
@@ -396,7 +400,8 @@ TEST_F(TweenTest, ChangedEndValueOfUnknownTypeFitsOrIsRefused) {
   Run(2.0f);
   EXPECT_EQ(pos, engine::Vector3(4, 2, 8));
   // Tweeners computed by a function have no end value to change.
-  auto fn = MakeFunctionTween({}, [](float, int32_t) {}, 1.0f);
+  auto fn = MakeFunctionTween(
+      {}, [](float, int32_t) {}, 1.0f);
   EXPECT_FALSE(fn->ChangeEndValue(TweenValue(1.0f), 2.0f));
   EXPECT_FLOAT_EQ(fn->Duration(), 1.0f);
 }

@@ -105,7 +105,7 @@ TEST_F(ImageTest, FilledCoversTheFillAmount) {
   const Case cases[] = {
       {Image::FillMethod::Horizontal, 0, 0.25f}, {Image::FillMethod::Horizontal, 1, 0.6f},
       {Image::FillMethod::Vertical, 0, 0.5f},    {Image::FillMethod::Radial360, 0, 0.5f},
-      {Image::FillMethod::Radial360, 2, 0.25f}, {Image::FillMethod::Radial360, 1, 1.0f},
+      {Image::FillMethod::Radial360, 2, 0.25f},  {Image::FillMethod::Radial360, 1, 1.0f},
       {Image::FillMethod::Radial180, 0, 0.5f},   {Image::FillMethod::Radial90, 0, 1.0f},
   };
   for (const Case& c : cases) {

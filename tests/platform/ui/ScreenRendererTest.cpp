@@ -41,7 +41,9 @@ class ScreenRendererTest : public PlayerFixture {
     return img;
   }
   // Top-row-first coordinates, as the frame is stored.
-  static uint32_t At(int x, int yFromBottom) { return ScreenRenderer::PixelAt(x, ScreenRenderer::height() - 1 - yFromBottom); }
+  static uint32_t At(int x, int yFromBottom) {
+    return ScreenRenderer::PixelAt(x, ScreenRenderer::height() - 1 - yFromBottom);
+  }
 };
 
 TEST_F(ScreenRendererTest, ClearsThenDrawsImagesInHierarchyOrder) {
@@ -74,7 +76,7 @@ TEST_F(ScreenRendererTest, CanvasesDrawInSortingOrderAndGroupsFade) {
   StepFrames(1);
   EXPECT_EQ(At(10, 10), 0xFFFFFFFFu);  // top over bottom although bottom came later
   EXPECT_EQ(At(25, 25), 0xFF0000FFu);
-  EXPECT_EQ(At(1, 1), 0x000000FFu);    // the nested canvas over everything
+  EXPECT_EQ(At(1, 1), 0x000000FFu);  // the nested canvas over everything
   // Half green over the clear colour (0, 0, 128).
   EXPECT_EQ(At(33, 25), 0x008040FFu);
 }

@@ -52,9 +52,9 @@ TEST(SkeletonDataTest, ReadsAnimationsAndRejectsBadText) {
   EXPECT_EQ(data->animations()[0].name, "enter");  // file order
   EXPECT_FLOAT_EQ(data->FindAnimation("loop")->duration, 1.0f);
   EXPECT_EQ(data->FindAnimation("nope"), nullptr);
-  for (const char* bad : {"", "[]", "{\"animations\":[]}", "{\"animations\":{\"a\":{}}}",
-                          "{\"animations\":{\"a\":{\"duration\":-1}}}",
-                          "{\"animations\":{\"a\":{\"duration\":1,\"events\":[{\"name\":\"x\"}]}}}"}) {
+  for (const char* bad :
+       {"", "[]", "{\"animations\":[]}", "{\"animations\":{\"a\":{}}}", "{\"animations\":{\"a\":{\"duration\":-1}}}",
+        "{\"animations\":{\"a\":{\"duration\":1,\"events\":[{\"name\":\"x\"}]}}}"}) {
     std::string error;
     EXPECT_EQ(SkeletonData::FromJson(bad, &error), nullptr) << bad;
     EXPECT_FALSE(error.empty()) << bad;
@@ -91,7 +91,7 @@ TEST(AnimationStateTest, PositiveDelayCountsFromThePreviousStartAndEmptyTrackWai
   s.Update(0.4f);  // waited 0.2, played 0.2: "land" at 0.25 not yet
   EXPECT_TRUE(r.Take().empty());
   s.AddAnimation(1, "idle", false, 0.3f);  // 0.3 s after enter's start, before it ends
-  s.Update(0.2f);  // enter 0.2 -> 0.4: "land" at 0.25, then idle takes over at 0.3
+  s.Update(0.2f);                          // enter 0.2 -> 0.4: "land" at 0.25, then idle takes over at 0.3
   EXPECT_EQ(r.Take(), (Log{"event:enter:land", "interrupt:enter", "end:enter", "dispose:enter", "start:idle"}));
   EXPECT_NEAR(s.GetCurrent(1)->trackTime(), 0.1f, 1e-5);
 }
