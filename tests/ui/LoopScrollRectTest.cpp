@@ -8,6 +8,8 @@
 #include <set>
 
 #include "LoopListTestSupport.h"
+#include "platform/engine/Mathf.h"
+#include "platform/engine/Time.h"
 #include "ui/KivLoopScrollRect.h"
 
 using namespace engine;
@@ -279,6 +281,69 @@ TEST_F(LoopScrollRectTest, JumpThatClosesAGapLeavesNoInertia) {
   float y = content_->anchoredPosition().y;
   StepFrames(30);
   EXPECT_FLOAT_EQ(content_->anchoredPosition().y, y);
+}
+
+TEST_F(LoopScrollRectTest, ClampedListAtRestBeyondItsStartComesBack) {
+  // No velocity, no inertia: the frame still brings the content back within the view.
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  list->SetItemCount(100);
+  list->inertia(false);
+  list->movementType(LoopVerticalScrollRect::MovementType::Clamped);
+  list->ReFill(0);
+  StepFrames(10);
+  content_->anchoredPosition(Vector2(0, -40));
+  StepFrames(1);
+  EXPECT_NEAR(content_->anchoredPosition().y, 0, 1e-3);
+  EXPECT_EQ(list->velocity().y, 0);
+}
+
+TEST_F(LoopScrollRectTest, GapsOfAThousandthOrLessAtAnEndAreNotSprungBack) {
+  struct Case {
+    float y;     // the content's position past the start
+    bool moves;  // whether the elastic return runs
+  };
+  for (const Case& c : {Case{-0.0005f, false}, Case{-0.5f, true}}) {
+    auto* list = MakeList<LoopVerticalScrollRect>(true);
+    list->InitLoopRect();
+    list->SetItemCount(100);
+    list->ReFill(0);
+    StepFrames(10);
+    int changes = 0;
+    list->onValueChanged().AddListener([&](Vector2) { ++changes; });
+    content_->anchoredPosition(Vector2(0, c.y));
+    StepFrames(1);
+    changes = 0;
+    StepFrames(30);
+    if (c.moves) {
+      EXPECT_NEAR(content_->anchoredPosition().y, 0, 1e-3) << c.y;
+      EXPECT_GT(changes, 0) << c.y;
+    } else {
+      EXPECT_FLOAT_EQ(content_->anchoredPosition().y, c.y);
+      EXPECT_EQ(changes, 0) << c.y;
+    }
+    Object::Destroy(list->gameObject());
+    StepFrames(1);
+  }
+}
+
+TEST_F(LoopScrollRectTest, WheelPastTheStartSpringsBackWithTheListsOwnSmoothingTime) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  list->SetItemCount(100);
+  list->scrollSensitivity(10);
+  list->ReFill(0);
+  StepFrames(10);
+  ASSERT_FLOAT_EQ(content_->anchoredPosition().y, 0);
+  // The wheel puts the content 30 past the start; the same frame's spring starts at once,
+  // with the list's elasticity as smoothing time (no slower spring after a wheel step).
+  InputSimulator::Enqueue(InputFrame().MouseMove(300, 300).Scroll(0, 3));
+  Player::Step();
+  float speed = 0;
+  float expected =
+      Mathf::SmoothDamp(-30.0f, 0.0f, speed, list->elasticity(), Mathf::Infinity, Time::unscaledDeltaTime());
+  EXPECT_NEAR(content_->anchoredPosition().y, expected, 1e-3);
+  EXPECT_NEAR(list->velocity().y, speed, 1e-2);
 }
 
 }  // namespace

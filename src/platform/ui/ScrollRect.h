@@ -23,6 +23,7 @@
 #include "platform/engine/Vector2.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollMotion.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UIBehaviour.h"
 
@@ -35,7 +36,7 @@ class ScrollRect : public UIBehaviour,
                    public IEndDragHandler,
                    public IScrollHandler {
  public:
-  enum class MovementType : int32_t { Unrestricted = 0, Elastic = 1, Clamped = 2 };
+  using MovementType = ScrollMovementType;
 
   ScrollRect() = default;
   ScrollRect(const ScrollRect& other);
@@ -98,7 +99,9 @@ class ScrollRect : public UIBehaviour,
   static const FieldTable<ScrollRect>& Fields();
 
   // The elastic resistance: how far content pulled `overStretching` past an end moves.
-  static float RubberDelta(float overStretching, float viewSize);
+  static float RubberDelta(float overStretching, float viewSize) {
+    return ScrollMotion::RubberDelta(overStretching, viewSize);
+  }
 
  protected:
   void UpdateBounds();
@@ -108,7 +111,8 @@ class ScrollRect : public UIBehaviour,
   void EnsureLayoutHasRebuilt();
   void UpdateScrollbars(const Vector2& offset);
   void UpdatePrevData();
-  Bounds GetBounds() const;
+  // The settings as the shared motion reads them.
+  ScrollMotion Motion() const;
   void ListenScrollbar(Scrollbar* bar, int axis, bool on);
 
  private:
@@ -132,6 +136,7 @@ class ScrollRect : public UIBehaviour,
   Vector2 velocity_;
   bool dragging_ = false;
   bool scrolling_ = false;
+  bool elasticLast_[2] = {false, false};
   Vector2 prevPosition_;
   Bounds prevContentBounds_;
   Bounds prevViewBounds_;
