@@ -234,15 +234,8 @@ void LoopScrollRect::ResetAxisPosition() {
   m_PrevPosition = pos;
 }
 
-void LoopScrollRect::RefillCells(int32_t startIndex) {
-  StopMovement();
+void LoopScrollRect::ReindexChildren() {
   RectTransform* c = m_Content.get();
-  if (c == nullptr) return;
-  if (reverseDirection) startIndex = totalCount - startIndex;
-  if (totalCount >= 0) startIndex = std::clamp(startIndex, 0, std::max(totalCount - 1, 0));
-  startIndex = RowStart(startIndex);
-  if (totalCount >= 0 && startIndex < 0) startIndex = 0;
-  itemTypeStart = itemTypeEnd = startIndex;
   for (int32_t i = 0; i < c->childCount();) {
     Transform* child = c->GetChild(i);
     if (totalCount < 0 || itemTypeEnd < totalCount) {
@@ -253,6 +246,18 @@ void LoopScrollRect::RefillCells(int32_t startIndex) {
       ReturnItem(child);
     }
   }
+}
+
+void LoopScrollRect::RefillCells(int32_t startIndex) {
+  StopMovement();
+  RectTransform* c = m_Content.get();
+  if (c == nullptr) return;
+  if (reverseDirection) startIndex = totalCount - startIndex;
+  if (totalCount >= 0) startIndex = std::clamp(startIndex, 0, std::max(totalCount - 1, 0));
+  startIndex = RowStart(startIndex);
+  if (totalCount >= 0 && startIndex < 0) startIndex = 0;
+  itemTypeStart = itemTypeEnd = startIndex;
+  ReindexChildren();
   ResetAxisPosition();
   m_ContentChanged = true;
 }
@@ -321,16 +326,7 @@ void LoopScrollRect::doRefreshCells() {
     }
   }
   itemTypeEnd = itemTypeStart;
-  for (int32_t i = 0; i < c->childCount();) {
-    Transform* child = c->GetChild(i);
-    if (totalCount < 0 || itemTypeEnd < totalCount) {
-      GiveIndex(child, itemTypeEnd);
-      ++itemTypeEnd;
-      ++i;
-    } else {
-      ReturnItem(child);
-    }
-  }
+  ReindexChildren();
 }
 
 void LoopScrollRect::ClearCells() {

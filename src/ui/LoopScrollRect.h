@@ -172,6 +172,9 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
   void ReturnItem(engine::Transform* item);
   void ReturnAllItems();
   void GiveIndex(engine::Transform* item, int32_t index);
+  // Gives the content's children the indices from itemTypeEnd on, within the data; returns the
+  // children beyond it.
+  void ReindexChildren();
   // Moves the content and both remembered positions by `offset`.
   void ShiftPositions(const engine::Vector2& offset);
   // The padding of the content's layout group along the list axis (both ends).

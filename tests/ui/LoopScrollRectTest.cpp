@@ -312,6 +312,7 @@ TEST_F(LoopScrollRectTest, GapsOfAThousandthOrLessAtAnEndAreNotSprungBack) {
     int changes = 0;
     list->onValueChanged().AddListener([&](Vector2) { ++changes; });
     content_->anchoredPosition(Vector2(0, c.y));
+    const float placed = content_->anchoredPosition().y;
     StepFrames(1);
     changes = 0;
     StepFrames(30);
@@ -319,7 +320,7 @@ TEST_F(LoopScrollRectTest, GapsOfAThousandthOrLessAtAnEndAreNotSprungBack) {
       EXPECT_NEAR(content_->anchoredPosition().y, 0, 1e-3) << c.y;
       EXPECT_GT(changes, 0) << c.y;
     } else {
-      EXPECT_FLOAT_EQ(content_->anchoredPosition().y, c.y);
+      EXPECT_EQ(content_->anchoredPosition().y, placed);
       EXPECT_EQ(changes, 0) << c.y;
     }
     Object::Destroy(list->gameObject());
