@@ -135,20 +135,14 @@ void LoopScrollRect::LateUpdate() {
   float dt = engine::Time::unscaledDeltaTime();
   ScrollMotion motion = Motion();
   Vector2 offset = motion.CalculateOffset(m_ContentBounds, m_ViewBounds, Vector2(0, 0));
-  if (!m_Dragging) {
-    // The spring takes the list's own smoothing time, wheel or not.
-    Vector2 position;
-    if (motion.Coast(c->anchoredPosition(), offset, {m_Velocity, m_ElasticLast}, m_Elasticity, dt, m_ContentBounds,
-                     m_ViewBounds, position)) {
-      SetContentAnchoredPosition(position);
-    }
-  } else {
-    m_Velocity = motion.TrackDrag(m_Velocity, c->anchoredPosition(), m_PrevPosition, dt);
-    m_ElasticLast[0] = m_ElasticLast[1] = false;
+  // The spring takes the list's own smoothing time, wheel or not.
+  Vector2 position;
+  if (motion.Step(m_Dragging, c->anchoredPosition(), m_PrevPosition, offset, {m_Velocity, m_ElasticLast}, m_Elasticity,
+                  dt, m_ContentBounds, m_ViewBounds, position)) {
+    SetContentAnchoredPosition(position);
   }
   if (!ScrollMotion::SameBounds(m_ViewBounds, m_PrevViewBounds) ||
-      !ScrollMotion::SameBounds(m_ContentBounds, m_PrevContentBounds) ||
-      c->anchoredPosition() != m_PrevPosition) {
+      !ScrollMotion::SameBounds(m_ContentBounds, m_PrevContentBounds) || c->anchoredPosition() != m_PrevPosition) {
     UpdateScrollbars(offset);
     m_OnValueChanged.Invoke(normalizedPosition());
     UpdatePrevData();
@@ -162,20 +156,16 @@ void LoopScrollRect::UpdatePrevData() {
 }
 
 void LoopScrollRect::UpdateScrollbars(const Vector2& offset) {
-  float share =
-      totalCount > 0 ? static_cast<float>(itemTypeEnd - itemTypeStart) / static_cast<float>(totalCount) : 1.0f;
+  // The bars measure the whole list: the content holds a share of its entries.
+  float share = totalCount > 0 ? static_cast<float>(itemTypeEnd - itemTypeStart) / static_cast<float>(totalCount) : 0;
   if (engine::ui::Scrollbar* h = m_HorizontalScrollbar.get()) {
-    float cs = m_ContentBounds.size().x;
-    h->size(cs > 0 && totalCount > 0
-                ? engine::Mathf::Clamp01((m_ViewBounds.size().x - std::fabs(offset.x)) / cs * share)
-                : 1.0f);
+    h->size(totalCount > 0 ? ScrollMotion::BarSize(m_ViewBounds.size().x, offset.x, m_ContentBounds.size().x, share)
+                           : 1.0f);
     h->value(horizontalNormalizedPosition());
   }
   if (engine::ui::Scrollbar* v = m_VerticalScrollbar.get()) {
-    float cs = m_ContentBounds.size().y;
-    v->size(cs > 0 && totalCount > 0
-                ? engine::Mathf::Clamp01((m_ViewBounds.size().y - std::fabs(offset.y)) / cs * share)
-                : 1.0f);
+    v->size(totalCount > 0 ? ScrollMotion::BarSize(m_ViewBounds.size().y, offset.y, m_ContentBounds.size().y, share)
+                           : 1.0f);
     v->value(verticalNormalizedPosition());
   }
 }

@@ -104,8 +104,7 @@ Vector2 ScrollMotion::DragTo(Vector2 position, const Vector2& current, const Bou
   return position;
 }
 
-Vector2 ScrollMotion::WheelTo(const Vector2& current, Vector2 delta, const Bounds& content,
-                              const Bounds& view) const {
+Vector2 ScrollMotion::WheelTo(const Vector2& current, Vector2 delta, const Bounds& content, const Bounds& view) const {
   delta.y *= -1;
   if (vertical && !horizontal) {
     if (std::fabs(delta.x) > std::fabs(delta.y)) delta.y = delta.x;
@@ -158,6 +157,20 @@ Vector2 ScrollMotion::TrackDrag(const Vector2& velocity, const Vector2& current,
                                 float dt) const {
   if (!inertia || dt <= 0) return velocity;
   return Vector2::Lerp(velocity, (current - previous) / dt, dt * 10);
+}
+
+bool ScrollMotion::Step(bool dragging, const Vector2& current, const Vector2& previous, Vector2& offset,
+                        const State& state, float smoothTime, float dt, const Bounds& content, const Bounds& view,
+                        Vector2& position) const {
+  if (!dragging) return Coast(current, offset, state, smoothTime, dt, content, view, position);
+  state.velocity = TrackDrag(state.velocity, current, previous, dt);
+  state.elasticLast[0] = state.elasticLast[1] = false;
+  return false;
+}
+
+float ScrollMotion::BarSize(float viewSize, float offset, float contentSize, float share) {
+  if (contentSize <= 0) return 1.0f;
+  return Mathf::Clamp01((viewSize - std::fabs(offset)) / contentSize * share);
 }
 
 }  // namespace engine::ui

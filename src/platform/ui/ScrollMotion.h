@@ -69,6 +69,13 @@ class ScrollMotion {
              const Bounds& content, const Bounds& view, Vector2& position) const;
   // The velocity a drag leaves behind, followed frame by frame.
   Vector2 TrackDrag(const Vector2& velocity, const Vector2& current, const Vector2& previous, float dt) const;
+  // A late update's movement: Coast when not dragging, else TrackDrag from `previous` (the
+  // position at the last report).
+  bool Step(bool dragging, const Vector2& current, const Vector2& previous, Vector2& offset, const State& state,
+            float smoothTime, float dt, const Bounds& content, const Bounds& view, Vector2& position) const;
+  // A scrollbar's size: the share of the content the view shows, less the overshoot `offset`,
+  // times `share` (1, or the share of a list's entries the content holds).
+  static float BarSize(float viewSize, float offset, float contentSize, float share = 1.0f);
 };
 
 }  // namespace engine::ui

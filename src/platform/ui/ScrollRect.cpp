@@ -161,18 +161,13 @@ void ScrollRect::LateUpdate() {
   float dt = Time::unscaledDeltaTime();
   ScrollMotion motion = Motion();
   Vector2 offset = motion.CalculateOffset(contentBounds_, viewBounds_, Vector2(0, 0));
-  if (!dragging_) {
-    // The elastic return in the frame of a wheel scroll is three times slower, so wheel steps
-    // past an end are not snapped back between the steps.
-    float smoothTime = scrolling_ ? elasticity_ * 3.0f : elasticity_;
-    Vector2 position;
-    if (motion.Coast(c->anchoredPosition(), offset, {velocity_, elasticLast_}, smoothTime, dt, contentBounds_,
-                     viewBounds_, position)) {
-      SetContentAnchoredPosition(position);
-    }
-  } else {
-    velocity_ = motion.TrackDrag(velocity_, c->anchoredPosition(), prevPosition_, dt);
-    elasticLast_[0] = elasticLast_[1] = false;
+  // The elastic return in the frame of a wheel scroll is three times slower, so wheel steps
+  // past an end are not snapped back between the steps.
+  float smoothTime = scrolling_ ? elasticity_ * 3.0f : elasticity_;
+  Vector2 position;
+  if (motion.Step(dragging_, c->anchoredPosition(), prevPosition_, offset, {velocity_, elasticLast_}, smoothTime, dt,
+                  contentBounds_, viewBounds_, position)) {
+    SetContentAnchoredPosition(position);
   }
   if (!ScrollMotion::SameBounds(viewBounds_, prevViewBounds_) ||
       !ScrollMotion::SameBounds(contentBounds_, prevContentBounds_) || c->anchoredPosition() != prevPosition_) {
@@ -191,13 +186,11 @@ void ScrollRect::UpdatePrevData() {
 
 void ScrollRect::UpdateScrollbars(const Vector2& offset) {
   if (Scrollbar* h = horizontalScrollbar_.get()) {
-    float cs = contentBounds_.size().x;
-    h->size(cs > 0 ? Mathf::Clamp01((viewBounds_.size().x - std::fabs(offset.x)) / cs) : 1.0f);
+    h->size(ScrollMotion::BarSize(viewBounds_.size().x, offset.x, contentBounds_.size().x));
     h->value(horizontalNormalizedPosition());
   }
   if (Scrollbar* v = verticalScrollbar_.get()) {
-    float cs = contentBounds_.size().y;
-    v->size(cs > 0 ? Mathf::Clamp01((viewBounds_.size().y - std::fabs(offset.y)) / cs) : 1.0f);
+    v->size(ScrollMotion::BarSize(viewBounds_.size().y, offset.y, contentBounds_.size().y));
     v->value(verticalNormalizedPosition());
   }
 }
