@@ -29,8 +29,8 @@ TEST(ScrollMotionTest, GapsOfAThousandthOrLessAreNoEnd) {
     float top;        // the content's top edge; the view's top is 250
     float expectedY;  // the offset that brings it back
   };
-  for (const Case& c : {Case{250.0f, 0.0f}, Case{249.9995f, 0.0f}, Case{250.0005f, 0.0f}, Case{249.99f, 0.01f},
-                        Case{230.0f, 20.0f}}) {
+  for (const Case& c :
+       {Case{250.0f, 0.0f}, Case{249.9995f, 0.0f}, Case{250.0005f, 0.0f}, Case{249.99f, 0.01f}, Case{230.0f, 20.0f}}) {
     Vector2 offset = Motion(ScrollMovementType::Elastic).CalculateOffset(ContentWithTop(c.top), kView, Vector2(0, 0));
     EXPECT_NEAR(offset.y, c.expectedY, 1e-4) << "top " << c.top;
     EXPECT_EQ(offset.x, 0);
@@ -52,8 +52,8 @@ TEST(ScrollMotionTest, ClampedContentAtRestBeyondAnEndComesBack) {
   Bounds content = ContentWithTop(200);  // 50 below the view's top
   Vector2 offset = m.CalculateOffset(content, kView, Vector2(0, 0));
   Vector2 position;
-  ASSERT_TRUE(m.Coast(Vector2(0, -50), offset, {velocity, elasticLast}, m.elasticity, 1.0f / 60, content, kView,
-                      position));
+  ASSERT_TRUE(
+      m.Coast(Vector2(0, -50), offset, {velocity, elasticLast}, m.elasticity, 1.0f / 60, content, kView, position));
   EXPECT_NEAR(position.y, 0, 1e-4);
   EXPECT_NEAR(offset.y, 50, 1e-4);
   // Nothing to do: no move.
