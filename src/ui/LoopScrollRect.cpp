@@ -116,8 +116,10 @@ RectTransform* LoopScrollRect::InstantiateNextItem(int32_t itemIdx) {
   if (!resouceManager) init();
   Transform* cache = m_cachePool.get();
   if (c == nullptr || cache == nullptr || itemTemplate.get() == nullptr) return nullptr;
-  GameObject* go = resouceManager->GetObjectFromPool(
-      cache->gameObject(), itemTemplate.get(), [this](GameObject* o) { OnInstance(o); }, true, poolSize);
+  // One callback for the list's life: taking an item builds no function object.
+  if (!poolInstance_) poolInstance_ = [this](GameObject* o) { OnInstance(o); };
+  GameObject* go =
+      resouceManager->GetObjectFromPool(cache->gameObject(), itemTemplate.get(), poolInstance_, true, poolSize);
   if (go == nullptr) return nullptr;
   auto* rt = dynamic_cast<RectTransform*>(go->transform());
   go->transform()->SetParent(c, false);

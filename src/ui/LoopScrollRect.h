@@ -227,6 +227,8 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
 
  private:
   int axis_ = kVerticalAxis;
+  // The pools' instance callback, bound to this list (a copy of the list binds its own).
+  Pool::OnInstance poolInstance_;
   int32_t hListener_ = 0;
   int32_t vListener_ = 0;
   int64_t lastBeginEvent_ = 0;
