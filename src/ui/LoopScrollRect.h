@@ -102,7 +102,6 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
   float contentSpacing();
   int32_t contentConstraintCount();
   bool dragging() const { return m_Dragging; }
-  ResourceManager* resourceManager() const { return resouceManager.get(); }
 
   engine::Vector2 normalizedPosition();
   void normalizedPosition(const engine::Vector2& v);
@@ -146,12 +145,6 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
   void OnSerialize(engine::FieldWriter& out) const override;
   void OnDeserialize(const engine::FieldReader& in) override;
   static const engine::FieldTable<LoopScrollRect>& Fields();
-
-  static float RubberDelta(float overStretching, float viewSize) {
-    return engine::ui::ScrollMotion::RubberDelta(overStretching, viewSize);
-  }
-  const engine::Bounds& contentBounds() const { return m_ContentBounds; }
-  const engine::Bounds& viewBounds() const { return m_ViewBounds; }
 
  protected:
   static constexpr int kHorizontalAxis = 0;
