@@ -13,6 +13,12 @@
 // column count for the vertical kind and a fixed row count for the horizontal kind); item sizes
 // are the grid's cell size, else the item's preferred size, else its rectangle, plus spacing.
 // A negative totalCount is an endless list.
+//
+// The two kinds are one implementation over the list's axis (y for LoopVerticalScrollRect,
+// x for LoopHorizontalScrollRect); they differ only in the grid constraint they take. The
+// content moves as the engine's ScrollRect moves its own (ScrollMotion: drag, wheel, inertia,
+// elastic ends), except that the spring after a wheel step keeps the list's own smoothing time.
+// Items are kept here (LoopScrollRect.cpp), the movement in LoopScrollRectMotion.cpp.
 #include <cstdint>
 #include <memory>
 

@@ -8,6 +8,8 @@
 //   smoothing time `elasticity`), Clamped (the content never leaves the view).
 // - Inertia: after a drag the content keeps its velocity, which falls to decelerationRate of
 //   itself per second and stops below 1 unit per second.
+// - The movement itself is ScrollMotion's (shared with the loop lists); here the elastic
+//   return in the frame of a wheel scroll takes three times the smoothing time.
 // - normalizedPosition: 0 is the left/bottom end, 1 the right/top end, per axis; scrollbars
 //   follow it and move it. onValueChanged gets it whenever the view, the content or the
 //   content's position changed in a frame (late update).
