@@ -24,15 +24,7 @@ using engine::ui::ScrollMotion;
 // ---------------------------------------------------------------- bounds and movement
 
 engine::ui::ScrollMotion LoopScrollRect::Motion() const {
-  engine::ui::ScrollMotion m;
-  m.horizontal = m_Horizontal;
-  m.vertical = m_Vertical;
-  m.movementType = m_MovementType;
-  m.elasticity = m_Elasticity;
-  m.inertia = m_Inertia;
-  m.decelerationRate = m_DecelerationRate;
-  m.scrollSensitivity = m_ScrollSensitivity;
-  return m;
+  return {m_Horizontal, m_Vertical, m_MovementType, m_Elasticity, m_Inertia, m_DecelerationRate, m_ScrollSensitivity};
 }
 
 void LoopScrollRect::UpdateBounds(bool updateItems) {

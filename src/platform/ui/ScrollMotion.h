@@ -26,6 +26,7 @@ namespace engine::ui {
 
 enum class ScrollMovementType : int32_t { Unrestricted = 0, Elastic = 1, Clamped = 2 };
 
+// An aggregate: a view builds one per call from its settings, in declaration order.
 class ScrollMotion {
  public:
   bool horizontal = true;

@@ -77,15 +77,7 @@ void ScrollRect::EnsureLayoutHasRebuilt() {
 }
 
 ScrollMotion ScrollRect::Motion() const {
-  ScrollMotion m;
-  m.horizontal = horizontal_;
-  m.vertical = vertical_;
-  m.movementType = movementType_;
-  m.elasticity = elasticity_;
-  m.inertia = inertia_;
-  m.decelerationRate = decelerationRate_;
-  m.scrollSensitivity = scrollSensitivity_;
-  return m;
+  return {horizontal_, vertical_, movementType_, elasticity_, inertia_, decelerationRate_, scrollSensitivity_};
 }
 
 void ScrollRect::UpdateBounds() {
