@@ -142,6 +142,38 @@ TEST_F(LoopScrollRectTest, GotoBottomPlacesTheEndAtTheViewsEndWithPadding) {
   EXPECT_NEAR(content_->rect().height - content_->anchoredPosition().y, 500, 1.0);
 }
 
+TEST_F(LoopScrollRectTest, BothKindsGoToTheEndAlongTheirOwnAxis) {
+  // The same list on either axis: rows of 100 with spacing 10, padding 20 before and 30 after.
+  for (bool vertical : {true, false}) {
+    Ext::UI::LoopGrid::LoopScrollRect* list = nullptr;
+    if (vertical) {
+      list = MakeList<LoopVerticalScrollRect>(true, 1, 10);
+      content_->GetComponent<ui::VerticalLayoutGroup>()->padding(ui::RectOffset{0, 0, 20, 30});
+    } else {
+      list = MakeList<LoopHorizontalScrollRect>(false, 1, 10);
+      content_->GetComponent<ui::HorizontalLayoutGroup>()->padding(ui::RectOffset{20, 30, 0, 0});
+    }
+    list->InitLoopRect();
+    EXPECT_EQ(list->directionSign, vertical ? -1 : 1);
+    Track(list);
+    list->SetItemCount(50);
+    list->GotoBottom();
+    EXPECT_EQ(Shown().back(), 49) << vertical;
+    EXPECT_EQ(list->GetItemTypeEnd(), 50) << vertical;
+    // Five rows of 110 reach the view's 500; the content is 590 long.
+    const int axis = vertical ? 1 : 0;
+    EXPECT_NEAR(content_->anchoredPosition()[axis], vertical ? 90 : -90, 0.01) << vertical;
+    EXPECT_EQ(content_->anchoredPosition()[1 - axis], 0) << vertical;
+    StepFrames(1);
+    Canvas::ForceUpdateCanvases();
+    EXPECT_TRUE(list->IsFullFill()) << vertical;
+    const float length = vertical ? content_->rect().height : content_->rect().width;
+    EXPECT_NEAR(length - std::fabs(content_->anchoredPosition()[axis]), 500, 1.0) << vertical;
+    Object::Destroy(list->gameObject());
+    StepFrames(1);
+  }
+}
+
 TEST_F(LoopScrollRectTest, ShrinkingAtTheEndThenRefreshingStaysWithinTheData) {
   auto* list = MakeList<LoopVerticalScrollRect>(true);
   list->InitLoopRect();
