@@ -6,6 +6,7 @@
 //
 // Prefab fields: "clip" (the default clip's name), "playAutomatically" (plays it when enabled),
 // "clips", a list of "name:length" or "name:length:loop" texts.
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,11 @@
 #include "platform/engine/ComponentRegistry.h"
 
 namespace engine {
+
+namespace detail {
+template <class T>
+class ActiveList;
+}
 
 class AnimationClip : public Object {
  public:
@@ -76,6 +82,7 @@ class Animation : public Behaviour {
     std::string name;
     std::shared_ptr<AnimationClip> clip;
   };
+  friend class detail::ActiveList<Animation>;
   const Named* FindClip(std::string_view name) const;
 
   std::vector<Named> clips_;
@@ -83,7 +90,9 @@ class Animation : public Behaviour {
   bool playAutomatically_ = true;
   std::string playing_;
   float time_ = 0.0f;
-  int32_t slot_ = -1;
+  uint32_t plays_ = 0;  // bumped by Play and Stop: a receiver that calls either ends the step's events
+  std::any eventArg_;   // the AnimationEvent handed to receivers
+  int32_t slot_ = -1;   // index in the active list
 };
 ENGINE_COMPONENT(Animation)
 
