@@ -91,15 +91,14 @@ void Animation::Advance(float deltaTime) {
   const float to = time_ + deltaTime;
   const uint32_t plays = plays_;
   Handle<Animation> self(this);
-  const bool alive = detail::PassClipEvents(clip->events(), clip->length(), clip->loop(), time_, deltaTime,
-                                            [&](const AnimationEvent& e) {
-                                              GameObject* go = gameObject();
-                                              if (go == nullptr) return false;
-                                              detail::SendClipEvent(*go, eventArg_, e.functionName, e.stringParameter,
-                                                                    e.intParameter, e.floatParameter, e.time, playing_);
-                                              return self.get() != nullptr && plays_ == plays;
-                                            });
-  if (!alive) return;
+  auto send = [&](const AnimationEvent& e) {
+    GameObject* go = gameObject();
+    if (go == nullptr) return false;
+    detail::SendClipEvent(*go, eventArg_, e.functionName, e.stringParameter, e.intParameter, e.floatParameter, e.time,
+                          playing_);
+    return self.get() != nullptr && plays_ == plays;
+  };
+  if (!detail::PassClipEvents(clip->events(), clip->length(), clip->loop(), time_, deltaTime, send)) return;
   if (!(clip->loop() && clip->length() > 0.0f) && to >= clip->length()) {
     Stop();
   } else {

@@ -2,7 +2,8 @@
 // The legacy Animation component: named clips of a length that loop or play once. Play starts
 // a clip (the default one without a name) from its start; a clip that does not loop stops by
 // itself once its length has passed, on the frame's animation step (see Animator.h). Clip
-// events are sent by method name to the object, as the animator does.
+// events are sent by method name to the object, as the animator does; a receiver that plays or
+// stops the animation ends the step's events there (a restart from an event holds).
 //
 // Prefab fields: "clip" (the default clip's name), "playAutomatically" (plays it when enabled),
 // "clips", a list of "name:length" or "name:length:loop" texts.
