@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,44 @@ TEST_F(ModelViewTest, WingSetBeforeTheBodyLoadsWithItAndOneSetAfterLoadsAtOnce) 
   EXPECT_EQ(v->model()->Part(PartFlags::Wing)->gobj()->name(), "wingB");
   v->setWing("");  // removes the wing
   EXPECT_EQ(v->model()->Part(PartFlags::Wing)->gobj(), nullptr);
+}
+
+TEST_F(ModelViewTest, PartsRebindToANewBodyAndAClearedModelGivesThemBack) {
+  KivModelView* v = View();
+  v->ResId("hero");
+  loader_->AnswerAll();
+  v->setWeaponPart("sword");
+  v->setMagicWeaponPart("orb");
+  loader_->AnswerAll();
+  UIModel* m = v->model();
+  engine::GameObject* sword = m->Part(PartFlags::Weapon)->gobj();
+  engine::GameObject* orb = m->Part(PartFlags::MagicWeapon)->gobj();
+  ASSERT_NE(sword, nullptr);
+  ASSERT_NE(orb, nullptr);
+  EXPECT_EQ(sword->transform()->parent()->gameObject()->name(), "weapon");
+  EXPECT_EQ(orb->transform()->parent()->gameObject()->name(), "magicWeapon");
+  EXPECT_EQ(orb->transform()->parent()->parent(), m->ObjTrans());
+
+  // A new body: the parts are unbound, not given back, and bind to it when it arrives.
+  v->ResId("villain");
+  const auto released = [&](const std::string& name) {
+    return std::count(loader_->log.begin(), loader_->log.end(), "release " + name);
+  };
+  EXPECT_EQ(released("hero"), 1);
+  EXPECT_EQ(released("sword"), 0);
+  loader_->AnswerAll();
+  ASSERT_EQ(m->ObjTrans()->gameObject()->name(), "villain");
+  EXPECT_EQ(sword->transform()->parent()->parent(), m->ObjTrans());
+  EXPECT_EQ(orb->transform()->parent()->parent(), m->ObjTrans());
+
+  // Clearing gives the parts and the body back and forgets the id.
+  v->moveModel();
+  EXPECT_EQ(released("sword"), 1);
+  EXPECT_EQ(released("orb"), 1);
+  EXPECT_EQ(released("villain"), 1);
+  EXPECT_EQ(m->ResId(), "");
+  EXPECT_EQ(m->Part(PartFlags::Weapon)->gobj(), nullptr);
+  EXPECT_EQ(m->GetBody(), nullptr);
 }
 
 TEST_F(ModelViewTest, DragOfTenTurnsTheBodyByMinusTenDegrees) {
