@@ -50,6 +50,22 @@ bool ZipReader::Next() {
   return true;
 }
 
+ZipReader::Position ZipReader::position() const {
+  unz64_file_pos pos{};
+  if (!handle_ || unzGetFilePos64(static_cast<unzFile>(handle_), &pos) != UNZ_OK) return {};
+  return Position{static_cast<uint64_t>(pos.pos_in_zip_directory), static_cast<uint64_t>(pos.num_of_file)};
+}
+
+bool ZipReader::GoTo(const Position& at) {
+  if (!handle_) return false;
+  unz64_file_pos pos{};
+  pos.pos_in_zip_directory = at.directoryOffset;
+  pos.num_of_file = at.index;
+  if (unzGoToFilePos64(static_cast<unzFile>(handle_), &pos) != UNZ_OK) return false;
+  ReadInfo();
+  return true;
+}
+
 bool ZipReader::Open() { return unzOpenCurrentFile(static_cast<unzFile>(handle_)) == UNZ_OK; }
 
 int ZipReader::Read(void* buffer, unsigned size) {

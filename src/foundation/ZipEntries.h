@@ -10,6 +10,13 @@ bool IsFolderEntry(const std::string& name);
 
 class ZipReader {
  public:
+  // Where an entry stands in the central directory: another reader of the same file can go
+  // straight to it.
+  struct Position {
+    uint64_t directoryOffset = 0;
+    uint64_t index = 0;
+  };
+
   explicit ZipReader(const std::string& path);
   ~ZipReader();
   ZipReader(const ZipReader&) = delete;
@@ -20,6 +27,10 @@ class ZipReader {
   bool First();
   bool Next();
   int64_t EntryCount() const;
+  // The current entry's position, and a move to a position taken from a reader of the same
+  // file (false when it names no entry).
+  Position position() const;
+  bool GoTo(const Position& at);
 
   const std::string& name() const { return name_; }
   uint64_t compressedSize() const { return compressed_; }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -10,7 +11,10 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/FileUtils.h"
@@ -79,6 +83,29 @@ bool PrefixOf(const fs::path& root, const fs::path& p) {
 
 bool Cancelled(const ExtractOptions& o) { return o.cancel && o.cancel->load(std::memory_order_relaxed); }
 
+// The progress counters of one extraction. With several threads the callbacks run under the
+// lock, so the caller sees them one at a time and in increasing order.
+struct Progress {
+  const ExtractOptions& o;
+  std::mutex* lock = nullptr;
+  int64_t entriesDone = 0, entriesTotal = 0;
+  uint64_t bytesDone = 0, bytesTotal = 0;
+
+  void Entry() {
+    std::unique_lock<std::mutex> l;
+    if (lock) l = std::unique_lock<std::mutex>(*lock);
+    ++entriesDone;
+    if (o.onEntry) o.onEntry(entriesDone, entriesTotal);
+  }
+  void Bytes(uint64_t n) {
+    if (!o.onBytes) return;
+    std::unique_lock<std::mutex> l;
+    if (lock) l = std::unique_lock<std::mutex>(*lock);
+    bytesDone += n;
+    o.onBytes(bytesDone, bytesTotal);
+  }
+};
+
 struct Failure {
   ExtractStatus status;
   std::string why;
@@ -99,8 +126,10 @@ std::string MoveAside(const std::string& target) {
 }
 
 // Streams the reader's current entry into `target` through a temporary file beside it.
+// `stop`, when given, is a second cancel flag (the other threads of an extraction that failed).
 std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& target, const ExtractOptions& o,
-                                 std::vector<char>& buffer, uint64_t& bytesDone, uint64_t bytesTotal) {
+                                 std::vector<char>& buffer, Progress& progress,
+                                 const std::atomic<bool>* stop = nullptr) {
   const std::string& name = zip.name();
   std::string temp;
   FILE* out = nullptr;
@@ -118,7 +147,7 @@ std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& targ
   std::optional<Failure> failure;
   uint64_t written = 0;
   for (;;) {
-    if (Cancelled(o)) {
+    if (Cancelled(o) || (stop && stop->load(std::memory_order_relaxed))) {
       failure = Failure{ExtractStatus::Cancelled, "cancelled"};
       break;
     }
@@ -133,8 +162,7 @@ std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& targ
       failure = Failure{ExtractStatus::Failed, "cannot write " + target};
       break;
     }
-    bytesDone += static_cast<uint64_t>(n);
-    if (o.onBytes) o.onBytes(bytesDone, bytesTotal);
+    progress.Bytes(static_cast<uint64_t>(n));
     if (o.pauseMsPerChunk > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o.pauseMsPerChunk));
   }
   const bool crcOk = zip.Close();
@@ -168,6 +196,164 @@ std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& targ
   return failure;
 }
 
+// One named entry of the zip as the extraction will handle it.
+struct Planned {
+  detail::ZipReader::Position at;
+  std::string name, target;
+  bool folder = false;
+};
+
+// The entries of the zip to extract, in zip order, each confined to `folder`; nullopt (with the
+// failure) when an entry would leave the folder or the entry list is damaged. Nothing is written.
+std::optional<Failure> PlanEntries(detail::ZipReader& zip, const std::string& folder, const ExtractOptions& o,
+                                   std::vector<Planned>& plan) {
+  try {
+    for (bool more = zip.First(); more; more = zip.Next()) {
+      const std::string& name = zip.name();
+      if (name.empty() || (o.skipFolderEntries && detail::IsFolderEntry(name))) continue;
+      const bool isFolder = detail::IsFolderEntry(name);
+      if (o.stopAtEmptyEntry && !isFolder && zip.compressedSize() == 0) break;
+      auto target = ConfinedPath(folder, name);
+      if (!target) return Failure{ExtractStatus::Unsafe, "entry leads outside the folder: " + name};
+      plan.push_back(Planned{zip.position(), name, std::move(*target), isFolder});
+    }
+  } catch (const std::exception&) {
+    return Failure{ExtractStatus::Unreadable, "damaged entry list"};
+  }
+  return std::nullopt;
+}
+
+std::string ParentOf(const std::string& target) {
+  const auto slash = target.rfind('/');
+  return slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+}
+
+// Whether the entries can be written in any order with the same outcome: no two files share a
+// place and no file stands where another entry needs a folder. Zips that break this (an entry
+// written twice, a file later replaced by a folder) are extracted in zip order.
+bool OrderFree(const std::vector<Planned>& plan) {
+  std::unordered_set<std::string> files, folders;
+  for (const Planned& e : plan) {
+    std::string t = e.target;
+    while (t.size() > 1 && t.back() == '/') t.pop_back();
+    if (e.folder) {
+      folders.insert(t);
+    } else if (!files.insert(t).second) {
+      return false;
+    }
+    for (std::string up = ParentOf(t); up != "." && !up.empty(); up = ParentOf(up)) {
+      if (!folders.insert(up).second) break;  // its own parents are in already
+    }
+  }
+  for (const std::string& f : files) {
+    if (folders.count(f)) return false;
+  }
+  return true;
+}
+
+// Extracts the planned entries on `threads` threads, each with its own reader of the zip. The
+// folders are made first, in zip order, on the calling thread; the threads then take the files
+// one after another. The first failure in zip order is the result; once one entry fails the
+// other threads stop within a chunk.
+ExtractResult RunParallel(const std::string& zipFile, const std::string& folder, const ExtractOptions& o,
+                          const std::vector<Planned>& plan, Progress& progress, int threads) {
+  ExtractResult result;
+  std::string why;
+  std::vector<size_t> files;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const Planned& e = plan[i];
+    if (Cancelled(o)) {
+      result.status = ExtractStatus::Cancelled;
+      result.error = "cancelled";
+      return result;
+    }
+    if (e.folder) {
+      progress.Entry();
+      if (!MakeFolderInside(folder, e.target, o.replaceObstacles, &why)) {
+        result.status = ExtractStatus::Failed;
+        result.error = why;
+        return result;
+      }
+    } else {
+      if (!MakeFolderInside(folder, ParentOf(e.target), o.replaceObstacles, &why)) {
+        result.status = ExtractStatus::Failed;
+        result.error = why;
+        return result;
+      }
+      files.push_back(i);
+    }
+  }
+  std::mutex lock;
+  progress.lock = &lock;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::optional<Failure>> failures(files.size());
+  std::vector<char> written(files.size(), 0);
+  auto work = [&] {
+    detail::ZipReader zip(zipFile);
+    std::vector<char> buffer(o.chunkSize ? o.chunkSize : 2048);
+    for (;;) {
+      const size_t k = next.fetch_add(1);
+      if (k >= files.size() || stop.load()) return;
+      const Planned& e = plan[files[k]];
+      std::optional<Failure> f;
+      try {
+        if (!zip.ok() || !zip.GoTo(e.at) || zip.name() != e.name) {
+          f = Failure{ExtractStatus::Unreadable, "damaged entry list"};
+        } else {
+          progress.Entry();
+          f = CopyEntry(zip, e.target, o, buffer, progress, &stop);
+        }
+      } catch (const std::exception&) {
+        f = Failure{ExtractStatus::Unreadable, "damaged entry list"};
+      }
+      if (f) {
+        failures[k] = std::move(f);
+        stop = true;
+        return;
+      }
+      written[k] = 1;
+    }
+  };
+  const int extra = std::min<int>(threads, static_cast<int>(files.size())) - 1;
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<size_t>(std::max(extra, 0)));
+  for (int t = 0; t < extra; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those running (and this one) do the rest
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+  progress.lock = nullptr;
+  // A thread stopped by another's failure reports a cancel: the failure that caused it counts.
+  const Failure* first = nullptr;
+  for (const auto& f : failures) {
+    if (f && f->status != ExtractStatus::Cancelled) {
+      first = &*f;
+      break;
+    }
+  }
+  if (!first) {
+    for (const auto& f : failures) {
+      if (f) {
+        first = &*f;
+        break;
+      }
+    }
+  }
+  for (size_t k = 0; k < files.size(); ++k) {
+    if (written[k]) result.files.push_back(plan[files[k]].target);
+  }
+  if (first) {
+    result.status = first->status;
+    result.error = first->why;
+  }
+  return result;
+}
+
 ExtractResult Run(const std::string& zipFile, const std::string& folder, const ExtractOptions& o) {
   ExtractResult result;
   auto fail = [&](ExtractStatus status, std::string why) {
@@ -185,23 +371,26 @@ ExtractResult Run(const std::string& zipFile, const std::string& folder, const E
   auto counts = [&](const std::string& name) {
     return !name.empty() && !(o.skipFolderEntries && detail::IsFolderEntry(name));
   };
-  int64_t entriesTotal = 0;
-  uint64_t bytesTotal = 0;
+  Progress progress{o};
   try {
     if (o.onEntry || o.onBytes) {
       for (bool more = zip.First(); more; more = zip.Next()) {
         if (!counts(zip.name())) continue;
-        ++entriesTotal;
-        bytesTotal += zip.uncompressedSize();
+        ++progress.entriesTotal;
+        progress.bytesTotal += zip.uncompressedSize();
       }
     }
   } catch (const std::exception&) {
     return fail(ExtractStatus::Unreadable, "damaged entry list");
   }
 
+  if (o.threads > 1) {
+    std::vector<Planned> plan;
+    if (auto f = PlanEntries(zip, folder, o, plan)) return fail(f->status, f->why);
+    if (OrderFree(plan)) return RunParallel(zipFile, folder, o, plan, progress, o.threads);
+  }
+
   std::vector<char> buffer(o.chunkSize ? o.chunkSize : 2048);
-  int64_t entriesDone = 0;
-  uint64_t bytesDone = 0;
   bool more = false;
   try {
     more = zip.First();
@@ -214,17 +403,15 @@ ExtractResult Run(const std::string& zipFile, const std::string& folder, const E
     if (counts(name)) {
       const bool isFolder = detail::IsFolderEntry(name);
       if (o.stopAtEmptyEntry && !isFolder && zip.compressedSize() == 0) break;
-      ++entriesDone;
-      if (o.onEntry) o.onEntry(entriesDone, entriesTotal);
+      progress.Entry();
       const auto target = ConfinedPath(folder, name);
       if (!target) return fail(ExtractStatus::Unsafe, "entry leads outside the folder: " + name);
       if (isFolder) {
         if (!MakeFolderInside(folder, *target, o.replaceObstacles, &why)) return fail(ExtractStatus::Failed, why);
       } else {
-        const auto slash = target->rfind('/');
-        const std::string parent = slash == std::string::npos ? std::string(".") : target->substr(0, slash);
-        if (!MakeFolderInside(folder, parent, o.replaceObstacles, &why)) return fail(ExtractStatus::Failed, why);
-        if (auto f = CopyEntry(zip, *target, o, buffer, bytesDone, bytesTotal)) return fail(f->status, f->why);
+        if (!MakeFolderInside(folder, ParentOf(*target), o.replaceObstacles, &why))
+          return fail(ExtractStatus::Failed, why);
+        if (auto f = CopyEntry(zip, *target, o, buffer, progress)) return fail(f->status, f->why);
         result.files.push_back(*target);
       }
     }

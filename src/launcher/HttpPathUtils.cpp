@@ -1,11 +1,13 @@
 #include "launcher/HttpPathUtils.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "foundation/ZipExtractor.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/WorkerPool.h"
 
 namespace fs = std::filesystem;
 
@@ -111,6 +113,8 @@ bool MoveIntoPlace(const std::string& staging, const std::string& dest, const st
   return Promote(fs::path(staging), d, logErrors, zipFile, cancel);
 }
 
+int UnpackThreads() { return std::clamp(engine::WorkerPool::AllowedCpus(), 1, kMaxUnpackThreads); }
+
 bool UnZipInto(const std::string& zipFile, const std::string& folder, const std::function<void(float)>& progress,
                const std::atomic<bool>* cancel, bool logErrors) {
   // The package goes whole or not at all: it is unpacked into a staging folder beside the
@@ -128,6 +132,7 @@ bool UnZipInto(const std::string& zipFile, const std::string& folder, const std:
   o.cancel = cancel;
   o.replaceObstacles = true;
   o.logErrors = logErrors;
+  o.threads = UnpackThreads();
   if (progress) {
     o.onEntry = [&progress](int64_t done, int64_t total) {
       progress(static_cast<float>(done) / static_cast<float>(total));

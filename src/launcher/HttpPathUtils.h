@@ -27,13 +27,19 @@ bool EnsureFileFolder(const std::string& path);
 // deleted first.
 bool EnsureFileFolder(const std::string& path, const std::string& root);
 
+// Threads an unpack writes its files on: the CPUs the process may run on (its affinity mask),
+// at most kMaxUnpackThreads.
+constexpr int kMaxUnpackThreads = 8;
+int UnpackThreads();
+
 // Extracts `zipFile` into `folder`, whole or not at all: the entries are unpacked into a
 // staging folder beside `folder` (".<name>.unpack-<zip name>"), and only when every entry was
 // written are they moved into place; a failed or cancelled unpack leaves `folder` as it was.
 // What stands in an entry's way inside `folder` (a file where a folder goes, a folder where a
 // file goes) is replaced. Progress counts entries (folders included): after each entry
-// starts, done / total. Stops with false when `cancel` becomes true (checked between entries
-// and blocks). `logErrors` writes the reason of a failure to the error log.
+// starts, done / total, from the unpacking threads one call at a time. The entries are written
+// on UnpackThreads() threads, each with its own reader of the zip. Stops with false when `cancel` becomes true (checked
+// between entries and blocks). `logErrors` writes the reason of a failure to the error log.
 bool UnZipInto(const std::string& zipFile, const std::string& folder, const std::function<void(float)>& progress,
                const std::atomic<bool>* cancel, bool logErrors);
 // Moves what `staging` holds into `dest` (UnZipInto's last step), folders first. Stops with
