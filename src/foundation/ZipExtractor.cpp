@@ -125,16 +125,17 @@ std::string MoveAside(const std::string& target) {
   return {};
 }
 
-// Streams the reader's current entry into `target` through a temporary file beside it.
-// `stop`, when given, is a second cancel flag (the other threads of an extraction that failed).
-std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& target, const ExtractOptions& o,
-                                 std::vector<char>& buffer, Progress& progress,
-                                 const std::atomic<bool>* stop = nullptr) {
+// Streams the reader's current entry into a new temporary file beside `beside` (a path in the
+// folder the temporary file goes to) and checks it; `temp` names the file, which is removed
+// again on failure. `target` is the entry's place, for messages. `stop`, when given, is a
+// second cancel flag (the other threads of an extraction that failed).
+std::optional<Failure> WriteEntry(detail::ZipReader& zip, const std::string& beside, const std::string& target,
+                                  const ExtractOptions& o, std::vector<char>& buffer, Progress& progress,
+                                  const std::atomic<bool>* stop, std::string& temp) {
   const std::string& name = zip.name();
-  std::string temp;
   FILE* out = nullptr;
   try {
-    out = FileUtilsCommon::OpenTempBeside(target, temp);
+    out = FileUtilsCommon::OpenTempBeside(beside, temp);
   } catch (const std::exception&) {
     return Failure{ExtractStatus::Failed, "cannot write " + target};
   }
@@ -170,30 +171,41 @@ std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& targ
   if (!failure && (!crcOk || (o.checkDeclaredSize && written != zip.uncompressedSize())))
     failure = Failure{ExtractStatus::Failed, "cannot extract entry " + name};
   if (!failure && !closed) failure = Failure{ExtractStatus::Failed, "cannot write " + target};
-  if (!failure) {
-    // The entry is complete and verified: the file it replaces is moved aside, the new one takes
-    // its name, then the old one goes. Renaming the new file over the old one instead would make
-    // ext4 allocate and start writing the new file's blocks at once (its guard for
-    // replace-by-rename saves), which stalls an unpack of many files on a busy disk. Should the
-    // new file fail to take the name, the old one is put back. A folder standing at the name is
-    // not moved, and the rename then fails.
-    std::error_code ec;
-    std::string aside;
-    if (fs::is_regular_file(fs::symlink_status(target, ec))) aside = MoveAside(target);
-    ec.clear();
-    fs::rename(temp, target, ec);
-    if (ec) {
-      failure = Failure{ExtractStatus::Failed, "cannot write " + target};
-      if (!aside.empty()) {
-        std::error_code back;
-        fs::rename(aside, target, back);
-      }
-    } else if (!aside.empty()) {
-      std::remove(aside.c_str());
-    }
-  }
   if (failure) std::remove(temp.c_str());
   return failure;
+}
+
+// Puts the complete, checked file `temp` at `target`: the file it replaces is moved aside, the
+// new one takes its name, then the old one goes. Renaming the new file over the old one instead
+// would make ext4 allocate and start writing the new file's blocks at once (its guard for
+// replace-by-rename saves), which stalls an unpack of many files on a busy disk. Should the new
+// file fail to take the name, the old one is put back. A folder standing at the name is not
+// moved, and the rename then fails. `temp` is removed on failure.
+std::optional<Failure> PlaceFile(const std::string& temp, const std::string& target) {
+  std::error_code ec;
+  std::string aside;
+  if (fs::is_regular_file(fs::symlink_status(target, ec))) aside = MoveAside(target);
+  ec.clear();
+  fs::rename(temp, target, ec);
+  if (ec) {
+    if (!aside.empty()) {
+      std::error_code back;
+      fs::rename(aside, target, back);
+    }
+    std::remove(temp.c_str());
+    return Failure{ExtractStatus::Failed, "cannot write " + target};
+  }
+  if (!aside.empty()) std::remove(aside.c_str());
+  return std::nullopt;
+}
+
+// Streams the reader's current entry into `target` through a temporary file beside it.
+std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& target, const ExtractOptions& o,
+                                 std::vector<char>& buffer, Progress& progress,
+                                 const std::atomic<bool>* stop = nullptr) {
+  std::string temp;
+  if (auto f = WriteEntry(zip, target, target, o, buffer, progress, stop, temp)) return f;
+  return PlaceFile(temp, target);
 }
 
 // One named entry of the zip as the extraction will handle it.
@@ -251,10 +263,69 @@ bool OrderFree(const std::vector<Planned>& plan) {
   return true;
 }
 
-// Extracts the planned entries on `threads` threads, each with its own reader of the zip. The
-// folders are made first, in zip order, on the calling thread; the threads then take the files
-// one after another. The first failure in zip order is the result; once one entry fails the
-// other threads stop within a chunk.
+// Runs `write(k, reader, buffer)` for every k in [0, count) on `threads` threads, each with its
+// own reader of the zip, the calling thread among them. Once one call fails the others stop
+// within a chunk (`stop`). Answers the failure of each k (nullopt for those that passed or did
+// not run).
+std::vector<std::optional<Failure>> OnThreads(
+    const std::string& zipFile, const ExtractOptions& o, size_t count, int threads, std::atomic<bool>& stop,
+    const std::function<std::optional<Failure>(size_t, detail::ZipReader&, std::vector<char>&)>& write) {
+  std::atomic<size_t> next{0};
+  std::vector<std::optional<Failure>> failures(count);
+  auto work = [&] {
+    detail::ZipReader zip(zipFile);
+    std::vector<char> buffer(o.chunkSize ? o.chunkSize : 2048);
+    for (;;) {
+      const size_t k = next.fetch_add(1);
+      if (k >= count || stop.load()) return;
+      std::optional<Failure> f;
+      try {
+        f = zip.ok() ? write(k, zip, buffer) : Failure{ExtractStatus::Unreadable, "not a readable zip archive"};
+      } catch (const std::exception&) {
+        f = Failure{ExtractStatus::Unreadable, "damaged entry list"};
+      }
+      if (f) {
+        failures[k] = std::move(f);
+        stop = true;
+        return;
+      }
+    }
+  };
+  const int extra = std::min<int>(threads, static_cast<int>(count)) - 1;
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<size_t>(std::max(extra, 0)));
+  for (int t = 0; t < extra; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those running (and this one) do the rest
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+  return failures;
+}
+
+// The failure that counts: the first in zip order that is not a cancel caused by another's
+// failure, else the first cancel.
+const Failure* FirstFailure(const std::vector<std::optional<Failure>>& failures) {
+  for (const auto& f : failures) {
+    if (f && f->status != ExtractStatus::Cancelled) return &*f;
+  }
+  for (const auto& f : failures) {
+    if (f) return &*f;
+  }
+  return nullptr;
+}
+
+// Moves the reader to the planned entry; a failure when the entry is not where the plan saw it.
+std::optional<Failure> GoToPlanned(detail::ZipReader& zip, const Planned& e) {
+  if (!zip.GoTo(e.at) || zip.name() != e.name) return Failure{ExtractStatus::Unreadable, "damaged entry list"};
+  return std::nullopt;
+}
+
+// Extracts the planned entries on `threads` threads straight into place. The folders are made
+// first, in zip order, on the calling thread; the threads then write the files one after another.
 ExtractResult RunParallel(const std::string& zipFile, const std::string& folder, const ExtractOptions& o,
                           const std::vector<Planned>& plan, Progress& progress, int threads) {
   ExtractResult result;
@@ -267,89 +338,107 @@ ExtractResult RunParallel(const std::string& zipFile, const std::string& folder,
       result.error = "cancelled";
       return result;
     }
-    if (e.folder) {
-      progress.Entry();
-      if (!MakeFolderInside(folder, e.target, o.replaceObstacles, &why)) {
-        result.status = ExtractStatus::Failed;
-        result.error = why;
-        return result;
-      }
-    } else {
-      if (!MakeFolderInside(folder, ParentOf(e.target), o.replaceObstacles, &why)) {
-        result.status = ExtractStatus::Failed;
-        result.error = why;
-        return result;
-      }
-      files.push_back(i);
+    if (e.folder) progress.Entry();
+    if (!MakeFolderInside(folder, e.folder ? e.target : ParentOf(e.target), o.replaceObstacles, &why)) {
+      result.status = ExtractStatus::Failed;
+      result.error = why;
+      return result;
     }
+    if (!e.folder) files.push_back(i);
   }
   std::mutex lock;
   progress.lock = &lock;
-  std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
-  std::vector<std::optional<Failure>> failures(files.size());
   std::vector<char> written(files.size(), 0);
-  auto work = [&] {
-    detail::ZipReader zip(zipFile);
-    std::vector<char> buffer(o.chunkSize ? o.chunkSize : 2048);
-    for (;;) {
-      const size_t k = next.fetch_add(1);
-      if (k >= files.size() || stop.load()) return;
-      const Planned& e = plan[files[k]];
-      std::optional<Failure> f;
-      try {
-        if (!zip.ok() || !zip.GoTo(e.at) || zip.name() != e.name) {
-          f = Failure{ExtractStatus::Unreadable, "damaged entry list"};
-        } else {
-          progress.Entry();
-          f = CopyEntry(zip, e.target, o, buffer, progress, &stop);
-        }
-      } catch (const std::exception&) {
-        f = Failure{ExtractStatus::Unreadable, "damaged entry list"};
-      }
-      if (f) {
-        failures[k] = std::move(f);
-        stop = true;
-        return;
-      }
-      written[k] = 1;
-    }
-  };
-  const int extra = std::min<int>(threads, static_cast<int>(files.size())) - 1;
-  std::vector<std::thread> pool;
-  pool.reserve(static_cast<size_t>(std::max(extra, 0)));
-  for (int t = 0; t < extra; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those running (and this one) do the rest
-    }
-  }
-  work();
-  for (auto& t : pool) t.join();
+  const auto failures =
+      OnThreads(zipFile, o, files.size(), threads, stop, [&](size_t k, detail::ZipReader& zip, std::vector<char>& buf) {
+        const Planned& e = plan[files[k]];
+        if (auto f = GoToPlanned(zip, e)) return f;
+        progress.Entry();
+        auto f = CopyEntry(zip, e.target, o, buf, progress, &stop);
+        if (!f) written[k] = 1;
+        return f;
+      });
   progress.lock = nullptr;
-  // A thread stopped by another's failure reports a cancel: the failure that caused it counts.
-  const Failure* first = nullptr;
-  for (const auto& f : failures) {
-    if (f && f->status != ExtractStatus::Cancelled) {
-      first = &*f;
-      break;
-    }
-  }
-  if (!first) {
-    for (const auto& f : failures) {
-      if (f) {
-        first = &*f;
-        break;
-      }
-    }
-  }
   for (size_t k = 0; k < files.size(); ++k) {
     if (written[k]) result.files.push_back(plan[files[k]].target);
   }
-  if (first) {
+  if (const Failure* first = FirstFailure(failures)) {
     result.status = first->status;
     result.error = first->why;
+  }
+  return result;
+}
+
+// Extracts the planned entries whole or not at all: the files are written on `threads` threads
+// to temporary files in `folder` itself, and only once every one is written and checked are the
+// folders made and the files put in place, in zip order, on the calling thread.
+ExtractResult RunWhole(const std::string& zipFile, const std::string& folder, const ExtractOptions& o,
+                       const std::vector<Planned>& plan, Progress& progress, int threads) {
+  ExtractResult result;
+  auto fail = [&](const Failure& f) {
+    result.status = f.status;
+    result.error = f.why;
+    return result;
+  };
+  std::vector<size_t> files;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    if (plan[i].folder) {
+      progress.Entry();
+    } else {
+      files.push_back(i);
+    }
+  }
+  std::string base = Slashes(folder);
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string beside = (base.empty() ? std::string(".") : base) + "/entry";
+  std::vector<std::string> temps(files.size());
+  auto dropTemps = [&](size_t from) {
+    for (size_t k = from; k < temps.size(); ++k) {
+      if (!temps[k].empty()) std::remove(temps[k].c_str());
+    }
+  };
+  std::mutex lock;
+  progress.lock = &lock;
+  std::atomic<bool> stop{false};
+  const auto failures =
+      OnThreads(zipFile, o, files.size(), threads, stop, [&](size_t k, detail::ZipReader& zip, std::vector<char>& buf) {
+        const Planned& e = plan[files[k]];
+        if (auto f = GoToPlanned(zip, e)) return f;
+        progress.Entry();
+        std::string temp;
+        auto f = WriteEntry(zip, beside, e.target, o, buf, progress, &stop, temp);
+        if (!f) temps[k] = std::move(temp);
+        return f;
+      });
+  progress.lock = nullptr;
+  if (const Failure* first = FirstFailure(failures)) {
+    dropTemps(0);
+    return fail(*first);
+  }
+  // Every entry is written: from here on the folder changes, entry by entry in zip order.
+  std::string why;
+  size_t k = 0;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const Planned& e = plan[i];
+    if (Cancelled(o)) {
+      dropTemps(k);
+      return fail(Failure{ExtractStatus::Cancelled, "cancelled"});
+    }
+    if (!MakeFolderInside(folder, e.folder ? e.target : ParentOf(e.target), o.replaceObstacles, &why)) {
+      dropTemps(k);
+      return fail(Failure{ExtractStatus::Failed, why});
+    }
+    if (e.folder) continue;
+    std::error_code ec;
+    if (o.replaceObstacles && fs::is_directory(fs::symlink_status(e.target, ec))) fs::remove_all(e.target, ec);
+    auto f = PlaceFile(temps[k], e.target);
+    ++k;
+    if (f) {
+      dropTemps(k);
+      return fail(*f);
+    }
+    result.files.push_back(e.target);
   }
   return result;
 }
@@ -384,10 +473,12 @@ ExtractResult Run(const std::string& zipFile, const std::string& folder, const E
     return fail(ExtractStatus::Unreadable, "damaged entry list");
   }
 
-  if (o.threads > 1) {
+  if (o.wholeOrNothing || o.threads > 1) {
     std::vector<Planned> plan;
     if (auto f = PlanEntries(zip, folder, o, plan)) return fail(f->status, f->why);
-    if (OrderFree(plan)) return RunParallel(zipFile, folder, o, plan, progress, o.threads);
+    const int threads = std::max(o.threads, 1);
+    if (o.wholeOrNothing) return RunWhole(zipFile, folder, o, plan, progress, threads);
+    if (OrderFree(plan)) return RunParallel(zipFile, folder, o, plan, progress, threads);
   }
 
   std::vector<char> buffer(o.chunkSize ? o.chunkSize : 2048);

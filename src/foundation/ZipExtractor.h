@@ -68,6 +68,13 @@ struct ExtractOptions {
   // only grow. A zip whose outcome depends on the order (a name given twice, a file where
   // another entry needs a folder) is extracted in zip order.
   int threads = 1;
+  // Whole or not at all: every entry is checked against the folder and written, on `threads`
+  // threads, to a temporary file in the folder itself (the folder is created when missing)
+  // before anything in it changes; only then are the entries' folders made and the files put
+  // in place, in zip order (what stands in their way replaced as replaceObstacles says). A
+  // failure or cancel before that point leaves the folder's contents as they were; a cancel
+  // while the files are put in place stops between two files and keeps those placed.
+  bool wholeOrNothing = false;
 };
 
 enum class ExtractStatus {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -371,5 +372,106 @@ TEST(ZipExtractor, WithThreadsCancelStopsEveryThread) {
     const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
     ASSERT_NE(it, entries.end()) << name;
     EXPECT_TRUE(it->data == data) << name;
+  }
+}
+
+namespace {
+
+// Every entry under `folder` (files with their contents, folders marked "/").
+std::map<std::string, std::string> Everything(const std::string& folder) {
+  std::map<std::string, std::string> all;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), folder).string();
+    all[rel] = it->is_directory() ? "/" : filestest::Read(it->path());
+  }
+  return all;
+}
+
+}  // namespace
+
+TEST(ZipExtractor, WholeOrNothingChangesNothingUntilEveryEntryIsWritten) {
+  auto entries = Package();
+  entries.push_back({"lua/main.lua", "new main"});
+  const struct {
+    const char* what;
+    std::function<void(std::string& zip)> damage;
+    int cancelAtChunk;  // 0: no cancel
+    ExtractStatus status;
+  } cases[] = {
+      {"a damaged entry", [](std::string& z) { filestest::SetDeclaredSize(z, "res/2/f22.bin", 3); }, 0,
+       ExtractStatus::Failed},
+      {"an escaping entry", nullptr, 0, ExtractStatus::Unsafe},
+      {"a cancel while the entries are written", nullptr, 4, ExtractStatus::Cancelled},
+  };
+  for (const auto& c : cases) {
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+      TempDir dir;
+      auto list = entries;
+      if (c.status == ExtractStatus::Unsafe) list.push_back({"../evil.txt", "evil"});
+      filestest::MakeZip(dir / "w.zip", list);
+      if (c.damage) {
+        std::string zip = filestest::Read(dir / "w.zip");
+        c.damage(zip);
+        filestest::Write(dir / "w.zip", zip);
+      }
+      // What the folder holds before: an older file of the package, a file where the package
+      // needs a folder, a folder where it puts a file.
+      filestest::Write(dir / "out/lua/main.lua", "old main");
+      filestest::Write(dir / "out/res", "a file where a folder goes");
+      fs::create_directories(dir / "out/empty.txt/inside");
+      const auto before = Everything(dir / "out");
+      std::atomic<bool> cancel{false};
+      int chunks = 0;
+      ExtractOptions o;
+      o.threads = threads;
+      o.wholeOrNothing = true;
+      o.replaceObstacles = true;
+      o.chunkSize = 1024;
+      o.cancel = &cancel;
+      o.onBytes = [&](uint64_t, uint64_t) {
+        if (++chunks == c.cancelAtChunk) cancel = true;
+      };
+      const auto r = ExtractZip(dir / "w.zip", dir / "out", o);
+      EXPECT_EQ(r.status, c.status) << r.error;
+      EXPECT_TRUE(r.files.empty());
+      EXPECT_EQ(Everything(dir / "out"), before);  // no temporary file, folder or change left
+      EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+    }
+  }
+}
+
+TEST(ZipExtractor, WholeOrNothingPlacesEntriesInZipOrderReplacingWhatStandsInTheWay) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    TempDir dir;
+    filestest::MakeZip(dir / "w.zip", {{"a.txt", "one"},
+                                       {"res/", ""},
+                                       {"res/x", "file"},
+                                       {"res/x/y.txt", "y"},
+                                       {"a.txt", "two"},
+                                       {"dir.txt", "was a folder"},
+                                       {"new/", ""}});
+    filestest::Write(dir / "out/res", "a file where a folder goes");
+    fs::create_directories(dir / "out/dir.txt/inside");
+    filestest::Write(dir / "out/kept.txt", "kept");
+    std::vector<std::pair<int64_t, int64_t>> starts;
+    ExtractOptions o;
+    o.threads = threads;
+    o.wholeOrNothing = true;
+    o.replaceObstacles = true;
+    o.onEntry = [&](int64_t d, int64_t t) { starts.emplace_back(d, t); };
+    const auto r = ExtractZip(dir / "w.zip", dir / "out", o);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(Everything(dir / "out"), (std::map<std::string, std::string>{{"a.txt", "two"},
+                                                                           {"dir.txt", "was a folder"},
+                                                                           {"kept.txt", "kept"},
+                                                                           {"new", "/"},
+                                                                           {"res", "/"},
+                                                                           {"res/x", "/"},
+                                                                           {"res/x/y.txt", "y"}}));
+    EXPECT_EQ(r.files.size(), 5u);
+    EXPECT_EQ(starts.size(), 7u);
+    EXPECT_EQ(starts.back(), (std::pair<int64_t, int64_t>(7, 7)));
   }
 }
