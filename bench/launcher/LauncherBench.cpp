@@ -4,9 +4,10 @@
 //   bench_launcher --benchmark_counters_tabular=true
 //
 // BM_PatchRoad runs the version check and patching agent from the version request to its end:
-// the version reply, the update list, then per package the resumable download, the length and
-// SHA-1 digest check, the unpack into a staging folder and the move into place, one package
-// after the other, on the player's frames (virtual clock, frames back to back).
+// the version reply, the update list, then per package the resumable download with its length
+// and SHA-1 digest check (the digest taken as it streams in), the unpack on several threads and
+// the placing of its files; the next package downloads while one unpacks. It runs on the
+// player's frames (virtual clock), which wait for the network or the unzip worker between them.
 // BM_CurlPackages is `curl` fetching the 5 packages in one run (no checks, no unpacking).
 // BM_CommandChain does the road's job with the command-line tools, package after package:
 // `curl` fetches it, `sha1sum -c` checks its digest, `unzip -o -q` unpacks it.
