@@ -13,7 +13,8 @@
 // `curl` fetches it, `sha1sum -c` checks its digest, `unzip -o -q` unpacks it.
 // Counters: bytes_per_second over the package bytes; peak_rss_growth_MB (road only) is how far
 // the process's peak resident memory rose above its resident memory at the start of the road;
-// main_cpu_ms (road only) is the CPU time the main thread spent on one road.
+// main_cpu_ms and cpu_ms (road only) are the CPU time the main thread and the whole process
+// (every thread) spent on one road.
 // Run it pinned to the cores it is meant for, e.g. `taskset -c 0-2 bench_launcher`.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -126,11 +127,13 @@ Site& TheSite() {
   return s;
 }
 
-double ThreadCpuMs() {
+double CpuMs(clockid_t which) {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(which, &ts);
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
+double ThreadCpuMs() { return CpuMs(CLOCK_THREAD_CPUTIME_ID); }
+double ProcessCpuMs() { return CpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 
 int64_t StatusKb(const char* key) {
   std::ifstream in("/proc/self/status");
@@ -183,7 +186,7 @@ void BM_PatchRoad(benchmark::State& state) {
   }
   engine::Player::Boot(engine::ClockMode::Virtual);
   int64_t peakGrowthKb = 0;
-  double cpuMs = 0.0;
+  double cpuMs = 0.0, processMs = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     Setting setting;
@@ -195,6 +198,7 @@ void BM_PatchRoad(benchmark::State& state) {
     { std::ofstream("/proc/self/clear_refs") << "5"; }  // restart the peak at the current size
     const int64_t startKb = StatusKb("VmRSS");
     const double cpuStart = ThreadCpuMs();
+    const double processStart = ProcessCpuMs();
     state.ResumeTiming();
     KivLauncher::Version::MurVersionAgent::CheckVersion(&setting, &listener);
     while (!listener.finished && listener.warning.empty()) {
@@ -203,6 +207,7 @@ void BM_PatchRoad(benchmark::State& state) {
     }
     state.PauseTiming();
     cpuMs += ThreadCpuMs() - cpuStart;
+    processMs += ProcessCpuMs() - processStart;
     peakGrowthKb = std::max(peakGrowthKb, StatusKb("VmHWM") - startKb);
     if (!listener.warning.empty()) state.SkipWithError(listener.warning.c_str());
     if (listener.reached != "1.0." + std::to_string(kPackages)) state.SkipWithError("the chain was not applied");
@@ -215,7 +220,9 @@ void BM_PatchRoad(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * site.packageBytes);
   state.counters["peak_rss_growth_MB"] = static_cast<double>(peakGrowthKb) / 1024.0;
   state.counters["package_MB"] = static_cast<double>(site.packageBytes) / 1e6;
-  state.counters["main_cpu_ms"] = state.iterations() ? cpuMs / static_cast<double>(state.iterations()) : 0.0;
+  const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+  state.counters["main_cpu_ms"] = cpuMs / n;
+  state.counters["cpu_ms"] = processMs / n;
 }
 
 void BM_CurlPackages(benchmark::State& state) {

@@ -11,11 +11,16 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
+
+#ifdef MJ_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include "foundation/FileUtils.h"
 #include "foundation/ZipEntries.h"
@@ -125,12 +130,86 @@ std::string MoveAside(const std::string& target) {
   return {};
 }
 
+// What one thread needs to write entries: its copy buffer and, with libdeflate, the buffers and
+// decompressor for entries inflated in one piece.
+struct Scratch {
+  explicit Scratch(size_t chunk) : buffer(chunk ? chunk : 2048) {}
+  ~Scratch() {
+#ifdef MJ_HAVE_LIBDEFLATE
+    if (inflater) libdeflate_free_decompressor(static_cast<libdeflate_decompressor*>(inflater));
+#endif
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::vector<char> buffer;
+  std::vector<unsigned char> in;
+  std::unique_ptr<unsigned char[]> out;  // not cleared between entries: it is written whole first
+  size_t outSize = 0;
+  void* inflater = nullptr;
+};
+
+// Entries whose data, compressed and not, are both at most this long are inflated in one piece
+// (libdeflate), which is quicker than zlib's stream; each thread keeps two buffers of at most
+// this size.
+constexpr uint64_t kWholeEntryBytes = 1 << 20;
+
+// Inflates the reader's current entry in one piece into `out`, then writes it in chunks as the
+// stream would. False when the entry does not qualify (the caller streams it); `failure` is then
+// untouched.
+bool InflateWhole(detail::ZipReader& zip, FILE* out, const std::string& target, const ExtractOptions& o,
+                  Scratch& scratch, Progress& progress, const std::atomic<bool>* stop,
+                  std::optional<Failure>& failure) {
+#ifdef MJ_HAVE_LIBDEFLATE
+  const uint64_t packed = zip.compressedSize(), size = zip.uncompressedSize();
+  if (zip.method() != 8 || size == 0 || size > kWholeEntryBytes || packed > kWholeEntryBytes || o.pauseMsPerChunk > 0 ||
+      !o.checkDeclaredSize) {
+    return false;
+  }
+  const std::string& name = zip.name();
+  auto damaged = [&] { return Failure{ExtractStatus::Failed, "cannot extract entry " + name}; };
+  if (!scratch.inflater) scratch.inflater = libdeflate_alloc_decompressor();
+  if (!scratch.inflater || !zip.ReadStored(scratch.in)) {
+    failure = damaged();
+    return true;
+  }
+  if (scratch.outSize < size) {
+    scratch.out.reset(new unsigned char[size]);
+    scratch.outSize = size;
+  }
+  size_t actual = 0;
+  // The declared size must be the data's: a shorter stream ends early, a longer one finds no room.
+  if (libdeflate_deflate_decompress(static_cast<libdeflate_decompressor*>(scratch.inflater), scratch.in.data(), packed,
+                                    scratch.out.get(), size, &actual) != LIBDEFLATE_SUCCESS ||
+      actual != size || libdeflate_crc32(0, scratch.out.get(), size) != zip.crc()) {
+    failure = damaged();
+    return true;
+  }
+  const size_t chunk = scratch.buffer.size();
+  for (size_t at = 0; at < size; at += chunk) {
+    if (Cancelled(o) || (stop && stop->load(std::memory_order_relaxed))) {
+      failure = Failure{ExtractStatus::Cancelled, "cancelled"};
+      return true;
+    }
+    const size_t n = std::min<size_t>(chunk, size - at);
+    if (std::fwrite(scratch.out.get() + at, 1, n, out) != n) {
+      failure = Failure{ExtractStatus::Failed, "cannot write " + target};
+      return true;
+    }
+    progress.Bytes(n);
+  }
+  return true;
+#else
+  (void)zip, (void)out, (void)target, (void)o, (void)scratch, (void)progress, (void)stop, (void)failure;
+  return false;
+#endif
+}
+
 // Streams the reader's current entry into a new temporary file beside `beside` (a path in the
 // folder the temporary file goes to) and checks it; `temp` names the file, which is removed
 // again on failure. `target` is the entry's place, for messages. `stop`, when given, is a
 // second cancel flag (the other threads of an extraction that failed).
 std::optional<Failure> WriteEntry(detail::ZipReader& zip, const std::string& beside, const std::string& target,
-                                  const ExtractOptions& o, std::vector<char>& buffer, Progress& progress,
+                                  const ExtractOptions& o, Scratch& scratch, Progress& progress,
                                   const std::atomic<bool>* stop, std::string& temp) {
   const std::string& name = zip.name();
   FILE* out = nullptr;
@@ -139,13 +218,20 @@ std::optional<Failure> WriteEntry(detail::ZipReader& zip, const std::string& bes
   } catch (const std::exception&) {
     return Failure{ExtractStatus::Failed, "cannot write " + target};
   }
+  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+  std::optional<Failure> failure;
+  if (InflateWhole(zip, out, target, o, scratch, progress, stop, failure)) {
+    const bool closed = std::fclose(out) == 0;
+    if (!failure && !closed) failure = Failure{ExtractStatus::Failed, "cannot write " + target};
+    if (failure) std::remove(temp.c_str());
+    return failure;
+  }
   if (!zip.Open()) {
     std::fclose(out);
     std::remove(temp.c_str());
     return Failure{ExtractStatus::Failed, "cannot extract entry " + name};
   }
-  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
-  std::optional<Failure> failure;
+  std::vector<char>& buffer = scratch.buffer;
   uint64_t written = 0;
   for (;;) {
     if (Cancelled(o) || (stop && stop->load(std::memory_order_relaxed))) {
@@ -201,10 +287,9 @@ std::optional<Failure> PlaceFile(const std::string& temp, const std::string& tar
 
 // Streams the reader's current entry into `target` through a temporary file beside it.
 std::optional<Failure> CopyEntry(detail::ZipReader& zip, const std::string& target, const ExtractOptions& o,
-                                 std::vector<char>& buffer, Progress& progress,
-                                 const std::atomic<bool>* stop = nullptr) {
+                                 Scratch& scratch, Progress& progress, const std::atomic<bool>* stop = nullptr) {
   std::string temp;
-  if (auto f = WriteEntry(zip, target, target, o, buffer, progress, stop, temp)) return f;
+  if (auto f = WriteEntry(zip, target, target, o, scratch, progress, stop, temp)) return f;
   return PlaceFile(temp, target);
 }
 
@@ -269,18 +354,18 @@ bool OrderFree(const std::vector<Planned>& plan) {
 // not run).
 std::vector<std::optional<Failure>> OnThreads(
     const std::string& zipFile, const ExtractOptions& o, size_t count, int threads, std::atomic<bool>& stop,
-    const std::function<std::optional<Failure>(size_t, detail::ZipReader&, std::vector<char>&)>& write) {
+    const std::function<std::optional<Failure>(size_t, detail::ZipReader&, Scratch&)>& write) {
   std::atomic<size_t> next{0};
   std::vector<std::optional<Failure>> failures(count);
   auto work = [&] {
     detail::ZipReader zip(zipFile);
-    std::vector<char> buffer(o.chunkSize ? o.chunkSize : 2048);
+    Scratch scratch(o.chunkSize);
     for (;;) {
       const size_t k = next.fetch_add(1);
       if (k >= count || stop.load()) return;
       std::optional<Failure> f;
       try {
-        f = zip.ok() ? write(k, zip, buffer) : Failure{ExtractStatus::Unreadable, "not a readable zip archive"};
+        f = zip.ok() ? write(k, zip, scratch) : Failure{ExtractStatus::Unreadable, "not a readable zip archive"};
       } catch (const std::exception&) {
         f = Failure{ExtractStatus::Unreadable, "damaged entry list"};
       }
@@ -351,7 +436,7 @@ ExtractResult RunParallel(const std::string& zipFile, const std::string& folder,
   std::atomic<bool> stop{false};
   std::vector<char> written(files.size(), 0);
   const auto failures =
-      OnThreads(zipFile, o, files.size(), threads, stop, [&](size_t k, detail::ZipReader& zip, std::vector<char>& buf) {
+      OnThreads(zipFile, o, files.size(), threads, stop, [&](size_t k, detail::ZipReader& zip, Scratch& buf) {
         const Planned& e = plan[files[k]];
         if (auto f = GoToPlanned(zip, e)) return f;
         progress.Entry();
@@ -402,7 +487,7 @@ ExtractResult RunWhole(const std::string& zipFile, const std::string& folder, co
   progress.lock = &lock;
   std::atomic<bool> stop{false};
   const auto failures =
-      OnThreads(zipFile, o, files.size(), threads, stop, [&](size_t k, detail::ZipReader& zip, std::vector<char>& buf) {
+      OnThreads(zipFile, o, files.size(), threads, stop, [&](size_t k, detail::ZipReader& zip, Scratch& buf) {
         const Planned& e = plan[files[k]];
         if (auto f = GoToPlanned(zip, e)) return f;
         progress.Entry();
@@ -481,7 +566,7 @@ ExtractResult Run(const std::string& zipFile, const std::string& folder, const E
     if (OrderFree(plan)) return RunParallel(zipFile, folder, o, plan, progress, threads);
   }
 
-  std::vector<char> buffer(o.chunkSize ? o.chunkSize : 2048);
+  Scratch scratch(o.chunkSize);
   bool more = false;
   try {
     more = zip.First();
@@ -502,7 +587,7 @@ ExtractResult Run(const std::string& zipFile, const std::string& folder, const E
       } else {
         if (!MakeFolderInside(folder, ParentOf(*target), o.replaceObstacles, &why))
           return fail(ExtractStatus::Failed, why);
-        if (auto f = CopyEntry(zip, *target, o, buffer, progress)) return fail(f->status, f->why);
+        if (auto f = CopyEntry(zip, *target, o, scratch, progress)) return fail(f->status, f->why);
         result.files.push_back(*target);
       }
     }

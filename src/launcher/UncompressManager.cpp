@@ -86,7 +86,7 @@ void UncompressManager::Start() {
 
 bool UncompressManager::SendTask(std::shared_ptr<IUnCompressTask> task) {
   if (!running()) return false;
-  engine::Wakeup::BeginWork();  // ended when the task's answer is delivered
+  if (task) engine::Wakeup::BeginWork();  // ended when the task's answer is delivered
   {
     std::lock_guard<std::mutex> l(waitLock_);
     _mWaitTaskList.push_back(std::move(task));
