@@ -475,3 +475,33 @@ TEST(ZipExtractor, WholeOrNothingPlacesEntriesInZipOrderReplacingWhatStandsInThe
     EXPECT_EQ(starts.back(), (std::pair<int64_t, int64_t>(7, 7)));
   }
 }
+
+// Entries past the size inflated in one piece stream through zlib, with the same checks.
+TEST(ZipExtractor, LargeEntriesStreamWithTheSameChecks) {
+  std::string big(1536 * 1024, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131 + i / 4093) & 0xFF);
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "declares one byte more" : "intact");
+    TempDir dir;
+    filestest::MakeZip(dir / "b.zip", {{"small.txt", "small"}, {"res/big.bin", big}});
+    if (damaged) {
+      std::string zip = filestest::Read(dir / "b.zip");
+      ASSERT_EQ(filestest::SetDeclaredSize(zip, "res/big.bin", static_cast<uint32_t>(big.size() + 1)), 2);
+      filestest::Write(dir / "b.zip", zip);
+    }
+    filestest::Write(dir / "out/res/big.bin", "previous");
+    ExtractOptions o;
+    o.threads = 2;
+    o.wholeOrNothing = true;
+    const auto r = ExtractZip(dir / "b.zip", dir / "out", o);
+    if (damaged) {
+      EXPECT_EQ(r.status, ExtractStatus::Failed);
+      EXPECT_EQ(Everything(dir / "out"),
+                (std::map<std::string, std::string>{{"res", "/"}, {"res/big.bin", "previous"}}));
+    } else {
+      ASSERT_TRUE(r.ok()) << r.error;
+      EXPECT_TRUE(filestest::Read(dir / "out/res/big.bin") == big);
+      EXPECT_EQ(filestest::Read(dir / "out/small.txt"), "small");
+    }
+  }
+}
