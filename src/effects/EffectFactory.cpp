@@ -24,8 +24,14 @@ struct ParkedHolder {
   int32_t frame = 0;
 };
 
+struct ParkedObject {
+  engine::Handle<engine::GameObject> obj;
+  int32_t frame = 0;
+};
+
 struct HolderPool {
   std::vector<ParkedHolder> parked[kKinds];
+  std::vector<ParkedObject> empties;
   engine::Handle<engine::GameObject> root;
 };
 
@@ -44,10 +50,29 @@ int32_t KindOf(int32_t etype) {
   }
 }
 
-bool Usable(SimpleEffect* e) {
-  if (e == nullptr) return false;
-  engine::GameObject* go = e->gameObject();
-  return engine::IsAlive(go) && !go->isDestroying();
+bool Usable(engine::GameObject* go) { return engine::IsAlive(go) && !go->isDestroying(); }
+bool Usable(SimpleEffect* e) { return e != nullptr && Usable(e->gameObject()); }
+
+// Out of the pool: a root at the origin, unrotated, unscaled, active, on layer 0.
+void TakeOut(engine::GameObject* go) {
+  engine::Transform* t = go->transform();
+  t->SetParent(nullptr, false);
+  t->localPosition(engine::Vector3::zero());
+  t->localRotation(engine::Quaternion::identity());
+  t->localScale(engine::Vector3::one());
+  go->layer(0);
+  if (!go->activeSelf()) go->SetActive(true);
+}
+
+// Into the pool; false when the object cannot move (its tree is being torn down). Whatever
+// else sits on it went with it when such objects were destroyed; it still does.
+bool PutAway(engine::GameObject* go, engine::Transform* root) {
+  engine::Transform* t = go->transform();
+  for (int32_t i = t->childCount() - 1; i >= 0; --i) {
+    if (engine::Transform* c = t->GetChild(i)) engine::Object::Destroy(c->gameObject());
+  }
+  t->SetParent(root, false);
+  return t->parent() == root;
 }
 
 engine::Transform* PoolRoot() {
@@ -93,13 +118,7 @@ SimpleEffect* EffectFactory::Create(int32_t eid, int32_t etype) {
     }
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     engine::GameObject* go = e->gameObject();
-    engine::Transform* t = go->transform();
-    t->SetParent(nullptr, false);
-    t->localPosition(engine::Vector3::zero());
-    t->localRotation(engine::Quaternion::identity());
-    t->localScale(engine::Vector3::one());
-    go->layer(0);
-    if (!go->activeSelf()) go->SetActive(true);
+    TakeOut(go);
     if (!e->enabled()) e->enabled(true);
     go->name(std::to_string(eid));
     e->resetRun();
@@ -111,19 +130,41 @@ SimpleEffect* EffectFactory::Create(int32_t eid, int32_t etype) {
 void EffectFactory::Park(SimpleEffect* effect) {
   if (!Usable(effect) || effect->holderKind() < 0 || effect->holderKind() >= kKinds) return;
   engine::GameObject* go = effect->gameObject();
-  engine::Transform* t = go->transform();
-  // Whatever else sits on the holder went with it when holders were destroyed; it still does.
-  for (int32_t i = t->childCount() - 1; i >= 0; --i) {
-    if (engine::Transform* c = t->GetChild(i)) engine::Object::Destroy(c->gameObject());
-  }
-  engine::Transform* root = PoolRoot();
-  t->SetParent(root, false);
-  if (t->parent() != root) {
-    // The holder could not move (its tree is being torn down): it is not reused.
+  if (!PutAway(go, PoolRoot())) {
     engine::Object::Destroy(go);
     return;
   }
   Pool().parked[effect->holderKind()].push_back({engine::Handle<SimpleEffect>(effect), engine::Time::frameCount()});
+}
+
+engine::GameObject* EffectFactory::EmptyObject() {
+  std::vector<ParkedObject>& list = Pool().empties;
+  const int32_t frame = engine::Time::frameCount();
+  for (size_t i = 0; i < list.size();) {
+    engine::GameObject* go = list[i].obj.get();
+    if (!Usable(go)) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (list[i].frame == frame) {
+      ++i;
+      continue;
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    TakeOut(go);
+    go->name("New Game Object");
+    return go;
+  }
+  return engine::GameObject::Create();
+}
+
+void EffectFactory::ParkEmpty(engine::GameObject* obj) {
+  if (!Usable(obj)) return;
+  if (!PutAway(obj, PoolRoot())) {
+    engine::Object::Destroy(obj);
+    return;
+  }
+  Pool().empties.push_back({engine::Handle<engine::GameObject>(obj), engine::Time::frameCount()});
 }
 
 int32_t EffectFactory::ParkedCount() {
@@ -139,6 +180,7 @@ int32_t EffectFactory::ParkedCount() {
 void EffectFactory::Clear() {
   HolderPool& pool = Pool();
   for (auto& list : pool.parked) list.clear();
+  pool.empties.clear();
   if (engine::GameObject* root = pool.root.get()) engine::Object::Destroy(root);
   pool.root.reset();
 }

@@ -9,6 +9,10 @@
 // scene at the origin, unrotated, unscaled, active, on layer 0, with a fresh run.
 #include <cstdint>
 
+namespace engine {
+class GameObject;
+}
+
 class SimpleEffect;
 
 class EffectFactory {
@@ -20,6 +24,11 @@ class EffectFactory {
   static void Park(SimpleEffect* effect);
   // Parked holders still alive (for tests and diagnostics).
   static int32_t ParkedCount();
+  // The empty effect object of an effect without a bundle: one parked in an earlier frame,
+  // else a new "New Game Object"; a root at the origin, unrotated, unscaled, active, layer 0.
+  static engine::GameObject* EmptyObject();
+  // Takes an empty effect object back when its effect ends.
+  static void ParkEmpty(engine::GameObject* obj);
   // Destroys the parked holders and their root.
   static void Clear();
 };

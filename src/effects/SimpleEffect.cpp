@@ -110,7 +110,8 @@ void SimpleEffect::loadEffect() {
   if (!_config) return;
   const EffectData& d = *_config;
   if (d.showType == 2 || d.bundle.empty()) {
-    onRoleSpawned("", true, GameObject::Create());
+    _emptyObject = true;
+    onRoleSpawned("", true, EffectFactory::EmptyObject());
     return;
   }
   if (d.showType == 1) EffectMgr::AddShowEffectNum(1);
@@ -523,7 +524,11 @@ void SimpleEffect::Dispose() {
   resetScaler();
   if (GameObject* e = _effectGameObj.get()) {
     _effectGameObj.reset();
-    giveBack(e);
+    if (_emptyObject) {
+      EffectFactory::ParkEmpty(e);
+    } else {
+      giveBack(e);
+    }
   }
   // Nothing of this run may reach the holder's next run.
   clearDelayID();
@@ -569,6 +574,7 @@ void SimpleEffect::resetRun() {
   _appliedScale = 1.0f;
   _disposedFrame = -1;
   _loading = false;
+  _emptyObject = false;
 }
 
 void SimpleEffect::Update() {

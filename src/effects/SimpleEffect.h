@@ -198,6 +198,7 @@ class SimpleEffect : public engine::Behaviour {
   uint32_t _run = 0;
   int32_t _disposedFrame = -1;
   int32_t _holderKind = -1;
-  bool _loading = false;  // a pool load is on its way
+  bool _loading = false;      // a pool load is on its way
+  bool _emptyObject = false;  // the effect object is the factory's empty object
 };
 ENGINE_COMPONENT(SimpleEffect)

@@ -148,7 +148,11 @@ TEST_F(EffectMgrTest, AHolderIsReusedFromTheNextFrameWithAFreshRun) {
   ASSERT_NE(a, nullptr);
   const uint32_t firstRun = a->run();
   engine::GameObject* holder = a->gameObject();
+  engine::GameObject* empty = a->effectObject();  // no bundle: the factory's empty object
+  ASSERT_NE(empty, nullptr);
   holder->layer(5);
+  empty->layer(6);
+  empty->transform()->localScale(Vector3(2, 2, 2));
   EffectMgr::Remove(80);
   EXPECT_EQ(holder->transform()->parent()->gameObject()->name(), EffectFactory::kPoolRootName);
   EXPECT_EQ(EffectFactory::ParkedCount(), 1);
@@ -166,6 +170,12 @@ TEST_F(EffectMgrTest, AHolderIsReusedFromTheNextFrameWithAFreshRun) {
   EXPECT_EQ(holder->layer(), 0);
   EXPECT_EQ(b->target(), nullptr);
   EXPECT_FALSE(b->getIsDestroy());
+  // The empty effect object came back too, as fresh as a new one.
+  ASSERT_EQ(b->effectObject(), empty);
+  EXPECT_EQ(empty->name(), "New Game Object");
+  EXPECT_EQ(empty->layer(), 0);
+  EXPECT_EQ(empty->transform()->localScale(), Vector3::one());
+  EXPECT_TRUE(empty->activeInHierarchy());
   // The old id reads absent; the old run's countdown never fires; a late answer to the old run
   // goes back instead of becoming the new effect object.
   EXPECT_EQ(EffectMgr::GetEffect(80), nullptr);
