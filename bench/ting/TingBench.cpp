@@ -160,11 +160,14 @@ void runCorpus(benchmark::State& state, Op op, Kind kind, Lai lai, Path path) {
 }
 
 // The worst hand over a large corpus (every kind, 100,100 hands): each hand is timed three times
-// and its median kept; the counters give the median and the worst of those.
+// and its median kept; the counters give the median and the worst of those. The search keeps
+// what it solved from call to call, so "worst_first_us" also gives the worst first call of a
+// hand (the hand not seen before, only what earlier hands left in the memo).
 void runLarge(benchmark::State& state, Op op) {
   engine::Debug::SetConsoleEcho(false);
   const std::vector<Hand> hands = wholeCorpus(op == Op::Ting ? 13 : 14, 14300);
   std::vector<double> perHand(hands.size());
+  double worstFirst = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < hands.size(); ++i) {
       const Hand& h = hands[i];
@@ -175,6 +178,7 @@ void runLarge(benchmark::State& state, Op op) {
         benchmark::DoNotOptimize(r);
         v = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       }
+      worstFirst = std::max(worstFirst, t[0]);
       std::sort(t, t + 3);
       perHand[i] = t[1];
       if (i % 1024 == 0) engine::Debug::ClearRecent();
@@ -184,6 +188,7 @@ void runLarge(benchmark::State& state, Op op) {
   state.counters["hands"] = static_cast<double>(hands.size());
   state.counters["median_us"] = perHand[perHand.size() / 2];
   state.counters["worst_us"] = perHand.back();
+  state.counters["worst_first_us"] = worstFirst;
 }
 
 void registerAll() {

@@ -166,4 +166,40 @@ TEST(TingFastSearch, ArbitraryCodesAnswerAlike) {
   }
 }
 
+// Answers are kept from call to call: a hand asked again, with its tiles in another order,
+// after other hands have pushed it out of the cache or while it is still there, answers as the
+// deck search does; so do the same tiles with another wildcard.
+TEST(TingFastSearch, HandsAskedAgainAnswerAlike) {
+  engine::Debug::SetConsoleEcho(false);
+  Dealer dealer(99173u);
+  std::mt19937 shuffler(5u);
+  struct Asked {
+    Codes hand;
+    int32_t laiNum;
+    Codes ting, xTing;
+  };
+  std::vector<Asked> asked;
+  for (int i = 0; i < 300; ++i) {
+    const Codes hand = i % 3 != 0 ? asked.back().hand : dealer.hand(static_cast<size_t>(13 + i % 2));
+    const int32_t laiNum = dealer.laiFor(hand);
+    asked.push_back({hand, laiNum, MahTingSearch::ting(hand, laiNum, Engine::Plain),
+                     MahTingSearch::xTing(hand, laiNum, Engine::Plain)});
+  }
+  for (int pass = 0; pass < 4; ++pass) {
+    if (pass == 2) {
+      for (int i = 0; i < 20'000; ++i) {  // more hands than the cache holds
+        const Codes other = dealer.hand(13);
+        MahTingSearch::ting(other, 0, Engine::Fast);
+        MahTingSearch::xTing(other, 0, Engine::Fast);
+      }
+    }
+    for (Asked& a : asked) {
+      std::shuffle(a.hand.begin(), a.hand.end(), shuffler);
+      ASSERT_EQ(MahTingSearch::ting(a.hand, a.laiNum, Engine::Fast), a.ting) << show(a.hand, a.laiNum);
+      ASSERT_EQ(MahTingSearch::xTing(a.hand, a.laiNum, Engine::Fast), a.xTing) << show(a.hand, a.laiNum);
+    }
+    engine::Debug::ClearRecent();
+  }
+}
+
 }  // namespace
