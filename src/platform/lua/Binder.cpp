@@ -94,9 +94,13 @@ int InstanceIndex(lua_State* L) {
   if (ci->indexGeneration != core->bindingGeneration) BuildFlatIndex(L, ci, core);
   lua_pushvalue(L, 2);
   if (lua_rawget(L, lua_upvalueindex(2)) != LUA_TNUMBER) return 1;  // a method, or nil
-  Accessor* a = AccessorAt(L, -1, ci, 2);
+  // A number: an accessor's, or a replaced entry that names none.
+  int isInt = 0;
+  const lua_Integer i = lua_tointegerx(L, -1, &isInt);
+  const auto& all = core->accessors;
+  if (!isInt || i < 0 || static_cast<size_t>(i) >= all.size()) AccessorAt(L, -1, ci, 2);  // raises
   lua_settop(L, 2);
-  return RunAccessor(L, a);
+  return RunAccessor(L, static_cast<Accessor*>(all[static_cast<size_t>(i)]));
 }
 
 int InstanceNewIndex(lua_State* L) {
