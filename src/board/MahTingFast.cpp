@@ -135,13 +135,14 @@ class Memo {
 
 // Whole answers kept from call to call: a hand asked about again (the same tiles and wildcard,
 // in any order) is answered without a search. Each key may sit in one pair of slots, the more
-// recently used first; a new answer pushes out the pair's older one.
+// recently used first; a new answer pushes out the pair's older one. Slots of an earlier
+// generation read as empty, so forgetting everything is one step.
 class AnswerCache {
  public:
   std::optional<uint64_t> find(uint64_t lo, uint64_t hi) {
     Slot* pair = &slots_[2 * (hash(lo, hi, 0) & (kPairs - 1))];
-    if (pair[0].lo == lo && pair[0].hi == hi) return pair[0].answer;
-    if (pair[1].lo == lo && pair[1].hi == hi) {
+    if (holds(pair[0], lo, hi)) return pair[0].answer;
+    if (holds(pair[1], lo, hi)) {
       std::swap(pair[0], pair[1]);
       return pair[0].answer;
     }
@@ -150,15 +151,21 @@ class AnswerCache {
   void store(uint64_t lo, uint64_t hi, uint64_t answer) {
     Slot* pair = &slots_[2 * (hash(lo, hi, 0) & (kPairs - 1))];
     pair[1] = pair[0];
-    pair[0] = Slot{lo, hi, answer};
+    pair[0] = Slot{lo, hi, answer, generation_};
   }
+  void clear() { ++generation_; }
 
  private:
   static constexpr size_t kPairs = 4096;
   struct Slot {
-    uint64_t lo = 0, hi = 0, answer = 0;  // a zero key is empty: no answered hand is empty
+    uint64_t lo = 0, hi = 0, answer = 0;
+    uint64_t generation = 0;
   };
+  bool holds(const Slot& s, uint64_t lo, uint64_t hi) const {
+    return s.lo == lo && s.hi == hi && s.generation == generation_;
+  }
   std::vector<Slot> slots_ = std::vector<Slot>(2 * kPairs);
+  uint64_t generation_ = 1;  // slots start at 0: empty
 };
 
 struct XtingOutcome {
@@ -464,6 +471,11 @@ std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t off
   const uint64_t found = XtingSearch(p, m, lai).run(freeLai, jzh) & ~jzh;
   answers.store(p.lo, hi, found);
   return found;
+}
+
+void forgetAnswers() {
+  tingAnswers().clear();
+  xtingAnswers().clear();
 }
 
 }  // namespace MahTingSearch

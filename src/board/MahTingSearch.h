@@ -34,4 +34,8 @@ std::vector<int32_t> xTing(std::span<const int32_t> hand, int32_t laiNum, Engine
 std::optional<uint64_t> fastTingSet(std::span<const int32_t> codes, int32_t offset, int32_t lai);
 std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t offset, int32_t lai);
 
+// Drops the answers this thread's fast engine keeps from call to call (the next call of every
+// hand searches again).
+void forgetAnswers();
+
 }  // namespace MahTingSearch
