@@ -85,20 +85,34 @@ void BuildFlatIndex(lua_State* L, ClassInfo* ci, StateCore* core) {
   }
   lua_replace(L, lua_upvalueindex(2));
   ci->indexGeneration = core->bindingGeneration;
+  core->flatIndexes.push_back(ci);
 }
 
-// __index of instances: methods (the base's too), then getters, from the flat table.
+// __index of instances: methods (the base's too), then getters, from the flat table. A name
+// found there is current: adding a binding empties every built table, so only a miss needs to
+// ask whether the table is built.
 int InstanceIndex(lua_State* L) {
-  auto* ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
   StateCore* core = StateCore::From(L);
-  if (ci->indexGeneration != core->bindingGeneration) BuildFlatIndex(L, ci, core);
   lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(2)) != LUA_TNUMBER) return 1;  // a method, or nil
+  int type = lua_rawget(L, lua_upvalueindex(2));
+  ClassInfo* ci = nullptr;
+  if (type == LUA_TNIL) {
+    ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (ci->indexGeneration == core->bindingGeneration) return 1;  // not a name of the class
+    lua_pop(L, 1);
+    BuildFlatIndex(L, ci, core);
+    lua_pushvalue(L, 2);
+    type = lua_rawget(L, lua_upvalueindex(2));
+  }
+  if (type != LUA_TNUMBER) return 1;  // a method, or nil
   // A number: an accessor's, or a replaced entry that names none.
   int isInt = 0;
   const lua_Integer i = lua_tointegerx(L, -1, &isInt);
   const auto& all = core->accessors;
-  if (!isInt || i < 0 || static_cast<size_t>(i) >= all.size()) AccessorAt(L, -1, ci, 2);  // raises
+  if (!isInt || i < 0 || static_cast<size_t>(i) >= all.size()) {
+    if (ci == nullptr) ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    AccessorAt(L, -1, ci, 2);  // raises
+  }
   lua_settop(L, 2);
   return RunAccessor(L, static_cast<Accessor*>(all[static_cast<size_t>(i)]));
 }
@@ -372,6 +386,8 @@ ClassInfo* RegisterClass(lua_State* L, const std::string& name, int typeId, std:
   lua_pushlightuserdata(L, ci);
   lua_newtable(L);  // the flat index, built on first use
   lua_pushcclosure(L, &InstanceIndex, 2);
+  lua_pushvalue(L, -1);
+  ci->indexClosure = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_setfield(L, -2, "__index");
   lua_pushlightuserdata(L, ci);
   lua_pushcclosure(L, &InstanceNewIndex, 1);
@@ -423,6 +439,23 @@ ClassInfo* RegisterClass(lua_State* L, const std::string& name, int typeId, std:
   return ci;
 }
 
+namespace {
+// A binding was added: every built flat index table is swapped for an empty one, so that no
+// lookup finds a name as it was before.
+void BindingAdded(lua_State* L, StateCore* core) {
+  ++core->bindingGeneration;
+  for (ClassInfo* ci : core->flatIndexes) {
+    if (lua_rawgeti(L, LUA_REGISTRYINDEX, ci->indexClosure) == LUA_TFUNCTION &&
+        lua_tocfunction(L, -1) == &InstanceIndex) {
+      lua_newtable(L);
+      lua_setupvalue(L, -2, 2);
+    }
+    lua_pop(L, 1);
+  }
+  core->flatIndexes.clear();
+}
+}  // namespace
+
 void AddFunction(lua_State* L, int table, const std::string& name, Owned* bound, lua_CFunction direct,
                  const OverloadSet::Candidate& candidate) {
   StateCore* core = StateCore::From(L);
@@ -439,7 +472,7 @@ void AddFunction(lua_State* L, int table, const std::string& name, Owned* bound,
     set = it->second;
   }
   PushOwnTable(L, table);
-  ++core->bindingGeneration;
+  BindingAdded(L, core);
   set->candidates.push_back(candidate);
   lua_pushlstring(L, name.data(), name.size());
   if (set->candidates.size() == 1) {
@@ -460,7 +493,7 @@ void AddAccessor(lua_State* L, ClassInfo* cls, int table, const std::string& nam
   StateCore* core = StateCore::From(L);
   core->accessors.push_back(a.get());
   core->owned.push_back(std::move(a));
-  ++core->bindingGeneration;
+  BindingAdded(L, core);
   if (table == cls->getters || table == cls->setters) cls->hasProps = true;
   lua_pushlstring(L, name.data(), name.size());
   lua_pushinteger(L, static_cast<lua_Integer>(core->accessors.size() - 1));

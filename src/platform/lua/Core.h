@@ -47,6 +47,7 @@ struct ClassInfo {
   // The instances' __index keeps one flat table of every name they answer (methods, the
   // bases' included, then getters); it is built again when a binding was added since.
   uint64_t indexGeneration = ~uint64_t{0};
+  int indexClosure = LUA_NOREF;  // that __index function
 
   bool DerivesFrom(const ClassInfo* other) const {
     for (const ClassInfo* c = this; c != nullptr; c = c->base)
@@ -158,6 +159,8 @@ struct StateCore {
   std::vector<Owned*> accessors;
   // Bumped by every binding added to any class; the instances' flat index tables compare it.
   uint64_t bindingGeneration = 0;
+  // The classes whose flat index table is built; a binding added empties them.
+  std::vector<ClassInfo*> flatIndexes;
   // Live references by the Lua object they name, so that one Lua function handed over twice
   // gives one shared reference (and delegates over it compare equal).
   std::unordered_map<const void*, std::weak_ptr<RefData>> refs;

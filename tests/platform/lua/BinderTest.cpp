@@ -335,8 +335,8 @@ TEST_F(BinderTest, ValuesStoredByScriptsAreCopies) {
 namespace {
 
 // Instances answer from a flat table of their class's names: bindings added after objects were
-// used (to the class or to its base) are found, a method hides a base getter of the same name,
-// and the nearest class's method wins.
+// used (to the class or to its base, new names or overloads of names already looked up) are
+// found, a method hides a base getter of the same name, and the nearest class's method wins.
 TEST_F(BinderTest, BindingsAddedAfterUseAreFound) {
   state.DoString("d = Base.Get() first = d:Name() .. d.baseField");
   EXPECT_EQ(state.Get<std::string>("first"), "derived7");
@@ -348,6 +348,10 @@ TEST_F(BinderTest, BindingsAddedAfterUseAreFound) {
       "r = d:Twice() .. ',' .. d.lateField .. ',' .. d:baseField() .. ',' .. d:Name() .. ',' .. "
       "tostring(d.nothing)");
   EXPECT_EQ(state.Get<std::string>("r"), "14,8,5,derived,nil");
+  // A name already looked up gains an overload: the next call sees it.
+  b.cls<Base>("Base").method("Name", [](Base&, const std::string& s) { return "named " + s; });
+  state.DoString("r = d:Name() .. ',' .. d:Name('x')");
+  EXPECT_EQ(state.Get<std::string>("r"), "derived,named x");
 }
 
 // The set that tells the binder's userdata from any other: entries inserted and erased in any
