@@ -1,6 +1,6 @@
 // The fast engine of the ting searches: the rules of MDeck::ting and MDeck::xting walked over
-// tile counts, with every solved position remembered for the rest of the call and whole
-// answers kept from call to call.
+// tile counts, with every solved position remembered for the rest of the call, and positions
+// of one colour and whole answers kept from call to call.
 //
 // Why remembering is exact:
 // - A position of the completion search is fully described by its tile counts and whether the
@@ -18,6 +18,10 @@
 //   (candidates come from its tiles) and adds only its own tiles, so a remembered position is
 //   its counts, the wildcard flag and the set's members among its tiles on entry; its outcome is
 //   what it found and what it added to the set.
+// - The discard search's only answer that is not among a position's tiles is the wildcard
+//   (a lone tile paired with it); the levels name it by a mark that the top level replaces,
+//   so a position of one colour answers alike whatever the wildcard and whatever its colour:
+//   moved to the first colour, it is remembered from call to call.
 // - A whole answer depends only on the hand's counts, whether the wildcard is free and (for the
 //   discard search, whose levels name it in their results) the wildcard's code: the answer
 //   cache's key holds exactly these.
@@ -168,6 +172,55 @@ class AnswerCache {
   uint64_t generation_ = 1;  // slots start at 0: empty
 };
 
+// Positions within one colour, solved in any call, kept from call to call. Such a position
+// answers alike in every colour and every hand (its answer names only tiles of its colour, and
+// the discard search's lone-wildcard answer is kept as a mark), so it is kept with its colour
+// moved to the first: nine counts of three bits, the free-wildcard bit and, for the discard
+// search, the set's members among its tiles, together with the outcome, in one word. Each key
+// may sit in one pair of slots, the more recently used first.
+class SuitCache {
+ public:
+  static constexpr int kKeyBits = 37;
+  std::optional<uint64_t> find(uint64_t key) {
+    uint64_t* pair = &slots_[2 * (hash(key, 0, 0) & (kPairs - 1))];
+    if (holds(pair[0], key)) return pair[0] >> kKeyBits & kValueMask;
+    if (holds(pair[1], key)) {
+      std::swap(pair[0], pair[1]);
+      return pair[0] >> kKeyBits & kValueMask;
+    }
+    return std::nullopt;
+  }
+  void store(uint64_t key, uint64_t value) {
+    uint64_t* pair = &slots_[2 * (hash(key, 0, 0) & (kPairs - 1))];
+    pair[1] = pair[0];
+    pair[0] = kUsed | value << kKeyBits | key;
+  }
+
+ private:
+  static constexpr size_t kPairs = size_t{1} << 14;
+  static constexpr uint64_t kKeyMask = (uint64_t{1} << kKeyBits) - 1;
+  static constexpr uint64_t kValueMask = (uint64_t{1} << 19) - 1;
+  static constexpr uint64_t kUsed = uint64_t{1} << 63;
+  static bool holds(uint64_t slot, uint64_t key) { return (slot & kUsed) != 0 && (slot & kKeyMask) == key; }
+  std::vector<uint64_t> slots_ = std::vector<uint64_t>(2 * kPairs);
+};
+
+// The first code of the one colour all of a position's tiles are of, or 0 when they are of
+// several colours.
+int32_t oneColourBase(const Position& p) {
+  const int32_t base = p.lowest() / 10 * 10 + 1;
+  return (p.present >> base) >> 9 == 0 ? base : 0;
+}
+
+// The counts of a one-colour position from `base` on, three bits each.
+uint64_t colourCounts(const Position& p, int32_t base) {
+  uint64_t k = 0;
+  for (int32_t i = 0; i < 9; ++i) k |= static_cast<uint64_t>(p.cnt[base + i]) << (3 * i);
+  return k;
+}
+
+constexpr uint64_t kNine = 0x1FF;
+
 struct XtingOutcome {
   uint64_t result = 0;
   uint64_t added = 0;  // codes this position added to the set
@@ -181,6 +234,16 @@ Memo<uint64_t>& tingMemo() {
 Memo<XtingOutcome>& xtingMemo() {
   thread_local Memo<XtingOutcome> m;
   return m;
+}
+
+SuitCache& tingSuits() {
+  thread_local SuitCache c;
+  return c;
+}
+
+SuitCache& xtingSuits() {
+  thread_local SuitCache c;
+  return c;
 }
 
 AnswerCache& tingAnswers() {
@@ -224,7 +287,7 @@ uint64_t tingLeafTwo(int32_t a, int32_t b) {  // a <= b
 
 class TingSearch {
  public:
-  TingSearch(Position& p, Memo<uint64_t>& m) : p_(p), memo_(m) {}
+  TingSearch(Position& p, Memo<uint64_t>& m, SuitCache& suits) : p_(p), memo_(m), suits_(suits) {}
 
   uint64_t run(bool freeLai) {
     const int32_t n = p_.n;
@@ -237,7 +300,12 @@ class TingSearch {
     }
     const uint64_t hi = p_.hi | (freeLai ? kFreeLaiBit : 0);
     const bool remember = n >= 5;
-    if (remember) {
+    const int32_t base = remember ? oneColourBase(p_) : 0;
+    uint64_t suitKey = 0;
+    if (base != 0) {
+      suitKey = colourCounts(p_, base) | (freeLai ? uint64_t{1} << 27 : 0);
+      if (auto r = suits_.find(suitKey)) return *r << base;
+    } else if (remember) {
       if (const uint64_t* r = memo_.find(p_.lo, hi, 0)) return *r;
     }
     uint64_t acc = 0;
@@ -268,7 +336,11 @@ class TingSearch {
         if (freeLai && c == 1) acc |= same(v, 1, false);
       }
     }
-    if (remember) memo_.store(p_.lo, hi, 0, acc);
+    if (base != 0) {
+      suits_.store(suitKey, acc >> base & kNine);
+    } else if (remember) {
+      memo_.store(p_.lo, hi, 0, acc);
+    }
     return acc;
   }
 
@@ -294,13 +366,18 @@ class TingSearch {
 
   Position& p_;
   Memo<uint64_t>& memo_;
+  SuitCache& suits_;
 };
 
 // ---- discard search ----------------------------------------------------------------------
 
 class XtingSearch {
  public:
-  XtingSearch(Position& p, Memo<XtingOutcome>& m, int32_t lai) : p_(p), memo_(m), lai_(lai) {}
+  // What a level finds names the wildcard by this mark; the caller puts the wildcard's code
+  // in its place (no tile has code 0).
+  static constexpr uint64_t kLaiMark = 1;
+
+  XtingSearch(Position& p, Memo<XtingOutcome>& m, SuitCache& suits) : p_(p), memo_(m), suits_(suits) {}
 
   // What one level finds, before the set's members are dropped; jzh is the set of codes that
   // the wildcard would pair, read and grown as the rules do.
@@ -310,7 +387,7 @@ class XtingSearch {
     if (n == 1) {
       if (!freeLai) return 0;
       jzh |= bit(p_.lowest());
-      return bit(lai_);
+      return kLaiMark;
     }
     if (n == 2) return p_.present;
     // Small positions are solved again rather than looked up; they cost less than the lookup.
@@ -318,7 +395,15 @@ class XtingSearch {
     const uint64_t jzhIn = jzh;
     const uint64_t jzhKey = jzh & p_.present;
     const bool remember = n >= 5;
-    if (remember) {
+    const int32_t base = remember ? oneColourBase(p_) : 0;
+    uint64_t suitKey = 0;
+    if (base != 0) {
+      suitKey = colourCounts(p_, base) | (freeLai ? uint64_t{1} << 27 : 0) | (jzhKey >> base & kNine) << 28;
+      if (auto o = suits_.find(suitKey)) {
+        jzh |= (*o >> 10 & kNine) << base;
+        return (*o & kNine) << base | (*o >> 9 & 1) * kLaiMark;
+      }
+    } else if (remember) {
       if (const XtingOutcome* o = memo_.find(p_.lo, hi, jzhKey)) {
         jzh |= o->added;
         return o->result;
@@ -343,7 +428,12 @@ class XtingSearch {
       runs(freeLai, jzh, acc);
       if (n <= 5) pairs(freeLai, jzh, acc);
     }
-    if (remember) memo_.store(p_.lo, hi, jzhKey, XtingOutcome{acc, jzh & ~jzhIn});
+    if (base != 0) {
+      const uint64_t added = jzh & ~jzhIn;
+      suits_.store(suitKey, (acc >> base & kNine) | (acc & kLaiMark) << 9 | (added >> base & kNine) << 10);
+    } else if (remember) {
+      memo_.store(p_.lo, hi, jzhKey, XtingOutcome{acc, jzh & ~jzhIn});
+    }
     return acc;
   }
 
@@ -419,7 +509,7 @@ class XtingSearch {
 
   Position& p_;
   Memo<XtingOutcome>& memo_;
-  int32_t lai_;
+  SuitCache& suits_;
 };
 
 // Loads the codes (plus offset) into a position; false when they are not all tile codes or a
@@ -449,7 +539,7 @@ std::optional<uint64_t> fastTingSet(std::span<const int32_t> codes, int32_t offs
   if (auto known = answers.find(p.lo, hi)) return known;
   Memo<uint64_t>& m = tingMemo();
   m.begin();
-  const uint64_t found = TingSearch(p, m).run(freeLai);
+  const uint64_t found = TingSearch(p, m, tingSuits()).run(freeLai);
   answers.store(p.lo, hi, found);
   return found;
 }
@@ -468,7 +558,9 @@ std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t off
   Memo<XtingOutcome>& m = xtingMemo();
   m.begin();
   uint64_t jzh = 0;
-  const uint64_t found = XtingSearch(p, m, lai).run(freeLai, jzh) & ~jzh;
+  uint64_t found = XtingSearch(p, m, xtingSuits()).run(freeLai, jzh);
+  if ((found & XtingSearch::kLaiMark) != 0) found = (found & ~XtingSearch::kLaiMark) | bit(lai);
+  found &= ~jzh;
   answers.store(p.lo, hi, found);
   return found;
 }

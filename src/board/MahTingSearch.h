@@ -3,9 +3,9 @@
 //
 // Plain walks the decks of MDeck exactly as the rules read: every way clones its deck and every
 // level sorts and de-duplicates. Fast walks the same rules over tile counts packed into
-// integers, remembers the result of every position it has solved within one call (and the
-// last answers from call to call), and answers with the same tiles in the same order; hands it cannot represent (codes
-// that are not tiles, more than seven copies of a code) go to Plain. MahTingC uses Fast.
+// integers, remembers the result of every position it has solved within one call (positions
+// of one colour, and whole answers, from call to call), and answers with the same tiles in the same order; hands it
+// cannot represent (codes that are not tiles, more than seven copies of a code) go to Plain. MahTingC uses Fast.
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -203,3 +203,38 @@ TEST(TingFastSearch, HandsAskedAgainAnswerAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// Positions of one colour are kept from hand to hand with their colour moved to the first:
+// hands of one colour (every colour, with and without a wildcard, held or not, of it or of
+// another colour) answer as the deck search does, whatever hands came before.
+TEST(TingFastSearch, OneColourHandsAnswerAlikeInEveryColour) {
+  engine::Debug::SetConsoleEcho(false);
+  std::mt19937 rng(4242u);
+  auto pick = [&rng](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+  for (int i = 0; i < 3000; ++i) {
+    const int32_t colour = pick(4) * 10;
+    const size_t size = static_cast<size_t>(10 + pick(5));
+    Codes hand;
+    int32_t count[50] = {};
+    while (hand.size() < size) {
+      const int32_t t = colour + 1 + pick(9);
+      if (count[t] < 4) ++count[t], hand.push_back(t);
+    }
+    int32_t laiNum = 0;
+    switch (pick(4)) {
+      case 0: break;
+      case 1: laiNum = hand[static_cast<size_t>(pick(static_cast<int32_t>(hand.size())))]; break;
+      case 2: laiNum = colour + 1 + pick(9); break;
+      default: laiNum = pick(4) * 10 + 1 + pick(9); break;
+    }
+    ASSERT_EQ(MahTingSearch::ting(hand, laiNum, Engine::Fast), MahTingSearch::ting(hand, laiNum, Engine::Plain))
+        << show(hand, laiNum);
+    ASSERT_EQ(MahTingSearch::xTing(hand, laiNum, Engine::Fast), MahTingSearch::xTing(hand, laiNum, Engine::Plain))
+        << show(hand, laiNum);
+    if (i % 512 == 0) engine::Debug::ClearRecent();
+  }
+}
+
+}  // namespace
