@@ -157,7 +157,7 @@ ArgsPools::ArgsPools() { t_state = PoolState::Alive; }
 ArgsPools::~ArgsPools() {
   t_state = PoolState::Gone;
   for (EventData* d : arrays) delete d;
-  for (void* b : blocks) ::operator delete(b, kBlockBytes);
+  for (void* b : blocks) ::operator delete(b);
 }
 
 ArgsPools* Pools() {
@@ -204,18 +204,18 @@ void* TakeArgsBlock(size_t bytes) {
 
 void GiveBackArgsBlock(void* block, size_t bytes) noexcept {
   if (bytes > kBlockBytes) {
-    ::operator delete(block, bytes);
+    ::operator delete(block);
     return;
   }
   ArgsPools* p = t_state == PoolState::Gone ? nullptr : Pools();
   if (p == nullptr || p->blocks.size() >= kMaxPooled) {
-    ::operator delete(block, kBlockBytes);
+    ::operator delete(block);
     return;
   }
   try {
     p->blocks.push_back(block);
   } catch (...) {
-    ::operator delete(block, kBlockBytes);
+    ::operator delete(block);
   }
 }
 
