@@ -13,6 +13,10 @@
 #include "foundation/NumberText.h"
 #include "foundation/Utf8Codec.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace KivJson {
 namespace {
 
@@ -87,8 +91,56 @@ constexpr uint64_t kHighs = 0x8080808080808080ULL;
 inline uint64_t HasZeroByte(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
 inline uint64_t HasByte(uint64_t x, uint8_t b) { return HasZeroByte(x ^ (kOnes * b)); }
 
+#if defined(__SSE2__)
+// Whether a 16-byte block may be read past the end of the text where it stays within the page
+// (it cannot fault; the bytes beyond are masked off). Not under the sanitizers, which would
+// report the bytes read.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOverRead = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kOverRead = false;
+#else
+constexpr bool kOverRead = true;
+#endif
+#else
+constexpr bool kOverRead = true;
+#endif
+
+inline bool BlockInPage(const unsigned char* q) { return (reinterpret_cast<uintptr_t>(q) & 4095) <= 4096 - 16; }
+
+// Bit i set where byte i of x is a quote or a backslash.
+inline uint32_t QuoteOrBackslashMask(__m128i x) {
+  const __m128i quote = _mm_cmpeq_epi8(x, _mm_set1_epi8('"'));
+  const __m128i slash = _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(quote, slash)));
+}
+
+// Bit i set where byte i of x is ASCII white space (space, tab, line feed, vertical tab, form
+// feed, carriage return).
+inline uint32_t AsciiWsMask(__m128i x) {
+  const __m128i space = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
+  const __m128i t = _mm_sub_epi8(x, _mm_set1_epi8(9));
+  const __m128i ctl = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t);
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(space, ctl)));
+}
+#endif
+
 // The first quote or backslash at or after q, or end.
 inline const unsigned char* FindQuoteOrBackslash(const unsigned char* q, const unsigned char* end) {
+#if defined(__SSE2__)
+  while (end - q >= 16) {
+    if (uint32_t m = QuoteOrBackslashMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))))
+      return q + __builtin_ctz(m);
+    q += 16;
+  }
+  if (kOverRead && q < end && BlockInPage(q)) {
+    const uint32_t live = (1u << (end - q)) - 1;
+    if (uint32_t m = QuoteOrBackslashMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))) & live)
+      return q + __builtin_ctz(m);
+    return end;
+  }
+#endif
   while (end - q >= 8) {
     uint64_t x;
     std::memcpy(&x, q, 8);
@@ -171,6 +223,14 @@ class Parser {
     while (p_ < end_) {
       unsigned char c = *p_;
       if (kTable.c[c] & kWs) {
+#if defined(__SSE2__)
+        // Indents and line breaks of pretty-printed text, sixteen bytes at a time.
+        if (end_ - p_ >= 16) {
+          const uint32_t ws = AsciiWsMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p_)));
+          p_ += ws == 0xFFFF ? 16 : __builtin_ctz(~ws);
+          continue;
+        }
+#endif
         ++p_;
       } else if (c >= 0x80) {
         size_t n = UnicodeWs(p_, end_);
