@@ -1,11 +1,16 @@
 #include "platform/engine/ImageKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/engine/Material.h"
 #include "platform/engine/RenderTexture.h"
@@ -89,6 +94,79 @@ inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 // Channel k of a pixel loaded with Load32 (byte k in memory; the targets are little-endian).
 static_assert(std::endian::native == std::endian::little, "pixel words assume little-endian bytes");
 inline uint32_t Ch(uint32_t v, int k) { return (v >> (8 * k)) & 0xFFu; }
+
+// The four channels of a pixel as 32-bit lanes, and four floats (GCC and Clang vector
+// extensions: one SSE register each). Integer lanes and the same float operations in the same
+// order as one channel at a time, so the bytes do not depend on the lane width.
+typedef uint32_t Px4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+
+inline Px4 Unpack(const uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i b = _mm_cvtsi32_si128(static_cast<int>(Load32(p)));
+  return reinterpret_cast<Px4>(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero));
+#else
+  Bytes4 b;
+  std::memcpy(&b, p, 4);
+  return __builtin_convertvector(b, Px4);
+#endif
+}
+
+// Stores lanes that hold 0..255.
+inline void PackTo(uint8_t* d, Px4 v) {
+#if defined(__SSE2__)
+  const __m128i w = _mm_packs_epi32(reinterpret_cast<__m128i>(v), reinterpret_cast<__m128i>(v));
+  Store32(d, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))));
+#else
+  const Bytes4 b = __builtin_convertvector(v, Bytes4);
+  std::memcpy(d, &b, 4);
+#endif
+}
+
+// Clamp255 of each lane.
+inline Px4 Clamp255v(F4 v) {
+  v = v < 0.0f ? F4{} : v;
+  v = v > 255.0f ? F4{} + 255.0f : v;
+  return __builtin_convertvector(__builtin_convertvector(v + 0.5f, I4), Px4);
+}
+
+// The two source rows of a row axis and the weight of the second.
+struct RowPair {
+  const uint8_t* r0;
+  const uint8_t* r1;
+  uint32_t wy;
+};
+
+inline RowPair RowsOf(const ImageView& im, const Axis& ay) {
+  return {im.px + static_cast<size_t>(ay.i0) * im.w * 4, im.px + static_cast<size_t>(ay.i1) * im.w * 4, ay.w};
+}
+
+// BilAxes on a row pair, all four channels at once.
+inline Px4 BilRow(const RowPair& r, const Axis& ax) {
+#if defined(__SSE2__)
+  // a * ix + b * wx for the four channels of a pair of texels in one multiply-add (the bytes of
+  // a and b interleaved as 16-bit lanes), then top * iy + bottom * wy as
+  // top * 256 + (bottom - top) * wy: the same sums, fewer products.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wts = _mm_set1_epi32(static_cast<int>((256 - ax.w) | (ax.w << 16)));
+  auto row = [&](const uint8_t* p) {
+    const __m128i a = _mm_cvtsi32_si128(static_cast<int>(Load32(p + ax.i0 * 4)));
+    const __m128i b = _mm_cvtsi32_si128(static_cast<int>(Load32(p + ax.i1 * 4)));
+    return _mm_madd_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(a, b), zero), wts);
+  };
+  const I4 top = reinterpret_cast<I4>(row(r.r0));
+  const I4 bot = reinterpret_cast<I4>(row(r.r1));
+  return reinterpret_cast<Px4>((top * 256 + (bot - top) * static_cast<int32_t>(r.wy) + 32768) >> 16);
+#else
+  const uint32_t wx = ax.w, ix = 256 - ax.w;
+  const Px4 top = Unpack(r.r0 + ax.i0 * 4) * ix + Unpack(r.r0 + ax.i1 * 4) * wx;
+  const Px4 bot = Unpack(r.r1 + ax.i0 * 4) * ix + Unpack(r.r1 + ax.i1 * 4) * wx;
+  return (top * (256 - r.wy) + bot * r.wy + 32768) >> 16;
+#endif
+}
 
 inline const uint8_t* Texel(const ImageView& im, int32_t x, int32_t y) {
   x = std::clamp(x, 0, im.w - 1);
@@ -199,12 +277,60 @@ inline Axis UvRow(const ImageView& im, int32_t y, int32_t dh) {
   return AxisAt((y + 0.5f) * ih * im.h - 0.5f, im.h);
 }
 
-// Calls px(sample, d) for every destination pixel, where sample(t, out) is the bilinear sample of
-// the source at the pixel centre plus the texel offset offs[t]. The column part of each tap's
-// sample is worked out once per column and the row part once per row; where every tap of a row
-// falls on texel centres the texels are read as they are.
-template <class Px>
-void EachTapped(const KernelContext& c, const std::vector<Vector2>& offs, Px&& px) {
+// How a row of tapped samples becomes pixels: each lane is the mean of the nt taps (Mean: float
+// division, MeanSix: rounded integer), the mean less a threshold (Threshold), or a weighted sum
+// of the taps (Weighted).
+enum class TapSum : uint8_t { Mean, MeanSix, Threshold, Weighted };
+
+// One destination row of a tapped pass: tap t of pixel x samples rows[t] at column axis
+// xs[x * nt + t]; where `grid` holds every tap lies on a texel centre and reads it as it is.
+MJ_PIXEL_LOOP void TapRow(const RowPair* rows, const Axis* xs, size_t nt, int32_t w, bool grid, TapSum sum,
+                          const float* par, uint8_t* d) {
+  for (int32_t x = 0; x < w; ++x, xs += nt, d += 4) {
+    Px4 isum{};
+    F4 facc{};
+    for (size_t t = 0; t < nt; ++t) {
+      const Px4 s = grid ? Unpack(rows[t].r0 + xs[t].i0 * 4) : BilRow(rows[t], xs[t]);
+      if (sum == TapSum::Weighted) {
+        facc += par[t] * __builtin_convertvector(s, F4);
+      } else {
+        isum += s;
+      }
+    }
+    switch (sum) {
+      case TapSum::Mean: PackTo(d, Clamp255v(__builtin_convertvector(isum, F4) / par[0])); break;
+      case TapSum::MeanSix: PackTo(d, (isum + 3) / 6); break;
+      case TapSum::Threshold: {
+        const F4 v = __builtin_convertvector(isum, F4) * 0.25f - par[0];
+        PackTo(d, Clamp255v(v > 0.0f ? v : F4{}));
+        break;
+      }
+      case TapSum::Weighted: PackTo(d, Clamp255v(facc)); break;
+    }
+  }
+}
+
+// The one pixel mapping of the tapped passes: every destination pixel gets its nt taps, each a
+// bilinear sample of the source whose column axis (xs[x * nt + t]) is worked out once per column
+// and whose row axis rowAxes(y, ys) works out once per row, summed as `sum` says.
+template <class RowAxes>
+void EachTapped(const KernelContext& c, size_t nt, const std::vector<Axis>& xs, RowAxes&& rowAxes, TapSum sum,
+                const float* par) {
+  const bool gridX = OnGrid(xs);
+  ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+    std::vector<Axis> ys(nt);
+    std::vector<RowPair> rows(nt);
+    for (int32_t y = y0; y < y1; ++y) {
+      rowAxes(y, ys.data());
+      for (size_t t = 0; t < nt; ++t) rows[t] = RowsOf(c.src, ys[t]);
+      TapRow(rows.data(), xs.data(), nt, c.dw, gridX && OnGrid(ys), sum, par,
+             c.dst + static_cast<size_t>(y) * c.dw * 4);
+    }
+  });
+}
+
+// Taps at texel offsets offs[t] from each pixel centre.
+void EachOffsetTap(const KernelContext& c, const std::vector<Vector2>& offs, TapSum sum, const float* par) {
   const size_t nt = offs.size();
   const float sx = static_cast<float>(c.src.w) / c.dw, sy = static_cast<float>(c.src.h) / c.dh;
   std::vector<Axis> xs(nt * static_cast<size_t>(c.dw));
@@ -213,47 +339,41 @@ void EachTapped(const KernelContext& c, const std::vector<Vector2>& offs, Px&& p
     const float fx = (x + 0.5f) * sx - 0.5f;
     for (size_t t = 0; t < nt; ++t) xs[static_cast<size_t>(x) * nt + t] = AxisAt(fx + offs[t].x, c.src.w);
   }
-  const bool gridX = OnGrid(xs);
-  ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-    std::vector<Axis> ys(nt);
-    std::vector<const uint8_t*> rows(nt);
-    for (int32_t y = y0; y < y1; ++y) {
-      const float fy = (y + 0.5f) * sy - 0.5f;
-      for (size_t t = 0; t < nt; ++t) ys[t] = AxisAt(fy + offs[t].y, c.src.h);
-      uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
-      if (gridX && OnGrid(ys)) {
-        for (size_t t = 0; t < nt; ++t) rows[t] = c.src.px + static_cast<size_t>(ys[t].i0) * c.src.w * 4;
-        for (int32_t x = 0; x < c.dw; ++x) {
-          const Axis* ax = &xs[static_cast<size_t>(x) * nt];
-          px(
-              [&](size_t t, uint32_t out[4]) {
-                const uint32_t p = Load32(rows[t] + ax[t].i0 * 4);
-                for (int k = 0; k < 4; ++k) out[k] = Ch(p, k);
-              },
-              row + x * 4);
-        }
-      } else {
-        for (int32_t x = 0; x < c.dw; ++x) {
-          const Axis* ax = &xs[static_cast<size_t>(x) * nt];
-          px([&](size_t t, uint32_t out[4]) { BilAxes(c.src, ax[t], ys[t], out); }, row + x * 4);
-        }
-      }
-    }
-  });
+  EachTapped(
+      c, nt, xs,
+      [&](int32_t y, Axis* ys) {
+        const float fy = (y + 0.5f) * sy - 0.5f;
+        for (size_t t = 0; t < nt; ++t) ys[t] = AxisAt(fy + offs[t].y, c.src.h);
+      },
+      sum, par);
 }
 
 void MultiTap(const KernelContext& c) {
   static const std::vector<Vector2> kNone{Vector2(0.0f, 0.0f)};
   const std::vector<Vector2>& taps = c.taps != nullptr && !c.taps->empty() ? *c.taps : kNone;
   const float n = static_cast<float>(taps.size());
-  EachTapped(c, taps, [&](auto&& sample, uint8_t* d) {
-    uint32_t sum[4] = {0, 0, 0, 0};
-    for (size_t t = 0; t < taps.size(); ++t) {
-      uint32_t s[4];
-      sample(t, s);
-      for (int k = 0; k < 4; ++k) sum[k] += s[k];
+  EachOffsetTap(c, taps, TapSum::Mean, &n);
+}
+
+// The one pixel mapping of the same-size passes that mix each source pixel with samples of other
+// images at its uv: d = px(source pixel, samples) for every pixel, where sample i of texs[i] has
+// its column axis from a table made once and its row axis worked out once per row.
+template <size_t N, class Px>
+void EachWithSamples(const KernelContext& c, const std::array<ImageView, N>& texs, Px&& px) {
+  std::array<std::vector<Axis>, N> xs;
+  for (size_t i = 0; i < N; ++i) xs[i] = UvColumns(texs[i], c.dw);
+  ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y < y1; ++y) {
+      std::array<RowPair, N> rows;
+      for (size_t i = 0; i < N; ++i) rows[i] = RowsOf(texs[i], UvRow(texs[i], y, c.dh));
+      const uint8_t* srow = c.src.px + static_cast<size_t>(y) * c.dw * 4;
+      uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
+      for (int32_t x = 0; x < c.dw; ++x) {
+        std::array<Px4, N> smp;
+        for (size_t i = 0; i < N; ++i) smp[i] = BilRow(rows[i], xs[i][static_cast<size_t>(x)]);
+        PackTo(row + x * 4, px(Unpack(srow + x * 4), smp));
+      }
     }
-    for (int k = 0; k < 4; ++k) d[k] = Clamp255(static_cast<float>(sum[k]) / n);
   });
 }
 
@@ -261,29 +381,15 @@ void BlurFinal(const KernelContext& c) {
   const ImageView blurred = Tex(c, "_SrcTex");
   const ImageView mask = Tex(c, "_MaskTex");
   if (SameSize(c) && !blurred.empty()) {
-    const std::vector<Axis> bx = UvColumns(blurred, c.dw), mx = UvColumns(mask, c.dw);
-    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-      for (int32_t y = y0; y < y1; ++y) {
-        const Axis by = UvRow(blurred, y, c.dh);
-        const Axis my = mask.empty() ? Axis{} : UvRow(mask, y, c.dh);
-        const uint8_t* srow = c.src.px + static_cast<size_t>(y) * c.dw * 4;
-        uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
-        for (int32_t x = 0; x < c.dw; ++x) {
-          const uint32_t p = Load32(srow + x * 4);
-          uint32_t b[4];
-          BilAxes(blurred, bx[static_cast<size_t>(x)], by, b);
-          uint32_t m = 256;
-          if (!mask.empty()) {
-            uint32_t mm[4];
-            BilAxes(mask, mx[static_cast<size_t>(x)], my, mm);
-            m = mm[0] + (mm[0] >> 7);  // 0..255 to 0..256
-          }
-          uint32_t out = 0;
-          for (int k = 0; k < 4; ++k) out |= ((Ch(p, k) * (256 - m) + b[k] * m + 128) >> 8) << (8 * k);
-          Store32(row + x * 4, out);
-        }
-      }
-    });
+    // m in 0..256 from the mask's red channel (0..255).
+    auto mix = [](Px4 p, Px4 b, uint32_t m) { return (p * (256 - m) + b * m + 128) >> 8; };
+    if (mask.empty()) {
+      EachWithSamples<1>(c, {blurred}, [&](Px4 p, const std::array<Px4, 1>& smp) { return mix(p, smp[0], 256); });
+    } else {
+      EachWithSamples<2>(c, {blurred, mask}, [&](Px4 p, const std::array<Px4, 2>& smp) {
+        return mix(p, smp[0], smp[1][0] + (smp[1][0] >> 7));
+      });
+    }
     return;
   }
   EachPixel(c, [&](int32_t x, int32_t y, float u, float v, uint8_t* d) {
@@ -317,15 +423,7 @@ Vector4 Param(const KernelContext& c) {
 void BloomDown(const KernelContext& c) {
   const float threshold = Param(c).z * 255.0f;
   static const std::vector<Vector2> kTap{{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
-  EachTapped(c, kTap, [&](auto&& sample, uint8_t* d) {
-    uint32_t sum[4] = {0, 0, 0, 0};
-    for (size_t t = 0; t < 4; ++t) {
-      uint32_t s[4];
-      sample(t, s);
-      for (int k = 0; k < 4; ++k) sum[k] += s[k];
-    }
-    for (int k = 0; k < 4; ++k) d[k] = Clamp255(std::max(0.0f, sum[k] * 0.25f - threshold));
-  });
+  EachOffsetTap(c, kTap, TapSum::Threshold, &threshold);
 }
 
 void BloomBlur(const KernelContext& c, bool vertical) {
@@ -336,39 +434,19 @@ void BloomBlur(const KernelContext& c, bool vertical) {
     const float o = (i - 3) * spread;
     offs.push_back(vertical ? Vector2(0.0f, o) : Vector2(o, 0.0f));
   }
-  EachTapped(c, offs, [&](auto&& sample, uint8_t* d) {
-    float acc[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 7; ++i) {
-      uint32_t s[4];
-      sample(static_cast<size_t>(i), s);
-      for (int k = 0; k < 4; ++k) acc[k] += kW[i] * static_cast<float>(s[k]);
-    }
-    for (int k = 0; k < 4; ++k) d[k] = Clamp255(acc[k]);
-  });
+  EachOffsetTap(c, offs, TapSum::Weighted, kW);
 }
 
 void BloomFinal(const KernelContext& c) {
   const ImageView bloom = Tex(c, "_Bloom");
   const int32_t intensity = static_cast<int32_t>(std::lround(Param(c).w * 256.0f));
   if (SameSize(c) && !bloom.empty()) {
-    const std::vector<Axis> bx = UvColumns(bloom, c.dw);
-    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-      for (int32_t y = y0; y < y1; ++y) {
-        const Axis by = UvRow(bloom, y, c.dh);
-        const uint8_t* srow = c.src.px + static_cast<size_t>(y) * c.dw * 4;
-        uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
-        for (int32_t x = 0; x < c.dw; ++x) {
-          const uint32_t p = Load32(srow + x * 4);
-          uint32_t b[4];
-          BilAxes(bloom, bx[static_cast<size_t>(x)], by, b);
-          uint32_t out = p & 0xFF000000u;
-          for (int k = 0; k < 3; ++k) {
-            const int32_t v = static_cast<int32_t>(Ch(p, k)) + ((static_cast<int32_t>(b[k]) * intensity + 128) >> 8);
-            out |= static_cast<uint32_t>(Clamp255i(v)) << (8 * k);
-          }
-          Store32(row + x * 4, out);
-        }
-      }
+    EachWithSamples<1>(c, {bloom}, [&](Px4 p, const std::array<Px4, 1>& smp) {
+      I4 v = reinterpret_cast<I4>(p) + ((reinterpret_cast<I4>(smp[0]) * intensity + 128) >> 8);
+      v = v < 0 ? I4{} : v;
+      v = v > 255 ? I4{} + 255 : v;
+      v[3] = static_cast<int32_t>(p[3]);
+      return reinterpret_cast<Px4>(v);
     });
     return;
   }
@@ -390,17 +468,30 @@ void BloomFinal(const KernelContext& c) {
 
 void Radial(const KernelContext& c) {
   const float cx = F(c, "_CenterX"), cy = F(c, "_CenterY"), strength = F(c, "_Strength");
-  EachPixel(c, [&](int32_t, int32_t, float u, float v, uint8_t* d) {
-    const float du = u - cx, dv = v - cy;
-    uint32_t sum[4] = {0, 0, 0, 0};
-    for (int k = 0; k < 6; ++k) {
-      const float s = 1.0f - 0.02f * strength * k;
-      uint32_t t[4];
-      BilUV(c.src, cx + du * s, cy + dv * s, t);
-      for (int i = 0; i < 4; ++i) sum[i] += t[i];
-    }
-    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>((sum[i] + 3) / 6);
-  });
+  // Tap k samples at centre + (uv - centre) * s_k: its column depends only on x and its row only
+  // on y, so both axes come from tables.
+  constexpr size_t kTaps = 6;
+  float scale[kTaps];
+  for (size_t k = 0; k < kTaps; ++k) scale[k] = 1.0f - 0.02f * strength * static_cast<int>(k);
+  const float iw = 1.0f / c.dw, ih = 1.0f / c.dh;
+  std::vector<Axis> xs(kTaps * static_cast<size_t>(c.dw));
+  for (int32_t x = 0; x < c.dw; ++x) {
+    const float du = (x + 0.5f) * iw - cx;
+    for (size_t k = 0; k < kTaps; ++k)
+      xs[static_cast<size_t>(x) * kTaps + k] = AxisAt((cx + du * scale[k]) * c.src.w - 0.5f, c.src.w);
+  }
+  EachTapped(
+      c, kTaps, xs,
+      [&](int32_t y, Axis* ys) {
+        const float dv = (y + 0.5f) * ih - cy;
+        for (size_t k = 0; k < kTaps; ++k) ys[k] = AxisAt((cy + dv * scale[k]) * c.src.h - 0.5f, c.src.h);
+      },
+      TapSum::MeanSix, nullptr);
+}
+
+// One row of the waves: the source rows of its row axis sampled along the shifted columns.
+MJ_PIXEL_LOOP void WavesRow(const RowPair& rows, int32_t srcW, float su, float off, int32_t w, uint8_t* d) {
+  for (int32_t x = 0; x < w; ++x) PackTo(d + x * 4, BilRow(rows, AxisAt((x + 0.5f) * su - 0.5f + off, srcW)));
 }
 
 void Waves(const KernelContext& c) {
@@ -411,43 +502,64 @@ void Waves(const KernelContext& c) {
       const float v = (y + 0.5f) * ih;
       const float shift = amplitude * std::sin(12.566370614f * v + speed * c.time);
       const float fy = v * c.src.h - 0.5f;
-      uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
       const float su = static_cast<float>(c.src.w) / c.dw;
       const float off = shift * c.src.w;
-      for (int32_t x = 0; x < c.dw; ++x) {
-        uint32_t s[4];
-        Bil(c.src, (x + 0.5f) * su - 0.5f + off, fy, s);
-        for (int k = 0; k < 4; ++k) row[x * 4 + k] = static_cast<uint8_t>(s[k]);
-      }
+      WavesRow(RowsOf(c.src, AxisAt(fy, c.src.h)), c.src.w, su, off, c.dw, c.dst + static_cast<size_t>(y) * c.dw * 4);
     }
   });
 }
 
+struct Ring {
+  float startX, startY, aspect, width, cur, distF, phase, total, iw;
+};
+
+// The displaced sample of the ring wave at uv, or false where the pixel stays as it is.
+inline bool RingSample(const ImageView& src, const Ring& g, float u, float v, uint8_t* d) {
+  const float dx = (g.startX - u) * g.aspect, dy = g.startY - v;
+  const float r = std::sqrt(dx * dx + dy * dy);
+  const float k = std::clamp(g.width - std::fabs(g.cur - r), 0.0f, 1.0f);
+  if (k <= 0.0f || r <= 0.0f) return false;
+  const float s = std::sin(r * g.distF + g.phase) * g.total * 0.01f * k / r;
+  // normalize(d) uses the aspect-scaled d, as the offset is taken in uv units.
+  PackTo(d,
+         BilRow(RowsOf(src, AxisAt((v + dy * s) * src.h - 0.5f, src.h)), AxisAt((u + dx * s) * src.w - 0.5f, src.w)));
+  return true;
+}
+
+// One row of a same-size ring wave.
+MJ_PIXEL_LOOP void RingRow(const ImageView& src, const Ring& g, float v, const uint8_t* srow, int32_t w, uint8_t* d) {
+  for (int32_t x = 0; x < w; ++x)
+    if (!RingSample(src, g, (x + 0.5f) * g.iw, v, d + x * 4)) std::memcpy(d + x * 4, srow + x * 4, 4);
+}
+
 void RingWave(const KernelContext& c) {
   const Vector4 start = c.material != nullptr ? c.material->GetVector("_startPos") : Vector4(0.5f, 0.5f, 0, 0);
-  const float distF = F(c, "_distanceFactor"), timeF = F(c, "_timeFactor"), total = F(c, "_totalFactor");
-  const float width = F(c, "_waveWidth"), cur = F(c, "_curWaveDis");
-  const float aspect = static_cast<float>(c.dw) / c.dh;
-  const float phase = c.time * timeF;
-  EachPixel(c, [&](int32_t x, int32_t y, float u, float v, uint8_t* d) {
-    const float dx = (start.x - u) * aspect, dy = start.y - v;
-    const float r = std::sqrt(dx * dx + dy * dy);
-    const float k = std::clamp(width - std::fabs(cur - r), 0.0f, 1.0f);
-    if (k <= 0.0f || r <= 0.0f) {
-      if (SameSize(c)) {
-        std::memcpy(d, c.src.px + (static_cast<size_t>(y) * c.dw + x) * 4, 4);
-      } else {
-        uint32_t s[4];
-        BilUV(c.src, u, v, s);
-        for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(s[i]);
+  Ring g;
+  g.startX = start.x;
+  g.startY = start.y;
+  g.distF = F(c, "_distanceFactor");
+  const float timeF = F(c, "_timeFactor");
+  g.total = F(c, "_totalFactor");
+  g.width = F(c, "_waveWidth");
+  g.cur = F(c, "_curWaveDis");
+  g.aspect = static_cast<float>(c.dw) / c.dh;
+  g.phase = c.time * timeF;
+  g.iw = 1.0f / c.dw;
+  if (SameSize(c)) {
+    const float ih = 1.0f / c.dh;
+    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+      for (int32_t y = y0; y < y1; ++y) {
+        const size_t at = static_cast<size_t>(y) * c.dw * 4;
+        RingRow(c.src, g, (y + 0.5f) * ih, c.src.px + at, c.dw, c.dst + at);
       }
-      return;
-    }
-    const float s = std::sin(r * distF + phase) * total * 0.01f * k / r;
-    // normalize(d) uses the aspect-scaled d, as the offset is taken in uv units.
-    uint32_t t[4];
-    BilUV(c.src, u + dx * s, v + dy * s, t);
-    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(t[i]);
+    });
+    return;
+  }
+  EachPixel(c, [&](int32_t, int32_t, float u, float v, uint8_t* d) {
+    if (RingSample(c.src, g, u, v, d)) return;
+    uint32_t s[4];
+    BilUV(c.src, u, v, s);
+    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(s[i]);
   });
 }
 
