@@ -168,6 +168,83 @@ inline Px4 BilRow(const RowPair& r, const Axis& ax) {
 #endif
 }
 
+// A row pair blended vertically first: blend[i * 4 + k] = r0 * (256 - wy) + r1 * wy for channel
+// k of texel i (at most 65280). A sample of the pair at any column axis is then one horizontal
+// step (BlendAt), and gives BilRow's value exactly: (a ix + b wx) iy + (c ix + d wx) wy equals
+// ix (a iy + c wy) + wx (b iy + d wy) in integers. Rows whose samples share a row axis pay the
+// vertical step once per texel instead of once per sample.
+struct BlendRow {
+  std::vector<Px4> v;
+  void Make(const RowPair& r, int32_t w);
+};
+
+void BlendRow::Make(const RowPair& r, int32_t w) {
+  v.resize(static_cast<size_t>(w));
+  const uint32_t wy = r.wy, iy = 256 - r.wy;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Four texels (sixteen channels) at a time in 16-bit lanes: the products and their sum fit.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i vy = _mm_set1_epi16(static_cast<short>(wy)), viy = _mm_set1_epi16(static_cast<short>(iy));
+  for (; i + 4 <= w; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.r0 + i * 4));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.r1 + i * 4));
+    const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), viy),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), vy));
+    const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), viy),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), vy));
+    v[static_cast<size_t>(i)] = reinterpret_cast<Px4>(_mm_unpacklo_epi16(lo, zero));
+    v[static_cast<size_t>(i) + 1] = reinterpret_cast<Px4>(_mm_unpackhi_epi16(lo, zero));
+    v[static_cast<size_t>(i) + 2] = reinterpret_cast<Px4>(_mm_unpacklo_epi16(hi, zero));
+    v[static_cast<size_t>(i) + 3] = reinterpret_cast<Px4>(_mm_unpackhi_epi16(hi, zero));
+  }
+#endif
+  for (; i < w; ++i) v[static_cast<size_t>(i)] = Unpack(r.r0 + i * 4) * iy + Unpack(r.r1 + i * 4) * wy;
+}
+
+// The sample of one row at a column axis: (a (256 - wx) + b wx + 128) >> 8.
+inline Px4 LerpAt(const uint8_t* row, const Axis& ax) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wts = _mm_set1_epi32(static_cast<int>((256 - ax.w) | (ax.w << 16)));
+  const __m128i a = _mm_cvtsi32_si128(static_cast<int>(Load32(row + ax.i0 * 4)));
+  const __m128i b = _mm_cvtsi32_si128(static_cast<int>(Load32(row + ax.i1 * 4)));
+  const __m128i t = _mm_madd_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(a, b), zero), wts);
+  return reinterpret_cast<Px4>(_mm_srli_epi32(_mm_add_epi32(t, _mm_set1_epi32(128)), 8));
+#else
+  return (Unpack(row + ax.i0 * 4) * (256 - ax.w) + Unpack(row + ax.i1 * 4) * ax.w + 128) >> 8;
+#endif
+}
+
+// AxisAt of four positions at once: floor as truncation less one where that rounded up (exact
+// for the positions of an image, far below 2^23), the weights by the same float steps.
+inline void AxesAt4(F4 f, int32_t n, Axis* out) {
+  const F4 limit = F4{} + 8388608.0f;
+  const I4 big = (f >= limit) | (f <= -limit) | (f != f);
+  if (big[0] | big[1] | big[2] | big[3]) {
+    for (int k = 0; k < 4; ++k) out[k] = AxisAt(f[k], n);
+    return;
+  }
+  const I4 t = __builtin_convertvector(f, I4);
+  const F4 tf = __builtin_convertvector(t, F4);
+  const I4 up = tf > f;  // -1 where truncation rounded up
+  const I4 i = t + up;
+  const F4 fl = tf + __builtin_convertvector(up, F4);
+  const I4 wt = __builtin_convertvector((f - fl) * 256.0f + 0.5f, I4);
+  const I4 hi = I4{} + (n - 1);
+  I4 i0 = i < 0 ? I4{} : i;
+  i0 = i0 > hi ? hi : i0;
+  I4 i1 = i + 1 < 0 ? I4{} : i + 1;
+  i1 = i1 > hi ? hi : i1;
+  for (int k = 0; k < 4; ++k) out[k] = {i0[k], i1[k], static_cast<uint32_t>(wt[k])};
+}
+
+// The sample of a vertically blended row at a column axis.
+inline Px4 BlendAt(const Px4* v, const Axis& ax) {
+  const I4 v0 = reinterpret_cast<I4>(v[ax.i0]), v1 = reinterpret_cast<I4>(v[ax.i1]);
+  return reinterpret_cast<Px4>((v0 * 256 + (v1 - v0) * static_cast<int32_t>(ax.w) + 32768) >> 16);
+}
+
 inline const uint8_t* Texel(const ImageView& im, int32_t x, int32_t y) {
   x = std::clamp(x, 0, im.w - 1);
   y = std::clamp(y, 0, im.h - 1);
@@ -284,13 +361,13 @@ enum class TapSum : uint8_t { Mean, MeanSix, Threshold, Weighted };
 
 // One destination row of a tapped pass: tap t of pixel x samples rows[t] at column axis
 // xs[x * nt + t]; where `grid` holds every tap lies on a texel centre and reads it as it is.
-MJ_PIXEL_LOOP void TapRow(const RowPair* rows, const Axis* xs, size_t nt, int32_t w, bool grid, TapSum sum,
-                          const float* par, uint8_t* d) {
+MJ_PIXEL_LOOP void TapRow(const RowPair* rows, const Px4* const* blends, const Axis* xs, size_t nt, int32_t w,
+                          bool grid, TapSum sum, const float* par, uint8_t* d) {
   for (int32_t x = 0; x < w; ++x, xs += nt, d += 4) {
     Px4 isum{};
     F4 facc{};
     for (size_t t = 0; t < nt; ++t) {
-      const Px4 s = grid ? Unpack(rows[t].r0 + xs[t].i0 * 4) : BilRow(rows[t], xs[t]);
+      const Px4 s = grid ? Unpack(rows[t].r0 + xs[t].i0 * 4) : BlendAt(blends[t], xs[t]);
       if (sum == TapSum::Weighted) {
         facc += par[t] * __builtin_convertvector(s, F4);
       } else {
@@ -320,10 +397,21 @@ void EachTapped(const KernelContext& c, size_t nt, const std::vector<Axis>& xs, 
   ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
     std::vector<Axis> ys(nt);
     std::vector<RowPair> rows(nt);
+    std::vector<BlendRow> blend(nt);
+    std::vector<const Px4*> blends(nt);
     for (int32_t y = y0; y < y1; ++y) {
       rowAxes(y, ys.data());
-      for (size_t t = 0; t < nt; ++t) rows[t] = RowsOf(c.src, ys[t]);
-      TapRow(rows.data(), xs.data(), nt, c.dw, gridX && OnGrid(ys), sum, par,
+      const bool grid = gridX && OnGrid(ys);
+      for (size_t t = 0; t < nt; ++t) {
+        rows[t] = RowsOf(c.src, ys[t]);
+        if (grid) continue;
+        // Taps on the same source rows share their blend.
+        size_t same = 0;
+        while (same < t && !(ys[same].i0 == ys[t].i0 && ys[same].i1 == ys[t].i1 && ys[same].w == ys[t].w)) ++same;
+        if (same == t) blend[t].Make(rows[t], c.src.w);
+        blends[t] = blend[same].v.data();
+      }
+      TapRow(rows.data(), blends.data(), xs.data(), nt, c.dw, grid, sum, par,
              c.dst + static_cast<size_t>(y) * c.dw * 4);
     }
   });
@@ -355,64 +443,63 @@ void MultiTap(const KernelContext& c) {
   EachOffsetTap(c, taps, TapSum::Mean, &n);
 }
 
-// The one pixel mapping of the same-size passes that mix each source pixel with samples of other
-// images at its uv: d = px(source pixel, samples) for every pixel, where sample i of texs[i] has
-// its column axis from a table made once and its row axis worked out once per row.
-template <size_t N, class Px>
-void EachWithSamples(const KernelContext& c, const std::array<ImageView, N>& texs, Px&& px) {
-  std::array<std::vector<Axis>, N> xs;
+// The one pixel mapping of the passes that mix the source with samples of other images at the
+// same uv: row(source row, blends, d) for every destination row. The source row holds the
+// texels themselves when the sizes match and their bilinear samples otherwise; blends[i] is
+// texs[i]'s row at the row's uv blended vertically (null for an empty image), to be sampled at
+// the column axes of the table xs[i] (made once).
+template <size_t N, class Row>
+void EachWithSamples(const KernelContext& c, const std::array<ImageView, N>& texs, std::array<std::vector<Axis>, N>& xs,
+                     Row&& row) {
+  const bool same = SameSize(c);
   for (size_t i = 0; i < N; ++i) xs[i] = UvColumns(texs[i], c.dw);
+  const std::vector<Axis> sx = same ? std::vector<Axis>() : UvColumns(c.src, c.dw);
   ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+    std::array<BlendRow, N> blend;
+    std::array<const Px4*, N> blends{};
+    BlendRow srcBlend;
+    std::vector<uint8_t> resampled(same ? 0 : static_cast<size_t>(c.dw) * 4);
     for (int32_t y = y0; y < y1; ++y) {
-      std::array<RowPair, N> rows;
-      for (size_t i = 0; i < N; ++i) rows[i] = RowsOf(texs[i], UvRow(texs[i], y, c.dh));
-      const uint8_t* srow = c.src.px + static_cast<size_t>(y) * c.dw * 4;
-      uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
-      for (int32_t x = 0; x < c.dw; ++x) {
-        std::array<Px4, N> smp;
-        for (size_t i = 0; i < N; ++i) smp[i] = BilRow(rows[i], xs[i][static_cast<size_t>(x)]);
-        PackTo(row + x * 4, px(Unpack(srow + x * 4), smp));
+      for (size_t i = 0; i < N; ++i) {
+        if (texs[i].empty()) continue;
+        blend[i].Make(RowsOf(texs[i], UvRow(texs[i], y, c.dh)), texs[i].w);
+        blends[i] = blend[i].v.data();
       }
+      const uint8_t* srow = c.src.px + static_cast<size_t>(y) * c.dw * 4;
+      if (!same) {
+        srcBlend.Make(RowsOf(c.src, UvRow(c.src, y, c.dh)), c.src.w);
+        for (int32_t x = 0; x < c.dw; ++x)
+          PackTo(resampled.data() + x * 4, BlendAt(srcBlend.v.data(), sx[static_cast<size_t>(x)]));
+        srow = resampled.data();
+      }
+      row(srow, blends, c.dst + static_cast<size_t>(y) * c.dw * 4);
     }
   });
+}
+
+// out = lerp(source, blurred, m) with m = the mask's red channel in 0..256 (256 without a mask).
+MJ_PIXEL_LOOP void MixRow(const uint8_t* s, const Px4* blurred, const Axis* bx, const Px4* mask, const Axis* mx,
+                          int32_t w, uint8_t* d) {
+  for (int32_t x = 0; x < w; ++x) {
+    uint32_t m = 256;
+    if (mask != nullptr) {
+      const uint32_t r = BlendAt(mask, mx[x])[0];
+      m = r + (r >> 7);
+    }
+    PackTo(d + x * 4, (Unpack(s + x * 4) * (256 - m) + BlendAt(blurred, bx[x]) * m + 128) >> 8);
+  }
 }
 
 void BlurFinal(const KernelContext& c) {
   const ImageView blurred = Tex(c, "_SrcTex");
   const ImageView mask = Tex(c, "_MaskTex");
-  if (SameSize(c) && !blurred.empty()) {
-    // m in 0..256 from the mask's red channel (0..255).
-    auto mix = [](Px4 p, Px4 b, uint32_t m) { return (p * (256 - m) + b * m + 128) >> 8; };
-    if (mask.empty()) {
-      EachWithSamples<1>(c, {blurred}, [&](Px4 p, const std::array<Px4, 1>& smp) { return mix(p, smp[0], 256); });
+  std::array<std::vector<Axis>, 2> xs;
+  EachWithSamples<2>(c, {blurred, mask}, xs, [&](const uint8_t* s, const std::array<const Px4*, 2>& b, uint8_t* d) {
+    if (b[0] == nullptr) {
+      std::memcpy(d, s, static_cast<size_t>(c.dw) * 4);
     } else {
-      EachWithSamples<2>(c, {blurred, mask}, [&](Px4 p, const std::array<Px4, 2>& smp) {
-        return mix(p, smp[0], smp[1][0] + (smp[1][0] >> 7));
-      });
+      MixRow(s, b[0], xs[0].data(), b[1], xs[1].data(), c.dw, d);
     }
-    return;
-  }
-  EachPixel(c, [&](int32_t x, int32_t y, float u, float v, uint8_t* d) {
-    uint32_t s[4];
-    if (SameSize(c)) {
-      const uint8_t* t = c.src.px + (static_cast<size_t>(y) * c.dw + x) * 4;
-      for (int k = 0; k < 4; ++k) s[k] = t[k];
-    } else {
-      BilUV(c.src, u, v, s);
-    }
-    if (blurred.empty()) {
-      for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>(s[k]);
-      return;
-    }
-    uint32_t b[4];
-    BilUV(blurred, u, v, b);
-    uint32_t m = 256;
-    if (!mask.empty()) {
-      uint32_t mm[4];
-      BilUV(mask, u, v, mm);
-      m = mm[0] + (mm[0] >> 7);  // 0..255 to 0..256
-    }
-    for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>((s[k] * (256 - m) + b[k] * m + 128) >> 8);
   });
 }
 
@@ -437,32 +524,29 @@ void BloomBlur(const KernelContext& c, bool vertical) {
   EachOffsetTap(c, offs, TapSum::Weighted, kW);
 }
 
+// out.rgb = source + intensity * bloom (intensity in 1/256), clamped; out.a = source alpha.
+MJ_PIXEL_LOOP void BloomAddRow(const uint8_t* s, const Px4* bloom, const Axis* bx, int32_t w, int32_t intensity,
+                               uint8_t* d) {
+  const I4 rgb = {-1, -1, -1, 0};
+  for (int32_t x = 0; x < w; ++x) {
+    const I4 p = reinterpret_cast<I4>(Unpack(s + x * 4));
+    I4 v = p + ((reinterpret_cast<I4>(BlendAt(bloom, bx[x])) * intensity + 128) >> 8);
+    v = v < 0 ? I4{} : v;
+    v = v > 255 ? I4{} + 255 : v;
+    PackTo(d + x * 4, reinterpret_cast<Px4>((v & rgb) | (p & ~rgb)));
+  }
+}
+
 void BloomFinal(const KernelContext& c) {
   const ImageView bloom = Tex(c, "_Bloom");
   const int32_t intensity = static_cast<int32_t>(std::lround(Param(c).w * 256.0f));
-  if (SameSize(c) && !bloom.empty()) {
-    EachWithSamples<1>(c, {bloom}, [&](Px4 p, const std::array<Px4, 1>& smp) {
-      I4 v = reinterpret_cast<I4>(p) + ((reinterpret_cast<I4>(smp[0]) * intensity + 128) >> 8);
-      v = v < 0 ? I4{} : v;
-      v = v > 255 ? I4{} + 255 : v;
-      v[3] = static_cast<int32_t>(p[3]);
-      return reinterpret_cast<Px4>(v);
-    });
-    return;
-  }
-  EachPixel(c, [&](int32_t x, int32_t y, float u, float v, uint8_t* d) {
-    uint32_t s[4];
-    if (SameSize(c)) {
-      const uint8_t* t = c.src.px + (static_cast<size_t>(y) * c.dw + x) * 4;
-      for (int k = 0; k < 4; ++k) s[k] = t[k];
+  std::array<std::vector<Axis>, 1> xs;
+  EachWithSamples<1>(c, {bloom}, xs, [&](const uint8_t* s, const std::array<const Px4*, 1>& b, uint8_t* d) {
+    if (b[0] == nullptr) {
+      std::memcpy(d, s, static_cast<size_t>(c.dw) * 4);
     } else {
-      BilUV(c.src, u, v, s);
+      BloomAddRow(s, b[0], xs[0].data(), c.dw, intensity, d);
     }
-    uint32_t b[4] = {0, 0, 0, 0};
-    if (!bloom.empty()) BilUV(bloom, u, v, b);
-    for (int k = 0; k < 3; ++k)
-      d[k] = Clamp255i(static_cast<int32_t>(s[k]) + ((static_cast<int32_t>(b[k]) * intensity + 128) >> 8));
-    d[3] = static_cast<uint8_t>(s[3]);
   });
 }
 
@@ -490,21 +574,41 @@ void Radial(const KernelContext& c) {
 }
 
 // One row of the waves: the source rows of its row axis sampled along the shifted columns.
-MJ_PIXEL_LOOP void WavesRow(const RowPair& rows, int32_t srcW, float su, float off, int32_t w, uint8_t* d) {
-  for (int32_t x = 0; x < w; ++x) PackTo(d + x * 4, BilRow(rows, AxisAt((x + 0.5f) * su - 0.5f + off, srcW)));
+// The column axes of a row four at a time, then the samples: from the vertically blended row, or
+// where the row axis has no weight (the rows of a same-size pass) straight from the one source
+// row, as (a (256 - wx) + b wx + 128) >> 8, which is what the full sample gives there.
+MJ_PIXEL_LOOP void WavesRow(const Px4* blend, const uint8_t* flat, int32_t srcW, float su, float off, int32_t w,
+                            Axis* xs, uint8_t* d) {
+  int32_t x = 0;
+  for (; x + 4 <= w; x += 4) {
+    const F4 xf = {static_cast<float>(x), static_cast<float>(x + 1), static_cast<float>(x + 2),
+                   static_cast<float>(x + 3)};
+    AxesAt4((xf + 0.5f) * su - 0.5f + off, srcW, xs + x);
+  }
+  for (; x < w; ++x) xs[x] = AxisAt((x + 0.5f) * su - 0.5f + off, srcW);
+  if (flat != nullptr) {
+    for (int32_t i = 0; i < w; ++i) PackTo(d + i * 4, LerpAt(flat, xs[i]));
+  } else {
+    for (int32_t i = 0; i < w; ++i) PackTo(d + i * 4, BlendAt(blend, xs[i]));
+  }
 }
 
 void Waves(const KernelContext& c) {
   const float speed = F(c, "_Speed"), amplitude = F(c, "_Amplitude");
   const float ih = 1.0f / c.dh;
   ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+    BlendRow blend;
+    std::vector<Axis> xs(static_cast<size_t>(c.dw));
     for (int32_t y = y0; y < y1; ++y) {
       const float v = (y + 0.5f) * ih;
       const float shift = amplitude * std::sin(12.566370614f * v + speed * c.time);
       const float fy = v * c.src.h - 0.5f;
       const float su = static_cast<float>(c.src.w) / c.dw;
       const float off = shift * c.src.w;
-      WavesRow(RowsOf(c.src, AxisAt(fy, c.src.h)), c.src.w, su, off, c.dw, c.dst + static_cast<size_t>(y) * c.dw * 4);
+      const RowPair rows = RowsOf(c.src, AxisAt(fy, c.src.h));
+      if (rows.wy != 0) blend.Make(rows, c.src.w);
+      WavesRow(blend.v.data(), rows.wy == 0 ? rows.r0 : nullptr, c.src.w, su, off, c.dw, xs.data(),
+               c.dst + static_cast<size_t>(y) * c.dw * 4);
     }
   });
 }
