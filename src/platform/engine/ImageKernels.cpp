@@ -245,12 +245,6 @@ inline Px4 BlendAt(const Px4* v, const Axis& ax) {
   return reinterpret_cast<Px4>((v0 * 256 + (v1 - v0) * static_cast<int32_t>(ax.w) + 32768) >> 16);
 }
 
-inline const uint8_t* Texel(const ImageView& im, int32_t x, int32_t y) {
-  x = std::clamp(x, 0, im.w - 1);
-  y = std::clamp(y, 0, im.h - 1);
-  return im.px + (static_cast<size_t>(y) * im.w + x) * 4;
-}
-
 // Bilinear clamped sample at texel-space (fx, fy) (texel centres at integers), fixed point;
 // out in 0..255 (rounded).
 inline void Bil(const ImageView& im, float fx, float fy, uint32_t out[4]) {
@@ -263,7 +257,6 @@ inline void BilUV(const ImageView& im, float u, float v, uint32_t out[4]) {
 }
 
 inline uint8_t Clamp255(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
-inline uint8_t Clamp255i(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 bool SameSize(const KernelContext& c) { return c.src.w == c.dw && c.src.h == c.dh; }
 
@@ -315,30 +308,6 @@ MJ_PIXEL_LOOP void FadeRun(const uint8_t* s, uint8_t* d, size_t n, uint32_t r16)
   }
 }
 
-void Gray(const KernelContext& c) {
-  auto grey = [](const uint8_t* s, uint8_t* d) {
-    const uint32_t g = (s[0] * 19595u + s[1] * 38470u + s[2] * 7471u + 32768u) >> 16;
-    d[0] = d[1] = d[2] = static_cast<uint8_t>(g);
-    d[3] = s[3];
-  };
-  if (SameSize(c)) {
-    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-      const size_t n = static_cast<size_t>(y1 - y0) * c.dw;
-      const uint8_t* s = c.src.px + static_cast<size_t>(y0) * c.dw * 4;
-      uint8_t* d = c.dst + static_cast<size_t>(y0) * c.dw * 4;
-      GrayRun(s, d, n);
-    });
-    return;
-  }
-  EachPixel(c, [&](int32_t, int32_t, float u, float v, uint8_t* d) {
-    uint32_t s[4];
-    BilUV(c.src, u, v, s);
-    const uint8_t b[4] = {static_cast<uint8_t>(s[0]), static_cast<uint8_t>(s[1]), static_cast<uint8_t>(s[2]),
-                          static_cast<uint8_t>(s[3])};
-    grey(b, d);
-  });
-}
-
 // The column axes of samples of im at the destination's pixel centres (uv (x + 0.5) / dw), and
 // the row axis at row y (uv (y + 0.5) / dh): what BilUV computes, a column or a row at a time.
 std::vector<Axis> UvColumns(const ImageView& im, int32_t dw) {
@@ -353,6 +322,41 @@ inline Axis UvRow(const ImageView& im, int32_t y, int32_t dh) {
   const float ih = 1.0f / dh;
   return AxisAt((y + 0.5f) * ih * im.h - 0.5f, im.h);
 }
+
+// A destination row of the source's bilinear samples at the pixel centres (what BilUV gives).
+struct Resampler {
+  std::vector<Axis> xs;
+  BlendRow blend;
+  std::vector<uint8_t> row;
+  Resampler(const ImageView& src, int32_t dw) : xs(UvColumns(src, dw)), row(static_cast<size_t>(dw) * 4) {}
+  const uint8_t* Row(const ImageView& src, int32_t y, int32_t dh) {
+    blend.Make(RowsOf(src, UvRow(src, y, dh)), src.w);
+    for (size_t x = 0; x < xs.size(); ++x) PackTo(row.data() + x * 4, BlendAt(blend.v.data(), xs[x]));
+    return row.data();
+  }
+};
+
+// The one pixel mapping of the passes that map each source pixel on its own: run(s, d, n) over
+// runs of source pixels, bands of rows where the sizes match and each row's bilinear samples
+// otherwise.
+template <class Run>
+void EachRun(const KernelContext& c, Run&& run) {
+  if (SameSize(c)) {
+    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+      const size_t at = static_cast<size_t>(y0) * c.dw * 4;
+      run(c.src.px + at, c.dst + at, static_cast<size_t>(y1 - y0) * c.dw);
+    });
+    return;
+  }
+  const Resampler shared(c.src, c.dw);
+  ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+    Resampler r = shared;
+    for (int32_t y = y0; y < y1; ++y)
+      run(r.Row(c.src, y, c.dh), c.dst + static_cast<size_t>(y) * c.dw * 4, static_cast<size_t>(c.dw));
+  });
+}
+
+void Gray(const KernelContext& c) { EachRun(c, GrayRun); }
 
 // How a row of tapped samples becomes pixels: each lane is the mean of the nt taps (Mean: float
 // division, MeanSix: rounded integer), the mean less a threshold (Threshold), or a weighted sum
@@ -453,12 +457,11 @@ void EachWithSamples(const KernelContext& c, const std::array<ImageView, N>& tex
                      Row&& row) {
   const bool same = SameSize(c);
   for (size_t i = 0; i < N; ++i) xs[i] = UvColumns(texs[i], c.dw);
-  const std::vector<Axis> sx = same ? std::vector<Axis>() : UvColumns(c.src, c.dw);
+  const Resampler shared(same ? ImageView{} : c.src, same ? 0 : c.dw);
   ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
     std::array<BlendRow, N> blend;
     std::array<const Px4*, N> blends{};
-    BlendRow srcBlend;
-    std::vector<uint8_t> resampled(same ? 0 : static_cast<size_t>(c.dw) * 4);
+    Resampler resample = shared;
     for (int32_t y = y0; y < y1; ++y) {
       for (size_t i = 0; i < N; ++i) {
         if (texs[i].empty()) continue;
@@ -466,12 +469,7 @@ void EachWithSamples(const KernelContext& c, const std::array<ImageView, N>& tex
         blends[i] = blend[i].v.data();
       }
       const uint8_t* srow = c.src.px + static_cast<size_t>(y) * c.dw * 4;
-      if (!same) {
-        srcBlend.Make(RowsOf(c.src, UvRow(c.src, y, c.dh)), c.src.w);
-        for (int32_t x = 0; x < c.dw; ++x)
-          PackTo(resampled.data() + x * 4, BlendAt(srcBlend.v.data(), sx[static_cast<size_t>(x)]));
-        srow = resampled.data();
-      }
+      if (!same) srow = resample.Row(c.src, y, c.dh);
       row(srow, blends, c.dst + static_cast<size_t>(y) * c.dw * 4);
     }
   });
@@ -670,58 +668,19 @@ void RingWave(const KernelContext& c) {
 void Fade(const KernelContext& c) {
   const float range = std::clamp(F(c, "_Range"), 0.0f, 1.0f);
   const uint32_t r16 = static_cast<uint32_t>(std::lround(range * 65536.0f));
-  auto fade = [r16](const uint8_t* s, uint8_t* d) {
-    d[0] = static_cast<uint8_t>((s[0] * r16 + 32768u) >> 16);
-    d[1] = static_cast<uint8_t>((s[1] * r16 + 32768u) >> 16);
-    d[2] = static_cast<uint8_t>((s[2] * r16 + 32768u) >> 16);
-    d[3] = s[3];
-  };
-  if (SameSize(c)) {
-    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-      const size_t n = static_cast<size_t>(y1 - y0) * c.dw;
-      const uint8_t* s = c.src.px + static_cast<size_t>(y0) * c.dw * 4;
-      uint8_t* d = c.dst + static_cast<size_t>(y0) * c.dw * 4;
-      FadeRun(s, d, n, r16);
-    });
-    return;
-  }
-  EachPixel(c, [&](int32_t, int32_t, float u, float v, uint8_t* d) {
-    uint32_t s[4];
-    BilUV(c.src, u, v, s);
-    const uint8_t b[4] = {static_cast<uint8_t>(s[0]), static_cast<uint8_t>(s[1]), static_cast<uint8_t>(s[2]),
-                          static_cast<uint8_t>(s[3])};
-    fade(b, d);
-  });
+  EachRun(c, [r16](const uint8_t* s, uint8_t* d, size_t n) { FadeRun(s, d, n, r16); });
 }
 
 void ShadowTint(const KernelContext& c) {
   const Color col = c.material != nullptr ? c.material->GetColor("_Color") : Color::white();
   const uint8_t t[4] = {Clamp255(col.r * 255.0f), Clamp255(col.g * 255.0f), Clamp255(col.b * 255.0f),
                         Clamp255(col.a * 255.0f)};
-  if (SameSize(c)) {
-    const uint32_t tint = Load32(t);
-    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-      const size_t n = static_cast<size_t>(y1 - y0) * c.dw;
-      const uint8_t* s = c.src.px + static_cast<size_t>(y0) * c.dw * 4;
-      uint8_t* d = c.dst + static_cast<size_t>(y0) * c.dw * 4;
-      for (size_t i = 0; i < n; ++i) {
-        const uint32_t p = Load32(s + i * 4);
-        Store32(d + i * 4, (p & 0x00FFFFFFu) == 0x00FFFFFFu ? p : tint);
-      }
-    });
-    return;
-  }
-  EachPixel(c, [&](int32_t x, int32_t y, float u, float v, uint8_t* d) {
-    uint8_t s[4];
-    if (SameSize(c)) {
-      std::memcpy(s, c.src.px + (static_cast<size_t>(y) * c.dw + x) * 4, 4);
-    } else {
-      uint32_t b[4];
-      BilUV(c.src, u, v, b);
-      for (int i = 0; i < 4; ++i) s[i] = static_cast<uint8_t>(b[i]);
+  const uint32_t tint = Load32(t);
+  EachRun(c, [tint](const uint8_t* s, uint8_t* d, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t p = Load32(s + i * 4);
+      Store32(d + i * 4, (p & 0x00FFFFFFu) == 0x00FFFFFFu ? p : tint);
     }
-    const bool white = s[0] == 255 && s[1] == 255 && s[2] == 255;
-    std::memcpy(d, white ? s : t, 4);
   });
 }
 
@@ -747,15 +706,8 @@ void ImageKernels::Sample(const ImageView& img, float u, float v, float rgba[4])
 }
 
 void ImageKernels::Copy(const KernelContext& c) {
-  if (SameSize(c)) {
-    if (c.src.px != c.dst) std::memcpy(c.dst, c.src.px, static_cast<size_t>(c.dw) * c.dh * 4);
-    return;
-  }
-  EachPixel(c, [&](int32_t, int32_t, float u, float v, uint8_t* d) {
-    uint32_t s[4];
-    BilUV(c.src, u, v, s);
-    for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>(s[k]);
-  });
+  if (SameSize(c) && c.src.px == c.dst) return;
+  EachRun(c, [](const uint8_t* s, uint8_t* d, size_t n) { std::memcpy(d, s, n * 4); });
 }
 
 void ImageKernels::Register(const std::string& shader, int32_t pass, ImageKernel kernel) {
