@@ -284,7 +284,14 @@ class Parser {
 
   [[gnu::always_inline]] inline Token NextToken() {
     if (p_ == end_) Fail("Json: unexpected end of text");
-    if (*p_ <= ' ' || *p_ >= 0x80) SkipWs();
+    if (*p_ <= ' ' || *p_ >= 0x80) {
+      // The one space after a colon or comma of pretty-printed text, without the call.
+      if (*p_ == ' ' && end_ - p_ >= 2 && p_[1] > ' ' && p_[1] < 0x80) {
+        ++p_;
+      } else {
+        SkipWs();
+      }
+    }
     if (p_ == end_) return NONE;
     switch (*p_) {
       case '{': return CURLY_OPEN;
