@@ -43,7 +43,22 @@ TEST_F(SDKExtendTest, Md5IsLowerCaseHex) {
 }
 
 TEST_F(SDKExtendTest, UrlEncodeAndBase64Decode) {
-  EXPECT_EQ(SDKExtend::GetUrlEncode("a b&c=麻/~-_."), "a+b%26c%3D%E9%BA%BB%2F~-_.");
+  // The engine's escaping, byte for byte: letters, digits and "-_.~" stay, a space is "+",
+  // every other byte (UTF-8 bytes one by one) "%" and two upper-case hexadecimal digits.
+  struct Case {
+    const char* text;
+    const char* encoded;
+  } cases[] = {{"", ""},
+               {"AZaz09-_.~", "AZaz09-_.~"},
+               {"a b  c", "a+b++c"},
+               {"!*'();:@&=+$,/?#[]", "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%23%5B%5D"},
+               {"100%", "100%25"},
+               {"a\nb\t", "a%0Ab%09"},
+               {"é", "%C3%A9"},
+               {"a b&c=麻/~-_.", "a+b%26c%3D%E9%BA%BB%2F~-_."},
+               {"😀", "%F0%9F%98%80"}};
+  for (const auto& c : cases) EXPECT_EQ(SDKExtend::GetUrlEncode(c.text), c.encoded) << c.text;
+  Lua("assert(SDKExtend.GetUrlEncode('麻 将') == '%E9%BA%BB+%E5%B0%86')");
   Lua("assert(SDKExtend.GetBase64Decode('6bq75bCG') == '麻将')");
   Lua("assert(SDKExtend.GetBase64Decode('') == '')");
   Lua(R"(

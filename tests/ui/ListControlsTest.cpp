@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "LoopListTestSupport.h"
 #include "ui/EventListener.h"
@@ -166,6 +169,64 @@ TEST_F(ListControlsTest, SortedListStacksUnparkedCopiesAndParksOnRequest) {
   c->MoveByStep(0);
   StepFrames(2);
   EXPECT_FLOAT_EQ(list_->anchoredPosition().y, 0);
+}
+
+TEST_F(ListControlsTest, LimitAndSortedListsShareTheirSetUp) {
+  // Both facades: the list and its item hang from their top-left corner, the parent's scroll
+  // rect moves the list along its axis only, the copies are named by their number, a second
+  // set-up replaces them, and Destory takes both components away.
+  struct Kind {
+    const char* name;
+    bool vertical;
+    std::function<void(GameObject* list, GameObject* item, std::function<void(GameObject*)> init)> setUp;
+    std::function<void(GameObject* list)> destroy;
+    std::function<bool(GameObject* list)> has;
+  };
+  const std::vector<Kind> kinds = {
+      {"limit", true,
+       [](GameObject* l, GameObject* item, std::function<void(GameObject*)> init) {
+         LimitScrollControl::Create(l)->Initilize(item, 4, 10, std::move(init), nullptr);
+       },
+       [](GameObject* l) { LimitScrollControl::Destory(l); },
+       [](GameObject* l) { return l->GetComponent<LimitScrollControl>() || l->GetComponent<InfiniteScroll>(); }},
+      {"sorted", false,
+       [](GameObject* l, GameObject* item, std::function<void(GameObject*)> init) {
+         SortScrollControl::Create(l)->Initilize(item, 4, std::move(init), nullptr);
+       },
+       [](GameObject* l) { SortScrollControl::Destory(l); },
+       [](GameObject* l) { return l->GetComponent<SortScrollControl>() || l->GetComponent<SortScroll>(); }},
+  };
+  for (const Kind& k : kinds) {
+    RectTransform* view = View(400, 500, k.vertical);
+    auto* sr = view->GetComponent<ui::ScrollRect>();
+    if (k.vertical) sr->horizontal(true);  // the set-up turns the other axis off
+    sr->content(nullptr);
+    GameObject* item = Item(Vector2(100, 100));
+    std::vector<std::string> names;
+    k.setUp(list_->gameObject(), item, [&](GameObject* go) { names.push_back(go->name()); });
+    EXPECT_EQ(names, (std::vector<std::string>{"0", "1", "2", "3"})) << k.name;
+    EXPECT_FALSE(item->activeSelf()) << k.name;
+    for (RectTransform* rt : {list_, item->GetComponent<RectTransform>()}) {
+      EXPECT_EQ(rt->anchorMin(), Vector2(0, 1)) << k.name;
+      EXPECT_EQ(rt->anchorMax(), Vector2(0, 1)) << k.name;
+      EXPECT_EQ(rt->pivot(), Vector2(0, 1)) << k.name;
+    }
+    EXPECT_EQ(sr->content(), list_) << k.name;
+    EXPECT_EQ(sr->vertical(), k.vertical) << k.name;
+    EXPECT_EQ(sr->horizontal(), !k.vertical) << k.name;
+    EXPECT_EQ(sr->movementType(), ui::ScrollRect::MovementType::Elastic) << k.name;
+    const int32_t withCopies = list_->childCount();
+    names.clear();
+    k.setUp(list_->gameObject(), item, [&](GameObject* go) { names.push_back(go->name()); });
+    StepFrames(1);
+    EXPECT_EQ(names.size(), 4u) << k.name;
+    EXPECT_EQ(list_->childCount(), withCopies) << k.name;
+    k.destroy(list_->gameObject());
+    StepFrames(1);
+    EXPECT_FALSE(k.has(list_->gameObject())) << k.name;
+    Object::Destroy(view->gameObject());
+    StepFrames(1);
+  }
 }
 
 TEST_F(ListControlsTest, PagedListDragsWithinLimitsAndSnapsToAPage) {
