@@ -365,8 +365,26 @@ enum class TapSum : uint8_t { Mean, MeanSix, Threshold, Weighted };
 
 // One destination row of a tapped pass: tap t of pixel x samples rows[t] at column axis
 // xs[x * nt + t]; where `grid` holds every tap lies on a texel centre and reads it as it is.
+// TapRow's loop for a tap count known when compiling, with the taps unrolled.
+template <size_t N>
+inline void FixedTapRow(const Px4* const* blends, const Axis* xs, int32_t w, TapSum sum, const float* par, uint8_t* d) {
+  for (int32_t x = 0; x < w; ++x, xs += N, d += 4) {
+    if (sum == TapSum::Weighted) {
+      F4 facc{};
+      for (size_t t = 0; t < N; ++t) facc += par[t] * __builtin_convertvector(BlendAt(blends[t], xs[t]), F4);
+      PackTo(d, Clamp255v(facc));
+    } else {
+      Px4 isum{};
+      for (size_t t = 0; t < N; ++t) isum += BlendAt(blends[t], xs[t]);
+      PackTo(d, (isum + 3) / 6);
+    }
+  }
+}
+
 MJ_PIXEL_LOOP void TapRow(const RowPair* rows, const Px4* const* blends, const Axis* xs, size_t nt, int32_t w,
                           bool grid, TapSum sum, const float* par, uint8_t* d) {
+  if (!grid && sum == TapSum::MeanSix && nt == 6) return FixedTapRow<6>(blends, xs, w, sum, par, d);
+  if (!grid && sum == TapSum::Weighted && nt == 7) return FixedTapRow<7>(blends, xs, w, sum, par, d);
   for (int32_t x = 0; x < w; ++x, xs += nt, d += 4) {
     Px4 isum{};
     F4 facc{};
