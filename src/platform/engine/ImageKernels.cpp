@@ -634,7 +634,7 @@ struct Ring {
 };
 
 // The displaced sample of the ring wave at uv, or false where the pixel stays as it is.
-inline bool RingSample(const ImageView& src, const Ring& g, float u, float v, uint8_t* d) {
+[[gnu::always_inline]] inline bool RingSample(const ImageView& src, const Ring& g, float u, float v, uint8_t* d) {
   const float dx = (g.startX - u) * g.aspect, dy = g.startY - v;
   const float r = std::sqrt(dx * dx + dy * dy);
   const float k = std::clamp(g.width - std::fabs(g.cur - r), 0.0f, 1.0f);
@@ -646,9 +646,46 @@ inline bool RingSample(const ImageView& src, const Ring& g, float u, float v, ui
   return true;
 }
 
-// One row of a same-size ring wave.
+// One row of a same-size ring wave: four pixels at a time through the same float steps (the
+// sine one lane at a time), the rest as RingSample does them.
 MJ_PIXEL_LOOP void RingRow(const ImageView& src, const Ring& g, float v, const uint8_t* srow, int32_t w, uint8_t* d) {
-  for (int32_t x = 0; x < w; ++x)
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const float dy = g.startY - v;
+  for (; x + 4 <= w; x += 4) {
+    const F4 xf = {static_cast<float>(x), static_cast<float>(x + 1), static_cast<float>(x + 2),
+                   static_cast<float>(x + 3)};
+    const F4 u = (xf + 0.5f) * g.iw;
+    const F4 dx = (g.startX - u) * g.aspect;
+    const F4 r = reinterpret_cast<F4>(_mm_sqrt_ps(reinterpret_cast<__m128>(dx * dx + dy * dy)));
+    const F4 far = g.cur - r;
+    F4 k = g.width - (far < 0.0f ? -far : far);
+    k = k < 0.0f ? F4{} : (k > 1.0f ? F4{} + 1.0f : k);
+    const I4 live = (k > 0.0f) & (r > 0.0f);
+    if (!(live[0] | live[1] | live[2] | live[3])) {
+      std::memcpy(d + x * 4, srow + x * 4, 16);
+      continue;
+    }
+    const F4 arg = r * g.distF + g.phase;
+    F4 sn{};
+    for (int j = 0; j < 4; ++j)
+      if (live[j]) sn[j] = std::sin(arg[j]);
+    // Lanes that stay as they are take no offset (their quotient may not be a number).
+    const F4 sc = live ? sn * g.total * 0.01f * k / r : F4{};
+    Axis ax[4], ay[4];
+    AxesAt4((u + dx * sc) * static_cast<float>(src.w) - 0.5f, src.w, ax);
+    AxesAt4((v + dy * sc) * static_cast<float>(src.h) - 0.5f, src.h, ay);
+    for (int j = 0; j < 4; ++j) {
+      uint8_t* o = d + (x + j) * 4;
+      if (live[j]) {
+        PackTo(o, BilRow(RowsOf(src, ay[j]), ax[j]));
+      } else {
+        std::memcpy(o, srow + (x + j) * 4, 4);
+      }
+    }
+  }
+#endif
+  for (; x < w; ++x)
     if (!RingSample(src, g, (x + 0.5f) * g.iw, v, d + x * 4)) std::memcpy(d + x * 4, srow + x * 4, 4);
 }
 
