@@ -31,12 +31,15 @@ constexpr EscapeTable kEscape;
 
 constexpr char kHex[] = "0123456789abcdef";
 
+#if !defined(__SSE2__)
+// Eight bytes at a time where there are no SSE registers.
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighs = 0x8080808080808080ULL;
 inline uint64_t HasZeroByte(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
 inline uint64_t HasByte(uint64_t x, uint8_t b) { return HasZeroByte(x ^ (kOnes * b)); }
 // Any byte below 0x20 (exact for "any", which is all the writer asks).
 inline uint64_t HasControl(uint64_t x) { return (x - kOnes * 0x20) & ~x & kHighs; }
+#endif
 
 // Decodes one UTF-8 character at p (at least one byte); invalid bytes give U+FFFD, one each.
 uint32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
