@@ -3,6 +3,8 @@
 #include "support/Fixtures.h"
 
 #include <filesystem>
+#include <iterator>
+#include <utility>
 
 #include "core/AppConfig.h"
 #include "core/AppPath.h"
@@ -12,6 +14,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"
 #include "services/PhoneFixture.h"
+#include "services/SDKLuaCallCmd.h"
 
 class SDKExtendTest : public PhoneFixture {
  protected:
@@ -154,4 +157,48 @@ TEST_F(SDKExtendTest, ScriptsRegisterThePluginAndStartTheAgent) {
   ASSERT_EQ(KivCommon::SDKAgent::SDKAgentService::Current(), nullptr);
   Lua("SDKExtend.Initialize()");
   EXPECT_NE(KivCommon::SDKAgent::SDKAgentService::Current(), nullptr);
+}
+
+TEST(SDKLuaCallCmdIds, EveryNameHasTheNumberTheScriptsReceive) {
+  const std::pair<int32_t, int32_t> ids[] = {
+      {SDKLuaCallCmd::ReqMoveMsg, 1},
+      {SDKLuaCallCmd::ReqSnycMsg, 2},
+      {SDKLuaCallCmd::ReqStopMsg, 3},
+      {SDKLuaCallCmd::ReqOnAttack, 4},
+      {SDKLuaCallCmd::ReqOnAttackComplete, 5},
+      {SDKLuaCallCmd::ReqOnDeathComplete, 6},
+      {SDKLuaCallCmd::onPlayerTouchPoint, 7},
+      {SDKLuaCallCmd::onPlayerTouchPointExit, 8},
+      {SDKLuaCallCmd::NavigateReached, 9},
+      {SDKLuaCallCmd::OnLoadSceneComplete, 10},
+      {SDKLuaCallCmd::ReqPing, 11},
+      {SDKLuaCallCmd::MonsterPositionSyncMsg, 12},
+      {SDKLuaCallCmd::onEntityEnterField, 13},
+      {SDKLuaCallCmd::onEntityLeaveField, 14},
+      {SDKLuaCallCmd::onMoveReached, 15},
+      {SDKLuaCallCmd::OnEnterSceneArea, 16},
+      {SDKLuaCallCmd::onReloadRoleComplete, 17},
+      {SDKLuaCallCmd::onBtnClick, 18},
+      {SDKLuaCallCmd::UpLoadErrorLogMsg, 19},
+      {SDKLuaCallCmd::onEntityDestroyComplete, 20},
+      {SDKLuaCallCmd::onLoadSceneProcess, 21},
+      {SDKLuaCallCmd::onPartLoadComplete, 22},
+      {SDKLuaCallCmd::onBreakAttack, 23},
+      {SDKLuaCallCmd::onIdle, 24},
+      {SDKLuaCallCmd::loginCallBack, 25},
+      {SDKLuaCallCmd::shareCallBack, 26},
+      {SDKLuaCallCmd::locationCallBack, 27},
+      {SDKLuaCallCmd::IndicatorCutdown, 29},
+      {SDKLuaCallCmd::shareScreenCallBack, 30},
+      {SDKLuaCallCmd::onAppRouseCallBack, 31},
+      {SDKLuaCallCmd::onAppDormantCallBack, 32},
+      {SDKLuaCallCmd::AppUrlSkip, 33},
+      {SDKLuaCallCmd::loginAuthBack, 36},
+      {SDKLuaCallCmd::xianLiaoShareBack, 37},
+      {SDKLuaCallCmd::xianLiaoLoginBack, 38},
+      {SDKLuaCallCmd::onLocalization, 39},
+      {SDKLuaCallCmd::onCallGVoiceMsg, 2001},
+      {SDKLuaCallCmd::onCallRTVoiceMsg, 2333},
+  };
+  for (size_t i = 0; i < std::size(ids); ++i) EXPECT_EQ(ids[i].first, ids[i].second) << "row " << i;
 }

@@ -9,7 +9,6 @@
 // 5 a record without a model name, 9 a model whose bundle does not exist.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,13 +16,11 @@
 #include <variant>
 #include <vector>
 
-#include "assets/ConfMgr.h"
 #include "assets/PoolMgr.h"
 #include "board/ChessMgr.h"
 #include "core/AppPath.h"
 #include "core/KivLuaCall.h"
 #include "foundation/ByteArray.h"
-#include "foundation/FileProxy.h"
 #include "support/LuaCallRecorder.h"
 #include "support/PoolTestUtil.h"
 
@@ -31,13 +28,10 @@ namespace piecetest {
 
 using pooltest::TableBytes;
 
-class PieceFixture : public pooltest::PoolFixture {
+class PieceFixture : public pooltest::TablePoolFixture {
  protected:
   void SetUp() override {
-    PoolFixture::SetUp();
-    KivFile::FileProxy::ResetHandler();
-    AppPath::Clear();
-    AppPath::ConfigPath = persistentPath() + "/config";
+    TablePoolFixture::SetUp();
     WriteFile(AppPath::ConfigPath, "ModelConfig.txt",
               TableBytes({{"piece", R"({"Id":"piece","ResPath":"models/piece"})"},
                           {"piece2", R"({"Id":"piece2","ResPath":"models/piece2"})"},
@@ -50,21 +44,8 @@ class PieceFixture : public pooltest::PoolFixture {
                           {"4", R"({"ID":4,"Model":"desk","Scale":1})"},
                           {"5", R"({"ID":5,"Model":""})"},
                           {"9", R"({"ID":9,"Model":"ghost"})"}}));
-    bool loaded = false;
-    KivUtils::ConfMgr::Instance()->Create([&] { loaded = true; });
-    for (int i = 0; i < 10 && !loaded; ++i) StepFrames(1);
-    ASSERT_TRUE(loaded);
-
-    for (const char* b : {"models/piece", "models/piece2", "models/desk", "shader/common"}) {
-      assettest::PackFixture(b, streamingPath());
-    }
-    assettest::WriteManifest(streamingPath(), "res");
-    std::filesystem::create_directories(res_);
-    std::filesystem::copy_file(streamingPath() + "/res.mainfest", res_ + "/res.mainfest");
-    bool started = false;
-    KivBundle::PoolMgr::initilizeAsyc(res_, "res", [&](bool ok) { started = ok; });
-    for (int i = 0; i < 10 && !started; ++i) StepFrames(1);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(LoadTables());
+    ASSERT_TRUE(StartPools({"models/piece", "models/piece2", "models/desk", "shader/common"}));
 
     WriteFile(resourcesPath(), "prefab/roleTemp.prefab", R"({"name": "roleTemp"})");
 
@@ -76,10 +57,7 @@ class PieceFixture : public pooltest::PoolFixture {
     ChessMgr::Chesss.RemoveAll();
     ChessMgr::Chesss.Clear();
     KivLuaCallMgr::Release();
-    KivUtils::ConfMgr::Release();
-    AppPath::Clear();
-    PoolFixture::TearDown();
-    KivFile::FileProxy::ResetHandler();
+    TablePoolFixture::TearDown();
   }
 
   // A record of type `type` with model record `skin`, its model record taken from the tables.

@@ -358,4 +358,38 @@ TEST_F(ListControlsTest, StackingGridSkipsHiddenChildrenAndClampsWhileItFits) {
   EXPECT_EQ(h->scrollRect(), nullptr);
 }
 
+TEST_F(ListControlsTest, HorizontalGridStacksLeftToRightAndClampsWhileItFits) {
+  RectTransform* view = View(400, 100, false);
+  auto* sr = view->GetComponent<ui::ScrollRect>();
+  sr->movementType(ui::ScrollRect::MovementType::Unrestricted);
+  list_->anchorMin(Vector2(0, 0));
+  list_->anchorMax(Vector2(0, 1));  // stretched up and down: widths come from the rectangles
+  list_->pivot(Vector2(0, 0.5f));
+  std::vector<RectTransform*> kids;
+  for (float w : {100.0f, 50.0f, 120.0f}) {
+    RectTransform* k = looptest::Rect(list_, "kid", Vector2(w, 100));
+    k->anchorMin(Vector2(0, 1));
+    k->anchorMax(Vector2(0, 1));
+    k->pivot(Vector2(0, 1));
+    kids.push_back(k);
+  }
+  kids[1]->gameObject()->SetActive(false);
+  auto* grid = KivHorizontalGrid::Create(list_->gameObject());
+  EXPECT_EQ(KivHorizontalGrid::Create(list_->gameObject()), grid);  // one grid per object
+  grid->refresh();
+  EXPECT_EQ(grid->childs().size(), 2u);
+  EXPECT_FLOAT_EQ(kids[0]->anchoredPosition().x, 0);
+  EXPECT_FLOAT_EQ(kids[2]->anchoredPosition().x, 100);
+  EXPECT_FLOAT_EQ(kids[2]->anchoredPosition().y, 0);
+  EXPECT_NEAR(list_->rect().width, 220, 0.01);
+  EXPECT_EQ(sr->movementType(), ui::ScrollRect::MovementType::Clamped);
+  kids[1]->gameObject()->SetActive(true);
+  kids[1]->sizeDelta(Vector2(300, 100));
+  grid->refresh();
+  EXPECT_FLOAT_EQ(kids[1]->anchoredPosition().x, 100);
+  EXPECT_FLOAT_EQ(kids[2]->anchoredPosition().x, 400);
+  EXPECT_NEAR(list_->rect().width, 520, 0.01);
+  EXPECT_EQ(sr->movementType(), ui::ScrollRect::MovementType::Unrestricted);
+}
+
 }  // namespace

@@ -68,41 +68,25 @@ Rows SoundRows() {
 
 }  // namespace
 
-class AudioMgrTest : public pooltest::PoolFixture {
+class AudioMgrTest : public pooltest::TablePoolFixture {
  protected:
   void SetUp() override {
-    PoolFixture::SetUp();
+    TablePoolFixture::SetUp();
     AudioSource::ClearPlayLog();
-    KivFile::FileProxy::ResetHandler();
-    AppPath::Clear();
-    AppPath::ConfigPath = persistentPath() + "/config";
     WriteFile(AppPath::ConfigPath, "ModelConfig.txt", TableBytes(SoundRows()));
-    bool loaded = false;
-    ConfMgr::Instance()->Create([&] { loaded = true; });
-    for (int i = 0; i < 10 && !loaded; ++i) StepFrames(1);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LoadTables());
 
-    assettest::PackFixture("audio/ding", streamingPath());
     WriteFile(rootPath() + "/src/song", "song.wav", Wav(2.0));
     assettest::Pack(rootPath() + "/src/song", streamingPath() + "/audio/song");
-    assettest::WriteManifest(streamingPath(), "res");
-    std::filesystem::create_directories(res_);
-    std::filesystem::copy_file(streamingPath() + "/res.mainfest", res_ + "/res.mainfest");
-    bool started = false;
-    KivBundle::PoolMgr::initilizeAsyc(res_, "res", [&](bool ok) { started = ok; });
-    for (int i = 0; i < 10 && !started; ++i) StepFrames(1);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartPools({"audio/ding"}));
   }
   void TearDown() override {
     AppAudioWidget::Release();
     AppAudioListenerWidget::Release();
     AudioMgr::Release();
     AudioMgr::Reset();
-    ConfMgr::Release();
-    AppPath::Clear();
     AudioSource::ClearPlayLog();
-    PoolFixture::TearDown();
-    KivFile::FileProxy::ResetHandler();
+    TablePoolFixture::TearDown();
   }
   // Loads `name` through the cache and steps until it answers.
   std::shared_ptr<AudioClip> LoadNow(const std::string& name) {
@@ -221,6 +205,36 @@ TEST_F(AudioMgrTest, PlayerUidsAndOneShotCompletion) {
   AppAudioWidget::StopById(a);
   EXPECT_EQ(done, 1);
   EXPECT_EQ(AppAudioWidget::Play("ding", 1, false, nullptr), 2);
+}
+
+// A cached clip plays inside Play (any case of its name), and a burst of one-shots larger than
+// the player keeps spare entries for, played over and over, holds one reference per sounding
+// play and gives every one back as it completes.
+TEST_F(AudioMgrTest, CachedOneShotsPlayAtOnceAndGiveBackEveryReference) {
+  AppAudioWidget::initilize();
+  ASSERT_NE(LoadNow("ding"), nullptr);  // held by this test from here on
+  const int32_t baseline = AudioMgr::Current()->RefCount("ding");
+  AudioSource* shots = AppAudioWidget::Instance()->OneShotSource();
+  int done = 0;
+  AppAudioWidget::Play("DING", 1, false, [&] { ++done; });
+  EXPECT_TRUE(shots->isPlaying()) << "answered inside Play";
+  EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), baseline + 1);
+  AdvanceSeconds(0.6);
+  EXPECT_EQ(done, 1);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 300; ++i) AppAudioWidget::Play("ding", 1, false, [&] { ++done; });
+    EXPECT_EQ(AppAudioWidget::Instance()->HeldClipCount(), 300u);
+    EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), baseline + 300);
+    AdvanceSeconds(0.6);
+    EXPECT_EQ(done, 1 + 300 * (round + 1));
+    EXPECT_EQ(AppAudioWidget::Instance()->HeldClipCount(), 0u);
+    EXPECT_EQ(AppAudioWidget::Instance()->PlayCount(), 0u);
+    EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), baseline);
+  }
+  const int32_t stopped = AppAudioWidget::Play("ding", 1, false, [&] { ++done; });
+  AppAudioWidget::StopById(stopped);
+  EXPECT_EQ(done, 902) << "a forced stop of a recycled entry completes it";
+  EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), baseline);
 }
 
 TEST_F(AudioMgrTest, AnUnconfiguredNameCompletesOnTheNextFrame) {

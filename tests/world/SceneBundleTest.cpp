@@ -5,7 +5,6 @@
 #include "support/Fixtures.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,14 +29,7 @@ class SceneBundleTest : public pooltest::PoolFixture {
     log_ = std::make_shared<mjtest::LuaCallRecorder>();
     KivLuaCallMgr::Register(log_);
     assettest::Pack(mjtest::FolderFixtures("world") + "/scenemap/hall", streamingPath() + "/scenemap/hall/hall");
-    for (const auto& b : assettest::FixtureBundles()) assettest::PackFixture(b, streamingPath());
-    assettest::WriteManifest(streamingPath(), "res");
-    std::filesystem::create_directories(res_);
-    std::filesystem::copy_file(streamingPath() + "/res.mainfest", res_ + "/res.mainfest");
-    bool started = false;
-    PoolMgr::initilizeAsyc(res_, "res", [&](bool ok) { started = ok; });
-    for (int i = 0; i < 10 && !started; ++i) StepFrames(1);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartPools(assettest::FixtureBundles()));
     log_->calls.clear();
   }
   void TearDown() override {
