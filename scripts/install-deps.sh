@@ -13,7 +13,7 @@ PKGS=(
   libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
-  rapidjson-dev nlohmann-json3-dev
+  rapidjson-dev nlohmann-json3-dev libsimdjson-dev iso-codes
   fonts-wqy-microhei
   nginx-light
 )
