@@ -69,21 +69,21 @@ std::atomic<bool> gReleasedByStop{false};
 bool gQuitInMain = false;
 
 std::unique_ptr<KivDownload::UncompressManager> HoldingUnpacker() {
-  return std::make_unique<KivDownload::UncompressManager>(
-      [](const std::string& zip, const std::string& folder, const std::function<void(float)>& progress,
-         const std::atomic<bool>* cancel) {
-        auto held = [&](float p) {
-          progress(p);
-          if (p < 1.0f || !gHoldUnpack.exchange(false)) return;
-          gUnpackHeld = true;
-          // A quit that forgot the stop flag would leave this worker here; the bound only keeps
-          // such a fault from hanging the run.
-          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-          while (!cancel->load() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
-          gReleasedByStop = cancel->load();
-        };
-        return KivDownload::UnZipInto(zip, folder, held, cancel, true);
-      });
+  return std::make_unique<KivDownload::UncompressManager>([](const std::string& zip, const std::string& folder,
+                                                             const std::function<void(float)>& progress,
+                                                             const std::atomic<bool>* cancel) {
+    auto held = [&](float p) {
+      progress(p);
+      if (p < 1.0f || !gHoldUnpack.exchange(false)) return;
+      gUnpackHeld = true;
+      // A quit that forgot the stop flag would leave this worker here; the bound only keeps
+      // such a fault from hanging the run.
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (!cancel->load() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+      gReleasedByStop = cancel->load();
+    };
+    return KivDownload::UnZipInto(zip, folder, held, cancel, true);
+  });
 }
 
 class QuitStagesTest : public BootFixture {
@@ -92,10 +92,9 @@ class QuitStagesTest : public BootFixture {
     BootFixture::SetUp();
     gHoldUnpack = gUnpackHeld = gReleasedByStop = false;
     gQuitInMain = false;
-    LuaSvr::AddBindings("quit-stages",
-                        [](lua::Binder& b) { b.cls<QuitStagesTest>("QuitStages").fn("QuitInMain", [] {
-                          return gQuitInMain;
-                        }); });
+    LuaSvr::AddBindings("quit-stages", [](lua::Binder& b) {
+      b.cls<QuitStagesTest>("QuitStages").fn("QuitInMain", [] { return gQuitInMain; });
+    });
     // The launcher's unpacker, with the hold; its worker stopped until the launcher starts it.
     auto& loader = KivCommon::HTTP::HttpLoadMgr::Instance();
     loader.UncompressMgr = HoldingUnpacker();
@@ -111,22 +110,26 @@ class QuitStagesTest : public BootFixture {
     base_.pop_back();
     WriteFile(resourcesPath(), "games/default/update.prefab",
               ReadFile(std::string(MJ_FIXTURES) + "/launcher/update.prefab"));
-    const std::string cfg = R"({"log": 3, "clientVersion": "1.0.0", "resVersion": "1.0.5", "update_url": ")" +
-                            base_ + R"(/version.json", "needUpdate": true})";
+    const std::string cfg = R"({"log": 3, "clientVersion": "1.0.0", "resVersion": "1.0.5", "update_url": ")" + base_ +
+                            R"(/version.json", "needUpdate": true})";
     WriteFile(resourcesPath(), "Cfg/AppCfg.json", cfg);
     WriteFile(resourcesPath(), "Cfg/AppCfg_debug.json", cfg);
     // The packed zip: big enough, and not compressible, for its copy in 16-byte chunks to last.
-    WriteGame();
+    WriteArchive();
     const std::string pkg = ReadFile(game_ + "/scripts/scripts.pkg");
-    const std::string manifest = ReadFile(game_ + "/res/res.mainfest");
+    // A manifest of 2,500 bundles: its read spans frames (it takes a thousand entries a frame).
+    KivUtils::ByteArray m;
+    m.WriteInt(2500);
+    for (int i = 0; i < 2500; ++i)
+      m.WriteUTF(R"({"name": "b)" + std::to_string(i) + R"(.bundle", "Dependencies": []})");
+    const std::string manifest(m.View().begin(), m.View().end());
     fs::remove_all(game_);
-    filestest::MakeZip(streamingPath() + "/res.zip",
-                       {{"scripts/scripts.pkg", pkg},
-                        {"scripts/main.lua", kBaseMain},
-                        {"scripts/Lua/base.lua", ""},
-                        {"res/res.mainfest", manifest},
-                        {"res/demo.bundle", "bundle-v1"},
-                        {"res/noise.bin", Noise(4 << 20, 7)}});
+    filestest::MakeZip(streamingPath() + "/res.zip", {{"scripts/scripts.pkg", pkg},
+                                                      {"scripts/main.lua", kBaseMain},
+                                                      {"scripts/Lua/base.lua", ""},
+                                                      {"res/res.mainfest", manifest},
+                                                      {"res/demo.bundle", "bundle-v1"},
+                                                      {"res/noise.bin", Noise(4 << 20, 7)}});
     // Two patches: 1.0.5 -> 1.0.6 the main script (with a large entry, so its download lasts
     // at the trickle), 1.0.6 -> 1.0.8 a bundle.
     site_->Write("version.json", mjtest::PatchSite::VersionReply("1.0.0", "1.0.8", base_));
@@ -214,34 +217,28 @@ struct QuitStage {
   const char* name;
   std::function<void()> hold;  // before the launch
   std::function<bool()> reached;
+  bool worker = false;  // a worker thread runs when the quit comes
 };
 
 TEST_F(QuitStagesTest, AQuitInEveryStageIsPromptKeepsWhatIsStoredAndTheNextStartReachesMain) {
   using Stage = AppMain::BootStage;
-  // The game's own stages: the first frame boundary at or past the stage (a stage whose work
-  // ends within the frame it began in is over before a quit can come between frames).
-  auto at = [](Stage s) {
-    return [s] {
-      const AppMain* app = AppMain::Instance();
-      return app != nullptr && app->bootStage() >= s && app->bootStage() != Stage::Failed;
-    };
-  };
+  auto at = [](Stage s) { return [s] { return AppMain::Instance() && AppMain::Instance()->bootStage() == s; }; };
   auto none = [] {};
   const std::vector<QuitStage> stages = {
       {"splash", none, [] { return true; }},
       {"version check", [this] { Slow("version.json"); },
        [] { return KivLauncher::AppLauncher::Instance() != nullptr; }},
-      {"resource-zip install", [this] { copyChunk_ = 16; },
-       [] { return InternalResMgr::Current() != nullptr && InternalResMgr::Current()->unpacking(); }},
-      {"package download", [this] { Slow("patches/p1.zip"); },
-       [this] { return fs::exists(game_ + "/p1.zip.tmp"); }},
-      {"package unpack", [] { gHoldUnpack = true; }, [] { return gUnpackHeld.load(); }},
+      {"resource-zip install", [this] { copyChunk_ = 1; },
+       [] { return InternalResMgr::Current() != nullptr && InternalResMgr::Current()->unpacking(); }, true},
+      {"package download", [this] { Slow("patches/p1.zip"); }, [this] { return fs::exists(game_ + "/p1.zip.tmp"); }},
+      {"package unpack", [] { gHoldUnpack = true; }, [] { return gUnpackHeld.load(); }, true},
       {"bundle manifest", none, at(Stage::Manifest)},
       {"configuration tables", none, at(Stage::Config)},
       {"script start", [] { gQuitInMain = true; }, [] { return engine::Application::quitRequested(); }},
       {"main", none, at(Stage::LuaRunning)},
   };
   const std::string p1 = site_->Read("patches/p1.zip");
+  const uint64_t zipSize = fs::file_size(streamingPath() + "/res.zip");
   for (const QuitStage& s : stages) {
     SCOPED_TRACE(s.name);
     s.hold();
@@ -257,6 +254,11 @@ TEST_F(QuitStagesTest, AQuitInEveryStageIsPromptKeepsWhatIsStoredAndTheNextStart
       EXPECT_LT(fs::file_size(game_ + "/p1.zip.tmp", ec), p1.size());
     }
 
+    if (s.worker) EXPECT_GT(ThreadCount(), threadsBefore_) << "no worker to stop";
+    // The install is far from its end (half the zip still to copy, byte by byte, then the
+    // unpack): a quit that let it run on would find it complete.
+    const InternalResMgr* install = InternalResMgr::Current();
+    const bool installInHand = install != nullptr && install->bytesCopied() < zipSize / 2;
     // The quit runs in the call, no frame stepped for it: then no worker thread is left, and the
     // held unpack was let go by the stop flag.
     Quit();
@@ -265,6 +267,10 @@ TEST_F(QuitStagesTest, AQuitInEveryStageIsPromptKeepsWhatIsStoredAndTheNextStart
       EXPECT_TRUE(gReleasedByStop.load());
     }
     EXPECT_FALSE(fs::exists(game_ + "/res.zip")) << "the copied zip stays behind";
+    if (installInHand) {
+      EXPECT_FALSE(fs::exists(game_ + "/scripts/scripts.pkg")) << "the install ran on after the quit";
+      EXPECT_FALSE(fs::exists(game_ + "/res/noise.bin")) << "the install ran on after the quit";
+    }
 
     // Nothing stored is half-written, and the versions never run ahead of the files.
     const std::string version = ResVersion();
