@@ -114,7 +114,7 @@ class QuitStagesTest : public BootFixture {
                             R"(/version.json", "needUpdate": true})";
     WriteFile(resourcesPath(), "Cfg/AppCfg.json", cfg);
     WriteFile(resourcesPath(), "Cfg/AppCfg_debug.json", cfg);
-    // The packed zip: big enough, and not compressible, for its copy in 16-byte chunks to last.
+    // The packed zip: big enough, and not compressible, for its copy byte by byte to last.
     WriteArchive();
     const std::string pkg = ReadFile(game_ + "/scripts/scripts.pkg");
     // A manifest of 2,500 bundles: its read spans frames (it takes a thousand entries a frame).
@@ -217,60 +217,69 @@ struct QuitStage {
   const char* name;
   std::function<void()> hold;  // before the launch
   std::function<bool()> reached;
-  bool worker = false;  // a worker thread runs when the quit comes
+  bool worker = false;                  // a worker thread runs when the quit comes
+  std::function<void()> underWay = {};  // checks, just before the quit, that the stage is in hand
+  std::function<void()> afterQuit = {};
 };
 
 TEST_F(QuitStagesTest, AQuitInEveryStageIsPromptKeepsWhatIsStoredAndTheNextStartReachesMain) {
   using Stage = AppMain::BootStage;
   auto at = [](Stage s) { return [s] { return AppMain::Instance() && AppMain::Instance()->bootStage() == s; }; };
   auto none = [] {};
+  const std::string p1 = site_->Read("patches/p1.zip");
+  const uint64_t zipSize = fs::file_size(streamingPath() + "/res.zip");
+  bool installInHand = false;
   const std::vector<QuitStage> stages = {
       {"splash", none, [] { return true; }},
       {"version check", [this] { Slow("version.json"); },
-       [] { return KivLauncher::AppLauncher::Instance() != nullptr; }},
+       [] { return KivLauncher::AppLauncher::Instance() != nullptr; }, false,
+       [this] {
+         // The request is out and its reply still coming: no package was asked for.
+         for (int i = 0; i < 3; ++i) Frame();
+         EXPECT_FALSE(fs::exists(game_ + "/p1.zip.tmp"));
+       }},
       {"resource-zip install", [this] { copyChunk_ = 1; },
-       [] { return InternalResMgr::Current() != nullptr && InternalResMgr::Current()->unpacking(); }, true},
-      {"package download", [this] { Slow("patches/p1.zip"); }, [this] { return fs::exists(game_ + "/p1.zip.tmp"); }},
-      {"package unpack", [] { gHoldUnpack = true; }, [] { return gUnpackHeld.load(); }, true},
+       [] { return InternalResMgr::Current() != nullptr && InternalResMgr::Current()->unpacking(); }, true,
+       [&] {
+         // Half the zip still to copy, byte by byte, then the unpack: a quit that let the
+         // install run on would find it complete.
+         installInHand = InternalResMgr::Current()->bytesCopied() < zipSize / 2;
+       },
+       [&] {
+         if (!installInHand) return;
+         EXPECT_FALSE(fs::exists(game_ + "/scripts/scripts.pkg")) << "the install ran on after the quit";
+         EXPECT_FALSE(fs::exists(game_ + "/res/noise.bin")) << "the install ran on after the quit";
+       }},
+      {"package download", [this] { Slow("patches/p1.zip"); }, [this] { return fs::exists(game_ + "/p1.zip.tmp"); },
+       false,
+       [&] {
+         std::error_code ec;
+         EXPECT_LT(fs::file_size(game_ + "/p1.zip.tmp", ec), p1.size());
+       }},
+      {"package unpack",
+       [] { gHoldUnpack = true; },
+       [] { return gUnpackHeld.load(); },
+       true,
+       {},
+       [] { EXPECT_TRUE(gReleasedByStop.load()) << "the unpack was not stopped by the quit"; }},
       {"bundle manifest", none, at(Stage::Manifest)},
       {"configuration tables", none, at(Stage::Config)},
       {"script start", [] { gQuitInMain = true; }, [] { return engine::Application::quitRequested(); }},
       {"main", none, at(Stage::LuaRunning)},
   };
-  const std::string p1 = site_->Read("patches/p1.zip");
-  const uint64_t zipSize = fs::file_size(streamingPath() + "/res.zip");
   for (const QuitStage& s : stages) {
     SCOPED_TRACE(s.name);
     s.hold();
     Launch();
     ASSERT_TRUE(Until([&] { return s.reached(); })) << "stage not reached";
-    // The stages the road spreads over frames are still under way when the quit comes.
-    if (std::string(s.name) == "version check") {
-      for (int i = 0; i < 3; ++i) Frame();
-      EXPECT_FALSE(fs::exists(game_ + "/p1.zip.tmp"));
-    }
-    if (std::string(s.name) == "package download") {
-      std::error_code ec;
-      EXPECT_LT(fs::file_size(game_ + "/p1.zip.tmp", ec), p1.size());
-    }
-
+    if (s.underWay) s.underWay();
     if (s.worker) EXPECT_GT(ThreadCount(), threadsBefore_) << "no worker to stop";
-    // The install is far from its end (half the zip still to copy, byte by byte, then the
-    // unpack): a quit that let it run on would find it complete.
-    const InternalResMgr* install = InternalResMgr::Current();
-    const bool installInHand = install != nullptr && install->bytesCopied() < zipSize / 2;
-    // The quit runs in the call, no frame stepped for it: then no worker thread is left, and the
-    // held unpack was let go by the stop flag.
+
+    // The quit runs in the call, no frame stepped for it: then no worker thread is left.
     Quit();
     EXPECT_LE(ThreadCount(), threadsBefore_) << "a worker outlived the quit";
-    if (std::string(s.name) == "package unpack") {
-      EXPECT_TRUE(gReleasedByStop.load());
-    }
     EXPECT_FALSE(fs::exists(game_ + "/res.zip")) << "the copied zip stays behind";
-    if (installInHand) {
-      EXPECT_FALSE(fs::exists(game_ + "/scripts/scripts.pkg")) << "the install ran on after the quit";
-      EXPECT_FALSE(fs::exists(game_ + "/res/noise.bin")) << "the install ran on after the quit";
-    }
+    if (s.afterQuit) s.afterQuit();
 
     // Nothing stored is half-written, and the versions never run ahead of the files.
     const std::string version = ResVersion();
