@@ -433,6 +433,7 @@ TEST_F(AnimatorTest, LegacyReceiversMayStopRestartOrDestroyTheAnimation) {
     r.anim->Advance(0.6f);
     EXPECT_EQ(r.log->events.size(), 1u);
     EXPECT_FALSE(r.anim->isPlaying());
+    Object::DestroyImmediate(r.go);  // its receiver holds this block's locals
   }
   {
     // Restarted at the middle event: the restart holds, at the clip's start.
@@ -449,6 +450,7 @@ TEST_F(AnimatorTest, LegacyReceiversMayStopRestartOrDestroyTheAnimation) {
     EXPECT_EQ(r.log->order, (std::vector<std::string>{"onRoll", "onValue"}));
     EXPECT_TRUE(r.anim->IsPlaying("open")) << "the step that reached the end does not stop the restart";
     EXPECT_FLOAT_EQ(r.anim->time(), 0.0f);
+    Object::DestroyImmediate(r.go);  // its receiver holds this block's locals
   }
   {
     // Switched to the other clip: the rest of the old clip's events do not fire.
@@ -460,6 +462,7 @@ TEST_F(AnimatorTest, LegacyReceiversMayStopRestartOrDestroyTheAnimation) {
     r.anim->Advance(0.6f);
     EXPECT_EQ(r.log->events.size(), 1u);
     EXPECT_TRUE(r.anim->IsPlaying("spin"));
+    Object::DestroyImmediate(r.go);  // its receiver holds this block's locals
   }
   {
     // The clip replaced under its name by its receiver: the step finishes on the clip it began.
@@ -470,6 +473,7 @@ TEST_F(AnimatorTest, LegacyReceiversMayStopRestartOrDestroyTheAnimation) {
     r.anim->Play("open");
     EXPECT_NO_THROW(r.anim->Advance(0.6f));
     EXPECT_EQ(r.log->events.size(), 3u);
+    Object::DestroyImmediate(r.go);  // its receiver holds this block's locals
   }
   {
     // Destroyed by its receiver: nothing more, and the frame's step carries on.
