@@ -81,6 +81,9 @@ class Component : public Object {
   // The registered type name (ENGINE_COMPONENT), else the class name without namespaces.
   const std::string& typeName() const;
   const ComponentType* componentType() const { return type_; }
+  // Its type when the component is exactly of it (not of a class derived from it), else null:
+  // lookups by type may then trust what the type has learned (ComponentRegistry.h).
+  const ComponentType* exactType() const { return exactType_ ? type_ : nullptr; }
 
   // Field state for prefabs and scenes; empty by default.
   virtual void OnSerialize(FieldWriter& /*out*/) const {}
@@ -99,8 +102,10 @@ class Component : public Object {
   friend class GameObject;
   friend class World;
   friend class Transform;
+  void BindType(const ComponentType* type);
   GameObject* gameObject_ = nullptr;
   const ComponentType* type_ = nullptr;
+  bool exactType_ = false;
   std::vector<std::pair<std::string, MessageHandler>> messages_;
 };
 
