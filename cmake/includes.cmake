@@ -3,6 +3,20 @@
 # program under apps/ and every test folder, the folders it may include; the structure.includes
 # test (cmake/check_includes.cmake) reads every source against them.
 
+# What `target` links directly (an interface library: what it hands on).
+function(mj_direct_links out target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(deps ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(deps ${target} LINK_LIBRARIES)
+  endif()
+  if(NOT deps)
+    set(deps)
+  endif()
+  set(${out} ${deps} PARENT_SCOPE)
+endfunction()
+
 # The framework folders that `target` links, itself included, following links between folder
 # targets only.
 function(mj_linked_folders out target)
@@ -19,15 +33,7 @@ function(mj_linked_folders out target)
       continue()
     endif()
     list(APPEND seen ${t})
-    get_target_property(type ${t} TYPE)
-    if(type STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(deps ${t} INTERFACE_LINK_LIBRARIES)
-    else()
-      get_target_property(deps ${t} LINK_LIBRARIES)
-    endif()
-    if(NOT deps)
-      continue()
-    endif()
+    mj_direct_links(deps ${t})
     foreach(d IN LISTS deps)
       # mj_framework is every folder's library (mj_link_framework).
       if((d IN_LIST folder_targets OR d STREQUAL "mj_framework") AND TARGET ${d})
@@ -74,4 +80,24 @@ function(mj_include_rules file)
   endforeach()
   list(JOIN lines "\n" text)
   file(WRITE ${file} "${text}\n")
+endfunction()
+
+# MJ_FOLDERS is the layering as it reads: every folder stands after each folder its target
+# links. Fails the configuration when a folder's link points up the list.
+function(mj_check_folder_order)
+  set(later ${MJ_FOLDERS})
+  foreach(folder IN LISTS MJ_FOLDERS)
+    list(POP_FRONT later)
+    mj_target_name(lib ${folder})
+    if(NOT TARGET ${lib})
+      continue()
+    endif()
+    mj_direct_links(deps ${lib})
+    foreach(other IN LISTS later)
+      mj_target_name(olib ${other})
+      if(olib IN_LIST deps)
+        message(FATAL_ERROR "MJ_FOLDERS lists ${folder} before ${other}, which it links")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()

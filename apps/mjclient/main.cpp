@@ -43,6 +43,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -52,7 +53,7 @@
 #include "app/AppSplash.h"
 #include "app/FrameworkReset.h"
 #include "app/MurGameLaucher.h"
-#include "assets/MurUIPluginFactory.h"
+#include "app/MurUIPluginFactory.h"
 #include "core/AppPath.h"
 #include "core/GameConst.h"
 #include "core/LuaSvr.h"
@@ -171,16 +172,20 @@ const char* StageName(AppMain::BootStage s) {
   return "?";
 }
 
-}  // namespace
-
-int RunClient(int argc, char** argv) {
+// What the command line asks for.
+struct Options {
   std::string folder, dataDir, streamingDir, inputScript, screenshot;
-  long long frames = -1;
+  long long frames = -1;  // below 0: the real clock until the game quits
   bool launcher = false;
+};
+
+// Reads the command line into `o`. An exit status when the run ends here: 0 after the usage
+// was asked for, 2 for bad arguments.
+std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--launcher") {
-      launcher = true;
+      o.launcher = true;
     } else if (arg == "--frames" || arg == "--data" || arg == "--streaming" || arg == "--input" ||
                arg == "--screenshot") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
@@ -189,17 +194,17 @@ int RunClient(int argc, char** argv) {
       }
       std::string value = argv[++i];
       if (arg == "--screenshot") {
-        screenshot = value;
+        o.screenshot = value;
       } else if (arg == "--data") {
-        dataDir = value;
+        o.dataDir = value;
       } else if (arg == "--input") {
-        inputScript = value;
+        o.inputScript = value;
       } else if (arg == "--streaming") {
-        streamingDir = value;
+        o.streamingDir = value;
       } else {
         char* end = nullptr;
-        frames = std::strtoll(value.c_str(), &end, 10);
-        if (end == value.c_str() || *end != '\0' || frames < 0) {
+        o.frames = std::strtoll(value.c_str(), &end, 10);
+        if (end == value.c_str() || *end != '\0' || o.frames < 0) {
           std::fprintf(stderr, "mjclient: --frames needs a number >= 0, not '%s'\n", value.c_str());
           return 2;
         }
@@ -207,27 +212,40 @@ int RunClient(int argc, char** argv) {
     } else if (arg == "-h" || arg == "--help") {
       Usage();
       return 0;
-    } else if (folder.empty()) {
-      folder = arg;
+    } else if (o.folder.empty()) {
+      o.folder = arg;
     } else {
       Usage();
       return 2;
     }
   }
-  if (folder.empty()) {
+  if (o.folder.empty()) {
     Usage();
     return 2;
   }
+  return std::nullopt;
+}
+
+// The run's folders: the game folder and the writable data.
+struct Folders {
+  fs::path root;
+  fs::path data;
+  bool tempData = false;  // a temporary data folder for this run only
+};
+
+// Checks the game folder and makes the data folder with its "data" and "persistent" parts (a
+// temporary one without --data, removed however the run ends). An exit status when the run
+// ends here.
+std::optional<int> PrepareFolders(const Options& o, Folders& f) {
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    std::fprintf(stderr, "mjclient: '%s' is not a folder\n", folder.c_str());
+  if (!fs::is_directory(o.folder, ec)) {
+    std::fprintf(stderr, "mjclient: '%s' is not a folder\n", o.folder.c_str());
     return 2;
   }
-  fs::path root = fs::absolute(folder, ec).lexically_normal();
-  if (!root.empty() && !root.has_filename()) root = root.parent_path();
+  f.root = fs::absolute(o.folder, ec).lexically_normal();
+  if (!f.root.empty() && !f.root.has_filename()) f.root = f.root.parent_path();
 
-  // The writable data: the given folder, or a temporary one for this run only.
-  bool tempData = false;
+  std::string dataDir = o.dataDir;
   if (dataDir.empty()) {
     std::string tmpl = (fs::temp_directory_path() / "mjclient-data-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) {
@@ -235,7 +253,7 @@ int RunClient(int argc, char** argv) {
       return 1;
     }
     dataDir = tmpl;
-    tempData = true;
+    f.tempData = true;
     gTempData = fs::absolute(dataDir, ec).lexically_normal().string();
     std::atexit(&RemoveTempData);
     std::set_terminate([] {
@@ -243,50 +261,79 @@ int RunClient(int argc, char** argv) {
       std::abort();
     });
   }
-  const fs::path data = fs::absolute(dataDir, ec).lexically_normal();
-  fs::create_directories(data / "data", ec);
-  fs::create_directories(data / "persistent", ec);
+  f.data = fs::absolute(dataDir, ec).lexically_normal();
+  fs::create_directories(f.data / "data", ec);
+  fs::create_directories(f.data / "persistent", ec);
+  return std::nullopt;
+}
 
+// What the run saw, for the report.
+struct RunRecord {
+  bool virtualClock = false;
+  int64_t ran = 0;             // the game's frames
+  int64_t launcherFrames = 0;  // frames on the launcher's road
+  std::vector<std::string> launcherTips;
+  std::vector<std::string> errors;
+  std::shared_ptr<BootRecorder> recorder = std::make_shared<BootRecorder>();
+  // The last frame's state of start-up and of the loading screen.
+  AppMain::BootStage stage = AppMain::BootStage::Created;
+  float bar = 0.0f;
+  std::string percent, tip;
+  bool shown = false;
+  // Start-up's steps with the frame each was reached in.
+  std::vector<std::pair<int64_t, AppMain::BootStage>> steps;
+  bool shotSaved = false;
+  int32_t objects = 0;
+  std::string scriptPath, reached;
+};
+
+// Boots the player on the run's clock with its folders, scripted input and log capture. An exit
+// status when the run ends here (an input file that does not read).
+std::optional<int> StartPlayer(const Options& o, const Folders& f, RunRecord& r) {
   using namespace engine;
-  const bool virtualClock = frames >= 0;
-  Player::Boot(virtualClock ? ClockMode::Virtual : ClockMode::Real);
+  std::error_code ec;
+  r.virtualClock = o.frames >= 0;
+  Player::Boot(r.virtualClock ? ClockMode::Virtual : ClockMode::Real);
   // The Java classes the phone build carries (the app's own, the location SDK's).
   sdk::InstallPhoneStandIns();
-  if (!inputScript.empty()) {
+  if (!o.inputScript.empty()) {
     std::string error;
-    if (!InputSimulator::LoadScript(inputScript, error)) {
+    if (!InputSimulator::LoadScript(o.inputScript, error)) {
       std::fprintf(stderr, "mjclient: %s\n", error.c_str());
-      if (tempData) RemoveTempData();
+      if (f.tempData) RemoveTempData();
       return 2;
     }
   }
   // On the desktop the app's folders sit beside its data folder.
-  Application::SetDataPath((data / "data").string());
-  Application::SetPersistentDataPath((data / "persistent").string());
-  const fs::path streaming = streamingDir.empty() ? root / "streaming" : fs::absolute(streamingDir, ec);
+  Application::SetDataPath((f.data / "data").string());
+  Application::SetPersistentDataPath((f.data / "persistent").string());
+  const fs::path streaming = o.streamingDir.empty() ? f.root / "streaming" : fs::absolute(o.streamingDir, ec);
   if (fs::is_directory(streaming, ec)) Application::SetStreamingAssetsPath(streaming.string());
-  if (fs::is_directory(root / "resources", ec)) Resources::SetRoot((root / "resources").string());
+  if (fs::is_directory(f.root / "resources", ec)) Resources::SetRoot((f.root / "resources").string());
 
   // The report on standard output is the run's record; the engine's own console echo stays
   // off. A live run shows the scripts' lines and the errors on standard error as they come.
   Debug::SetConsoleEcho(false);
-  gLive = !virtualClock;
-  std::vector<std::string> errors;
-  Debug::AddLogHandler([&](const std::string& message, const std::string&, LogType type) {
+  gLive = !r.virtualClock;
+  Debug::AddLogHandler([&errors = r.errors](const std::string& message, const std::string&, LogType type) {
     if (type != LogType::Error && type != LogType::Exception && type != LogType::Assert) return;
     if (gLive) std::fprintf(stderr, "%s: %s\n", LogTypeName(type), message.c_str());
     errors.push_back(message);
   });
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  return std::nullopt;
+}
 
-  auto recorder = std::make_shared<BootRecorder>();
-  InitGameLoadingHandler::SetListener(recorder);
+// Starts the game (at the splash scene with --launcher, else through the launcher's hand-over),
+// runs its frames, writes the screenshot, and quits: the quit notification, then every service
+// released the way the quit sequence takes them.
+void Run(const Options& o, RunRecord& r) {
+  using namespace engine;
+  InitGameLoadingHandler::SetListener(r.recorder);
   LuaSvr::AddBindings("mjclient", &RegisterClientBindings);
 
-  std::vector<std::string> launcherTips;
-  int64_t launcherFrames = 0;
-  if (launcher) {
+  if (o.launcher) {
     // The app's own road: the splash scene loads the launcher scene, whose launcher checks for
     // patches and hands over.
     SceneManager::AddSceneSource([](const std::string& name, Scene&) {
@@ -303,39 +350,31 @@ int RunClient(int argc, char** argv) {
     MurGameLaucher::Run(app, Ext::UI::MurUIPluginFactory::Instance(), ShareUtil::Plugin());
   }
 
-  AppMain::BootStage stage = AppMain::BootStage::Created;
-  float bar = 0.0f;
-  std::string percent, tip;
-  bool shown = false;
-  int64_t ran = 0;
-  // The last frame's state of start-up and of the loading screen, for the report.
-  // Start-up's steps with the frame each was reached in.
-  std::vector<std::pair<int64_t, AppMain::BootStage>> steps;
-  if (AppMain* m = AppMain::Instance()) steps.emplace_back(0, m->bootStage());
+  if (AppMain* m = AppMain::Instance()) r.steps.emplace_back(0, m->bootStage());
   int64_t frame = 0;
   const int32_t watch = Player::AddRenderHook([&] {
     ++frame;
     if (AppMain* m = AppMain::Instance()) {
-      stage = m->bootStage();
-      if (steps.empty() || steps.back().second != stage) steps.emplace_back(frame, stage);
+      r.stage = m->bootStage();
+      if (r.steps.empty() || r.steps.back().second != r.stage) r.steps.emplace_back(frame, r.stage);
     }
     if (auto* screen = KivLauncher::Loading::LoadingAgent::Instance()) {
       const std::string& t = screen->UI().warningShown() ? screen->UI().warningTips() : screen->UI().text();
-      if (!t.empty() && (launcherTips.empty() || launcherTips.back() != t)) launcherTips.push_back(t);
+      if (!t.empty() && (r.launcherTips.empty() || r.launcherTips.back() != t)) r.launcherTips.push_back(t);
     }
     if (LoadingAgent* agent = LoadingAgent::Instance()) {
-      bar = agent->UI().fill();
-      percent = agent->UI().percentText();
-      tip = agent->UI().text();
-      shown = agent->UI().IsActive();
+      r.bar = agent->UI().fill();
+      r.percent = agent->UI().percentText();
+      r.tip = agent->UI().text();
+      r.shown = agent->UI().IsActive();
     }
   });
-  if (!screenshot.empty()) engine::ui::ScreenRenderer::enabled(true);
+  if (!o.screenshot.empty()) engine::ui::ScreenRenderer::enabled(true);
   const auto roadStart = std::chrono::steady_clock::now();
-  if (virtualClock) {
+  if (r.virtualClock) {
     // Frame by frame, so that a background unpack of the first-run install counts as done
     // within the frame it started in: a run then takes the same frames every time.
-    while (ran < frames && !Application::quitRequested()) {
+    while (r.ran < o.frames && !Application::quitRequested()) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
       while (InternalResMgr* install = InternalResMgr::Current()) {
         if (!install->unpacking() || std::chrono::steady_clock::now() > deadline) break;
@@ -346,7 +385,7 @@ int RunClient(int argc, char** argv) {
       if (road != nullptr && !road->finished()) {
         // A road that never ends (a warning no one confirms) is given up after a while of real
         // time: its frames wait for the network, so their number says nothing of how long it took.
-        ++launcherFrames;
+        ++r.launcherFrames;
         if (std::chrono::steady_clock::now() - roadStart > kLauncherRoadLimit) {
           Debug::LogError("mjclient: the launcher did not hand over within " +
                           std::to_string(kLauncherRoadLimit.count()) + " s");
@@ -357,77 +396,96 @@ int RunClient(int argc, char** argv) {
         continue;
       }
       Player::Step();
-      ++ran;
+      ++r.ran;
     }
   } else {
-    ran = Player::Run(frames);
+    r.ran = Player::Run(o.frames);
   }
   Player::RemoveRenderHook(watch);
-  bool shotSaved = false;
-  if (!screenshot.empty()) {
+  if (!o.screenshot.empty()) {
     // A run of no frames has drawn nothing yet: draw the screen as it stands.
     if (engine::ui::ScreenRenderer::framesDrawn() == 0) {
       engine::Canvas::ForceUpdateCanvases();
       engine::ui::ScreenRenderer::Render();
     }
     std::string why;
-    shotSaved = engine::ui::ScreenRenderer::SavePNG(screenshot, &why);
-    if (!shotSaved) Debug::LogError("cannot write the screenshot " + screenshot + ": " + why);
+    r.shotSaved = engine::ui::ScreenRenderer::SavePNG(o.screenshot, &why);
+    if (!r.shotSaved) Debug::LogError("cannot write the screenshot " + o.screenshot + ": " + why);
   }
   // The quit notification (once, also when the run ended on a quit request).
   Player::RaiseQuit();
-  const int32_t objects = Player::objectCount();
-  const std::string scriptPath = AppPath::ScriptPath;
-  const std::string reached = KivLauncher::Setting::UpdateSetting::Version();
+  r.objects = Player::objectCount();
+  r.scriptPath = AppPath::ScriptPath;
+  r.reached = KivLauncher::Setting::UpdateSetting::Version();
   // Whatever start-up reached, every service goes the same way the quit sequence takes them.
   ReleaseFramework(FrameworkRelease::Reset);
+}
 
-  std::printf("mjclient: %s\n", root.string().c_str());
-  std::printf("  clock       %s\n", virtualClock ? "virtual" : "real");
-  std::printf("  frames      %lld at %d fps\n", static_cast<long long>(ran),
+// The run's record on standard output.
+void Report(const Options& o, const Folders& f, const RunRecord& r) {
+  using namespace engine;
+  std::printf("mjclient: %s\n", f.root.string().c_str());
+  std::printf("  clock       %s\n", r.virtualClock ? "virtual" : "real");
+  std::printf("  frames      %lld at %d fps\n", static_cast<long long>(r.ran),
               static_cast<int>(1.0 / Player::targetFrameDuration() + 0.5));
   std::printf("  game time   %.3f s (realtime since start-up %.3f s)\n", Time::timeAsDouble(),
               Time::realtimeSinceStartupAsDouble());
-  std::printf("  objects     %d\n", objects);
-  std::printf("  roots       data=%s streaming=%s resources=%s\n", tempData ? "temporary" : data.string().c_str(),
+  std::printf("  objects     %d\n", r.objects);
+  std::printf("  roots       data=%s streaming=%s resources=%s\n", f.tempData ? "temporary" : f.data.string().c_str(),
               Application::streamingAssetsPath().empty() ? "-" : "yes", Resources::root().empty() ? "-" : "yes");
-  std::printf("  scripts     %s\n", scriptPath.c_str());
-  if (launcher) {
-    std::printf("  launcher    %lld frames, versions %s\n", static_cast<long long>(launcherFrames), reached.c_str());
-    for (const std::string& t : launcherTips) std::printf("    %s\n", t.c_str());
+  std::printf("  scripts     %s\n", r.scriptPath.c_str());
+  if (o.launcher) {
+    std::printf("  launcher    %lld frames, versions %s\n", static_cast<long long>(r.launcherFrames),
+                r.reached.c_str());
+    for (const std::string& t : r.launcherTips) std::printf("    %s\n", t.c_str());
   }
-  std::printf("  boot stages %zu reports\n", recorder->reports.size());
+  const std::vector<BootRecorder::Report>& reports = r.recorder->reports;
+  std::printf("  boot stages %zu reports\n", reports.size());
   int32_t lastStage = -1;
-  for (const BootRecorder::Report& r : recorder->reports) {
+  for (const BootRecorder::Report& b : reports) {
     // One line per stage: its first and last report.
-    if (r.stage == lastStage) continue;
-    lastStage = r.stage;
-    const BootRecorder::Report* last = &r;
-    for (const BootRecorder::Report& s : recorder->reports)
-      if (s.stage == r.stage) last = &s;
+    if (b.stage == lastStage) continue;
+    lastStage = b.stage;
+    const BootRecorder::Report* last = &b;
+    for (const BootRecorder::Report& s : reports)
+      if (s.stage == b.stage) last = &s;
     int count = 0;
-    for (const BootRecorder::Report& s : recorder->reports) count += s.stage == r.stage ? 1 : 0;
-    std::printf("    stage %d   %d reports, to %.2f, bar %.2f\n", r.stage, count, last->progress, last->bar);
+    for (const BootRecorder::Report& s : reports) count += s.stage == b.stage ? 1 : 0;
+    std::printf("    stage %d   %d reports, to %.2f, bar %.2f\n", b.stage, count, last->progress, last->bar);
   }
-  std::printf("  start-up    %s\n", StageName(stage));
-  for (const auto& [at, s] : steps) std::printf("    frame %-4lld %s\n", static_cast<long long>(at), StageName(s));
-  std::printf("  loading     bar %.3f %s tip \"%s\" %s\n", bar, percent.c_str(), tip.c_str(),
-              shown ? "shown" : "hidden");
-  std::printf("  lua         %s\n", stage == AppMain::BootStage::LuaRunning ? "started" : "did not start");
+  std::printf("  start-up    %s\n", StageName(r.stage));
+  for (const auto& [at, s] : r.steps) std::printf("    frame %-4lld %s\n", static_cast<long long>(at), StageName(s));
+  std::printf("  loading     bar %.3f %s tip \"%s\" %s\n", r.bar, r.percent.c_str(), r.tip.c_str(),
+              r.shown ? "shown" : "hidden");
+  std::printf("  lua         %s\n", r.stage == AppMain::BootStage::LuaRunning ? "started" : "did not start");
   std::printf("  script output, %zu lines\n", gScriptLineCount);
   for (const std::string& line : gFirstLines) std::printf("    %s\n", line.c_str());
   if (const size_t dropped = gScriptLineCount - gFirstLines.size() - gLastLines.size(); dropped > 0)
     std::printf("    ... %zu lines not kept ...\n", dropped);
   for (const std::string& line : gLastLines) std::printf("    %s\n", line.c_str());
-  if (shotSaved) {
-    std::printf("  screenshot  %s (%dx%d)\n", screenshot.c_str(), engine::ui::ScreenRenderer::width(),
+  if (r.shotSaved) {
+    std::printf("  screenshot  %s (%dx%d)\n", o.screenshot.c_str(), engine::ui::ScreenRenderer::width(),
                 engine::ui::ScreenRenderer::height());
   }
-  std::printf("  errors      %zu\n", errors.size());
-  for (const std::string& e : errors) std::printf("    %s\n", e.c_str());
-  Player::Shutdown();
-  if (tempData) RemoveTempData();
-  return stage == AppMain::BootStage::LuaRunning && errors.empty() ? 0 : 1;
+  std::printf("  errors      %zu\n", r.errors.size());
+  for (const std::string& e : r.errors) std::printf("    %s\n", e.c_str());
+}
+
+}  // namespace
+
+int RunClient(int argc, char** argv) {
+  Options options;
+  if (auto rc = ParseOptions(argc, argv, options)) return *rc;
+  Folders folders;
+  if (auto rc = PrepareFolders(options, folders)) return *rc;
+  // The record outlives the player: the log handler that fills it goes with the player.
+  RunRecord record;
+  if (auto rc = StartPlayer(options, folders, record)) return *rc;
+  Run(options, record);
+  Report(options, folders, record);
+  engine::Player::Shutdown();
+  if (folders.tempData) RemoveTempData();
+  return record.stage == AppMain::BootStage::LuaRunning && record.errors.empty() ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

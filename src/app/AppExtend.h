@@ -1,3 +1,4 @@
+// Declares the facades AppNetExtend, AppPoolExtend, AudioExtend and EffectExtend.
 #pragma once
 // The scripts' net, pool, audio and effect facades: static members only, each forwarding to
 // one service. Operations on a piece id that the registry does not hold do nothing.

@@ -6,7 +6,6 @@
 
 #include "app/UIExtend.h"
 #include "core/GameTagLayers.h"
-#include "core/GameUtil.h"
 #include "core/LayerHelper.h"
 #include "foundation/StringHelper.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "world/GameUtil.h"
 #include "world/PlayerCameraWidget.h"
 
 namespace {

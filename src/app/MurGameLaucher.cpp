@@ -1,7 +1,7 @@
 #include "app/MurGameLaucher.h"
 
 #include "app/AppMain.h"
-#include "assets/MurUIPluginFactory.h"
+#include "app/MurUIPluginFactory.h"
 #include "launcher/AppLauncher.h"
 #include "platform/engine/Application.h"
 #include "services/SDKExtend.h"

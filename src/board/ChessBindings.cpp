@@ -11,7 +11,7 @@
 #include "board/ChessData.h"
 #include "board/ChessMgr.h"
 #include "board/MahDesk.h"
-#include "core/GameUtil.h"
+#include "world/GameUtil.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// Declares ChessEntity and the piece kinds on it: MahEntity (the tiles), MahDice and AudioEntity.
 #pragma once
 // ChessEntity: the piece kind that the tiles, the dice and the sound pieces share. When the
 // model arrives it gets a box collider sized from its model record (on the model object, so the

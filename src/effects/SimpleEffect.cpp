@@ -7,7 +7,6 @@
 
 #include "assets/AssetUtils.h"
 #include "assets/PoolMgr.h"
-#include "core/GameUtil.h"
 #include "core/LayerHelper.h"
 #include "core/TimerMgr.h"
 #include "effects/EffectCommon.h"
@@ -20,6 +19,7 @@
 #include "platform/engine/Transform.h"
 #include "world/AppAudioWidget.h"
 #include "world/CameraShakeWidget.h"
+#include "world/GameUtil.h"
 
 using engine::GameObject;
 using engine::Transform;

@@ -82,7 +82,12 @@ std::string YVoiceAgent::NewFileId() {
   return std::to_string(fileTime) + "_" + std::to_string(++fileCounter_);
 }
 
+// The voice file of `fileId` in `folder`; empty when there is no folder yet (the agent is not
+// initialised) or when the id could leave it (ids come from scripts: a name, never a path).
 std::string YVoiceAgent::FilePath(const std::string& folder, const std::string& fileId) {
+  if (folder.empty() || fileId.empty() || fileId == "." || fileId.find("..") != std::string::npos ||
+      fileId.find_first_of("/\\:") != std::string::npos || fileId.find('\0') != std::string::npos)
+    return {};
   return folder + "/" + fileId + ".amr";
 }
 
@@ -177,7 +182,14 @@ void YVoiceAgent::login(const std::string& nike, int64_t uid) {
 
 void YVoiceAgent::logout() { VoiceMessageSDK::Logout(); }
 
-void YVoiceAgent::recordStart() { VoiceMessageSDK::RecordStart(FilePath(m_recordpath, NewFileId()), 2, ""); }
+void YVoiceAgent::recordStart() {
+  const std::string path = FilePath(m_recordpath, NewFileId());
+  if (path.empty()) {
+    engine::Debug::LogError("YVoiceAgent recordStart: the voice agent is not initialised (call init first)");
+    return;
+  }
+  VoiceMessageSDK::RecordStart(path, 2, "");
+}
 
 void YVoiceAgent::stop() { VoiceMessageSDK::RecordStop(false, {}); }
 
@@ -201,19 +213,31 @@ void YVoiceAgent::endRecord(RecordHandle handle) {
 
 void YVoiceAgent::play(const std::string& url, int32_t pos) {
   const std::string id = NewFileId();
+  const std::string path = FilePath(m_downloadpath, id);
+  if (path.empty()) {
+    engine::Debug::LogError("YVoiceAgent play: the voice agent is not initialised (call init first)");
+    SendPlay(YVoiceAction::PlayEnd, pos);
+    SendPlay(YVoiceAction::PlayFailure, pos);
+    return;
+  }
   engine::Handle<YVoiceAgent> self(this);
-  VoiceMessageSDK::Play(url, FilePath(m_downloadpath, id), id,
-                        [self, pos](int32_t result, const std::string&, const std::string&) {
-                          if (Live(self) == nullptr) return;
-                          SendPlay(YVoiceAction::PlayEnd, pos);
-                          SendPlay(result == 0 ? YVoiceAction::PlaySuccess : YVoiceAction::PlayFailure, pos);
-                        });
+  VoiceMessageSDK::Play(url, path, id, [self, pos](int32_t result, const std::string&, const std::string&) {
+    if (Live(self) == nullptr) return;
+    SendPlay(YVoiceAction::PlayEnd, pos);
+    SendPlay(result == 0 ? YVoiceAction::PlaySuccess : YVoiceAction::PlayFailure, pos);
+  });
 }
 
 void YVoiceAgent::donwload(const std::string& url, int32_t pos, DownloadHandle handle) {
   const std::string id = NewFileId();
+  const std::string path = FilePath(m_downloadpath, id);
+  if (path.empty()) {
+    engine::Debug::LogError("YVoiceAgent donwload: the voice agent is not initialised (call init first)");
+    if (handle) handle(id, url, pos, false);
+    return;
+  }
   engine::Handle<YVoiceAgent> self(this);
-  VoiceMessageSDK::Download(url, FilePath(m_downloadpath, id), id,
+  VoiceMessageSDK::Download(url, path, id,
                             [self, handle, id, url, pos](int32_t result, const std::string&, const std::string&) {
                               if (Live(self) == nullptr || !handle) return;
                               handle(id, url, pos, result == 0);
@@ -221,12 +245,18 @@ void YVoiceAgent::donwload(const std::string& url, int32_t pos, DownloadHandle h
 }
 
 void YVoiceAgent::playFile(const std::string& fileid, const std::string& url, int32_t pos, PlayFileHandle handle) {
+  const std::string path = FilePath(m_downloadpath, fileid);
+  if (path.empty()) {
+    engine::Debug::LogError("YVoiceAgent playFile: no voice file \"" + fileid +
+                            "\" (not initialised, or not a file id)");
+    if (handle) handle(pos, false);
+    return;
+  }
   engine::Handle<YVoiceAgent> self(this);
-  VoiceMessageSDK::Play(url, FilePath(m_downloadpath, fileid), fileid,
-                        [self, handle, pos](int32_t result, const std::string&, const std::string&) {
-                          if (Live(self) == nullptr || !handle) return;
-                          handle(pos, result == 0);
-                        });
+  VoiceMessageSDK::Play(url, path, fileid, [self, handle, pos](int32_t result, const std::string&, const std::string&) {
+    if (Live(self) == nullptr || !handle) return;
+    handle(pos, result == 0);
+  });
 }
 
 void YVoiceAgent::stopPlayFile() { VoiceMessageSDK::StopPlay(); }

@@ -1,3 +1,4 @@
+// Declares InfiniteScroll and LimitScrollControl, the scripts' facade over it.
 #pragma once
 // The infinite list: a fixed number of equal-sized item copies (9 unless the scripts say
 // otherwise) laid out along one axis inside an engine scroll rectangle (the list's object is

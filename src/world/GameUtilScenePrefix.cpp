@@ -1,8 +1,8 @@
 // GameUtil's scene prefix: it reads the UI root's rectangle and the screen configuration's
 // applied size, so it is built with the screen configuration.
-#include "core/GameUtil.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/RectTransform.h"
+#include "world/GameUtil.h"
 #include "world/ScreenConfig.h"
 
 bool GameUtil::RefreshScenePrefix() {

@@ -4,12 +4,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/GameUtil.h"
 #include "core/MathHelper.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Mathf.h"
 #include "platform/engine/Time.h"
+#include "world/GameUtil.h"
 
 void MoveWidget::Awake() {
   m_Trans = transform();

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "core/GameUtil.h"
 #include "foundation/DebugTool.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Screen.h"
+#include "world/GameUtil.h"
 
 void ScreenConfig::initilize() {
   engine::Screen::orientation(engine::ScreenOrientation::Portrait);

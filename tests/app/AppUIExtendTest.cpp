@@ -10,7 +10,6 @@
 #include "app/AppBindings.h"
 #include "app/AppUIExtend.h"
 #include "app/UIExtend.h"
-#include "core/GameUtil.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Screen.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/UiTestSupport.h"
 #include "support/EngineLuaFixture.h"
 #include "ui/LuaBindings.h"
+#include "world/GameUtil.h"
 #include "world/PlayerCameraWidget.h"
 #include "world/ScreenConfig.h"
 

@@ -2,10 +2,7 @@
 // a long run keeps a bounded record of what the scripts printed, and a bad input token is cut
 // in the message.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,16 +20,7 @@ using Folder = filestest::TempDir;
 
 // Runs mjclient with `tmp` as its temporary folder; standard error joins the output.
 mjtest::ToolResult Client(const std::string& tmp, const std::string& args) {
-  const std::string cmd = "TMPDIR=" + tmp + " " + std::string(MJ_BIN_DIR) + "/apps/mjclient/mjclient " + args + " 2>&1";
-  mjtest::ToolResult r;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-  const int status = pclose(pipe);
-  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return mjtest::RunTool("mjclient", args, mjtest::ToolErr::Join, "TMPDIR=" + tmp);
 }
 
 int DataFolders(const std::string& tmp) {

@@ -1,8 +1,6 @@
 // Runs the built mjclient over game folders as a process and reads its report.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -273,16 +271,8 @@ TEST(Mjclient, ScriptsSeeTheScriptedInputFrameByFrame) {
 TEST(Mjclient, ABadInputScriptStopsTheRunWithItsLine) {
   TempFolder tmp;
   tmp.Write("input.txt", "wait=2\nkeydown=Escape\nkeydown=NotAKey\n");
-  const std::string cmd = std::string(MJ_BIN_DIR) + "/apps/mjclient/mjclient " + kDemo + " --frames 5 --input " +
-                          tmp.path() + "/input.txt 2>&1";
-  Result r;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-  int status = pclose(pipe);
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+  Result r = RunTool("mjclient", kDemo + " --frames 5 --input " + tmp.path() + "/input.txt", mjtest::ToolErr::Join);
+  EXPECT_EQ(r.rc, 2);
   EXPECT_NE(r.out.find("line 3: unknown key 'NotAKey'"), std::string::npos) << r.out;
 }
 

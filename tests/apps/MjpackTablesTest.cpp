@@ -1,10 +1,8 @@
 // Runs `mjpack tables` as a process, then loads what it wrote with ConfMgr; bad inputs fail
 // with a non-zero exit and leave the output folder as it was.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include "support/Fixtures.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -18,6 +16,7 @@
 #include "foundation/ByteArray.h"
 #include "support/FilesTestUtil.h"
 #include "support/PlayerFixture.h"
+#include "support/ToolRun.h"
 
 namespace fs = std::filesystem;
 using KivBundle::ModelConfig;
@@ -27,13 +26,9 @@ using KivUtils::ConfMgr;
 namespace {
 
 int RunMjpack(const std::string& args, std::string* err = nullptr) {
-  const std::string errFile =
-      (fs::temp_directory_path() / ("mjpack-tables-err-" + std::to_string(::getpid()))).string();
-  const std::string cmd = std::string(MJ_BIN_DIR) + "/apps/mjpack/mjpack " + args + " >/dev/null 2>" + errFile;
-  const int rc = std::system(cmd.c_str());
-  if (err) *err = filestest::Read(errFile);
-  fs::remove(errFile);
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  mjtest::ToolResult r = mjtest::RunTool("mjpack", args, mjtest::ToolErr::Keep);
+  if (err) *err = std::move(r.err);
+  return r.rc;
 }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
@@ -66,7 +61,7 @@ class MjpackTables : public PlayerFixture {
 TEST_F(MjpackTables, WritesTablesThatConfMgrLoads) {
   filestest::TempDir out;
   const std::string config = out / "config";
-  ASSERT_EQ(RunMjpack("tables " + Quote(std::string(MJ_FIXTURES) + "/tables") + " " + Quote(config)), 0);
+  ASSERT_EQ(RunMjpack("tables " + Quote(mjtest::FolderFixtures("apps") + "/tables") + " " + Quote(config)), 0);
   EXPECT_EQ(KeysOf(config + "/ModelConfig.txt"), (std::vector<std::string>{"mahjong_tile", "dice", "desk"}));
   EXPECT_EQ(KeysOf(config + "/ModelInfo.txt"), (std::vector<std::string>{"1001", "7", "2"})) << "in input order";
 

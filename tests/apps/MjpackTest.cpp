@@ -1,9 +1,7 @@
 // Runs the built mjpack tool as a process and checks what it writes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,16 +11,13 @@
 
 #include "foundation/ByteArray.h"
 #include "support/FilesTestUtil.h"
+#include "support/ToolRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int RunMjpack(const std::string& args) {
-  const std::string cmd = std::string(MJ_BIN_DIR) + "/apps/mjpack/mjpack " + args + " >/dev/null 2>&1";
-  int rc = std::system(cmd.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
+int RunMjpack(const std::string& args) { return mjtest::RunTool("mjpack", args).rc; }
 
 // Reads a script archive independently of the library: header, path table, unscrambled bodies.
 std::map<std::string, std::string> ReadArchive(const std::string& path) {
@@ -89,14 +84,6 @@ TEST(Mjpack, BadUsageFails) {
   EXPECT_FALSE(fs::exists(dir / "o.pkg"));
 }
 
-namespace {
-int RunMjpackLogged(const std::string& args, const std::string& log) {
-  const std::string cmd = std::string(MJ_BIN_DIR) + "/apps/mjpack/mjpack " + args + " >'" + log + "' 2>&1";
-  int rc = std::system(cmd.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-}  // namespace
-
 TEST(Mjpack, ArchiveSkipsLinksThatLeaveTheRootAndLinksThatLoop) {
   filestest::TempDir dir;
   filestest::Write(dir / "res/Lua/Main.lua", "print('main')");
@@ -110,14 +97,15 @@ TEST(Mjpack, ArchiveSkipsLinksThatLeaveTheRootAndLinksThatLoop) {
   fs::create_directory_symlink(dir / "res/Lua/sub", dir / "res/alias");     // inside, no loop
   fs::create_symlink(dir / "res/Lua/Main.lua", dir / "res/main_link.lua");  // a file inside
 
-  const std::string log = dir / "log.txt";
-  ASSERT_EQ(RunMjpackLogged("archive '" + (dir / "res") + "' '" + (dir / "out.pkg") + "'", log), 0);
+  const mjtest::ToolResult run =
+      mjtest::RunTool("mjpack", "archive '" + (dir / "res") + "' '" + (dir / "out.pkg") + "'", mjtest::ToolErr::Join);
+  ASSERT_EQ(run.rc, 0) << run.out;
   auto entries = ReadArchive(dir / "out.pkg");
   std::vector<std::string> names;
   for (const auto& [name, body] : entries) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"alias/a.lua", "lua/main.lua", "lua/sub/a.lua", "main_link.lua"}));
   EXPECT_EQ(entries["alias/a.lua"], "return 1");
-  const std::string out = filestest::Read(log);
+  const std::string& out = run.out;
   EXPECT_NE(out.find("skipped " + (dir / "res/Lua/sub/loop") + ": the link loops back to"), std::string::npos) << out;
   EXPECT_NE(out.find("skipped " + (dir / "res/Lua/up") + ": the link loops back to"), std::string::npos) << out;
   EXPECT_NE(out.find("skipped " + (dir / "res/ext") + ": the link leaves the root"), std::string::npos) << out;

@@ -132,7 +132,7 @@ TEST_F(AltasMapTest, ABuiltTemplateCarriesTheAtlasName) {
 }
 
 TEST_F(AltasMapTest, TheAtlasPoolLocksTheTextureBundleTheTemplateNames) {
-  const std::string fixtures = std::string(MJ_FIXTURES) + "/models";
+  const std::string fixtures = mjtest::FolderFixtures("assets");
   assettest::Pack(fixtures + "/atlas/icons", streamingPath() + "/atlas/icons");
   const std::string common = rootPath() + "/src/common";
   std::filesystem::create_directories(common);

@@ -24,6 +24,7 @@
 #include "platform/engine/Debug.h"
 #include "support/LoadingRecorder.h"
 #include "support/PlayerFixture.h"
+#include "support/PoolTestUtil.h"
 
 using KivBundle::ModelConfig;
 using KivBundle::ModelInfo;
@@ -31,18 +32,8 @@ using KivUtils::ConfMgr;
 
 namespace {
 
-using Rows = std::vector<std::pair<std::string, std::string>>;
-
-std::string TableBytes(int32_t count, const Rows& rows) {
-  KivUtils::ByteArray b;
-  b.WriteInt(count);
-  for (const auto& [key, json] : rows) {
-    b.WriteUTF(key);
-    b.WriteUTF(json);
-  }
-  return std::string(b.View().begin(), b.View().end());
-}
-std::string TableBytes(const Rows& rows) { return TableBytes(static_cast<int32_t>(rows.size()), rows); }
+using pooltest::TableBytes;
+using Rows = pooltest::TableRows;
 
 Rows ConfigRows(int n) {
   Rows rows;

@@ -13,7 +13,6 @@
 #include "assets/ConfMgr.h"
 #include "assets/ModelLoader.h"
 #include "core/AppPath.h"
-#include "foundation/ByteArray.h"
 #include "foundation/FileProxy.h"
 #include "platform/engine/Lifetime.h"
 #include "support/PoolTestUtil.h"
@@ -22,21 +21,7 @@ using namespace KivBundle;
 using KivUtils::ConfMgr;
 using pooltest::Recorder;
 
-namespace {
-
-using Rows = std::vector<std::pair<std::string, std::string>>;
-
-std::string TableBytes(const Rows& rows) {
-  KivUtils::ByteArray b;
-  b.WriteInt(static_cast<int32_t>(rows.size()));
-  for (const auto& [key, json] : rows) {
-    b.WriteUTF(key);
-    b.WriteUTF(json);
-  }
-  return std::string(b.View().begin(), b.View().end());
-}
-
-}  // namespace
+using pooltest::TableBytes;
 
 class ModelLoaderTest : public pooltest::PoolFixture {
  protected:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/engine/AudioClip.h"
@@ -11,6 +12,7 @@
 #include "platform/engine/Lifetime.h"
 #include "platform/engine/Prefab.h"
 #include "platform/engine/Texture.h"
+#include "support/FilesTestUtil.h"
 #include "support/PoolTestUtil.h"
 
 using namespace KivBundle;
@@ -38,19 +40,31 @@ class MapFactory : public KivUI::IUIPluginFactory {
 
 class PoolMgrTest : public pooltest::PoolFixture {
  protected:
-  void SetUp() override {
-    PoolFixture::SetUp();
-    for (const auto& b : assettest::FixtureBundles()) assettest::PackFixture(b, streamingPath());
-    // An atlas bundle whose template carries the map, and the atlas it names.
-    const std::string src = rootPath() + "/src";
-    WriteFile(src + "/icons", "Map.prefab", R"({"name":"Map"})");
-    WriteFile(src + "/icons", "__bundle__.json", R"({"main":"Map"})");
+  // The fixture bundles, an atlas bundle whose template carries the map, the atlas it names and
+  // their manifest, packed once for the whole program: every case reads the same bundles, and
+  // packing runs the tool eight times.
+  static void SetUpTestSuite() {
+    packed_ = std::make_unique<filestest::TempDir>();
+    const std::string streaming = packed_->path() + "/streaming";
+    for (const auto& b : assettest::FixtureBundles()) assettest::PackFixture(b, streaming);
+    const std::string src = packed_->path() + "/src";
+    filestest::Write(src + "/icons/Map.prefab", R"({"name":"Map"})");
+    filestest::Write(src + "/icons/__bundle__.json", R"({"main":"Map"})");
     std::filesystem::copy_file(assettest::kSources + "/textures/face/face.png", src + "/icons/icon.png");
-    assettest::Pack(src + "/icons", streamingPath() + "/atlas/icons");
+    assettest::Pack(src + "/icons", streaming + "/atlas/icons");
     std::filesystem::create_directories(src + "/common");
     std::filesystem::copy_file(assettest::kSources + "/textures/face/face.png", src + "/common/common.png");
-    assettest::Pack(src + "/common", streamingPath() + "/altas/common");
-    assettest::WriteManifest(streamingPath(), "res");
+    assettest::Pack(src + "/common", streaming + "/altas/common");
+    assettest::WriteManifest(streaming, "res");
+    packedOk_ = !::testing::Test::HasFailure();
+  }
+  static void TearDownTestSuite() { packed_.reset(); }
+
+  // Each case gets its own copy of the packed bundles.
+  void SetUp() override {
+    PoolFixture::SetUp();
+    ASSERT_TRUE(packedOk_) << "packing the bundles failed";
+    std::filesystem::copy(packed_->path() + "/streaming", streamingPath(), std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(res_);
     std::filesystem::copy_file(streamingPath() + "/res.mainfest", res_ + "/res.mainfest");
   }
@@ -72,6 +86,10 @@ class PoolMgrTest : public pooltest::PoolFixture {
                          PoolUseType use = PoolUseType::Model) {
     PoolMgr::CreatePool(id, std::move(cb), false, type, use, 10, 1);
   }
+
+ private:
+  static inline std::unique_ptr<filestest::TempDir> packed_;
+  static inline bool packedOk_ = false;
 };
 
 TEST_F(PoolMgrTest, TwoRequestsBeforeTheLoadShareItAndGetInstancesOfTheirOwn) {

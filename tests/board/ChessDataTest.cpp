@@ -15,12 +15,12 @@
 #include "board/ChessPool.h"
 #include "core/AppPath.h"
 #include "core/KivLoadingAgent.h"
-#include "foundation/ByteArray.h"
 #include "foundation/FileProxy.h"
 #include "foundation/KivJson.h"
 #include "platform/engine/Debug.h"
 #include "platform/lua/State.h"
 #include "support/PlayerFixture.h"
+#include "support/PoolTestUtil.h"
 
 using KivBundle::ModelInfo;
 using KivUtils::ConfMgr;
@@ -31,14 +31,12 @@ constexpr const char* kMissing = "模型配置(ModelInfo)不存在,ID";
 
 // A ModelInfo table file with one record per id; record i has model "m<i>" and scale i / 10.
 std::string InfoTable(const std::vector<int32_t>& ids) {
-  KivUtils::ByteArray b;
-  b.WriteInt(static_cast<int32_t>(ids.size()));
+  pooltest::TableRows rows;
   for (int32_t id : ids) {
-    b.WriteUTF(std::to_string(id));
-    b.WriteUTF(R"({"ID":)" + std::to_string(id) + R"(,"Model":"m)" + std::to_string(id) + R"(","Scale":)" +
-               std::to_string(id / 10.0) + "}");
+    rows.emplace_back(std::to_string(id), R"({"ID":)" + std::to_string(id) + R"(,"Model":"m)" + std::to_string(id) +
+                                              R"(","Scale":)" + std::to_string(id / 10.0) + "}");
   }
-  return std::string(b.View().begin(), b.View().end());
+  return pooltest::TableBytes(rows);
 }
 
 size_t ErrorsWith(const std::string& fragment) {

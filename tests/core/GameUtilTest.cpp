@@ -1,4 +1,4 @@
-// GameUtil: the depth-first child lookup on a small object tree, the colour texts, and the
+// GameUtilCore: the depth-first child lookup on a small object tree, the colour texts, and the
 // wall-clock milliseconds.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GameUtil.h"
+#include "core/GameUtilCore.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
@@ -67,23 +67,23 @@ TEST_F(GameUtilTest, FindsTheFirstMatchDepthFirst) {
       {e, "Root", nullptr},
   };
   for (const auto& k : cases) {
-    EXPECT_EQ(GameUtil::findChildsByName(k.from, k.name), k.expected)
+    EXPECT_EQ(GameUtilCore::findChildsByName(k.from, k.name), k.expected)
         << "from " << k.from->gameObject()->name() << ", name \"" << k.name << "\"";
   }
 }
 
 TEST_F(GameUtilTest, SearchesInactiveObjectsAndSkipsDestroyedOnes) {
   d->gameObject()->SetActive(false);
-  EXPECT_EQ(GameUtil::findChildsByName(root, "Target"), target);
+  EXPECT_EQ(GameUtilCore::findChildsByName(root, "Target"), target);
 
   engine::Object::DestroyImmediate(aBone->gameObject());
-  EXPECT_EQ(GameUtil::findChildsByName(root, "Bone"), rootBone);
+  EXPECT_EQ(GameUtilCore::findChildsByName(root, "Bone"), rootBone);
 
-  EXPECT_EQ(GameUtil::findChildsByName(nullptr, "Root"), nullptr);
+  EXPECT_EQ(GameUtilCore::findChildsByName(nullptr, "Root"), nullptr);
   engine::Transform* gone = e;
   engine::Object::DestroyImmediate(d->gameObject());
-  EXPECT_EQ(GameUtil::findChildsByName(gone, "Target"), nullptr);
-  EXPECT_EQ(GameUtil::findChildsByName(root, "Target"), nullptr);
+  EXPECT_EQ(GameUtilCore::findChildsByName(gone, "Target"), nullptr);
+  EXPECT_EQ(GameUtilCore::findChildsByName(root, "Target"), nullptr);
 }
 
 TEST(GameUtilColorTest, Color32FromText) {
@@ -96,13 +96,13 @@ TEST(GameUtilColorTest, Color32FromText) {
       {"0,0,0,0", {0, 0, 0, 0}},      {" 10 , 20,30 ,+40", {10, 20, 30, 40}},
       {"1,2,3,4,junk", {1, 2, 3, 4}},  // parts after the fourth are not read
   };
-  for (const auto& k : cases) EXPECT_EQ(GameUtil::StringToColor32(k.text), k.expected) << '"' << k.text << '"';
+  for (const auto& k : cases) EXPECT_EQ(GameUtilCore::StringToColor32(k.text), k.expected) << '"' << k.text << '"';
 }
 
 TEST(GameUtilColorTest, Color32RejectsBadText) {
   for (const char* text : {"1,2,3", "1,2,3,", ",,,", "256,0,0,0", "-1,0,0,0", "0,0,0,1000", "a,0,0,0", "1.5,0,0,0",
                            "0x10,0,0,0", "1;2;3;4"}) {
-    EXPECT_THROW(GameUtil::StringToColor32(text), std::invalid_argument) << '"' << text << '"';
+    EXPECT_THROW(GameUtilCore::StringToColor32(text), std::invalid_argument) << '"' << text << '"';
   }
 }
 
@@ -119,7 +119,7 @@ TEST(GameUtilColorTest, ColorFromText) {
       {"0,0,0,0,x", {0.0f, 0.0f, 0.0f, 0.0f}},
   };
   for (const auto& k : cases) {
-    const engine::Color got = GameUtil::StringToColor(k.text);
+    const engine::Color got = GameUtilCore::StringToColor(k.text);
     EXPECT_FLOAT_EQ(got.r, k.expected.r) << '"' << k.text << '"';
     EXPECT_FLOAT_EQ(got.g, k.expected.g) << '"' << k.text << '"';
     EXPECT_FLOAT_EQ(got.b, k.expected.b) << '"' << k.text << '"';
@@ -129,7 +129,7 @@ TEST(GameUtilColorTest, ColorFromText) {
 
 TEST(GameUtilColorTest, ColorRejectsBadText) {
   for (const char* text : {"1,1,1", "1,1,1,", "x,0,0,0", "0,0,,1", "0.5.5,0,0,1"}) {
-    EXPECT_THROW(GameUtil::StringToColor(text), std::invalid_argument) << '"' << text << '"';
+    EXPECT_THROW(GameUtilCore::StringToColor(text), std::invalid_argument) << '"' << text << '"';
   }
 }
 
@@ -138,9 +138,9 @@ TEST_F(GameUtilTest, CurrentTimeMillisIsTheUtcWallClock) {
   const int64_t utcMs = 1709280000250;
   const int64_t offsetMs = 8 * 3600 * 1000;
   engine::Clock::Instance().SetWallClock(utcMs + offsetMs, offsetMs);
-  EXPECT_EQ(GameUtil::CurrentTimeMillis(), utcMs);
+  EXPECT_EQ(GameUtilCore::CurrentTimeMillis(), utcMs);
   AdvanceSeconds(1.5);
-  EXPECT_EQ(GameUtil::CurrentTimeMillis(), utcMs + 1500);
+  EXPECT_EQ(GameUtilCore::CurrentTimeMillis(), utcMs + 1500);
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ TEST_F(GameUtilSetChild, ResetsThePlacementAndCopiesTheParentsLayerOntoTheChildO
   child->transform()->position(engine::Vector3(7, 7, 7));
   child->transform()->localScale(engine::Vector3(2, 2, 2));
   child->transform()->eulerAngles(engine::Vector3(0, 30, 0));
-  EXPECT_EQ(GameUtil::SetChild(parent, child), child);
+  EXPECT_EQ(GameUtilCore::SetChild(parent, child), child);
   EXPECT_EQ(child->transform()->parent(), parent->transform());
   EXPECT_EQ(child->transform()->localPosition(), engine::Vector3::zero());
   EXPECT_EQ(child->transform()->localScale(), engine::Vector3::one());
@@ -168,9 +168,9 @@ TEST_F(GameUtilSetChild, ResetsThePlacementAndCopiesTheParentsLayerOntoTheChildO
   EXPECT_EQ(grandchild->layer(), 0);
   // Missing either: nothing.
   auto* loose = engine::GameObject::Create("loose");
-  EXPECT_EQ(GameUtil::SetChild(nullptr, loose), loose);
+  EXPECT_EQ(GameUtilCore::SetChild(nullptr, loose), loose);
   EXPECT_EQ(loose->transform()->parent(), nullptr);
-  EXPECT_EQ(GameUtil::SetChild(parent, nullptr), nullptr);
+  EXPECT_EQ(GameUtilCore::SetChild(parent, nullptr), nullptr);
 }
 
 }  // namespace

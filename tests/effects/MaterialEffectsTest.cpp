@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "core/GameUtil.h"
 #include "core/LayerHelper.h"
 #include "effects/MaterialEffects.h"
 #include "effects/RenderCacheHelper.h"
@@ -18,6 +17,7 @@
 #include "platform/engine/Renderer.h"
 #include "platform/engine/ResourcesAssets.h"
 #include "support/PlayerFixture.h"
+#include "world/GameUtil.h"
 
 using engine::Color;
 using engine::GameObject;

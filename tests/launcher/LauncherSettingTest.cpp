@@ -1,5 +1,5 @@
 // The launcher's launch, update and platform settings over the built-in resources of
-// tests/fixtures/launcher/resources, on every platform branch.
+// tests/launcher/fixtures/resources, on every platform branch.
 #include <gtest/gtest.h>
 #include "support/Fixtures.h"
 
@@ -27,7 +27,7 @@ class LauncherSettingTest : public PlayerFixture {
  protected:
   void SetUp() override {
     PlayerFixture::SetUp();
-    fs::copy(std::string(MJ_FIXTURES) + "/launcher/resources", resourcesPath(), fs::copy_options::recursive);
+    fs::copy(mjtest::FolderFixtures("launcher") + "/resources", resourcesPath(), fs::copy_options::recursive);
     Forget();
   }
   void TearDown() override {

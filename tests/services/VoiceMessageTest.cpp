@@ -249,3 +249,31 @@ TEST_F(VoiceMessageTest, FilesRecordedInOneRunAreGoneAfterTheNextStart) {
   EXPECT_FALSE(fs::exists(recorded));
   EXPECT_TRUE(fs::is_directory(Voice("record")));
 }
+
+// Before init there is no voice folder: nothing is recorded or fetched (a file named from an
+// empty folder would land in the file system's root), and each handler hears of the failure.
+TEST_F(VoiceMessageTest, BeforeInitNothingIsRecordedOrFetched) {
+  Lua(R"(
+    got = {}
+    YVoiceExtend.recordStart()
+    YVoiceExtend.donwload('https://voice.sim/m/1', 3, function(id, url, pos, ok) got[#got + 1] = pos .. "|" .. tostring(ok) end)
+    YVoiceExtend.playFile('1_1', 'https://voice.sim/m/1', 4, function(pos, ok) got[#got + 1] = pos .. "|" .. tostring(ok) end)
+  )");
+  StepFrames(1);
+  EXPECT_FALSE(VoiceMessageSDK::Control::recording());
+  EXPECT_TRUE(SdkCalls("record:").empty());
+  EXPECT_EQ(state->Get<std::vector<std::string>>("got"), (std::vector<std::string>{"3|false", "4|false"}));
+  EXPECT_TRUE(engine::Debug::RecentContains("not initialised", engine::LogType::Error));
+}
+
+// A file id is a name inside the download folder; one that would leave it plays nothing.
+TEST_F(VoiceMessageTest, PlayFileRefusesIdsThatLeaveTheVoiceFolder) {
+  YVoiceExtend::init();
+  WriteFile(Voice(""), "secret.amr", "#!AMR\n");
+  for (const char* id : {"../secret", "..", "a/b", "a\\b", "", "c:x"}) {
+    Lua(std::string("ok = nil; YVoiceExtend.playFile([[") + id + "]], '', 1, function(pos, r) ok = r end)");
+    StepFrames(1);
+    EXPECT_FALSE(state->Get<bool>("ok")) << id;
+    EXPECT_FALSE(VoiceMessageSDK::Control::playing()) << id;
+  }
+}

@@ -3,10 +3,7 @@
 // into bundles with the mjpack tool (built beside the test programs), writes manifests, and
 // registers a small component that prefabs in the fixtures carry.
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include "support/Fixtures.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +12,8 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Fields.h"
+#include "support/Fixtures.h"
+#include "support/ToolRun.h"
 
 namespace assettest {
 
@@ -22,18 +21,9 @@ namespace fs = std::filesystem;
 
 inline const std::string kSources = std::string(MJ_FIXTURES) + "/assets/src";
 
-inline std::string MjpackPath() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-  if (n <= 0) return "mjpack";
-  buf[n] = 0;
-  return (fs::path(buf).parent_path().parent_path() / "apps" / "mjpack" / "mjpack").string();
-}
+inline std::string MjpackPath() { return mjtest::ToolPath("mjpack"); }
 
-inline int RunMjpack(const std::string& args) {
-  std::string cmd = "'" + MjpackPath() + "' " + args + " >/dev/null 2>&1";
-  return std::system(cmd.c_str());
-}
+inline int RunMjpack(const std::string& args) { return mjtest::RunTool("mjpack", args).rc; }
 
 // mjpack bundle <folder> <out>; fails the test when the tool fails.
 inline void Pack(const std::string& folder, const std::string& out) {

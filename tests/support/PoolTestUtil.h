@@ -24,17 +24,20 @@
 
 namespace pooltest {
 
+using TableRows = std::vector<std::pair<std::string, std::string>>;
+
 // A configuration table file as the table manager reads it: the row count, then each key with
-// its JSON record.
-inline std::string TableBytes(const std::vector<std::pair<std::string, std::string>>& rows) {
+// its JSON record. `count` is written as given, for files whose count and records disagree.
+inline std::string TableBytes(int32_t count, const TableRows& rows) {
   KivUtils::ByteArray b;
-  b.WriteInt(static_cast<int32_t>(rows.size()));
+  b.WriteInt(count);
   for (const auto& [key, json] : rows) {
     b.WriteUTF(key);
     b.WriteUTF(json);
   }
   return std::string(b.View().begin(), b.View().end());
 }
+inline std::string TableBytes(const TableRows& rows) { return TableBytes(static_cast<int32_t>(rows.size()), rows); }
 
 // One answer of a pool callback.
 struct Answer {

@@ -79,7 +79,7 @@ class CaptureHelpTest : public PlayerFixture {
 
   // Compares a capture with a checked-in picture (MJ_WRITE_FIXTURES=1 writes it instead).
   void ExpectLike(const Texture2D& got, const std::string& name) {
-    const std::string path = std::string(MJ_FIXTURES) + "/camera/" + name;
+    const std::string path = mjtest::FolderFixtures("ui") + "/" + name;
     if (std::getenv("MJ_WRITE_FIXTURES") != nullptr) {
       fs::create_directories(fs::path(path).parent_path());
       std::ofstream(path, std::ios::binary)

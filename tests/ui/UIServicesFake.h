@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Texture.h"
 #include "ui/UIServices.h"
 

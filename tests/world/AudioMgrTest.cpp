@@ -12,7 +12,6 @@
 #include "assets/ConfMgr.h"
 #include "assets/PoolMgr.h"
 #include "core/AppPath.h"
-#include "foundation/ByteArray.h"
 #include "foundation/FileProxy.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/GameObject.h"
@@ -30,17 +29,8 @@ using KivUtils::ConfMgr;
 
 namespace {
 
-using Rows = std::vector<std::pair<std::string, std::string>>;
-
-std::string TableBytes(const Rows& rows) {
-  KivUtils::ByteArray b;
-  b.WriteInt(static_cast<int32_t>(rows.size()));
-  for (const auto& [key, json] : rows) {
-    b.WriteUTF(key);
-    b.WriteUTF(json);
-  }
-  return std::string(b.View().begin(), b.View().end());
-}
+using pooltest::TableBytes;
+using Rows = pooltest::TableRows;
 
 // A mono 16-bit WAV file of `seconds` of silence at 1000 Hz.
 std::string Wav(double seconds) {

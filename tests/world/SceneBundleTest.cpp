@@ -76,7 +76,7 @@ class SceneBundleTest : public pooltest::PoolFixture {
     PoolFixture::SetUp();
     log_ = std::make_shared<CallLog>();
     KivLuaCallMgr::Register(log_);
-    assettest::Pack(std::string(MJ_FIXTURES) + "/models/scenemap/hall", streamingPath() + "/scenemap/hall/hall");
+    assettest::Pack(mjtest::FolderFixtures("world") + "/scenemap/hall", streamingPath() + "/scenemap/hall/hall");
     for (const auto& b : assettest::FixtureBundles()) assettest::PackFixture(b, streamingPath());
     assettest::WriteManifest(streamingPath(), "res");
     std::filesystem::create_directories(res_);

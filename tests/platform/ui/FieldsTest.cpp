@@ -44,7 +44,7 @@ ENGINE_COMPONENT(Wiring)
 class FieldsTest : public PlayerFixture {};
 
 TEST_F(FieldsTest, TemplatesCarryVectorsColoursEnumsAssetsAndReferences) {
-  std::string png = ReadFile(std::string(MJ_FIXTURES) + "/ui/tiny.png");
+  std::string png = ReadFile(mjtest::FolderFixtures("platform/ui") + "/tiny.png");
   ASSERT_FALSE(png.empty());
   WriteFile(resourcesPath(), "ui/icon.png", png);
   Resources::SetRoot(resourcesPath());

@@ -149,7 +149,7 @@ TEST_F(ScreenRendererTest, TestCanvasMatchesTheCheckedInScreenshot) {
   if (const char* keep = std::getenv("MJ_SAVE_SCREENSHOT")) {
     ASSERT_TRUE(ScreenRenderer::SavePNG(keep));
   }
-  std::string expectedPath = std::string(MJ_FIXTURES) + "/ui/test_canvas.png";
+  std::string expectedPath = mjtest::FolderFixtures("platform/ui") + "/test_canvas.png";
   std::string expected = ReadFile(expectedPath);
   ASSERT_FALSE(expected.empty()) << "missing " << expectedPath;
   auto want = Texture2D::Decode("want", reinterpret_cast<const uint8_t*>(expected.data()), expected.size());

@@ -1,4 +1,4 @@
-#include "assets/MurUIPluginFactory.h"
+#include "app/MurUIPluginFactory.h"
 
 #include "assets/AltasMap.h"
 #include "platform/engine/GameObject.h"

@@ -1,4 +1,4 @@
-#include "core/GameUtil.h"
+#include "core/GameUtilCore.h"
 
 #include <array>
 #include <stdexcept>
@@ -37,7 +37,7 @@ std::array<std::string_view, 4> FourParts(std::string_view text, const char* wha
 
 }  // namespace
 
-engine::GameObject* GameUtil::SetChild(engine::GameObject* parent, engine::GameObject* child) {
+engine::GameObject* GameUtilCore::SetChild(engine::GameObject* parent, engine::GameObject* child) {
   if (!engine::IsAlive(parent) || !engine::IsAlive(child)) return child;
   engine::Transform* t = child->transform();
   t->SetParent(parent->transform(), false);
@@ -48,7 +48,7 @@ engine::GameObject* GameUtil::SetChild(engine::GameObject* parent, engine::GameO
   return child;
 }
 
-engine::Transform* GameUtil::findChildsByName(engine::Transform* root, std::string_view name) {
+engine::Transform* GameUtilCore::findChildsByName(engine::Transform* root, std::string_view name) {
   if (!engine::IsAlive(root)) return nullptr;
   // An explicit stack, so that a very deep tree cannot overflow the call stack. Children are
   // pushed last to first so that the first child comes off first.
@@ -66,7 +66,7 @@ engine::Transform* GameUtil::findChildsByName(engine::Transform* root, std::stri
   return nullptr;
 }
 
-engine::Color32 GameUtil::StringToColor32(std::string_view strColor) {
+engine::Color32 GameUtilCore::StringToColor32(std::string_view strColor) {
   if (strColor.empty()) return engine::Color32(255, 255, 255, 255);
   static constexpr const char* kWhat = "StringToColor32";
   const auto parts = FourParts(strColor, kWhat);
@@ -79,7 +79,7 @@ engine::Color32 GameUtil::StringToColor32(std::string_view strColor) {
   return engine::Color32(bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
-engine::Color GameUtil::StringToColor(std::string_view strColor) {
+engine::Color GameUtilCore::StringToColor(std::string_view strColor) {
   if (strColor.empty()) return engine::Color(0.0f, 0.0f, 0.0f, 1.0f);
   static constexpr const char* kWhat = "StringToColor";
   const auto parts = FourParts(strColor, kWhat);
@@ -92,4 +92,4 @@ engine::Color GameUtil::StringToColor(std::string_view strColor) {
   return engine::Color(channels[0], channels[1], channels[2], channels[3]);
 }
 
-int64_t GameUtil::CurrentTimeMillis() { return engine::Clock::Instance().UtcWallClockMs(); }
+int64_t GameUtilCore::CurrentTimeMillis() { return engine::Clock::Instance().UtcWallClockMs(); }

@@ -1,7 +1,6 @@
 // GameUtil's ground probes, the afterimage baker and the animation-event receiver.
 #include <memory>
 
-#include "core/GameUtil.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/LayerMask.h"
@@ -11,6 +10,7 @@
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/Transform.h"
+#include "world/GameUtil.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <limits>
 
-#include "core/GameUtil.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/LayerMask.h"
 #include "support/PlayerFixture.h"
+#include "world/GameUtil.h"
 
 using engine::Vector3;
 

@@ -1,8 +1,8 @@
 // The game's UI plug-in factory behind the static lookups.
 #include <gtest/gtest.h>
 
+#include "app/MurUIPluginFactory.h"
 #include "assets/AltasMap.h"
-#include "assets/MurUIPluginFactory.h"
 #include "platform/engine/GameObject.h"
 #include "support/PlayerFixture.h"
 #include "ui/UIPluginFactory.h"
