@@ -21,6 +21,9 @@ class GameObject;
 class Transform;
 class Behaviour;
 struct ComponentType;
+namespace detail {
+class CastCache;
+}
 
 // Maps objects of an original tree to their copies while Instantiate runs, so that a copied
 // component can point at the copy of an object it referenced in the original tree.
@@ -81,9 +84,9 @@ class Component : public Object {
   // The registered type name (ENGINE_COMPONENT), else the class name without namespaces.
   const std::string& typeName() const;
   const ComponentType* componentType() const { return type_; }
-  // Its type when the component is exactly of it (not of a class derived from it), else null:
-  // lookups by type may then trust what the type has learned (ComponentRegistry.h).
-  const ComponentType* exactType() const { return exactType_ ? type_ : nullptr; }
+  // What its type has learned about lookups (ComponentRegistry.h) when the component is exactly
+  // of that type (not of a class derived from it), else null.
+  const detail::CastCache* castCache() const { return casts_; }
 
   // Field state for prefabs and scenes; empty by default.
   virtual void OnSerialize(FieldWriter& /*out*/) const {}
@@ -105,7 +108,7 @@ class Component : public Object {
   void BindType(const ComponentType* type);
   GameObject* gameObject_ = nullptr;
   const ComponentType* type_ = nullptr;
-  bool exactType_ = false;
+  const detail::CastCache* casts_ = nullptr;
   std::vector<std::pair<std::string, MessageHandler>> messages_;
 };
 

@@ -21,8 +21,14 @@ CastCache::~CastCache() {
 }
 
 void CastCache::Set(int32_t key, int32_t value) const {
-  const auto index = static_cast<size_t>(key) / kChunkSize;
-  if (key < 0 || index >= kChunks) return;  // past the table: looked up by dynamic_cast each time
+  if (key < 0) return;
+  const auto k = static_cast<size_t>(key);
+  if (k < kInline) {
+    inline_[k].store(value, std::memory_order_relaxed);
+    return;
+  }
+  const size_t index = (k - kInline) / kChunkSize;
+  if (index >= kChunks) return;  // past the table: looked up by dynamic_cast each time
   std::atomic<int32_t>* slots = chunks_[index].load(std::memory_order_acquire);
   if (slots == nullptr) {
     auto* fresh = new std::atomic<int32_t>[kChunkSize];
@@ -33,7 +39,7 @@ void CastCache::Set(int32_t key, int32_t value) const {
       delete[] fresh;  // another thread published its chunk first; `slots` holds it
     }
   }
-  slots[static_cast<size_t>(key) % kChunkSize].store(value, std::memory_order_relaxed);
+  slots[(k - kInline) % kChunkSize].store(value, std::memory_order_relaxed);
 }
 
 int32_t NewLookupKey() {

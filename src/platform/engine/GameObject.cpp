@@ -268,7 +268,7 @@ bool Component::ReceiveMessage(std::string_view name, const std::any& arg) {
 
 void Component::BindType(const ComponentType* type) {
   type_ = type;
-  exactType_ = type != nullptr && type->type == std::type_index(typeid(*this));
+  casts_ = type != nullptr && type->type == std::type_index(typeid(*this)) ? type->casts.get() : nullptr;
 }
 
 const std::string& Component::typeName() const {

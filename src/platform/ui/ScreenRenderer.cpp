@@ -100,6 +100,19 @@ inline void Shade(uint8_t* d, const Tex& t, float u, float v, const Color32& c, 
   Blend(d, r, g, b, a);
 }
 
+// The texel index of coordinate x (texture coordinate times size), clamped to [0, size): what
+// clamp(SaturateToInt(floor(x)), 0, size - 1) gives, without a call to floor in range.
+inline int32_t TexelIndex(float x, int32_t size) {
+  int32_t i;
+  if (x > -1e9f && x < 1e9f) {
+    i = static_cast<int32_t>(x);  // rounds towards zero
+    if (static_cast<float>(i) > x) --i;
+  } else {
+    i = Mathf::SaturateToInt(std::floor(x));
+  }
+  return std::clamp(i, 0, size - 1);
+}
+
 // Screen-space vertex: x right, y up from the lower-left corner.
 struct SV {
   float x, y, u, v;
@@ -156,10 +169,10 @@ void BlendPattern(uint8_t* d, const uint32_t* p, int32_t n) {
   const U16x8 half = {127, 127, 127, 127, 127, 127, 127, 127};
   const U16x8 one = {1, 1, 1, 1, 1, 1, 1, 1};
   const U16x8 eight = {8, 8, 8, 8, 8, 8, 8, 8};
-  for (; i + 2 <= n; i += 2) {
+  auto two = [&](int32_t at) {
     U8x8 sv, dv;
-    std::memcpy(&sv, p + i, 8);
-    std::memcpy(&dv, d + i * 4, 8);
+    std::memcpy(&sv, p + at, 8);
+    std::memcpy(&dv, d + at * 4, 8);
     U16x8 s16 = __builtin_convertvector(sv, U16x8);
     U16x8 d16 = __builtin_convertvector(dv, U16x8);
     U16x8 a16 = __builtin_shuffle(s16, U16x8{3, 3, 3, 3, 7, 7, 7, 7});
@@ -167,7 +180,15 @@ void BlendPattern(uint8_t* d, const uint32_t* p, int32_t n) {
     U16x8 x = s16 * a16 + d16 * (full - a16) + half;
     x = (x + (x >> eight) + one) >> eight;
     U8x8 out = __builtin_convertvector(x, U8x8);
-    std::memcpy(d + i * 4, &out, 8);
+    std::memcpy(d + at * 4, &out, 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    two(i);
+    two(i + 2);
+  }
+  if (i + 2 <= n) {
+    two(i);
+    i += 2;
   }
 #endif
   for (; i < n; ++i) {
@@ -210,7 +231,7 @@ void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const
   int32_t runCount = 0;
   for (int32_t x = px0; x < px1; ++x) {
     float u = lo.u + ((x + 0.5f) - lo.x) * du;
-    const int32_t col = std::clamp(Mathf::SaturateToInt(std::floor(u * tex.w)), 0, tex.w - 1) * 4;
+    const int32_t col = TexelIndex(u * tex.w, tex.w) * 4;
     if (runCount > 0 && runs[runCount - 1].col == col) {
       ++runs[runCount - 1].len;
     } else {
@@ -242,7 +263,7 @@ void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const
   int32_t lastRow = -1;
   for (int32_t y = py0; y < py1; ++y) {
     float v = lo.v + ((y + 0.5f) - lo.y) * dv;
-    int32_t ty = std::clamp(Mathf::SaturateToInt(std::floor(v * tex.h)), 0, tex.h - 1);
+    int32_t ty = TexelIndex(v * tex.h, tex.h);
     if (ty != lastRow) {
       lastRow = ty;
       // The row's source pixels, then its spans: stretches of 4 or more opaque pixels are
@@ -285,7 +306,7 @@ void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const
     for (int32_t k = 0; k < spanCount; ++k) {
       const RowSpan& sp = spans[k];
       if (sp.copy && sp.len <= 8) {
-        for (int32_t k = 0; k < sp.len; ++k) std::memcpy(d + (sp.start + k) * 4, pattern + sp.start + k, 4);
+        for (int32_t m = 0; m < sp.len; ++m) std::memcpy(d + (sp.start + m) * 4, pattern + sp.start + m, 4);
       } else if (sp.copy) {
         std::memcpy(d + sp.start * 4, pattern + sp.start, static_cast<size_t>(sp.len) * 4);
       } else {
