@@ -8,6 +8,9 @@ find_package(Protobuf REQUIRED)
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+# Optional: the zip extractor inflates entries of up to a bound in one piece with it (quicker than
+# zlib's stream); without it every entry streams through zlib.
+pkg_check_modules(LIBDEFLATE IMPORTED_TARGET libdeflate)
 if(MJ_TESTS)
   find_package(GTest REQUIRED)
 endif()

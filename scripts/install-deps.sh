@@ -6,7 +6,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git clang-format ccache
   clang libclang-rt-14-dev
   liblua5.4-dev lua5.4 lua-lpeg lua-socket
-  zlib1g-dev libminizip-dev unzip
+  zlib1g-dev libminizip-dev libdeflate-dev unzip
   libcurl4-openssl-dev libssl-dev
   libpcre2-dev
   libprotobuf-dev protobuf-compiler

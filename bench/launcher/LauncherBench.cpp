@@ -4,17 +4,25 @@
 //   bench_launcher --benchmark_counters_tabular=true
 //
 // BM_PatchRoad runs the version check and patching agent from the version request to its end:
-// the version reply, the update list, then per package the resumable download, the length and
-// SHA-1 digest check, the unpack into a staging folder and the move into place, one package
-// after the other, on the player's frames (virtual clock, frames back to back).
+// the version reply, the update list, then per package the resumable download with its length
+// and SHA-1 digest check (the digest taken as it streams in), the unpack on several threads and
+// the placing of its files; the next package downloads while one unpacks. It runs on the
+// player's frames (virtual clock), which wait for the network or the unzip worker between them.
 // BM_CurlPackages is `curl` fetching the 5 packages in one run (no checks, no unpacking).
+// BM_CommandChain does the road's job with the command-line tools, package after package:
+// `curl` fetches it, `sha1sum -c` checks its digest, `unzip -o -q` unpacks it.
 // Counters: bytes_per_second over the package bytes; peak_rss_growth_MB (road only) is how far
-// the process's peak resident memory rose above its resident memory at the start of the road.
+// the process's peak resident memory rose above its resident memory at the start of the road;
+// main_cpu_ms and cpu_ms (road only) are the CPU time the main thread and the whole process
+// (every thread) spent on one road.
+// Run it pinned to the cores it is meant for, e.g. `taskset -c 0-2 bench_launcher`.
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -47,7 +55,21 @@ struct Site {
   std::unique_ptr<mjtest::NginxServer> web;
   int64_t packageBytes = 0;
   std::vector<std::string> packages;
+  std::vector<std::string> sha1Hex;  // per package, as sha1sum writes it
 };
+
+std::string Sha1Hex(const std::string& bytes) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha1(), nullptr);
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < n; ++i) {
+    hex += digits[md[i] >> 4];
+    hex += digits[md[i] & 15];
+  }
+  return hex;
+}
 
 // Files as a game's patch holds them: data that compresses somewhat (repeated runs among random
 // bytes), so that unpacking does real inflating work.
@@ -85,6 +107,7 @@ Site& TheSite() {
       e.package = name;
       site.packageBytes += e.size;
       site.packages.push_back(name);
+      site.sha1Hex.push_back(Sha1Hex(site.site->Read("patches/" + name)));
       list.push_back(e);
     }
     site.site->WriteList("list.json", list);
@@ -103,6 +126,14 @@ Site& TheSite() {
   }();
   return s;
 }
+
+double CpuMs(clockid_t which) {
+  timespec ts{};
+  clock_gettime(which, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+double ThreadCpuMs() { return CpuMs(CLOCK_THREAD_CPUTIME_ID); }
+double ProcessCpuMs() { return CpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 
 int64_t StatusKb(const char* key) {
   std::ifstream in("/proc/self/status");
@@ -155,6 +186,7 @@ void BM_PatchRoad(benchmark::State& state) {
   }
   engine::Player::Boot(engine::ClockMode::Virtual);
   int64_t peakGrowthKb = 0;
+  double cpuMs = 0.0, processMs = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     Setting setting;
@@ -165,6 +197,8 @@ void BM_PatchRoad(benchmark::State& state) {
     Listener listener;
     { std::ofstream("/proc/self/clear_refs") << "5"; }  // restart the peak at the current size
     const int64_t startKb = StatusKb("VmRSS");
+    const double cpuStart = ThreadCpuMs();
+    const double processStart = ProcessCpuMs();
     state.ResumeTiming();
     KivLauncher::Version::MurVersionAgent::CheckVersion(&setting, &listener);
     while (!listener.finished && listener.warning.empty()) {
@@ -172,6 +206,8 @@ void BM_PatchRoad(benchmark::State& state) {
       engine::Player::Step();
     }
     state.PauseTiming();
+    cpuMs += ThreadCpuMs() - cpuStart;
+    processMs += ProcessCpuMs() - processStart;
     peakGrowthKb = std::max(peakGrowthKb, StatusKb("VmHWM") - startKb);
     if (!listener.warning.empty()) state.SkipWithError(listener.warning.c_str());
     if (listener.reached != "1.0." + std::to_string(kPackages)) state.SkipWithError("the chain was not applied");
@@ -184,6 +220,9 @@ void BM_PatchRoad(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * site.packageBytes);
   state.counters["peak_rss_growth_MB"] = static_cast<double>(peakGrowthKb) / 1024.0;
   state.counters["package_MB"] = static_cast<double>(site.packageBytes) / 1e6;
+  const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+  state.counters["main_cpu_ms"] = cpuMs / n;
+  state.counters["cpu_ms"] = processMs / n;
 }
 
 void BM_CurlPackages(benchmark::State& state) {
@@ -205,7 +244,36 @@ void BM_CurlPackages(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * site.packageBytes);
 }
 
+void BM_CommandChain(benchmark::State& state) {
+  Site& site = TheSite();
+  if (!site.web->ok()) {
+    state.SkipWithError("nginx did not start");
+    return;
+  }
+  const fs::path out = site.root / "chain";
+  std::string cmd;
+  for (size_t i = 0; i < site.packages.size(); ++i) {
+    const std::string zip = (out / site.packages[i]).string();
+    if (!cmd.empty()) cmd += " && ";
+    cmd += "curl -s -f -o " + zip + " " + site.web->Url("/patches/" + site.packages[i]) + " && echo '" +
+           site.sha1Hex[i] + "  " + zip + "' | sha1sum -c --quiet - && unzip -o -q " + zip + " -d " +
+           (out / "store").string() + " && rm " + zip;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(out);
+    fs::create_directories(out);
+    state.ResumeTiming();
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("the command chain failed");
+    state.PauseTiming();
+    if (!fs::exists(out / "store/res/pack4/file19.bundle")) state.SkipWithError("files missing");
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * site.packageBytes);
+}
+
 BENCHMARK(BM_CurlPackages)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandChain)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatchRoad)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "board/MDeck.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 
 namespace {
@@ -50,6 +51,18 @@ class Tally {
 };
 
 bool endsInZero(int32_t code) { return code % 10 == 0; }
+
+// One extraction step over sorted tiles: `step(out, tally, i)` adds the ways that distinct code i
+// offers, the codes tried in ascending order.
+template <class Step>
+MDeckExtract eachCode(const std::vector<int32_t>& sorted, Step&& step) {
+  const Tally tally(sorted);
+  MDeckExtract out;
+  out.extracted.reserve(2 * tally.size());
+  out.remained.reserve(2 * tally.size());
+  for (size_t i = 0; i < tally.size(); ++i) step(out, tally, i);
+  return out;
+}
 
 }  // namespace
 
@@ -113,7 +126,7 @@ MDeck MDeck::removeRepeatedTile() const {
   return d;
 }
 
-void MDeck::addWay(MDeckExtract& out, std::initializer_list<int32_t> taken, bool spendLai) const {
+void MDeck::addWay(MDeckExtract& out, std::span<const int32_t> taken, bool spendLai) const {
   MDeck group(context_);
   group.tile.reserve(taken.size());
   MDeck rest = clone();
@@ -127,38 +140,30 @@ void MDeck::addWay(MDeckExtract& out, std::initializer_list<int32_t> taken, bool
   ++out.methodCount;
 }
 
+void MDeck::addWay(MDeckExtract& out, std::initializer_list<int32_t> taken, bool spendLai) const {
+  addWay(out, std::span<const int32_t>(taken.begin(), taken.size()), spendLai);
+}
+
 void MDeck::addWay(MDeckExtract& out, int32_t code, int32_t count, bool spendLai) const {
-  MDeck group(context_);
-  group.tile.reserve(static_cast<size_t>(count));
-  MDeck rest = clone();
-  for (int32_t i = 0; i < count; ++i) {
-    group.pushTile(code);
-    rest.removeTile(code);
-  }
-  if (spendLai) rest.lai(-1);
-  out.extracted.push_back(std::move(group));
-  out.remained.push_back(std::move(rest));
-  ++out.methodCount;
+  const int32_t same[4] = {code, code, code, code};
+  assert(count >= 1 && count <= 4);
+  addWay(out, std::span<const int32_t>(same, static_cast<size_t>(count)), spendLai);
 }
 
 // Each step sorts the tiles, then tries the distinct codes in ascending order (minus the codes
 // the wildcard would pair in this search) as candidates.
 MDeckExtract MDeck::extractShunzi() {
   sortTiles();
-  const Tally tally(tile);
-  MDeckExtract out;
-  out.extracted.reserve(2 * tally.size());
-  out.remained.reserve(2 * tally.size());
-  for (size_t i = 0; i < tally.size(); ++i) {
+  return eachCode(tile, [this](MDeckExtract& out, const Tally& tally, size_t i) {
     const int32_t v = tally.code(i);
-    if (excluded(v)) continue;
+    if (excluded(v)) return;
     const bool next = tally.holdsAfter(i, v + 1);
     const bool next2 = tally.holdsAfter(i, v + 2);
     if (!_canLai) {
       if (next && next2) addWay(out, {v, v + 1, v + 2}, false);
-      continue;
+      return;
     }
-    if (v == _lai) continue;
+    if (v == _lai) return;
     if (next && next2) addWay(out, {v, v + 1, v + 2}, false);
     // One partial run that spends the wildcard: the wildcard stands between v and v + 2, or
     // after v + 1 when v + 2 is missing.
@@ -167,44 +172,33 @@ MDeckExtract MDeck::extractShunzi() {
     } else if (next) {
       addWay(out, {v, v + 1}, true);
     }
-  }
-  return out;
+  });
 }
 
 MDeckExtract MDeck::extractKezi() {
   sortTiles();
-  const Tally tally(tile);
-  MDeckExtract out;
-  out.extracted.reserve(2 * tally.size());
-  out.remained.reserve(2 * tally.size());
-  for (size_t i = 0; i < tally.size(); ++i) {
+  return eachCode(tile, [this](MDeckExtract& out, const Tally& tally, size_t i) {
     const int32_t v = tally.code(i);
-    if (excluded(v) || v == _lai) continue;
+    if (excluded(v) || v == _lai) return;
     const int32_t n = tally.count(i);
     if (!_canLai) {
       if (n >= 3) addWay(out, v, n == 4 ? 4 : 3, false);
-      continue;
+      return;
     }
     if (n >= 2) addWay(out, v, n == 3 ? 3 : 2, true);
     if (n >= 3) addWay(out, v, n == 4 ? 4 : 3, false);
-  }
-  return out;
+  });
 }
 
 MDeckExtract MDeck::extractDuizi() {
   sortTiles();
-  const Tally tally(tile);
-  MDeckExtract out;
-  out.extracted.reserve(2 * tally.size());
-  out.remained.reserve(2 * tally.size());
-  for (size_t i = 0; i < tally.size(); ++i) {
+  return eachCode(tile, [this](MDeckExtract& out, const Tally& tally, size_t i) {
     const int32_t v = tally.code(i);
-    if (excluded(v)) continue;
+    if (excluded(v)) return;
     const int32_t n = tally.count(i);
     if (n >= 2) addWay(out, v, 2, false);
     if (_canLai && n == 1) addWay(out, v, 1, true);
-  }
-  return out;
+  });
 }
 
 bool MDeck::isDiffBelow2(int32_t a, int32_t b) {

@@ -10,7 +10,9 @@
 // search derives from it (clones, extraction rests, results) share it. Independent searches
 // therefore never see each other's state, also on different threads.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct MDeckExtract;
@@ -65,7 +67,11 @@ class MDeck {
   explicit MDeck(std::shared_ptr<SearchContext> context);
   MDeck derived() const;  // an empty deck of the same search
   void sortTiles();
+  // Adds one way: `taken` goes into a group, the rest keeps the other tiles (without its
+  // wildcard when `spendLai`).
+  void addWay(MDeckExtract& out, std::span<const int32_t> taken, bool spendLai) const;
   void addWay(MDeckExtract& out, std::initializer_list<int32_t> taken, bool spendLai) const;
+  // `count` (1 to 4) tiles of `code`.
   void addWay(MDeckExtract& out, int32_t code, int32_t count, bool spendLai) const;
   bool excluded(int32_t code) const;
 

@@ -10,26 +10,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
-#include "core/LuaCallMgr.h"
+#include "core/ScriptCaller.h"
 #include "foundation/ByteArray.h"
 #include "platform/lua/Stack.h"
 
 using lua::Any;
 
-class IKivLua {
+// call(id, ...) with one to nine values in all (ScriptCaller), then Dispatch.
+class IKivLua : public mj::ScriptCaller {
  public:
-  virtual ~IKivLua() = default;
-  virtual void call(Any a1) = 0;
-  virtual void call(Any a1, Any a2) = 0;
-  virtual void call(Any a1, Any a2, Any a3) = 0;
-  virtual void call(Any a1, Any a2, Any a3, Any a4) = 0;
-  virtual void call(Any a1, Any a2, Any a3, Any a4, Any a5) = 0;
-  virtual void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6) = 0;
-  virtual void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7) = 0;
-  virtual void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8) = 0;
-  virtual void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8, Any a9) = 0;
   virtual void Dispatch(const std::string& eventName, int16_t protocol, const KivUtils::ByteArray& bytes) = 0;
 };
 
@@ -42,29 +34,8 @@ class KivLuaCall : public IKivLua {
   using NetDispatcher = std::function<void(const std::string&, int16_t, const KivUtils::ByteArray&)>;
   static NetDispatcher netDispatcher;
 
-  void call(Any a1) override { Send(a1); }
-  void call(Any a1, Any a2) override { Send(a1, a2); }
-  void call(Any a1, Any a2, Any a3) override { Send(a1, a2, a3); }
-  void call(Any a1, Any a2, Any a3, Any a4) override { Send(a1, a2, a3, a4); }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5) override { Send(a1, a2, a3, a4, a5); }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6) override { Send(a1, a2, a3, a4, a5, a6); }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7) override { Send(a1, a2, a3, a4, a5, a6, a7); }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8) override {
-    Send(a1, a2, a3, a4, a5, a6, a7, a8);
-  }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8, Any a9) override {
-    Send(a1, a2, a3, a4, a5, a6, a7, a8, a9);
-  }
+  void Invoke(std::span<const Any> values) override { SendToScripts(values); }
   void Dispatch(const std::string& eventName, int16_t protocol, const KivUtils::ByteArray& bytes) override;
-
- private:
-  template <class... A>
-  static void Send(const A&... args) {
-    if (!LuaCallMgr::luaHandle.valid()) return;
-    // A copy: the script function may replace or release the handle while it runs.
-    lua::Ref handle = LuaCallMgr::luaHandle;
-    handle.Call<void>(args...);
-  }
 };
 
 class KivLuaCallMgr {
@@ -76,8 +47,7 @@ class KivLuaCallMgr {
 
   template <class... A>
   static void call(A&&... args) {
-    static_assert(sizeof...(A) >= 1 && sizeof...(A) <= 9, "a call id and up to eight arguments");
-    if (_caller) _caller->call(Any(std::forward<A>(args))...);
+    if (_caller) _caller->call(std::forward<A>(args)...);
   }
   static void Dispatch(const std::string& eventName, int16_t protocol, const KivUtils::ByteArray& bytes) {
     if (_caller) _caller->Dispatch(eventName, protocol, bytes);

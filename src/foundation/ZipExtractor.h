@@ -61,6 +61,20 @@ struct ExtractOptions {
   bool skipFolderEntries = false;
   // The extraction ends (successfully) at the first file entry whose compressed size is 0.
   bool stopAtEmptyEntry = false;
+  // Threads that write the files, each with its own reader of the zip (1: this thread alone,
+  // in zip order). With more, every entry is checked against the folder before anything is
+  // written, the folders are made first, and the files are then written in no fixed order;
+  // onEntry and onBytes are called from those threads, one call at a time, with counts that
+  // only grow. A zip whose outcome depends on the order (a name given twice, a file where
+  // another entry needs a folder) is extracted in zip order.
+  int threads = 1;
+  // Whole or not at all: every entry is checked against the folder and written, on `threads`
+  // threads, to a temporary file in the folder itself (the folder is created when missing)
+  // before anything in it changes; only then are the entries' folders made and the files put
+  // in place, in zip order (what stands in their way replaced as replaceObstacles says). A
+  // failure or cancel before that point leaves the folder's contents as they were; a cancel
+  // while the files are put in place stops between two files and keeps those placed.
+  bool wholeOrNothing = false;
 };
 
 enum class ExtractStatus {
@@ -79,9 +93,10 @@ struct ExtractResult {
   bool ok() const { return status == ExtractStatus::Ok; }
 };
 
-// Extracts `zipFile` into `folder` (created when missing), entry by entry in zip order. Entries
-// written before a failure stay; the entry that fails leaves no partial file and keeps the file
-// it would have replaced. Never throws.
+// Extracts `zipFile` into `folder` (created when missing), entry by entry in zip order (or on
+// several threads, see ExtractOptions::threads). Entries written before a failure stay; the
+// entry that fails leaves no partial file and keeps the file it would have replaced. Never
+// throws.
 ExtractResult ExtractZip(const std::string& zipFile, const std::string& folder, const ExtractOptions& options = {});
 
 }  // namespace KivZip

@@ -1,5 +1,6 @@
 #include "launcher/HttpLoadMgr.h"
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -7,6 +8,7 @@
 
 #include "launcher/HttpPathUtils.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Player.h"
 
 namespace KivDownload {
 
@@ -28,6 +30,51 @@ class RefusedTask final : public IAsyncTask {
  private:
   std::string id_, error_;
   HttpLoadCode code_ = HttpLoadCode::eError;
+};
+
+// The unpack of a package already downloaded and checked (UnpackPackage).
+class UnpackTask final : public IAsyncTask, public IUnCompressTask {
+ public:
+  UnpackTask(std::string zip, std::string folder, std::string id, OnFinishCallback finish, OnProgressCallback progress)
+      : zip_(std::move(zip)),
+        folder_(std::move(folder)),
+        id_(std::move(id)),
+        finish_(std::move(finish)),
+        progress_(std::move(progress)) {}
+
+  const std::string& CustomID() const override { return id_; }
+  void CustomID(std::string v) override { id_ = std::move(v); }
+  const std::string& LastError() const override { return error_; }
+  void LastError(std::string v) override { error_ = std::move(v); }
+  HttpLoadCode StateCode() const override { return code_; }
+  void StateCode(HttpLoadCode v) override { code_ = v; }
+
+  std::string getZipFileName() const override { return zip_; }
+  std::string getDestFoldName() const override { return folder_; }
+  std::string getFileCRC() const override { return {}; }
+  bool IsZip() const override { return true; }
+  float Process() const override { return process_.load(std::memory_order_relaxed); }
+  void Process(float value) override { process_.store(value, std::memory_order_relaxed); }
+  void OnUnZipProcess(float process) override {
+    if (progress_) {
+      RunGuarded("Download progress callback",
+                 [&] { progress_(static_cast<int32_t>(HttpLoadCode::eHttpProcessing), HttpTipsCode::UnZip, process); });
+    }
+  }
+  void OnFinishUnCompress(HttpLoadCode code) override {
+    if (code == HttpLoadCode::eUncompressError) error_ = "Cannot unpack " + zip_ + " into " + folder_;
+    if (code == HttpLoadCode::eAborted) error_ = "Aborted: the downloader stopped before the package was unpacked";
+    code_ = code;
+    auto finish = std::move(finish_);
+    if (finish) RunGuarded("Download finish callback", [&] { finish(*this, code); });
+  }
+
+ private:
+  std::string zip_, folder_, id_, error_;
+  HttpLoadCode code_ = HttpLoadCode::eNull;
+  OnFinishCallback finish_;
+  OnProgressCallback progress_;
+  std::atomic<float> process_{0.0f};
 };
 
 void Refuse(const std::string& customID, const std::string& why, const OnFinishCallback& finish) {
@@ -113,10 +160,28 @@ void HttpLoadMgrBase::DownloadWithUrl(const std::string& url, const std::string&
         fileCRC, STREAM_FRAGMENT, needResume);
 }
 
+void HttpLoadMgrBase::DownloadPackage(const std::string& midURL, const std::string& resourceName,
+                                      const std::string& customID, OnFinishCallback finish, OnProgressCallback progress,
+                                      OnSaveFileCallback saveSize, int64_t fileLen, const std::string& fileCRC) {
+  const std::string url = (StartsWith(midURL, "http://") || StartsWith(midURL, "https://")) ? midURL : BaseURL + midURL;
+  Start(url, resourceName, customID, std::move(finish), std::move(progress), std::move(saveSize), "", fileLen, fileCRC,
+        STREAM_FRAGMENT, true, false);
+}
+
+void HttpLoadMgrBase::UnpackPackage(const std::string& zipFile, const std::string& folder, const std::string& customID,
+                                    OnFinishCallback finish, OnProgressCallback progress) {
+  auto task = std::make_shared<UnpackTask>(zipFile, folder.empty() ? StoragePath : folder, customID, std::move(finish),
+                                           std::move(progress));
+  if (!UncompressMgr->SendTask(task)) {
+    // No worker runs: answered in the next frame, never inside this call.
+    engine::Player::CallNextFrame([task] { task->OnFinishUnCompress(HttpLoadCode::eAborted); });
+  }
+}
+
 void HttpLoadMgrBase::Start(const std::string& url, const std::string& resourceName, const std::string& customID,
                             OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
                             const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC,
-                            int32_t streamFragmentSize, bool needResume) {
+                            int32_t streamFragmentSize, bool needResume, bool unpackZip) {
   auto target = JoinInside(StoragePath, resourceName);
   if (!target) {
     Refuse(customID, "Download name leaves the storage folder: " + resourceName, finish);
@@ -127,12 +192,13 @@ void HttpLoadMgrBase::Start(const std::string& url, const std::string& resourceN
     return;
   }
   std::string unpackTo;
-  if (IsZipFile(resourceName, "zip")) {
+  const bool zip = IsZipFile(resourceName, "zip");
+  if (zip && unpackZip) {
     unpackTo = unzipPath.empty() ? StoragePath : unzipPath;
-  } else {
+  } else if (!zip) {
     fileLen = 0;  // only zip packages get length and digest checks
   }
-  const std::string crc = unpackTo.empty() ? std::string() : fileCRC;
+  const std::string crc = zip ? fileCRC : std::string();
   const std::string key = TargetKey(*target);
   auto& names = InFlight();
   if (auto it = names.find(key); it != names.end()) {

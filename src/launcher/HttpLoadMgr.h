@@ -54,6 +54,22 @@ class HttpLoadMgrBase {
                        OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
                        bool needResume, const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC);
 
+  // A package fetched for a later unpack (the patch road downloads the next package while the
+  // previous one is unpacked): a resumable streamed download into StoragePath joined with
+  // resourceName, checked by its length (fileLen > 0) and its SHA-1 digest (fileCRC, taken as
+  // the body streams in), and left there under its name, not unpacked. `finish` gets eOK once
+  // the checked file is in place; eFileLengthError or eCRCError (the partial file deleted) or
+  // the download's own error otherwise. Progress runs from 0 to 1 over the transfer.
+  void DownloadPackage(const std::string& midURL, const std::string& resourceName, const std::string& customID,
+                       OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+                       int64_t fileLen, const std::string& fileCRC);
+  // Unpacks the zip `zipFile` into `folder` (StoragePath when empty) on the worker, after the
+  // tasks sent before it, whole or not at all (UnZipInto). `finish` gets eOK, eUncompressError,
+  // or eAborted when the worker is stopped first (or runs no more: then in the next frame).
+  // Progress (tip UnZip) runs from 0 to 1. The zip file is left where it is.
+  void UnpackPackage(const std::string& zipFile, const std::string& folder, const std::string& customID,
+                     OnFinishCallback finish, OnProgressCallback progress);
+
   // True when the text after the last "." of fileName (all of it without a ".") equals
   // extension exactly.
   static bool IsZipFile(const std::string& fileName, const std::string& extension);
@@ -72,10 +88,11 @@ class HttpLoadMgrBase {
               OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
               const std::string& unpackTo, int64_t fileLen, const std::string& fileCRC, int32_t streamFragmentSize,
               bool needResume);
+  // `unpackZip` false: a zip is checked like one but not unpacked (DownloadPackage).
   void Start(const std::string& url, const std::string& resourceName, const std::string& customID,
              OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
              const std::string& unzipPath, int64_t fileLen, const std::string& fileCRC, int32_t streamFragmentSize,
-             bool needResume);
+             bool needResume, bool unpackZip = true);
 };
 
 }  // namespace KivDownload

@@ -170,6 +170,7 @@ bool HttpFileDownloader::RequestDownload(int32_t streamFragmentSize, bool needRe
     return false;
   }
   if (!CurrentRequest) return false;
+  digest_.reset();
   SupportResume = false;
   FileOffset = 0;
   StreamFragmentSize = streamFragmentSize;
@@ -201,6 +202,8 @@ bool HttpFileDownloader::RequestDownload(int32_t streamFragmentSize, bool needRe
   // A body in one piece is held in memory until it is written: the client refuses one beyond
   // the bound as it arrives.
   CurrentRequest->SetMaxBodySize(streamFragmentSize > 0 ? 0 : maxBodyBytes_);
+  // A body written from the first byte passes whole through the digest as it arrives.
+  if (!FileCRC.empty() && FileOffset == 0) digest_ = std::make_unique<Sha1Stream>();
   _mFileStream = std::fopen(_mTempDownloadingFilename.c_str(), mode);
   if (!_mFileStream) {
     _mLastError = "Cannot open " + _mTempDownloadingFilename + ": " + std::strerror(errno);
@@ -281,8 +284,17 @@ void HttpFileDownloader::WriteBody(std::string_view bytes) {
     Fail(HttpLoadCode::eError, "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno), false);
     return;
   }
+  if (digest_) digest_->Update(bytes.data(), bytes.size());
   _mSaveSize += static_cast<int64_t>(bytes.size());
   onSaveFile();
+}
+
+std::optional<std::string> HttpFileDownloader::StreamedDigest() {
+  if (!digest_) return std::nullopt;
+  std::string text = digest_->Final();
+  digest_.reset();
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 void HttpFileDownloader::OnResponseStream(engine::WebRequest&, std::string_view fragment) { WriteBody(fragment); }
@@ -499,6 +511,20 @@ void HttpLoadTask::OnDownloadFinish(HttpLoadCode state) {
     }
   } else if (state != HttpLoadCode::eFileExists) {
     OnUpdateFinish(state);
+    return;
+  }
+  if (state == HttpLoadCode::eDownloadOK) {
+    if (const auto digest = StreamedDigest()) {
+      if (*digest != FileCRC) {
+        _mLastError = "The SHA-1 digest of " + Filename + " is " + *digest + ", not " + FileCRC;
+        OnUpdateFinish(HttpLoadCode::eCRCError);
+        return;
+      }
+      digestChecked_ = true;
+    }
+  }
+  if (digestChecked_ && !_mIsDecompression) {
+    OnUpdateFinish(HttpLoadCode::eOK);  // checked, nothing to unpack: the file takes its name
     return;
   }
   if (!FileCRC.empty() || _mIsDecompression) {

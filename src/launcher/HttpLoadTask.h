@@ -9,6 +9,10 @@
 // brings more than that length (eFileLengthError, the partial file deleted), so an overlong
 // body never reaches the disk. A download in one piece holds its body in memory, so it is
 // refused beyond a bound (SetMaxBodyBytes). The finish callback runs exactly once.
+//
+// A download with an expected digest that starts from the first byte takes the digest of the
+// body as it is written, so the finished file is checked without being read again; a resumed
+// download leaves the check to the unzip worker, which reads the whole file.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +28,7 @@
 namespace KivDownload {
 
 class UncompressManager;
+class Sha1Stream;
 
 class HttpRequestBase : public IAsyncTask, public std::enable_shared_from_this<HttpRequestBase> {
  public:
@@ -104,6 +109,9 @@ class HttpFileDownloader : public HttpRequestBase {
 
   virtual void onSaveFile();
   virtual void OnDownloadFinish(HttpLoadCode state);
+  // The digest of the whole partial file as it was written, once the transfer is over;
+  // nullopt when it was not taken (a resumed download, a partial file found complete).
+  std::optional<std::string> StreamedDigest();
 
  protected:
   HttpLoadCode OnReceiveFinish(engine::WebRequest& request) override;
@@ -134,6 +142,9 @@ class HttpFileDownloader : public HttpRequestBase {
     bool deletePartial;
   };
   std::optional<LocalFailure> failure_;
+  // The digest of the partial file, taken as the body is written; set only while the whole
+  // file passes through it (a request from the first byte).
+  std::unique_ptr<Sha1Stream> digest_;
   bool reported_ = false;
   std::function<void(bool)> onReleased_;
 };
@@ -157,6 +168,7 @@ class HttpLoadTask : public HttpFileDownloader, public IUnCompressTask {
   std::string getZipFileName() const override { return _mTempDownloadingFilename; }
   std::string getDestFoldName() const override { return _mUnZipPath; }
   std::string getFileCRC() const override { return FileCRC; }
+  bool DigestChecked() const override { return digestChecked_; }
   bool IsZip() const override { return _mIsDecompression; }
   void OnFinishUnCompress(HttpLoadCode code) override;
   float Process() const override { return _mUnzipProcess.load(std::memory_order_relaxed); }
@@ -167,6 +179,7 @@ class HttpLoadTask : public HttpFileDownloader, public IUnCompressTask {
   void OnUpdateFinish(HttpLoadCode code);
 
   UncompressManager* worker_;
+  bool digestChecked_ = false;
   bool _mIsDecompression = false;
   std::string _mUnZipPath;
   std::atomic<float> _mUnzipProcess{0.0f};

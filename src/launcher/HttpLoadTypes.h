@@ -61,6 +61,9 @@ class IUnCompressTask {
   virtual std::string getZipFileName() const = 0;
   virtual std::string getDestFoldName() const = 0;
   virtual std::string getFileCRC() const = 0;
+  // True when the file was already found to match getFileCRC (its digest was taken as it was
+  // written): the worker does not read it again for the check.
+  virtual bool DigestChecked() const { return false; }
   virtual bool IsZip() const = 0;
   // The worker's result, on the main thread.
   virtual void OnFinishUnCompress(HttpLoadCode code) = 0;

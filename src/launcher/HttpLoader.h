@@ -49,6 +49,16 @@ class HttpLoaderT : public engine::Behaviour {
     Mgr::Instance().DownloadWithUrl(url, resourceName, customID, std::move(finish), std::move(progress),
                                     std::move(saveSize), needResume, unzipPath, fileLen, fileCRC);
   }
+  static void DownloadPackage(const std::string& url, const std::string& resourceName, const std::string& customID,
+                              OnFinishCallback finish, OnProgressCallback progress, OnSaveFileCallback saveSize,
+                              int64_t fileLen, const std::string& fileCRC) {
+    Mgr::Instance().DownloadPackage(url, resourceName, customID, std::move(finish), std::move(progress),
+                                    std::move(saveSize), fileLen, fileCRC);
+  }
+  static void UnpackPackage(const std::string& zipFile, const std::string& folder, const std::string& customID,
+                            OnFinishCallback finish, OnProgressCallback progress) {
+    Mgr::Instance().UnpackPackage(zipFile, folder, customID, std::move(finish), std::move(progress));
+  }
   // Stops the worker at once (a quit does not wait for the end of the frame, when the object
   // goes) and destroys the loader object.
   static void Dispose() {

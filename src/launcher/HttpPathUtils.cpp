@@ -1,11 +1,13 @@
 #include "launcher/HttpPathUtils.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "foundation/ZipExtractor.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/WorkerPool.h"
 
 namespace fs = std::filesystem;
 
@@ -111,37 +113,30 @@ bool MoveIntoPlace(const std::string& staging, const std::string& dest, const st
   return Promote(fs::path(staging), d, logErrors, zipFile, cancel);
 }
 
+int UnpackThreads() { return std::clamp(engine::WorkerPool::AllowedCpus(), 1, kMaxUnpackThreads); }
+
 bool UnZipInto(const std::string& zipFile, const std::string& folder, const std::function<void(float)>& progress,
                const std::atomic<bool>* cancel, bool logErrors) {
-  // The package goes whole or not at all: it is unpacked into a staging folder beside the
-  // destination, and only a complete unpack is moved into place.
   std::error_code ec;
   std::string d = Slashes(folder);
   while (d.size() > 1 && d.back() == '/') d.pop_back();
   const fs::path dest = fs::absolute(d, ec).lexically_normal();
   if (ec || dest.filename().empty()) return false;
-  const fs::path staging =
-      dest.parent_path() / ("." + dest.filename().string() + ".unpack-" + fs::path(zipFile).filename().string());
-  fs::remove_all(staging, ec);
+  // The package goes whole or not at all: its entries are written and checked before any of
+  // them takes its place.
   KivZip::ExtractOptions o;
   o.chunkSize = 65536;
   o.cancel = cancel;
   o.replaceObstacles = true;
   o.logErrors = logErrors;
+  o.threads = UnpackThreads();
+  o.wholeOrNothing = true;
   if (progress) {
     o.onEntry = [&progress](int64_t done, int64_t total) {
       progress(static_cast<float>(done) / static_cast<float>(total));
     };
   }
-  bool ok = KivZip::ExtractZip(zipFile, staging.string(), o).ok();
-  if (ok && !(cancel != nullptr && cancel->load())) {
-    if (!KivDownload::EnsureFolder(dest.string())) ok = false;
-    if (ok) ok = Promote(staging, dest, logErrors, zipFile, cancel);
-  } else {
-    ok = false;
-  }
-  fs::remove_all(staging, ec);
-  return ok;
+  return KivZip::ExtractZip(zipFile, dest.string(), o).ok();
 }
 
 }  // namespace KivDownload

@@ -27,16 +27,25 @@ bool EnsureFileFolder(const std::string& path);
 // deleted first.
 bool EnsureFileFolder(const std::string& path, const std::string& root);
 
-// Extracts `zipFile` into `folder`, whole or not at all: the entries are unpacked into a
-// staging folder beside `folder` (".<name>.unpack-<zip name>"), and only when every entry was
-// written are they moved into place; a failed or cancelled unpack leaves `folder` as it was.
-// What stands in an entry's way inside `folder` (a file where a folder goes, a folder where a
-// file goes) is replaced. Progress counts entries (folders included): after each entry
-// starts, done / total. Stops with false when `cancel` becomes true (checked between entries
-// and blocks). `logErrors` writes the reason of a failure to the error log.
+// Threads an unpack writes its files on: the CPUs the process may run on (its affinity mask),
+// at most kMaxUnpackThreads.
+constexpr int kMaxUnpackThreads = 8;
+int UnpackThreads();
+
+// Extracts `zipFile` into `folder`, whole or not at all (KivZip::ExtractOptions::wholeOrNothing):
+// every entry is written on UnpackThreads() threads, each with its own reader of the zip, to a
+// temporary file inside `folder` and checked, and only when every entry was written are they
+// put in place; a failed or cancelled unpack leaves what `folder` holds as it was (the folder
+// itself is created when missing). What stands in an entry's way inside `folder` (a file where
+// a folder goes, a folder where a file goes) is replaced. Progress counts entries (folders
+// included): after each entry starts, done / total, from the unpacking threads one call at a
+// time. Stops with false when `cancel` becomes true (checked between entries and blocks, and
+// between two files while they are put in place: those placed stay, and as the versions are not
+// written, the next start applies the patch again). `logErrors` writes the reason of a failure
+// to the error log.
 bool UnZipInto(const std::string& zipFile, const std::string& folder, const std::function<void(float)>& progress,
                const std::atomic<bool>* cancel, bool logErrors);
-// Moves what `staging` holds into `dest` (UnZipInto's last step), folders first. Stops with
+// Moves what `staging` holds into `dest`, folders first. Stops with
 // false between two files once `cancel` is true: what was moved stays, the rest stays staged
 // (a quit while a patch is placed; the versions are not written, so the next start applies
 // the patch again).

@@ -1,5 +1,6 @@
 #include "launcher/MurUpdateAgent.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -486,27 +487,135 @@ void MurUpdateAgent::patchGame() {
     });
     return;
   }
-  if (_mResVer >= _mDstResVer) {
-    onComplete(true);
+  if (stages_.empty()) {
+    if (_mResVer >= _mDstResVer) {
+      onComplete(true);
+      return;
+    }
+    for (VersionNumber at = _mResVer; at < _mDstResVer;) {
+      const auto it = _mUpdatePool.find(at.Key());
+      if (it == _mUpdatePool.end()) break;
+      stages_.push_back(Stage{it->second});
+      at = it->second.dstVer;
+    }
+    if (stages_.empty()) {
+      chainError("No patch leads from resource version " + _mResText);
+      return;
+    }
+  }
+  halted_ = false;
+  advance();
+}
+
+void MurUpdateAgent::advance() {
+  if (halted_ || finished_ || !_instance || _instance.get() != this) return;
+  if (applied_ >= stages_.size()) {
+    if (_mResVer >= _mDstResVer) {
+      onComplete(true);
+    } else {
+      chainError("No patch leads from resource version " + _mResText);
+    }
     return;
   }
-  const auto it = _mUpdatePool.find(_mResVer.Key());
-  if (it == _mUpdatePool.end()) {
-    chainError("No patch leads from resource version " + _mResText);
+  Stage& next = stages_[applied_];
+  if (next.failure) {
+    // The road has reached a failed package (the ones before it are in place): the warning,
+    // whose OK starts the failed packages again.
+    const int32_t code = static_cast<int32_t>(*next.failure);
+    for (Stage& st : stages_) st.failure.reset();
+    halted_ = true;
+    warn(std::string(kDownloadWarning) + MurUpdateCode::GetDownloadError(code) + " ",
+         Guard(&MurUpdateAgent::patchGame));
     return;
   }
-  const Cfg::UpdateInfo& step = it->second;
+  if (next.state == Stage::Downloaded) unpackStage(applied_);
+  if (halted_ || finished_ || !_instance || _instance.get() != this) return;
+  for (const Stage& st : stages_) {
+    // One download at a time, and none after a failure until the warning's OK.
+    if (st.state == Stage::Downloading || st.failure) return;
+  }
+  const size_t last = std::min(stages_.size(), applied_ + 1 + kPackagesAhead);
+  for (size_t i = applied_; i < last; ++i) {
+    if (stages_[i].state == Stage::Waiting) {
+      downloadStage(i);
+      return;
+    }
+  }
+}
+
+void MurUpdateAgent::downloadStage(size_t index) {
+  Stage& st = stages_[index];
+  st.state = Stage::Downloading;
+  const Cfg::UpdateInfo step = st.step;
   const std::string url = Slashes(JoinPath(_cfg.resourceUrl, step.package));
   const uint64_t id = id_;
-  Http::HttpLoader::DownloadLarge(
+  Http::HttpLoader::DownloadPackage(
       url, step.package, step.package,
+      [id, index](Http::IAsyncTask&, Http::HttpLoadCode code) {
+        if (_instance && _instance->id_ == id) _instance->onStageDownloaded(index, code);
+      },
+      [id, index](int32_t, int32_t tip, float process) {
+        if (_instance && _instance->id_ == id) _instance->onStageProgress(index, tip, process);
+      },
+      nullptr, step.size, step.fileCRC);
+}
+
+void MurUpdateAgent::onStageDownloaded(size_t index, Http::HttpLoadCode state) {
+  if (index >= stages_.size() || stages_[index].state != Stage::Downloading) return;
+  if (state != Http::HttpLoadCode::eOK) {
+    stageFailed(index, state);
+    return;
+  }
+  stages_[index].state = Stage::Downloaded;
+  stages_[index].download = 1.0f;
+  advance();
+}
+
+void MurUpdateAgent::unpackStage(size_t index) {
+  Stage& st = stages_[index];
+  const auto zip = KivDownload::JoinInside(_mSetting->getStoragePath(), st.step.package);
+  if (!zip) {
+    stageFailed(index, Http::HttpLoadCode::eError);
+    return;
+  }
+  st.state = Stage::Unpacking;
+  onStageProgress(index, Http::HttpTipsCode::UnZip, 0.0f);
+  const uint64_t id = id_;
+  Http::HttpLoader::UnpackPackage(
+      *zip, "", st.step.package,
       [id](Http::IAsyncTask& task, Http::HttpLoadCode code) {
         if (_instance && _instance->id_ == id) _instance->onLoadPackage(task, code);
       },
-      [id](int32_t state, int32_t code, float process) {
-        if (_instance && _instance->id_ == id) _instance->onUpdateProcess(state, code, process);
-      },
-      nullptr, "", step.size, step.fileCRC);
+      [id, index](int32_t, int32_t tip, float process) {
+        if (_instance && _instance->id_ == id) _instance->onStageProgress(index, tip, process);
+      });
+}
+
+void MurUpdateAgent::onStageProgress(size_t index, int32_t tip, float process) {
+  if (index >= stages_.size()) return;
+  Stage& st = stages_[index];
+  float& part = tip == Http::HttpTipsCode::UnZip ? st.unpack : st.download;
+  part = std::max(part, process);
+  // The bar follows the package being applied: the download makes its first half, the unpack
+  // its second. Packages downloaded ahead show once their turn comes.
+  if (index == applied_) {
+    onUpdateProcess(static_cast<int32_t>(Http::HttpLoadCode::eHttpProcessing), tip,
+                    0.5f * st.download + 0.5f * st.unpack);
+  }
+}
+
+void MurUpdateAgent::stageFailed(size_t index, Http::HttpLoadCode state) {
+  Stage& st = stages_[index];
+  // A package whose unpack failed was already checked: the retry unpacks it again. A failed
+  // download starts over (or resumes its partial file).
+  bool kept = false;
+  if (st.state == Stage::Unpacking) {
+    const auto zip = KivDownload::JoinInside(_mSetting->getStoragePath(), st.step.package);
+    kept = zip && VersionHelper::IsFileExists(*zip);
+  }
+  st.state = kept ? Stage::Downloaded : Stage::Waiting;
+  st.failure = state;
+  advance();
 }
 
 void MurUpdateAgent::onUpdateProcess(int32_t, int32_t, float process) {
@@ -515,23 +624,25 @@ void MurUpdateAgent::onUpdateProcess(int32_t, int32_t, float process) {
       "Updating...(" + std::to_string(_loadPatchCount) + "/" + std::to_string(_mUpdatePool.size()) + ")");
 }
 
+// The finish action of a package's unpack, the last step of applying it.
 void MurUpdateAgent::onLoadPackage(Http::IAsyncTask&, Http::HttpLoadCode state) {
+  if (applied_ >= stages_.size() || stages_[applied_].state != Stage::Unpacking) return;
   if (state != Http::HttpLoadCode::eOK) {
-    warn(std::string(kDownloadWarning) + MurUpdateCode::GetDownloadError(static_cast<int32_t>(state)) + " ",
-         Guard(&MurUpdateAgent::patchGame));
+    stageFailed(applied_, state);
     return;
   }
-  const auto it = _mUpdatePool.find(_mResVer.Key());
-  if (it == _mUpdatePool.end()) return;
-  const Cfg::UpdateInfo step = it->second;
+  Stage& st = stages_[applied_];
+  const Cfg::UpdateInfo step = st.step;
   // The package is applied; its archive is not needed again.
   if (auto zip = KivDownload::JoinInside(_mSetting->getStoragePath(), step.package)) VersionHelper::DelFile(*zip);
+  st.state = Stage::Applied;
+  ++applied_;
   _mResVer = step.dstVer;
   _mResText = step.dstText;
   _mListener->onPatched(_mClientText, _mResText);
   ++_loadPatchCount;
   _curProcess = _preProcess * static_cast<float>(_loadPatchCount);
-  patchGame();
+  advance();
 }
 
 void MurUpdateAgent::onComplete(bool isSuccess) {

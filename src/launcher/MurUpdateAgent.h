@@ -3,7 +3,10 @@
 // upgrade clears the downloaded data; a client package downloaded earlier is installed), the
 // version request with its delayed resends, the forced client update, and the chain of
 // resource patches, each downloaded with resume, verified by length and SHA-1 digest,
-// unpacked and recorded before the next. It ends by reporting the versions to its listener
+// unpacked and recorded in order. The packages flow through two stages: while one is unpacked
+// the next ones are downloaded (one download at a time, at most kPackagesAhead packages
+// waiting beyond the one being applied); a package is unpacked only once the one before it is
+// in place and its own digest holds. It ends by reporting the versions to its listener
 // (onFinish, exactly once) and disposing itself; every failure on the way is a warning whose
 // OK retries the failed step.
 //
@@ -15,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "launcher/HttpLoadTypes.h"
 #include "launcher/UpdateInterface.h"
@@ -29,6 +33,8 @@ using KivCommon::Update::Interface::IUpdateSetting;
 class MurUpdateAgent {
  public:
   static constexpr int32_t _MaxReqServer = 3;
+  // Downloaded packages that may wait for their unpack besides the one being unpacked.
+  static constexpr size_t kPackagesAhead = 2;
   static constexpr double kRequestTimeOut = 20.0;
 
   static constexpr const char* kCheckVersionFailed = "Connection failed. Please check out the network";
@@ -91,7 +97,27 @@ class MurUpdateAgent {
   void getPackageLst();
   void onHttpCallBack(bool isSuccess, int32_t code, const std::string& json);
   void checkPackage(const std::string& json);
+  // One step of the chain on its way: downloaded, then unpacked and recorded.
+  struct Stage {
+    enum State { Waiting, Downloading, Downloaded, Unpacking, Applied };
+    Cfg::UpdateInfo step;
+    State state = Waiting;
+    float download = 0.0f;  // fraction of the transfer, the highest seen
+    float unpack = 0.0f;
+    std::optional<KivCommon::HTTP::HttpLoadCode> failure;  // shown once the road reaches it
+  };
   void patchGame();
+  // Starts what can start: the unpack of the next package once it is downloaded, the next
+  // download within kPackagesAhead; finishes once every package is in place.
+  void advance();
+  void downloadStage(size_t index);
+  void unpackStage(size_t index);
+  void onStageDownloaded(size_t index, KivCommon::HTTP::HttpLoadCode state);
+  void onStageProgress(size_t index, int32_t tip, float process);
+  // A failed download or unpack: the stage waits to start again. Once the packages before it
+  // are in place the road stops at the download warning until its OK; no download starts
+  // meanwhile.
+  void stageFailed(size_t index, KivCommon::HTTP::HttpLoadCode state);
   void onUpdateProcess(int32_t state, int32_t code, float process);
   void onLoadPackage(KivCommon::HTTP::IAsyncTask& task, KivCommon::HTTP::HttpLoadCode state);
   void onComplete(bool isSuccess);
@@ -130,6 +156,10 @@ class MurUpdateAgent {
   double _sec = 0.0;
   bool baseInstalled_ = false;
   bool finished_ = false;
+  std::vector<Stage> stages_;  // the chain from the resources installed when patching began
+  size_t applied_ = 0;         // stages in place; the next one is unpacked next
+  bool halted_ = false;        // at a download warning, until its OK
+
   uint64_t id_ = 0;
 };
 

@@ -18,20 +18,15 @@
 
 #include "foundation/Reflect.h"
 #include "launcher/HttpLoadTypes.h"
+#include "launcher/VersionCfg.h"
 #include "launcher/VersionHelper.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
 
 namespace KivUpdate {
 
-struct PackageInfo {
-  std::string srcver;
-  std::string dstver;
-  int64_t size = 0;
-  std::string package;
-  std::string filecrc;
-};
-MJ_RECORD(PackageInfo, srcver, dstver, size, package, filecrc)
+// An entry of the list: the version check's record, read the same way.
+using PackageInfo = KivLauncher::Cfg::PackageInfo;
 
 struct UpdateInfoLst {
   std::string version;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/Wakeup.h"
 
 namespace KivDownload {
 
@@ -49,6 +50,30 @@ std::string CrcVerify::GenHash(const std::string& file, const std::atomic<bool>*
   return std::string(reinterpret_cast<char*>(b64), static_cast<size_t>(len));
 }
 
+Sha1Stream::Sha1Stream() {
+  ctx_ = EVP_MD_CTX_new();
+  Reset();
+}
+
+Sha1Stream::~Sha1Stream() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+
+void Sha1Stream::Reset() { ok_ = ctx_ && EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha1(), nullptr) == 1; }
+
+void Sha1Stream::Update(const void* data, size_t size) {
+  if (ok_ && size > 0) ok_ = EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, size) == 1;
+}
+
+std::string Sha1Stream::Final() {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int mdLen = 0;
+  const bool ok = ok_ && EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), md, &mdLen) == 1;
+  Reset();
+  if (!ok) return {};
+  unsigned char b64[64];
+  const int len = EVP_EncodeBlock(b64, md, static_cast<int>(mdLen));
+  return std::string(reinterpret_cast<char*>(b64), static_cast<size_t>(len));
+}
+
 UncompressManager::UncompressManager(UnzipFunction unzip) : unzip_(std::move(unzip)) {}
 
 UncompressManager::~UncompressManager() { End(); }
@@ -61,6 +86,7 @@ void UncompressManager::Start() {
 
 bool UncompressManager::SendTask(std::shared_ptr<IUnCompressTask> task) {
   if (!running()) return false;
+  if (task) engine::Wakeup::BeginWork();  // ended when the task's answer is delivered
   {
     std::lock_guard<std::mutex> l(waitLock_);
     _mWaitTaskList.push_back(std::move(task));
@@ -71,7 +97,7 @@ bool UncompressManager::SendTask(std::shared_ptr<IUnCompressTask> task) {
 
 bool UncompressManager::CrcVerifyOp(IUnCompressTask& task) const {
   const std::string expected = task.getFileCRC();
-  if (expected.empty()) return true;
+  if (expected.empty() || task.DigestChecked()) return true;
   try {
     return expected == CrcVerify::Instance().GenHash(task.getZipFileName(), &stop_);
   } catch (const std::exception& e) {
@@ -118,6 +144,7 @@ void UncompressManager::TheadFunc() {
       task_.reset();
       _mFinishTaskList.push_back(FinishTask{std::move(task), result});
     }
+    engine::Wakeup::Post();
     if (stopped) return;
   }
 }
@@ -131,6 +158,7 @@ void UncompressManager::OnUpdate() {
   // Outside the lock: a callback may queue a new download or end this manager. Each result
   // is delivered even when an earlier callback threw or ended the manager.
   for (auto& f : finished) {
+    engine::Wakeup::EndWork();
     RunGuarded("Download finish callback", [&] { f.mTask->OnFinishUnCompress(f.mResultCode); });
   }
   std::shared_ptr<IUnCompressTask> current;
@@ -170,6 +198,7 @@ void UncompressManager::End() {
     _mWaitTaskList.clear();
   }
   for (auto& f : answers) {
+    engine::Wakeup::EndWork();
     RunGuarded("Download finish callback", [&] { f.mTask->OnFinishUnCompress(f.mResultCode); });
   }
 }

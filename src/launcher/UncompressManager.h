@@ -7,9 +7,13 @@
 //
 // Every task handed to SendTask gets exactly one OnFinishUnCompress: its result, or eAborted
 // when End stops the worker before the task was done. A callback that throws is logged and
-// the other results are still delivered.
+// the other results are still delivered. While tasks are queued or in hand the main thread's
+// waits between frames sleep until the worker posts a result (engine::Wakeup). A zip's entries
+// are unpacked on several threads (UnzipFunction); the tasks themselves run one at a time, in
+// the order they were sent.
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,6 +35,25 @@ class CrcVerify {
   std::string GenHash(const std::string& file) const;
   // The same, giving up (std::runtime_error) once `cancel` reads true between blocks.
   std::string GenHash(const std::string& file, const std::atomic<bool>* cancel) const;
+};
+
+// SHA-1 fed piece by piece, ending in the same text as CrcVerify::GenHash of those bytes.
+class Sha1Stream {
+ public:
+  Sha1Stream();
+  ~Sha1Stream();
+  Sha1Stream(const Sha1Stream&) = delete;
+  Sha1Stream& operator=(const Sha1Stream&) = delete;
+
+  // Starts again with no bytes.
+  void Reset();
+  void Update(const void* data, size_t size);
+  // The digest of the bytes so far as Base64, or "" when the digest failed; then starts again.
+  std::string Final();
+
+ private:
+  void* ctx_ = nullptr;
+  bool ok_ = false;
 };
 
 class UncompressManager {

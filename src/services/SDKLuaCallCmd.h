@@ -1,9 +1,22 @@
 #pragma once
 // The call ids with which the platform services report to the scripts (the first argument of
-// every call through SDKLuaCall). Most of the other names stand in the core's table too.
+// every call through SDKLuaCall). The names that the core's table has too take their numbers
+// from it, so the two sides always send the same id for the same name.
+//
+// Arguments after the id, for the ids the services send:
+//   loginCallBack      user-info JSON text (and the platform number for Facebook and Google+)
+//   shareCallBack      response state, platform, result table
+//   locationCallBack   latitude text, longitude text
+//   shareScreenCallBack  a capture was written (no further argument)
+//   AppUrlSkip         the URL the app was opened through
+//   loginAuthBack      response state, result table
+//   xianLiaoShareBack  a 64-bit share result
+//   xianLiaoLoginBack  three texts
 #include <cstdint>
 
-struct SDKLuaCallCmd {
+#include "core/LuaCallCmd.h"
+
+struct SDKLuaCallCmd : private LuaCallCmd {
   static constexpr int32_t ReqMoveMsg = 1;
   static constexpr int32_t ReqSnycMsg = 2;
   static constexpr int32_t ReqStopMsg = 3;
@@ -13,41 +26,35 @@ struct SDKLuaCallCmd {
   static constexpr int32_t onPlayerTouchPoint = 7;
   static constexpr int32_t onPlayerTouchPointExit = 8;
   static constexpr int32_t NavigateReached = 9;
-  static constexpr int32_t OnLoadSceneComplete = 10;
-  static constexpr int32_t ReqPing = 11;
   static constexpr int32_t MonsterPositionSyncMsg = 12;
   static constexpr int32_t onEntityEnterField = 13;
   static constexpr int32_t onEntityLeaveField = 14;
   static constexpr int32_t onMoveReached = 15;
-  static constexpr int32_t OnEnterSceneArea = 16;
-  static constexpr int32_t onReloadRoleComplete = 17;
-  static constexpr int32_t onBtnClick = 18;
-  static constexpr int32_t UpLoadErrorLogMsg = 19;
-  static constexpr int32_t onEntityDestroyComplete = 20;
-  static constexpr int32_t onLoadSceneProcess = 21;
-  static constexpr int32_t onPartLoadComplete = 22;
-  static constexpr int32_t onBreakAttack = 23;
-  static constexpr int32_t onIdle = 24;
-  // User-info JSON text (and the platform number for Facebook and Google+).
-  static constexpr int32_t loginCallBack = 25;
-  // Response state, platform, result table.
-  static constexpr int32_t shareCallBack = 26;
-  // Latitude text, longitude text.
-  static constexpr int32_t locationCallBack = 27;
-  static constexpr int32_t IndicatorCutdown = 29;
-  // A capture was written (no further argument).
-  static constexpr int32_t shareScreenCallBack = 30;
-  static constexpr int32_t onAppRouseCallBack = 31;
-  static constexpr int32_t onAppDormantCallBack = 32;
-  // The URL the app was opened through.
-  static constexpr int32_t AppUrlSkip = 33;
-  // Response state, result table.
   static constexpr int32_t loginAuthBack = 36;
-  // A 64-bit share result.
   static constexpr int32_t xianLiaoShareBack = 37;
-  // Three texts.
   static constexpr int32_t xianLiaoLoginBack = 38;
-  static constexpr int32_t onLocalization = 39;
-  static constexpr int32_t onCallGVoiceMsg = 2001;
-  static constexpr int32_t onCallRTVoiceMsg = 2333;
+
+  // Shared with the core's table (its 34 onOutLine and 35 netChange are not in this one).
+  using LuaCallCmd::AppUrlSkip;
+  using LuaCallCmd::IndicatorCutdown;
+  using LuaCallCmd::locationCallBack;
+  using LuaCallCmd::loginCallBack;
+  using LuaCallCmd::onAppDormantCallBack;
+  using LuaCallCmd::onAppRouseCallBack;
+  using LuaCallCmd::onBreakAttack;
+  using LuaCallCmd::onBtnClick;
+  using LuaCallCmd::onCallGVoiceMsg;
+  using LuaCallCmd::onCallRTVoiceMsg;
+  using LuaCallCmd::OnEnterSceneArea;
+  using LuaCallCmd::onEntityDestroyComplete;
+  using LuaCallCmd::onIdle;
+  using LuaCallCmd::OnLoadSceneComplete;
+  using LuaCallCmd::onLoadSceneProcess;
+  using LuaCallCmd::onLocalization;
+  using LuaCallCmd::onPartLoadComplete;
+  using LuaCallCmd::onReloadRoleComplete;
+  using LuaCallCmd::ReqPing;
+  using LuaCallCmd::shareCallBack;
+  using LuaCallCmd::shareScreenCallBack;
+  using LuaCallCmd::UpLoadErrorLogMsg;
 };

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 #include "platform/ui/Canvas.h"
 
@@ -12,22 +10,6 @@ namespace KivUI {
 using engine::GameObject;
 using engine::RectTransform;
 using engine::Vector2;
-
-void ItemUpdateEvent::Add(const void* owner, OnItemPositionChange fn) {
-  for (auto& e : entries_) {
-    if (e.first == owner) {
-      e.second = std::move(fn);
-      return;
-    }
-  }
-  entries_.emplace_back(owner, std::move(fn));
-}
-
-void ItemUpdateEvent::Invoke(int32_t wrapIndex, int32_t realIndex, GameObject* obj) const {
-  for (const auto& e : entries_) {
-    if (e.second) e.second(wrapIndex, realIndex, obj);
-  }
-}
 
 engine::Rect WorldRectOf(const RectTransform* rt, float scaleFactor) {
   if (rt == nullptr) return engine::Rect();
@@ -39,8 +21,6 @@ engine::Rect WorldRectOf(const RectTransform* rt, float scaleFactor) {
 }
 
 namespace {
-int32_t WrapIndexOf(const RectTransform* item) { return std::atoi(item->gameObject()->name().c_str()); }
-
 float CanvasScaleAbove(const engine::Component* c) {
   engine::Transform* parent = c->transform()->parent();
   if (parent == nullptr) return 1.0f;
@@ -83,49 +63,18 @@ void InfiniteScroll::Report(RectTransform* item, int32_t realIndex) {
   onUpdateItem.Invoke(WrapIndexOf(item), realIndex, item->gameObject());
 }
 
-void InfiniteScroll::DestroyCopies() {
-  for (auto& h : m_itemList) {
-    if (RectTransform* rt = h.get()) engine::Object::Destroy(rt->gameObject());
-  }
-  m_itemList.clear();
-}
-
 void InfiniteScroll::Initilize() {
   RectTransform* own = rectTransformOfList();
   RectTransform* tmpl = m_ItemBase.get();
-  engine::Transform* parent = transform()->parent();
-  auto* sr = parent != nullptr ? parent->gameObject()->GetComponent<engine::ui::ScrollRect>() : nullptr;
+  engine::ui::ScrollRect* sr = ParentScrollRect(this);
   if (own == nullptr || tmpl == nullptr || sr == nullptr) return;
-  // A second set-up replaces the copies instead of adding more.
-  DestroyCopies();
   m_currentItemNo = 0;
   m_diffPreFramePosition = 0;
-
-  std::vector<IInfiniteScrollSetup*> setups = GetComponents<IInfiniteScrollSetup>();
   scaleFactor = CanvasScaleAbove(this);
-  sr->horizontal(direction == Direction::Horizontal);
-  sr->vertical(direction == Direction::Vertical);
-  sr->content(own);
+  m_viewSize = AttachToScroll(sr, own, direction == Direction::Vertical);
   parentRect = WorldRectOf(sr->rectTransform(), scaleFactor);
-  engine::Rect view = sr->rectTransform()->rect();
-  m_viewSize = Vector2(view.width, view.height);
-
-  tmpl->gameObject()->SetActive(false);
-  for (IInfiniteScrollSetup* s : setups) s->OnPostSetupItems();
-  for (int32_t i = 0; i < m_instantateItemCount; ++i) {
-    GameObject* copy = engine::Object::Instantiate(tmpl->gameObject());
-    auto* rt = dynamic_cast<RectTransform*>(copy->transform());
-    if (rt == nullptr) {
-      engine::Object::Destroy(copy);
-      continue;
-    }
-    rt->SetParent(own, false);
-    copy->name(std::to_string(i));
-    Place(rt, static_cast<float>(i));
-    m_itemList.emplace_back(rt);
-    copy->SetActive(true);
-    for (IInfiniteScrollSetup* s : setups) s->OnInitItem(copy);
-  }
+  MakeCopies(this, tmpl, own, m_instantateItemCount, m_itemList,
+             [this](RectTransform* rt, int32_t i) { Place(rt, static_cast<float>(i)); });
   isInit = true;
 }
 
@@ -210,8 +159,7 @@ void InfiniteScroll::refresh() {
 
 void InfiniteScroll::moveByIndex(int32_t index) {
   RectTransform* own = rectTransformOfList();
-  engine::Transform* parent = transform()->parent();
-  auto* sr = parent != nullptr ? parent->gameObject()->GetComponent<engine::ui::ScrollRect>() : nullptr;
+  engine::ui::ScrollRect* sr = ParentScrollRect(this);
   if (own == nullptr) return;
   float d = ItemScale() * static_cast<float>(std::max(index, 0));
   bool vertical = direction == Direction::Vertical;
@@ -236,49 +184,10 @@ void InfiniteScroll::OnDestroy() {
 
 // ---------------------------------------------------------------- LimitScrollControl
 
-LimitScrollControl* LimitScrollControl::Create(GameObject* go) {
-  if (!engine::IsAlive(go)) return nullptr;
-  if (go->GetComponent<InfiniteScroll>() == nullptr) go->AddComponent<InfiniteScroll>();
-  auto* c = go->GetComponent<LimitScrollControl>();
-  if (c == nullptr) c = go->AddComponent<LimitScrollControl>();
-  c->init();
-  return c;
-}
-
-void LimitScrollControl::init() {
-  RectTransform* own = rectTransform();
-  if (own == nullptr) own = gameObject()->AddComponent<RectTransform>();
-  _mrectTransform = own;
-  own->anchorMin(Vector2(0, 1));
-  own->anchorMax(Vector2(0, 1));
-  own->pivot(Vector2(0, 1));
-  _minfiniteScroll = GetComponent<InfiniteScroll>();
-  engine::Transform* parent = transform()->parent();
-  _mScrollRect = parent != nullptr ? parent->gameObject()->GetComponent<engine::ui::ScrollRect>() : nullptr;
-  if (engine::ui::ScrollRect* sr = _mScrollRect.get()) {
-    sr->movementType(engine::ui::ScrollRect::MovementType::Elastic);
-    if (InfiniteScroll* s = _minfiniteScroll.get()) {
-      s->direction = sr->vertical() ? InfiniteScroll::Direction::Vertical : InfiniteScroll::Direction::Horizontal;
-    }
-  }
-}
-
 void LimitScrollControl::Initilize(GameObject* item, int32_t count, int32_t maxCount, OnItemInit initCall,
                                    OnItemPositionChange onItemUpdate) {
-  onInitItemHandler = std::move(initCall);
-  onUpdateItem = std::move(onItemUpdate);
-  InfiniteScroll* s = _minfiniteScroll.get();
-  if (s == nullptr || !engine::IsAlive(item)) return;
-  s->m_instantateItemCount = count;
-  auto* itemRt = dynamic_cast<RectTransform*>(item->transform());
-  if (itemRt == nullptr) itemRt = item->AddComponent<RectTransform>();
-  for (RectTransform* rt : {_mrectTransform.get(), itemRt}) {
-    if (rt == nullptr) continue;
-    rt->anchorMin(Vector2(0, 1));
-    rt->anchorMax(Vector2(0, 1));
-    rt->pivot(Vector2(0, 1));
-  }
-  s->m_ItemBase = itemRt;
+  InfiniteScroll* s = Prepare(item, count, std::move(initCall), std::move(onItemUpdate));
+  if (s == nullptr) return;
   Max(maxCount);
   s->Initilize();
 }
@@ -309,36 +218,6 @@ void LimitScrollControl::setSpaceing(int32_t sp) {
 
 void LimitScrollControl::refresh() {
   if (InfiniteScroll* s = _minfiniteScroll.get()) s->refresh();
-}
-
-void LimitScrollControl::OnPostSetupItems() {
-  InfiniteScroll* s = _minfiniteScroll.get();
-  if (s == nullptr) return;
-  engine::Handle<LimitScrollControl> self(this);
-  s->onUpdateItem.Add(this, [self](int32_t wrap, int32_t real, GameObject* obj) {
-    if (LimitScrollControl* c = self.get()) c->OnUpdateItem(wrap, real, obj);
-  });
-}
-
-void LimitScrollControl::OnInitItem(GameObject* obj) {
-  if (onInitItemHandler) onInitItemHandler(obj);
-}
-
-void LimitScrollControl::OnUpdateItem(int32_t wrapIndex, int32_t realIndex, GameObject* obj) {
-  if (onUpdateItem) onUpdateItem(wrapIndex + 1, realIndex + 1, obj);
-}
-
-void LimitScrollControl::Destory(GameObject* go) {
-  if (!engine::IsAlive(go)) return;
-  auto* c = go->GetComponent<LimitScrollControl>();
-  if (c == nullptr) return;
-  if (InfiniteScroll* s = c->_minfiniteScroll.get()) engine::Object::Destroy(s);
-  c->onUpdateItem = nullptr;
-  c->onInitItemHandler = nullptr;
-  c->_minfiniteScroll = nullptr;
-  c->_mScrollRect = nullptr;
-  c->_mrectTransform = nullptr;
-  engine::Object::Destroy(c);
 }
 
 }  // namespace KivUI

@@ -12,7 +12,6 @@
 // forwards the item callbacks with 1-based indices and offers jumps, refreshes and the
 // off-screen parking position for copies without data.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,32 +23,9 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/UIBehaviour.h"
+#include "ui/ScrollListControl.h"
 
 namespace KivUI {
-
-using OnItemPositionChange = std::function<void(int32_t wrapIndex, int32_t realIndex, engine::GameObject* obj)>;
-using OnItemInit = std::function<void(engine::GameObject* obj)>;
-
-class IInfiniteScrollSetup {
- public:
-  virtual ~IInfiniteScrollSetup() = default;
-  virtual void OnPostSetupItems() = 0;
-  virtual void OnInitItem(engine::GameObject* obj) = 0;
-  virtual void OnUpdateItem(int32_t wrapIndex, int32_t realIndex, engine::GameObject* obj) = 0;
-};
-
-// Listeners of a list's item reports; one per owner (adding again replaces).
-class ItemUpdateEvent {
- public:
-  void Add(const void* owner, OnItemPositionChange fn);
-  void Clear() { entries_.clear(); }
-  bool empty() const { return entries_.empty(); }
-  size_t size() const { return entries_.size(); }
-  void Invoke(int32_t wrapIndex, int32_t realIndex, engine::GameObject* obj) const;
-
- private:
-  std::vector<std::pair<const void*, OnItemPositionChange>> entries_;
-};
 
 // A rectangle's box in world units, sized by the canvas scale.
 engine::Rect WorldRectOf(const engine::RectTransform* rt, float scaleFactor);
@@ -99,17 +75,15 @@ class InfiniteScroll : public engine::ui::UIBehaviour {
  private:
   void Place(engine::RectTransform* item, float listPosition);
   void Report(engine::RectTransform* item, int32_t realIndex);
-  void DestroyCopies();
   engine::Handle<engine::RectTransform> m_rectTransform;
   float m_itemScale = -1;
 };
 
-class LimitScrollControl : public engine::ui::UIBehaviour, public IInfiniteScrollSetup {
+class LimitScrollControl : public ScrollListControl<InfiniteScroll> {
  public:
-  static LimitScrollControl* Create(engine::GameObject* go);
-  static void Destory(engine::GameObject* go);
+  static LimitScrollControl* Create(engine::GameObject* go) { return CreateOn<LimitScrollControl>(go); }
+  static void Destory(engine::GameObject* go) { DestroyOn<LimitScrollControl>(go); }
 
-  void init();
   void Initilize(engine::GameObject* item, int32_t count, int32_t maxCount, OnItemInit initCall,
                  OnItemPositionChange onItemUpdate);
   int32_t Max() const { return max; }
@@ -118,23 +92,6 @@ class LimitScrollControl : public engine::ui::UIBehaviour, public IInfiniteScrol
   void setSpaceing(int32_t sp);
   void refresh();
   engine::Vector2 getOutPosition() const { return engine::Vector2(InfiniteScroll::kOut, InfiniteScroll::kOut); }
-
-  void OnPostSetupItems() override;
-  void OnInitItem(engine::GameObject* obj) override;
-  void OnUpdateItem(int32_t wrapIndex, int32_t realIndex, engine::GameObject* obj) override;
-
-  InfiniteScroll* scroll() const { return _minfiniteScroll.get(); }
-  engine::ui::ScrollRect* scrollRect() const { return _mScrollRect.get(); }
-
-  int32_t max = 0;
-  int32_t defaultMax = 0;
-
- private:
-  engine::Handle<InfiniteScroll> _minfiniteScroll;
-  engine::Handle<engine::ui::ScrollRect> _mScrollRect;
-  engine::Handle<engine::RectTransform> _mrectTransform;
-  OnItemPositionChange onUpdateItem;
-  OnItemInit onInitItemHandler;
 };
 
 ENGINE_COMPONENT(InfiniteScroll)

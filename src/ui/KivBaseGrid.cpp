@@ -49,56 +49,46 @@ void KivBaseGrid::refresh() {
   needMove();
 }
 
-KivVerticalGrid* KivVerticalGrid::Create(engine::GameObject* go) {
-  if (!engine::IsAlive(go)) return nullptr;
-  auto* g = go->GetComponent<KivVerticalGrid>();
-  return g != nullptr ? g : go->AddComponent<KivVerticalGrid>();
-}
-
-void KivVerticalGrid::doLayout() {
+void KivBaseGrid::Stack(RectTransform::Axis axis) {
   RectTransform* own = Trans();
   if (own == nullptr) return;
+  const bool vertical = axis == RectTransform::Axis::Vertical;
   float sum = 0;
   for (auto& h : _childs) {
     RectTransform* c = h.get();
     if (c == nullptr || !c->gameObject()->activeSelf()) continue;
-    c->anchoredPosition(Vector2(0, -sum));
-    sum += c->rect().height;
+    c->anchoredPosition(vertical ? Vector2(0, -sum) : Vector2(sum, 0));
+    sum += vertical ? c->rect().height : c->rect().width;
   }
-  own->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, sum);
+  own->SetSizeWithCurrentAnchors(axis, sum);
 }
 
-void KivVerticalGrid::needMove() {
+void KivBaseGrid::ClampWhileItFits(RectTransform::Axis axis) {
   engine::ui::ScrollRect* sr = scrollRect();
   RectTransform* p = Parent();
-  if (sr == nullptr || p == nullptr || Trans() == nullptr) return;
-  sr->movementType(p->rect().height > Trans()->rect().height ? MovementType::Clamped : _moveType);
-}
-
-KivHorizontalGrid* KivHorizontalGrid::Create(engine::GameObject* go) {
-  if (!engine::IsAlive(go)) return nullptr;
-  auto* g = go->GetComponent<KivHorizontalGrid>();
-  return g != nullptr ? g : go->AddComponent<KivHorizontalGrid>();
-}
-
-void KivHorizontalGrid::doLayout() {
   RectTransform* own = Trans();
-  if (own == nullptr) return;
-  float sum = 0;
-  for (auto& h : _childs) {
-    RectTransform* c = h.get();
-    if (c == nullptr || !c->gameObject()->activeSelf()) continue;
-    c->anchoredPosition(Vector2(sum, 0));
-    sum += c->rect().width;
-  }
-  own->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, sum);
+  if (sr == nullptr || p == nullptr || own == nullptr) return;
+  const bool vertical = axis == RectTransform::Axis::Vertical;
+  const float view = vertical ? p->rect().height : p->rect().width;
+  const float content = vertical ? own->rect().height : own->rect().width;
+  sr->movementType(view > content ? MovementType::Clamped : _moveType);
 }
 
-void KivHorizontalGrid::needMove() {
-  engine::ui::ScrollRect* sr = scrollRect();
-  RectTransform* p = Parent();
-  if (sr == nullptr || p == nullptr || Trans() == nullptr) return;
-  sr->movementType(p->rect().width > Trans()->rect().width ? MovementType::Clamped : _moveType);
+namespace {
+template <class Grid>
+Grid* GridOn(engine::GameObject* go) {
+  if (!engine::IsAlive(go)) return nullptr;
+  auto* g = go->GetComponent<Grid>();
+  return g != nullptr ? g : go->AddComponent<Grid>();
 }
+}  // namespace
+
+KivVerticalGrid* KivVerticalGrid::Create(engine::GameObject* go) { return GridOn<KivVerticalGrid>(go); }
+void KivVerticalGrid::doLayout() { Stack(RectTransform::Axis::Vertical); }
+void KivVerticalGrid::needMove() { ClampWhileItFits(RectTransform::Axis::Vertical); }
+
+KivHorizontalGrid* KivHorizontalGrid::Create(engine::GameObject* go) { return GridOn<KivHorizontalGrid>(go); }
+void KivHorizontalGrid::doLayout() { Stack(RectTransform::Axis::Horizontal); }
+void KivHorizontalGrid::needMove() { ClampWhileItFits(RectTransform::Axis::Horizontal); }
 
 }  // namespace KivUI

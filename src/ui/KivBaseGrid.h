@@ -31,6 +31,13 @@ class KivBaseGrid : public engine::ui::UIBehaviour {
   void Awake() override;
 
  protected:
+  // Places the active children one after another along `axis` (downward or rightward) and sizes
+  // the content to their total.
+  void Stack(engine::RectTransform::Axis axis);
+  // Clamps the enclosing scroll rectangle while the content fits the view along `axis`, else
+  // gives it back the movement type it had when the grid woke.
+  void ClampWhileItFits(engine::RectTransform::Axis axis);
+
   std::vector<engine::Handle<engine::RectTransform>> _childs;
   engine::Handle<engine::RectTransform> _Trans;
   engine::Handle<engine::ui::ScrollRect> _scrollRect;

@@ -7,6 +7,57 @@
 #include "platform/ui/RectTransform.h"
 #include "ui/UISupport.h"
 
+namespace mj {
+
+namespace {
+using KivUI::UIModel;
+
+// A setting goes to a loaded body at once; without one it waits in `remembered`.
+template <class T>
+void SetOrRemember(UIModel* m, void (UIModel::*set)(const T&), const T& v, T& remembered) {
+  if (m != nullptr && m->IsComplete())
+    (m->*set)(v);
+  else
+    remembered = v;
+}
+
+// A remembered setting that is not zero goes to the body and is forgotten.
+void ApplyRemembered(UIModel& m, void (UIModel::*set)(const engine::Vector3&), engine::Vector3& v) {
+  if (v == engine::Vector3::zero()) return;
+  (m.*set)(v);
+  v = engine::Vector3::zero();
+}
+}  // namespace
+
+void ModelViewSettings::Position(UIModel* m, const engine::Vector3& v) {
+  SetOrRemember(m, &UIModel::setPostion, v, _mPosition);
+}
+void ModelViewSettings::localPosition(UIModel* m, const engine::Vector3& v) {
+  SetOrRemember(m, &UIModel::setLocalPosition, v, _mlocalPosition);
+}
+void ModelViewSettings::localScale(UIModel* m, const engine::Vector3& v) {
+  SetOrRemember(m, &UIModel::setLocalScale, v, _mlocalScale);
+}
+void ModelViewSettings::setRotate(UIModel* m, const engine::Vector3& euler) {
+  SetOrRemember(m, &UIModel::setRotate, euler, _mRotate);
+}
+void ModelViewSettings::playMotion(UIModel* m, const std::string& motion) {
+  SetOrRemember(m, &UIModel::playMotion, motion, _mNeedPlayMotion);
+}
+
+void ModelViewSettings::ApplyTo(UIModel& m) {
+  ApplyRemembered(m, &UIModel::setPostion, _mPosition);
+  ApplyRemembered(m, &UIModel::setLocalPosition, _mlocalPosition);
+  ApplyRemembered(m, &UIModel::setLocalScale, _mlocalScale);
+  ApplyRemembered(m, &UIModel::setRotate, _mRotate);
+  if (!_mNeedPlayMotion.empty()) {
+    m.playMotion(_mNeedPlayMotion);
+    _mNeedPlayMotion.clear();
+  }
+}
+
+}  // namespace mj
+
 namespace KivUI {
 
 namespace {
@@ -27,7 +78,6 @@ bool ParseColor(const std::string& text, engine::Color32& out) {
                         static_cast<uint8_t>(v[3]));
   return true;
 }
-bool IsZero(const engine::Vector3& v) { return v == engine::Vector3::zero(); }
 }  // namespace
 
 // ---------------------------------------------------------------- KivModelView
@@ -107,11 +157,7 @@ void KivModelView::OnModelLoaded() {
   if (auto* img = _Image.get()) img->color(_color);
   UIModel* m = _mModel.get();
   if (m == nullptr) return;
-  if (!IsZero(_mPosition)) m->setPostion(_mPosition), _mPosition = engine::Vector3::zero();
-  if (!IsZero(_mlocalPosition)) m->setLocalPosition(_mlocalPosition), _mlocalPosition = engine::Vector3::zero();
-  if (!IsZero(_mlocalScale)) m->setLocalScale(_mlocalScale), _mlocalScale = engine::Vector3::zero();
-  if (!IsZero(_mRotate)) m->setRotate(_mRotate), _mRotate = engine::Vector3::zero();
-  if (!_mNeedPlayMotion.empty()) m->playMotion(_mNeedPlayMotion), _mNeedPlayMotion.clear();
+  _settings.ApplyTo(*m);
   if (!wingModelId.empty()) m->ChangePart(PartFlags::Wing, wingModelId);
   if (!weaponModelId.empty()) m->ChangePart(PartFlags::Weapon, weaponModelId);
   if (!magicWeaponModelId.empty()) m->ChangePart(PartFlags::MagicWeapon, magicWeaponModelId);
@@ -141,36 +187,13 @@ bool KivModelView::changeMaterial(const std::string& shader, const std::string& 
   _mModel->changeMaterial(shader, c1, c2);
   return true;
 }
-void KivModelView::Position(const engine::Vector3& v) {
-  if (_mModel && _mModel->IsComplete())
-    _mModel->setPostion(v);
-  else
-    _mPosition = v;
-}
-void KivModelView::localPosition(const engine::Vector3& v) {
-  if (_mModel && _mModel->IsComplete())
-    _mModel->setLocalPosition(v);
-  else
-    _mlocalPosition = v;
-}
-void KivModelView::localScale(const engine::Vector3& v) {
-  if (_mModel && _mModel->IsComplete())
-    _mModel->setLocalScale(v);
-  else
-    _mlocalScale = v;
-}
+void KivModelView::Position(const engine::Vector3& v) { _settings.Position(_mModel.get(), v); }
+void KivModelView::localPosition(const engine::Vector3& v) { _settings.localPosition(_mModel.get(), v); }
+void KivModelView::localScale(const engine::Vector3& v) { _settings.localScale(_mModel.get(), v); }
 void KivModelView::setRotate(float x, float y, float z) {
-  if (_mModel && _mModel->IsComplete())
-    _mModel->setRotate(engine::Vector3(x, y, z));
-  else
-    _mRotate = engine::Vector3(x, y, z);
+  _settings.setRotate(_mModel.get(), engine::Vector3(x, y, z));
 }
-void KivModelView::playMotion(const std::string& motion) {
-  if (_mModel && _mModel->IsComplete())
-    _mModel->playMotion(motion);
-  else
-    _mNeedPlayMotion = motion;
-}
+void KivModelView::playMotion(const std::string& motion) { _settings.playMotion(_mModel.get(), motion); }
 void KivModelView::SetCharacterController(bool b) {
   if (_mModel && _mModel->IsComplete()) _mModel->SetCharacterController(b);
 }
@@ -292,17 +315,12 @@ void KivSceneModelView::OnDestroy() { clearView(); }
 void KivSceneModelView::OnModelLoaded() {
   UIModel* m = _mModel.get();
   if (m == nullptr) return;
-  if (!IsZero(_mPosition)) m->setPostion(_mPosition), _mPosition = engine::Vector3::zero();
-  if (!IsZero(_mlocalPosition)) m->setLocalPosition(_mlocalPosition), _mlocalPosition = engine::Vector3::zero();
-  if (!IsZero(_mlocalScale)) m->setLocalScale(_mlocalScale), _mlocalScale = engine::Vector3::zero();
-  if (!IsZero(_mRotate)) m->setRotate(_mRotate), _mRotate = engine::Vector3::zero();
-  if (!_mNeedPlayMotion.empty()) {
+  if (!_settings.motion().empty()) {
     // A remembered motion is routine, so it is logged as information.
     engine::Debug::Log(std::to_string(static_cast<int64_t>(UISupport::GetNowTime())) +
-                       "    now  _mNeedPlayMotion   PlayMotion     " + _mNeedPlayMotion);
-    m->playMotion(_mNeedPlayMotion);
-    _mNeedPlayMotion.clear();
+                       "    now  _mNeedPlayMotion   PlayMotion     " + _settings.motion());
   }
+  _settings.ApplyTo(*m);
   if (_mCall) _mCall(m->ObjTrans());
 }
 
@@ -313,36 +331,13 @@ std::string KivSceneModelView::ResId() const { return _mModel ? _mModel->ResId()
 void KivSceneModelView::SetResIDFromLua(const std::string& mres, std::function<void()> loadOverCallBack) {
   if (_mModel) _mModel->SetResId(mres, std::move(loadOverCallBack));
 }
-void KivSceneModelView::Position(const engine::Vector3& v) {
-  if (_mModel && _mModel->IsComplete())
-    _mModel->setPostion(v);
-  else
-    _mPosition = v;
-}
-void KivSceneModelView::localPosition(const engine::Vector3& v) {
-  if (_mModel && _mModel->IsComplete())
-    _mModel->setLocalPosition(v);
-  else
-    _mlocalPosition = v;
-}
-void KivSceneModelView::localScale(const engine::Vector3& v) {
-  if (_mModel && _mModel->IsComplete())
-    _mModel->setLocalScale(v);
-  else
-    _mlocalScale = v;
-}
+void KivSceneModelView::Position(const engine::Vector3& v) { _settings.Position(_mModel.get(), v); }
+void KivSceneModelView::localPosition(const engine::Vector3& v) { _settings.localPosition(_mModel.get(), v); }
+void KivSceneModelView::localScale(const engine::Vector3& v) { _settings.localScale(_mModel.get(), v); }
 void KivSceneModelView::setRotate(float x, float y, float z) {
-  if (_mModel && _mModel->IsComplete())
-    _mModel->setRotate(engine::Vector3(x, y, z));
-  else
-    _mRotate = engine::Vector3(x, y, z);
+  _settings.setRotate(_mModel.get(), engine::Vector3(x, y, z));
 }
-void KivSceneModelView::playMotion(const std::string& motion) {
-  if (_mModel && _mModel->IsComplete())
-    _mModel->playMotion(motion);
-  else
-    _mNeedPlayMotion = motion;
-}
+void KivSceneModelView::playMotion(const std::string& motion) { _settings.playMotion(_mModel.get(), motion); }
 void KivSceneModelView::PlayBackAnim(const std::string& anim) {
   if (_mModel && _mModel->IsComplete()) _mModel->playMotion(anim);
 }

@@ -3,7 +3,7 @@
 // render-texture camera and a raw image on the view shows the camera; a child rectangle "drag"
 // turns the model by drags. KivSceneModelView places a UIModel under a named point of the scene
 // object "Static"; drags on its own object turn the model. Settings given before the body
-// arrives are applied when it does.
+// arrives are applied when it does; both views keep them in a ModelViewSettings.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +20,31 @@
 #include "ui/RaycastFilters.h"
 #include "ui/UIModel.h"
 #include "ui/UIRenderTextureCameraPool.h"
+
+namespace mj {
+
+// The placement and motion that a model view gives its model: applied at once to a loaded body,
+// otherwise remembered for the body's arrival. Both views keep one.
+class ModelViewSettings {
+ public:
+  void Position(KivUI::UIModel* m, const engine::Vector3& v);
+  void localPosition(KivUI::UIModel* m, const engine::Vector3& v);
+  void localScale(KivUI::UIModel* m, const engine::Vector3& v);
+  void setRotate(KivUI::UIModel* m, const engine::Vector3& euler);
+  void playMotion(KivUI::UIModel* m, const std::string& motion);
+  // The motion waiting for the body ("" for none).
+  const std::string& motion() const { return _mNeedPlayMotion; }
+  // On the body's arrival: world position, local position, local scale and rotation, each only
+  // when not zero and then reset to zero; then the remembered motion, then forgotten.
+  void ApplyTo(KivUI::UIModel& m);
+
+ private:
+  std::string _mNeedPlayMotion;
+  engine::Vector3 _mPosition, _mlocalPosition, _mlocalScale;
+  engine::Vector3 _mRotate;
+};
+
+}  // namespace mj
 
 namespace KivUI {
 
@@ -79,10 +104,8 @@ class KivModelView : public engine::ui::UIBehaviour {
 
   engine::Handle<engine::Transform> _mParent;
   std::unique_ptr<UIModel> _mModel;
-  std::string _mNeedPlayMotion;
-  engine::Vector3 _mPosition, _mlocalPosition, _mlocalScale;
+  mj::ModelViewSettings _settings;
   engine::Vector3 _mAxis{0, 1, 0};
-  engine::Vector3 _mRotate;
   engine::Handle<DragEventListener> _mListener;
   std::shared_ptr<Raycast::KivCustomRaycast> _mCustomRaycast;
   engine::Handle<engine::ui::RawImage> _Image;
@@ -123,10 +146,8 @@ class KivSceneModelView : public engine::Behaviour {
   void OnModelLoaded();
   std::string _mResId;
   std::unique_ptr<UIModel> _mModel;
-  std::string _mNeedPlayMotion;
-  engine::Vector3 _mPosition, _mlocalPosition, _mlocalScale;
+  mj::ModelViewSettings _settings;
   engine::Vector3 _mAxis{0, 1, 0};
-  engine::Vector3 _mRotate;
   engine::Handle<DragEventListener> _mListener;
   std::function<void(engine::Transform*)> _mCall;
 };

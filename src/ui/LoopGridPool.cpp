@@ -112,11 +112,12 @@ void ResourceManager::InitPool(GameObject* root, GameObject* poolObjectPrefab, i
 }
 
 GameObject* ResourceManager::GetObjectFromPool(GameObject* root, GameObject* poolObjectPrefab,
-                                               Pool::OnInstance onInstance, bool autoActive, int32_t autoCreate) {
+                                               const Pool::OnInstance& onInstance, bool autoActive,
+                                               int32_t autoCreate) {
   if (poolObjectPrefab == nullptr) return nullptr;
   auto it = poolDict_.find(poolObjectPrefab->name());
   if (it == poolDict_.end() && autoCreate >= 1) {
-    InitPool(root, poolObjectPrefab, autoCreate, std::move(onInstance), PoolInflationType::INCREMENT);
+    InitPool(root, poolObjectPrefab, autoCreate, onInstance, PoolInflationType::INCREMENT);
     it = poolDict_.find(poolObjectPrefab->name());
   }
   if (it == poolDict_.end()) return nullptr;

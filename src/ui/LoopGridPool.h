@@ -70,7 +70,8 @@ class ResourceManager {
   void InitPool(engine::GameObject* root, engine::GameObject* poolObjectPrefab, int32_t size,
                 Pool::OnInstance onInstance, PoolInflationType type = PoolInflationType::INCREMENT);
   engine::GameObject* GetObjectFromPool(engine::GameObject* root, engine::GameObject* poolObjectPrefab,
-                                        Pool::OnInstance onInstance, bool autoActive = true, int32_t autoCreate = 0);
+                                        const Pool::OnInstance& onInstance, bool autoActive = true,
+                                        int32_t autoCreate = 0);
   void ReturnObjectToPool(engine::GameObject* go);
   void ReturnTransformToPool(engine::Transform* t);
   void Release();

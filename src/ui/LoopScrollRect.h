@@ -13,7 +13,12 @@
 // column count for the vertical kind and a fixed row count for the horizontal kind); item sizes
 // are the grid's cell size, else the item's preferred size, else its rectangle, plus spacing.
 // A negative totalCount is an endless list.
-#include <array>
+//
+// The two kinds are one implementation over the list's axis (y for LoopVerticalScrollRect,
+// x for LoopHorizontalScrollRect); they differ only in the grid constraint they take. The
+// content moves as the engine's ScrollRect moves its own (ScrollMotion: drag, wheel, inertia,
+// elastic ends), except that the spring after a wheel step keeps the list's own smoothing time.
+// Items are kept here (LoopScrollRect.cpp), the movement in LoopScrollRectMotion.cpp.
 #include <cstdint>
 #include <memory>
 
@@ -24,6 +29,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollMotion.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UIBehaviour.h"
@@ -40,7 +46,7 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
                        public engine::ui::IScrollHandler,
                        public KivUI::ILoopScrollRect {
  public:
-  enum class MovementType : int32_t { Unrestricted = 0, Elastic = 1, Clamped = 2 };
+  using MovementType = engine::ui::ScrollMovementType;
   using PointerEventData = engine::ui::PointerEventData;
 
   // ILoopScrollRect
@@ -48,7 +54,7 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
   void SetInstanceFunc(InstanceFunc func) override { onInstanceFunc = std::move(func); }
   void SetRenderFunc(RenderFunc func) override { onRenderFunc = std::move(func); }
   int32_t GetItemTypeEnd() override { return itemTypeEnd; }
-  bool IsFullFill() override = 0;
+  bool IsFullFill() override;
   int32_t GetTotalCount() override { return totalCount; }
   void GotoTop() override { RefillCells(0); }
   void GotoBottom() override { ScrollToBottom(); }
@@ -102,7 +108,6 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
   float contentSpacing();
   int32_t contentConstraintCount();
   bool dragging() const { return m_Dragging; }
-  ResourceManager* resourceManager() const { return resouceManager.get(); }
 
   engine::Vector2 normalizedPosition();
   void normalizedPosition(const engine::Vector2& v);
@@ -111,17 +116,18 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
   float verticalNormalizedPosition();
   void verticalNormalizedPosition(float v) { SetNormalizedPosition(v, 1); }
 
-  // The kinds.
-  virtual float GetSize(engine::RectTransform* item) = 0;
-  virtual float GetDimension(const engine::Vector2& v) const = 0;
-  virtual engine::Vector2 GetVector(float value) const = 0;
-  virtual bool UpdateItems(const engine::Bounds& /*viewBounds*/, const engine::Bounds& /*contentBounds*/) {
-    return false;
+  // Measures along the list's axis (y for the vertical kind, x for the horizontal one).
+  virtual float GetSize(engine::RectTransform* item);
+  virtual float GetDimension(const engine::Vector2& v) const { return v[axis_]; }
+  // A move of `value` toward the list's start: up on a vertical list, left on a horizontal one.
+  virtual engine::Vector2 GetVector(float value) const {
+    return axis_ == kVerticalAxis ? engine::Vector2(0, value) : engine::Vector2(-value, 0);
   }
+  virtual bool UpdateItems(const engine::Bounds& viewBounds, const engine::Bounds& contentBounds);
   virtual void init();
-  virtual void ScrollToBottom() {}
+  virtual void ScrollToBottom();
   virtual void Scroll(int32_t index);
-  virtual float getViewRectSize() { return 0.0f; }
+  virtual float getViewRectSize();
   virtual void OnInstance(engine::GameObject* obj);
   virtual void OnRender(engine::GameObject* obj, int32_t index);
   virtual void OnDisRender(engine::GameObject* /*obj*/) {}
@@ -146,15 +152,16 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
   void OnDeserialize(const engine::FieldReader& in) override;
   static const engine::FieldTable<LoopScrollRect>& Fields();
 
-  static float RubberDelta(float overStretching, float viewSize) {
-    return engine::ui::ScrollRect::RubberDelta(overStretching, viewSize);
-  }
-  const engine::Bounds& contentBounds() const { return m_ContentBounds; }
-  const engine::Bounds& viewBounds() const { return m_ViewBounds; }
-
  protected:
-  LoopScrollRect() = default;
+  static constexpr int kHorizontalAxis = 0;
+  static constexpr int kVerticalAxis = 1;
+  explicit LoopScrollRect(int axis) : axis_(axis) {}
   LoopScrollRect(const LoopScrollRect& other);
+
+  // Logs `message` as an error when the content's grid layout is not constrained by `required`.
+  void RequireGridConstraint(engine::ui::GridLayoutGroup::Constraint required, const char* message);
+  // The settings as the shared motion reads them.
+  engine::ui::ScrollMotion Motion() const;
 
   float NewItemAtStart();
   float DeleteItemAtStart();
@@ -164,13 +171,15 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
   void ReturnItem(engine::Transform* item);
   void ReturnAllItems();
   void GiveIndex(engine::Transform* item, int32_t index);
+  // Gives the content's children the indices from itemTypeEnd on, within the data; returns the
+  // children beyond it.
+  void ReindexChildren();
   // Moves the content and both remembered positions by `offset`.
   void ShiftPositions(const engine::Vector2& offset);
   // The padding of the content's layout group along the list axis (both ends).
   float AxisPadding() const;
   int32_t RowStart(int32_t index);
   void UpdateBounds(bool updateItems = true);
-  engine::Bounds GetBounds();
   engine::Vector2 CalculateOffset(const engine::Vector2& delta) const;
   void SetContentAnchoredPosition(engine::Vector2 position);
   void SetNormalizedPosition(float value, int axis);
@@ -212,11 +221,13 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
   // bounds check lays the content out first, so it reads the content's new size.
   bool m_ContentChanged = false;
   std::unique_ptr<ResourceManager> resouceManager;
-  std::array<engine::Vector3, 4> m_Corners{};
   // Axes whose last frame was an elastic return: their spring speed is not inertia.
   bool m_ElasticLast[2] = {false, false};
 
  private:
+  int axis_ = kVerticalAxis;
+  // The pools' instance callback, bound to this list (a copy of the list binds its own).
+  Pool::OnInstance poolInstance_;
   int32_t hListener_ = 0;
   int32_t vListener_ = 0;
   int64_t lastBeginEvent_ = 0;
@@ -224,32 +235,22 @@ class LoopScrollRect : public engine::ui::UIBehaviour,
   int64_t lastEndEvent_ = 0;
 };
 
+// The two kinds differ in the list's axis and the grid constraint they take.
 class LoopVerticalScrollRect : public LoopScrollRect {
  public:
+  LoopVerticalScrollRect() : LoopScrollRect(kVerticalAxis) {}
   // The object's vertical list, or null; adds none.
   static LoopVerticalScrollRect* Create(engine::GameObject* obj);
 
-  float GetSize(engine::RectTransform* item) override;
-  float GetDimension(const engine::Vector2& v) const override { return v.y; }
-  engine::Vector2 GetVector(float value) const override { return engine::Vector2(0, value); }
-  bool UpdateItems(const engine::Bounds& viewBounds, const engine::Bounds& contentBounds) override;
   void init() override;
-  void ScrollToBottom() override;
-  bool IsFullFill() override;
-  float getViewRectSize() override;
   void Awake() override { init(); }
 };
 
 class LoopHorizontalScrollRect : public LoopScrollRect {
  public:
-  float GetSize(engine::RectTransform* item) override;
-  float GetDimension(const engine::Vector2& v) const override { return v.x; }
-  engine::Vector2 GetVector(float value) const override { return engine::Vector2(-value, 0); }
-  bool UpdateItems(const engine::Bounds& viewBounds, const engine::Bounds& contentBounds) override;
+  LoopHorizontalScrollRect() : LoopScrollRect(kHorizontalAxis) {}
+
   void init() override;
-  void ScrollToBottom() override;
-  bool IsFullFill() override;
-  float getViewRectSize() override;
 };
 
 ENGINE_COMPONENT(LoopVerticalScrollRect)

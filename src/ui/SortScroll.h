@@ -14,7 +14,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/UIBehaviour.h"
-#include "ui/InfiniteScroll.h"
+#include "ui/ScrollListControl.h"
 
 namespace KivUI {
 
@@ -48,11 +48,12 @@ class SortScroll : public engine::ui::UIBehaviour {
   engine::Handle<engine::RectTransform> m_rectTransform;
 };
 
-class SortScrollControl : public engine::ui::UIBehaviour, public IInfiniteScrollSetup {
+class SortScrollControl : public ScrollListControl<SortScroll> {
  public:
-  static SortScrollControl* Create(engine::GameObject* go);
-  static void Destory(engine::GameObject* go);
+  static SortScrollControl* Create(engine::GameObject* go) { return CreateOn<SortScrollControl>(go); }
+  static void Destory(engine::GameObject* go) { DestroyOn<SortScrollControl>(go); }
 
+  // Also remembers the parent's rectangle (the view) and its anchored position.
   void init();
   void Initilize(engine::GameObject* item, int32_t count, OnItemInit initCall, OnItemPositionChange onItemUpdate);
   // A normalised position (0 to 1), set one frame later while the control is active.
@@ -62,20 +63,10 @@ class SortScrollControl : public engine::ui::UIBehaviour, public IInfiniteScroll
   void refreshAll();
   engine::Vector2 getOutPosition() const;
 
-  void OnPostSetupItems() override;
-  void OnInitItem(engine::GameObject* obj) override;
-  void OnUpdateItem(int32_t wrapIndex, int32_t realIndex, engine::GameObject* obj) override;
-
-  SortScroll* scroll() const { return _minfiniteScroll.get(); }
-  int32_t max = 0;
-  int32_t defaultMax = 0;
+ protected:
+  void Forget() override;
 
  private:
-  engine::Handle<SortScroll> _minfiniteScroll;
-  engine::Handle<engine::ui::ScrollRect> _mScrollRect;
-  engine::Handle<engine::RectTransform> _mrectTransform;
-  OnItemPositionChange onUpdateItem;
-  OnItemInit onInitItemHandler;
   engine::Handle<engine::RectTransform> _mParentTransform;
   engine::Vector2 _mpos;
 };

@@ -87,7 +87,16 @@ void UIModelPartBase::UnBind() {
   go->transform()->SetParent(nullptr, true);
 }
 
+engine::Transform* UIModelPartBase::NamedBindPoint(const char* name) {
+  if (_bindPoint.get() == nullptr) {
+    auto* body = GetBody();
+    _bindPoint = FindByName(body != nullptr ? body->transform() : nullptr, name);
+  }
+  return _bindPoint.get();
+}
+
 void UIModelPartBase::Dispose() {
+  _bindPoint = {};
   if (isLoading && !_loadModelId.empty()) UISupport::UnLoadModel(_loadModelId, Callback());
   isLoading = false;
   if (auto* go = gobj()) UISupport::ReleaseModel(go);
@@ -108,29 +117,9 @@ void UIModelPartBase::setLocalScale(float s) {
   if (auto* go = gobj()) go->transform()->localScale(engine::Vector3(s, s, s));
 }
 
-engine::Transform* UIWeaponPart::BindPoint() {
-  if (_bindPoint.get() == nullptr) {
-    auto* body = GetBody();
-    _bindPoint = FindByName(body != nullptr ? body->transform() : nullptr, "weapon");
-  }
-  return _bindPoint.get();
-}
-void UIWeaponPart::Dispose() {
-  _bindPoint = {};
-  UIModelPartBase::Dispose();
-}
+engine::Transform* UIWeaponPart::BindPoint() { return NamedBindPoint("weapon"); }
 
-engine::Transform* UIWingPart::BindPoint() {
-  if (_bindPoint.get() == nullptr) {
-    auto* body = GetBody();
-    _bindPoint = FindByName(body != nullptr ? body->transform() : nullptr, "hest");
-  }
-  return _bindPoint.get();
-}
-void UIWingPart::Dispose() {
-  _bindPoint = {};
-  UIModelPartBase::Dispose();
-}
+engine::Transform* UIWingPart::BindPoint() { return NamedBindPoint("hest"); }
 
 engine::Transform* UIMagicWeaponPart::BindPoint() {
   if (_bindPoint.get() == nullptr) {
@@ -142,10 +131,6 @@ engine::Transform* UIMagicWeaponPart::BindPoint() {
     _bindPoint = point->transform();
   }
   return _bindPoint.get();
-}
-void UIMagicWeaponPart::Dispose() {
-  _bindPoint = {};
-  UIModelPartBase::Dispose();
 }
 
 // ---------------------------------------------------------------- model
@@ -253,10 +238,14 @@ void UIModel::changeMaterial(const std::string& shader, const engine::Color32& c
   ApplyMaterial();
 }
 
-void UIModel::reset() {
+void UIModel::GiveBodyBack(bool removeParts) {
   if (!_mResId.empty()) UISupport::UnLoadModel(_mResId, Callback());
   if (auto* body = GetBody()) {
-    unBind();
+    if (removeParts) {
+      for (auto& [f, p] : parts) p->UnPart();
+    } else {
+      unBind();
+    }
     RestoreMaterials();
     body->transform()->localScale(engine::Vector3::one());
     UISupport::ReleaseModel(body);
@@ -266,17 +255,10 @@ void UIModel::reset() {
   body_ = {};
 }
 
+void UIModel::reset() { GiveBodyBack(false); }
+
 void UIModel::clear() {
-  if (!_mResId.empty()) UISupport::UnLoadModel(_mResId, Callback());
-  if (auto* body = GetBody()) {
-    for (auto& [f, p] : parts) p->UnPart();
-    RestoreMaterials();
-    body->transform()->localScale(engine::Vector3::one());
-    UISupport::ReleaseModel(body);
-  }
-  _mAnimator = {};
-  _mcController = {};
-  body_ = {};
+  GiveBodyBack(true);
   _mResId.clear();
 }
 

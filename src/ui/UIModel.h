@@ -58,12 +58,15 @@ class UIModelPartBase {
   void UnBind();
   void ChangePart(const std::string& modelId) { loadPart(modelId); }
   void UnPart() { Dispose(); }
+  // Forgets the bind point, cancels a pending load and gives the part object back.
   virtual void Dispose();
   void setLocalPosition(const engine::Vector3& p);
   void setLocalScale(float s);
 
  protected:
   ModelCallback Callback();
+  // The first object called `name` in the body, found once and kept until unbound or disposed.
+  engine::Transform* NamedBindPoint(const char* name);
   engine::Lifetime life_;
 };
 
@@ -71,19 +74,16 @@ class UIWeaponPart : public UIModelPartBase {
  public:
   UIWeaponPart() : UIModelPartBase(PartFlags::Weapon) {}
   engine::Transform* BindPoint() override;
-  void Dispose() override;
 };
 class UIWingPart : public UIModelPartBase {
  public:
   UIWingPart() : UIModelPartBase(PartFlags::Wing) {}
   engine::Transform* BindPoint() override;
-  void Dispose() override;
 };
 class UIMagicWeaponPart : public UIModelPartBase {
  public:
   UIMagicWeaponPart() : UIModelPartBase(PartFlags::MagicWeapon) {}
   engine::Transform* BindPoint() override;
-  void Dispose() override;
 };
 
 class UIModel {
@@ -126,6 +126,9 @@ class UIModel {
 
  private:
   ModelCallback Callback();
+  // Cancels a pending load and gives the body back, its parts unbound (or removed), its
+  // materials and scale restored; the id stays.
+  void GiveBodyBack(bool removeParts);
   void ApplyMaterial();
   void RestoreMaterials();
 

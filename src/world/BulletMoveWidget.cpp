@@ -42,13 +42,18 @@ void BulletMoveWidget::StartChase(ITracker* tracker, float speed, bool lookAt) {
   (void)tracker;
 }
 
-void BulletMoveWidget::MoveTo(ITracker* tracker, float speed, bool lookAt) {
-  if (tracker == nullptr) return;
+bool BulletMoveWidget::BeginTracking(ITracker* tracker) {
+  if (tracker == nullptr) return false;
   _arrial = false;
   _type = 2;
   _target = tracker;
   _trackId = kiv::TablePieceHook::PieceIdOf(tracker);
   _curTargetPosition = tracker->Position();
+  return true;
+}
+
+void BulletMoveWidget::MoveTo(ITracker* tracker, float speed, bool lookAt) {
+  if (!BeginTracking(tracker)) return;
   const engine::Vector3 dir = MathHelper::GetDirByXZ(transform()->position(), _curTargetPosition);
   _goal = _curTargetPosition + engine::Vector3::up() * tracker->HartOffectY() + dir * -0.2f;
   StartChase(tracker, speed, lookAt);
@@ -99,21 +104,27 @@ void BulletMoveWidget::Reaim() {
   _tween->Restart();
 }
 
-void BulletMoveWidget::onUpdate() {
-  if (_arrial || _type == 0) return;
+bool BulletMoveWidget::ChaseGoesOn(float& distance) {
+  if (_arrial || _type == 0) return false;
   _duration -= engine::Time::deltaTime();
   if (_duration < 0) {
     Finish();
-    return;
+    return false;
   }
   if (_lookAt) transform()->LookAt(_goal);
-  if (_type != 2) return;
-  const float distance = (_goal - transform()->position()).magnitude();
+  if (_type != 2) return false;
+  distance = (_goal - transform()->position()).magnitude();
   if (!kiv::TablePieceHook::IsLive(_trackId)) {
     _duration = 0;
     Finish();
-    return;
+    return false;
   }
+  return true;
+}
+
+void BulletMoveWidget::onUpdate() {
+  float distance = 0;
+  if (!ChaseGoesOn(distance)) return;
   const engine::Vector3 p = _target->Position();
   if (p == _curTargetPosition) return;
   _curTargetPosition = p;
@@ -124,35 +135,17 @@ void BulletMoveWidget::onUpdate() {
 }
 
 void PickUpMoveWidget::MoveTo(ITracker* tracker, float speed, bool lookAt) {
-  if (tracker == nullptr) return;
-  _arrial = false;
-  _type = 2;
-  _target = tracker;
-  _trackId = kiv::TablePieceHook::PieceIdOf(tracker);
-  _curTargetPosition = tracker->Position();
+  if (!BeginTracking(tracker)) return;
   _goal = _curTargetPosition + engine::Vector3::up() * tracker->HartOffectY();
   StartChase(tracker, speed, lookAt);
 }
 
 void PickUpMoveWidget::onUpdate() {
-  if (_arrial || _type == 0) return;
-  const float dt = engine::Time::deltaTime();
-  _duration -= dt;
-  if (_duration < 0) {
-    Finish();
-    return;
-  }
-  if (_lookAt) transform()->LookAt(_goal);
-  if (_type != 2) return;
-  const float distance = (_goal - transform()->position()).magnitude();
-  if (!kiv::TablePieceHook::IsLive(_trackId)) {
-    _duration = 0;
-    Finish();
-    return;
-  }
+  float distance = 0;
+  if (!ChaseGoesOn(distance)) return;
   _curTargetPosition = _target->Position();
   _goal = _curTargetPosition + engine::Vector3::up() * _target->HartOffectY();
-  _speed += 6 * dt;
+  _speed += 6 * engine::Time::deltaTime();
   _duration = Duration(distance, _speed);
   Reaim();
 }

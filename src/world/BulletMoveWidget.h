@@ -53,6 +53,12 @@ class BulletMoveWidget : public engine::Behaviour, public IMove {
   int32_t _type = 0;  // 0 idle, 1 to a point, 2 tracking, 3 jump
 
  protected:
+  // Makes `tracker` the target, from where it stands now; false, changing nothing, for none.
+  bool BeginTracking(ITracker* tracker);
+  // The part of a frame both projectiles share: the time-out, the look at the goal and, for a
+  // chase, the end once the tracked piece has left the table. True while the chase goes on,
+  // with the distance from the object to the current goal.
+  bool ChaseGoesOn(float& distance);
   // Starts the chase toward `goal` (set by the caller).
   void StartChase(ITracker* tracker, float speed, bool lookAt);
   // Starts the current move tween to _goal over _duration, reporting its end.

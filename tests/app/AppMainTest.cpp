@@ -265,14 +265,14 @@ class AppMainLifecycleTest : public BootFixture {
     BootFixture::SetUp();
     WriteGame();
     // The first caller registered wins, so the app's own registration keeps this one.
-    lua_ = std::make_shared<RecordingLua>();
+    lua_ = std::make_shared<mjtest::LuaCallRecorder>();
     KivLuaCallMgr::Register(lua_);
     agent_ = std::make_shared<CountingAgent>();
     SDKAgentService::Register("debug", agent_);
     engine::Application::SetPlatform(engine::Platform::Android);
     HandOver();
   }
-  std::shared_ptr<RecordingLua> lua_;
+  std::shared_ptr<mjtest::LuaCallRecorder> lua_;
   std::shared_ptr<CountingAgent> agent_;
 };
 
@@ -282,22 +282,22 @@ TEST_F(AppMainLifecycleTest, FocusReportsTheSecondsAwayAndLossReportsMinusOne) {
   engine::Player::SetFocus(true);
   ASSERT_EQ(lua_->calls.size(), 1u);
   // The first focus after start-up reports the seconds since start-up.
-  EXPECT_EQ(*lua_->calls[0][0].as<int32_t>(), 31);
-  EXPECT_EQ(*lua_->calls[0][1].as<bool>(), true);
-  EXPECT_NEAR(*lua_->calls[0][2].as<float>(), 2.0f, 1e-3f);
+  EXPECT_EQ(lua_->calls[0].id, 31);
+  EXPECT_EQ(*lua_->calls[0].args[0].as<bool>(), true);
+  EXPECT_NEAR(*lua_->calls[0].args[1].as<float>(), 2.0f, 1e-3f);
   EXPECT_EQ(agent_->resumes, 1);
 
   engine::Player::SetFocus(false);
   ASSERT_EQ(lua_->calls.size(), 2u);
-  EXPECT_EQ(*lua_->calls[1][0].as<int32_t>(), 31);  // never 32
-  EXPECT_EQ(*lua_->calls[1][1].as<bool>(), false);
-  EXPECT_EQ(*lua_->calls[1][2].as<int32_t>(), -1);
+  EXPECT_EQ(lua_->calls[1].id, 31);  // never 32
+  EXPECT_EQ(*lua_->calls[1].args[0].as<bool>(), false);
+  EXPECT_EQ(*lua_->calls[1].args[1].as<int32_t>(), -1);
   EXPECT_EQ(agent_->resumes, 1);
 
   AdvanceSeconds(3.0);
   engine::Player::SetFocus(true);
   ASSERT_EQ(lua_->calls.size(), 3u);
-  EXPECT_NEAR(*lua_->calls[2][2].as<float>(), 3.0f, 1e-3f);
+  EXPECT_NEAR(*lua_->calls[2].args[1].as<float>(), 3.0f, 1e-3f);
   EXPECT_EQ(agent_->resumes, 2);
 }
 

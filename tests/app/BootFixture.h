@@ -19,28 +19,7 @@
 #include "launcher/InternalResMgr.h"
 #include "platform/engine/GameObject.h"
 #include "support/FrameworkFixture.h"
-
-// Every call the system makes to the scripts, as (id, arguments).
-class RecordingLua : public IKivLua {
- public:
-  std::vector<std::vector<lua::Any>> calls;
-  void call(Any a1) override { calls.push_back({a1}); }
-  void call(Any a1, Any a2) override { calls.push_back({a1, a2}); }
-  void call(Any a1, Any a2, Any a3) override { calls.push_back({a1, a2, a3}); }
-  void call(Any a1, Any a2, Any a3, Any a4) override { calls.push_back({a1, a2, a3, a4}); }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5) override { calls.push_back({a1, a2, a3, a4, a5}); }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6) override { calls.push_back({a1, a2, a3, a4, a5, a6}); }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7) override {
-    calls.push_back({a1, a2, a3, a4, a5, a6, a7});
-  }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8) override {
-    calls.push_back({a1, a2, a3, a4, a5, a6, a7, a8});
-  }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8, Any a9) override {
-    calls.push_back({a1, a2, a3, a4, a5, a6, a7, a8, a9});
-  }
-  void Dispatch(const std::string&, int16_t, const KivUtils::ByteArray&) override {}
-};
+#include "support/LuaCallRecorder.h"
 
 class BootFixture : public FrameworkFixture {
  protected:

@@ -207,8 +207,8 @@ TEST_F(LauncherRoadTest, AFreshInstallAppliesTwoPatchesAndReachesMainUnderOneScr
   ASSERT_FALSE(seen.gameFills.empty());
   for (size_t i = 1; i < seen.gameFills.size(); ++i) EXPECT_GE(seen.gameFills[i] + 1e-6f, seen.gameFills[i - 1]);
   EXPECT_FLOAT_EQ(seen.gameFills.back(), 1.0f);
-  EXPECT_EQ(web_->CountRequests("GET /patches/p1.zip"), 1);
-  EXPECT_EQ(web_->CountRequests("GET /patches/p2.zip"), 1);
+  EXPECT_EQ(web_->CountRequests("GET /patches/p1.zip", 1), 1);
+  EXPECT_EQ(web_->CountRequests("GET /patches/p2.zip", 1), 1);
 }
 
 TEST_F(LauncherRoadTest, AnInterruptedPatchResumesOnTheNextStart) {
@@ -233,8 +233,8 @@ TEST_F(LauncherRoadTest, AnInterruptedPatchResumesOnTheNextStart) {
   EXPECT_EQ(ReadFile(game_ + "/res/demo.bundle"), "bundle-v2");
   EXPECT_EQ(Script("version"), "patched");
   // Only the rest of the second package was fetched, through nginx's range handling.
-  EXPECT_EQ(web_->CountRequests("GET /patches/p1.zip"), 1);
-  EXPECT_EQ(web_->CountRequests("206 bytes=" + std::to_string(p2.size() / 2) + "-"), 1);
+  EXPECT_EQ(web_->CountRequests("GET /patches/p1.zip", 1), 1);
+  EXPECT_EQ(web_->CountRequests("206 bytes=" + std::to_string(p2.size() / 2) + "-", 1), 1);
 }
 
 TEST_F(LauncherRoadTest, ACorruptedPackageIsRefusedShownAndRetriedFromTheWarning) {
@@ -254,7 +254,7 @@ TEST_F(LauncherRoadTest, ACorruptedPackageIsRefusedShownAndRetriedFromTheWarning
   ASSERT_TRUE(Until([&] { return AtMain() || WarningShown(); }));
   ASSERT_FALSE(WarningShown()) << WarningText();
   EXPECT_EQ(Script("version"), "patched");
-  EXPECT_EQ(web_->CountRequests("GET /patches/p1.zip"), 2);
+  EXPECT_EQ(web_->CountRequests("GET /patches/p1.zip", 2), 2);
 }
 
 TEST_F(LauncherRoadTest, AnAppUpgradeClearsThePatchesOfTheOldClient) {

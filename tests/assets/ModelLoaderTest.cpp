@@ -23,13 +23,10 @@ using pooltest::Recorder;
 
 using pooltest::TableBytes;
 
-class ModelLoaderTest : public pooltest::PoolFixture {
+class ModelLoaderTest : public pooltest::TablePoolFixture {
  protected:
   void SetUp() override {
-    PoolFixture::SetUp();
-    KivFile::FileProxy::ResetHandler();
-    AppPath::Clear();
-    AppPath::ConfigPath = persistentPath() + "/config";
+    TablePoolFixture::SetUp();
     // Model ids are stored in lower case; "Tile" in ModelInfo reaches "tile" in ModelConfig.
     WriteFile(AppPath::ConfigPath, "ModelConfig.txt",
               TableBytes({{"tile", R"({"Id":"tile","ResPath":"Models/Tile"})"},
@@ -39,25 +36,8 @@ class ModelLoaderTest : public pooltest::PoolFixture {
                           {"5", R"({"ID":5,"Model":""})"},
                           {"6", R"({"ID":6,"Model":"Ghost"})"},
                           {"7", R"({"ID":7,"Model":"broken"})"}}));
-    bool loaded = false;
-    ConfMgr::Instance()->Create([&] { loaded = true; });
-    for (int i = 0; i < 10 && !loaded; ++i) StepFrames(1);
-    ASSERT_TRUE(loaded);
-
-    for (const auto& b : assettest::FixtureBundles()) assettest::PackFixture(b, streamingPath());
-    assettest::WriteManifest(streamingPath(), "res");
-    std::filesystem::create_directories(res_);
-    std::filesystem::copy_file(streamingPath() + "/res.mainfest", res_ + "/res.mainfest");
-    bool started = false;
-    PoolMgr::initilizeAsyc(res_, "res", [&](bool ok) { started = ok; });
-    for (int i = 0; i < 10 && !started; ++i) StepFrames(1);
-    ASSERT_TRUE(started);
-  }
-  void TearDown() override {
-    ConfMgr::Release();
-    AppPath::Clear();
-    PoolFixture::TearDown();
-    KivFile::FileProxy::ResetHandler();
+    ASSERT_TRUE(LoadTables());
+    ASSERT_TRUE(StartPools(assettest::FixtureBundles()));
   }
   static void LoadModel(int32_t id, PoolObjectCallback cb) {
     ModelLoader::Load(id, std::move(cb), false, PoolType::UseTime, PoolUseType::Model, 10, 1);

@@ -191,18 +191,18 @@ TEST_F(ChessBaseTest, DisposalReturnsTheModelDestroysThePieceAndThenReportsCallI
   engine::Handle<GameObject> model(piece->Prefab());
   // The script hears of the disposal after the model is back in its pool.
   bool modelParkedAtReport = false;
-  lua_->onReport = [&](const piecetest::LuaReport&) {
+  lua_->onCall = [&](const mjtest::LuaCallRecorder::Call&) {
     modelParkedAtReport = model.get() &&
                           model->transform()->root()->gameObject()->name() == KivBundle::PoolCacheMgr::Tag &&
                           piece->Prefab() == nullptr;
   };
-  size_t reportsBefore = lua_->reports.size();
+  size_t reportsBefore = lua_->calls.size();
   ChessMgr::Chesss.RemoveData(41);
-  lua_->onReport = nullptr;
-  ASSERT_EQ(lua_->reports.size(), reportsBefore + 1);
-  const piecetest::LuaReport& r = lua_->reports.back();
+  lua_->onCall = nullptr;
+  ASSERT_EQ(lua_->calls.size(), reportsBefore + 1);
+  const mjtest::LuaCallRecorder::Call& r = lua_->calls.back();
   EXPECT_EQ(r.id, LuaCallCmd::onEntityDestroyComplete);
-  EXPECT_EQ(r.args, (std::vector<int64_t>{41, 7})) << "the id and the type of the record, still registered";
+  EXPECT_EQ(r.Ints(), (std::vector<int64_t>{41, 7})) << "the id and the type of the record, still registered";
   EXPECT_TRUE(modelParkedAtReport);
   EXPECT_TRUE(piece->IsDispose());
   EXPECT_EQ(piece->Prefab(), nullptr);
@@ -221,7 +221,7 @@ TEST_F(ChessBaseTest, DisposeBeforeTheModelArrivesStillEndsThePiece) {
   ChessMgr::Chesss.RemoveData(42);
   auto reports = lua_->Of(LuaCallCmd::onEntityDestroyComplete);
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].args, (std::vector<int64_t>{42, 3}));
+  EXPECT_EQ(reports[0].Ints(), (std::vector<int64_t>{42, 3}));
   EXPECT_TRUE(piece->IsDispose());
   Settle();
   EXPECT_FALSE(pieceObject.get());
@@ -242,7 +242,7 @@ TEST_F(ChessBaseTest, ASwapGivesTheOldModelBackCleanAndRebuildsThePiece) {
   Settle();
   auto swaps = lua_->Of(LuaCallCmd::onReloadRoleComplete);
   ASSERT_EQ(swaps.size(), 1u);
-  EXPECT_EQ(swaps[0].args, (std::vector<int64_t>{51, 1}));
+  EXPECT_EQ(swaps[0].Ints(), (std::vector<int64_t>{51, 1}));
   GameObject* model = piece->Prefab();
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->name().rfind("Piece2", 0), 0u);
@@ -267,7 +267,7 @@ TEST_F(ChessBaseTest, ASwapGivesTheOldModelBackCleanAndRebuildsThePiece) {
   Settle();
   swaps = lua_->Of(LuaCallCmd::onReloadRoleComplete);
   ASSERT_EQ(swaps.size(), 2u);
-  EXPECT_EQ(swaps[1].args, (std::vector<int64_t>{51, 0}));
+  EXPECT_EQ(swaps[1].Ints(), (std::vector<int64_t>{51, 0}));
   EXPECT_EQ(piece->Prefab(), model);
 }
 

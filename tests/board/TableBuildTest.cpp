@@ -125,7 +125,7 @@ TEST_F(TableBuildTest, TheCountdownShowsTwoDigitsAndReportsItsEnd) {
   AdvanceSeconds(4.0);
   EXPECT_EQ(lua_->Of(LuaCallCmd::IndicatorCutdown).size(), 1u);
   ASSERT_EQ(lua_->Of(LuaCallCmd::onEntityDestroyComplete).size(), 1u);
-  EXPECT_EQ(lua_->Of(LuaCallCmd::onEntityDestroyComplete)[0].args, (std::vector<int64_t>{kDeskId, 1}));
+  EXPECT_EQ(lua_->Of(LuaCallCmd::onEntityDestroyComplete)[0].Ints(), (std::vector<int64_t>{kDeskId, 1}));
 }
 
 TEST_F(TableBuildTest, TheTableTurnsItsDisplayAndRecoloursItsWallAndStrip) {
@@ -237,10 +237,10 @@ TEST_F(TableBuildTest, RemovingEverythingReportsEachPieceAndParksEveryModelClean
   ASSERT_EQ(reports.size(), 147u);
   // In id order (the registry walks its ids), each with its piece type.
   for (size_t i = 0; i < reports.size(); ++i) {
-    const int64_t id = reports[i].args[0];
-    if (i > 0) EXPECT_LT(reports[i - 1].args[0], id);
+    const int64_t id = reports[i].Ints()[0];
+    if (i > 0) EXPECT_LT(reports[i - 1].Ints()[0], id);
     const int64_t type = id == kDeskId ? 1 : (id >= 2000 ? 2 : 3);
-    EXPECT_EQ(reports[i].args[1], type) << id;
+    EXPECT_EQ(reports[i].Ints()[1], type) << id;
   }
   StepFrames(1);
   for (const auto& h : models) {

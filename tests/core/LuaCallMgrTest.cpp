@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/KivLuaCall.h"
 #include "core/LuaBindings.h"
@@ -76,6 +78,21 @@ TEST_F(LuaCallMgrTest, ArgumentsKeepTheirTypes) {
   EXPECT_EQ(Last(), "21 float:0.5 string:tip");
   KivLuaCallMgr::call(1, 2, 3, 4, 5, 6, 7, 8, 9);
   EXPECT_EQ(Last(), "1 integer:2 integer:3 integer:4 integer:5 integer:6 integer:7 integer:8 integer:9");
+}
+
+TEST_F(LuaCallMgrTest, EveryCountOfValuesArrivesWholeAndLongerListsAreRefused) {
+  KivLuaCall caller;
+  std::vector<lua::Any> values;
+  std::string expected;
+  for (int32_t n = 1; n <= 9; ++n) {
+    values.emplace_back(n);
+    expected += n == 1 ? "1" : " integer:" + std::to_string(n);
+    caller.Invoke(values);
+    EXPECT_EQ(Last(), expected) << n << " values";
+  }
+  values.emplace_back(10);
+  EXPECT_THROW(caller.Invoke(values), std::length_error);
+  EXPECT_EQ(Count(), 9u) << "a list longer than a call takes sends nothing";
 }
 
 TEST_F(LuaCallMgrTest, CallsWithoutAFunctionAreDropped) {

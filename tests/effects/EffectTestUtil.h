@@ -4,18 +4,15 @@
 // camera, an actor with settable values, and a recorder of the effect callbacks and error logs.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "assets/ConfMgr.h"
 #include "core/AppPath.h"
 #include "core/TimerMgr.h"
 #include "effects/EffectCommon.h"
 #include "effects/EffectMgr.h"
 #include "foundation/ByteArray.h"
-#include "foundation/FileProxy.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Debug.h"
 #include "support/AssetTestUtil.h"
@@ -67,28 +64,15 @@ struct Calls {
 
 using pooltest::TableBytes;
 
-class EffectFixture : public pooltest::PoolFixture {
+class EffectFixture : public pooltest::TablePoolFixture {
  protected:
   void SetUp() override {
-    PoolFixture::SetUp();
-    KivFile::FileProxy::ResetHandler();
-    AppPath::Clear();
-    AppPath::ConfigPath = persistentPath() + "/config";
+    TablePoolFixture::SetUp();
     WriteFile(AppPath::ConfigPath, "ModelConfig.txt",
               TableBytes({{"fx_piece", R"({"Id":"fx_piece","ResPath":"models/piece"})"},
                           {"fx_ghost", R"({"Id":"fx_ghost","ResPath":"models/nowhere"})"}}));
-    bool loaded = false;
-    KivUtils::ConfMgr::Instance()->Create([&] { loaded = true; });
-    for (int i = 0; i < 10 && !loaded; ++i) StepFrames(1);
-    ASSERT_TRUE(loaded);
-    for (const char* b : {"models/piece", "shader/common"}) assettest::PackFixture(b, streamingPath());
-    assettest::WriteManifest(streamingPath(), "res");
-    std::filesystem::create_directories(res_);
-    std::filesystem::copy_file(streamingPath() + "/res.mainfest", res_ + "/res.mainfest");
-    bool started = false;
-    KivBundle::PoolMgr::initilizeAsyc(res_, "res", [&](bool ok) { started = ok; });
-    for (int i = 0; i < 10 && !started; ++i) StepFrames(1);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(LoadTables());
+    ASSERT_TRUE(StartPools({"models/piece", "shader/common"}));
     auto* cam = engine::GameObject::Create("Main Camera");
     cam->tag("MainCamera");
     camera = cam->AddComponent<engine::Camera>();
@@ -103,10 +87,7 @@ class EffectFixture : public pooltest::PoolFixture {
     EffectMgr::_showEffectCount = 0;
     EffectCommon::InstallDeskID(nullptr);
     AppAudioWidget::Release();
-    KivUtils::ConfMgr::Release();
-    AppPath::Clear();
-    PoolFixture::TearDown();
-    KivFile::FileProxy::ResetHandler();
+    TablePoolFixture::TearDown();
   }
   static std::shared_ptr<EffectData> Data(int32_t uid, int32_t etype = EffectType::Simple, std::string bundle = "",
                                           float duration = 0.0f) {

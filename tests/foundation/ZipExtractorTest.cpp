@@ -1,11 +1,15 @@
 // The one zip extractor: its confinement rule (lexical and through links that exist), what
-// stands in the way of a folder, cancellation, progress, the declared-size check, long names.
+// stands in the way of a folder, cancellation, progress, the declared-size check, long names,
+// and extraction on several threads.
 #include "foundation/ZipExtractor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <iterator>
+#include <map>
 
 #include "platform/engine/Debug.h"
 #include "support/FilesTestUtil.h"
@@ -211,4 +215,293 @@ TEST(ZipExtractor, ReplacedFilesLeaveNothingBesideThem) {
   EXPECT_EQ(filestest::Read(dir / "out/sub/b.txt"), "new b");
   EXPECT_EQ(Count(dir / "out"), 2u);
   EXPECT_EQ(Count(dir / "out/sub"), 1u);
+}
+
+namespace {
+
+// Every regular file under `folder`, as relative path -> content.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_regular_file()) files[fs::relative(it->path(), folder).string()] = filestest::Read(it->path());
+  }
+  return files;
+}
+
+// A package as patches hold them: folders, nested files of many sizes (some of several chunks),
+// an empty file and a nameless entry.
+std::vector<filestest::ZipEntry> Package() {
+  std::vector<filestest::ZipEntry> entries{{"res/", ""}, {"", "nameless"}, {"empty.txt", ""}};
+  for (int i = 0; i < 30; ++i) {
+    std::string data;
+    for (int k = 0; k < i * 701 + 3; ++k) data += static_cast<char>((k * 31 + i) % 251);
+    entries.push_back({"res/" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".bin", data});
+  }
+  return entries;
+}
+
+}  // namespace
+
+TEST(ZipExtractor, SeveralThreadsWriteWhatOneThreadWrites) {
+  TempDir dir;
+  const auto entries = Package();
+  filestest::MakeZip(dir / "p.zip", entries);
+  std::map<std::string, std::string> expected;
+  for (const auto& e : entries) {
+    if (!e.name.empty() && e.name.back() != '/') expected[e.name] = e.data;
+  }
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    const std::string out = dir / ("out" + std::to_string(threads));
+    std::vector<std::pair<int64_t, int64_t>> starts;
+    std::vector<uint64_t> bytes;
+    uint64_t bytesTotal = 0;
+    ExtractOptions o;
+    o.threads = threads;
+    o.chunkSize = 1024;
+    o.onEntry = [&](int64_t d, int64_t t) { starts.emplace_back(d, t); };
+    o.onBytes = [&](uint64_t d, uint64_t t) {
+      bytes.push_back(d);
+      bytesTotal = t;
+    };
+    const auto r = ExtractZip(dir / "p.zip", out, o);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(Tree(out), expected);
+    EXPECT_TRUE(fs::is_directory(out + "/res"));
+    // The files written, in zip order.
+    std::vector<std::string> written;
+    for (const auto& e : entries) {
+      if (!e.name.empty() && e.name.back() != '/') written.push_back(out + "/" + e.name);
+    }
+    EXPECT_EQ(r.files, written);
+    // Progress comes one call at a time with counts that only grow and end at the totals.
+    ASSERT_EQ(starts.size(), entries.size() - 1);
+    for (size_t i = 0; i < starts.size(); ++i) {
+      EXPECT_EQ(starts[i], (std::pair<int64_t, int64_t>(static_cast<int64_t>(i) + 1, entries.size() - 1)));
+    }
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_TRUE(std::is_sorted(bytes.begin(), bytes.end()));
+    EXPECT_EQ(bytes.back(), bytesTotal);
+  }
+}
+
+TEST(ZipExtractor, WithThreadsAnEscapingEntryAnywhereWritesNothing) {
+  TempDir dir;
+  for (const char* evil : {"../evil.txt", "res/../../evil.txt", "/tmp/evil.txt"}) {
+    SCOPED_TRACE(evil);
+    auto entries = Package();
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(entries.size() / 2), {evil, "evil"});
+    filestest::MakeZip(dir / "e.zip", entries);
+    ExtractOptions o;
+    o.threads = 4;
+    const auto r = ExtractZip(dir / "e.zip", dir / "box/out", o);
+    EXPECT_EQ(r.status, ExtractStatus::Unsafe);
+    EXPECT_TRUE(r.files.empty());
+    EXPECT_TRUE(Tree(dir / "box").empty());
+    EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+  }
+}
+
+TEST(ZipExtractor, ZipsWhoseOutcomeDependsOnTheOrderAreExtractedInZipOrder) {
+  const struct {
+    const char* what;
+    std::vector<filestest::ZipEntry> entries;
+    std::map<std::string, std::string> expect;
+  } cases[] = {
+      {"a name given twice: the later entry wins",
+       {{"a.txt", "one"}, {"b.txt", "b"}, {"a.txt", "two"}},
+       {{"a.txt", "two"}, {"b.txt", "b"}}},
+      {"a file, then a folder of the same name", {{"x", "file"}, {"x/y.txt", "y"}}, {{"x/y.txt", "y"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    filestest::MakeZip(dir / "o.zip", c.entries);
+    ExtractOptions o;
+    o.threads = 4;
+    o.replaceObstacles = true;
+    const auto r = ExtractZip(dir / "o.zip", dir / "out", o);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(Tree(dir / "out"), c.expect);
+  }
+}
+
+TEST(ZipExtractor, WithThreadsADamagedEntryFailsKeepsItsOldFileAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  auto entries = Package();
+  const std::string damaged = entries[20].name;
+  filestest::MakeZip(dir / "d.zip", entries);
+  std::string zip = filestest::Read(dir / "d.zip");
+  ASSERT_EQ(filestest::SetDeclaredSize(zip, damaged, static_cast<uint32_t>(entries[20].data.size() + 1)), 2);
+  filestest::Write(dir / "d.zip", zip);
+  filestest::Write(dir / "out" + "/" + damaged, "previous");
+  ExtractOptions o;
+  o.threads = 4;
+  o.chunkSize = 1024;
+  const auto r = ExtractZip(dir / "d.zip", dir / "out", o);
+  EXPECT_EQ(r.status, ExtractStatus::Failed);
+  EXPECT_EQ(r.error, "cannot extract entry " + damaged);
+  EXPECT_EQ(filestest::Read(dir / "out" + "/" + damaged), "previous");
+  // What is there is either the old file or an entry written whole.
+  for (const auto& [name, data] : Tree(dir / "out")) {
+    if (name == damaged) continue;
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
+    ASSERT_NE(it, entries.end()) << name;
+    EXPECT_TRUE(it->data == data) << name;
+  }
+}
+
+TEST(ZipExtractor, WithThreadsCancelStopsEveryThread) {
+  TempDir dir;
+  filestest::MakeZip(dir / "c.zip", Package());
+  std::atomic<bool> cancel{false};
+  int chunks = 0;
+  ExtractOptions o;
+  o.threads = 4;
+  o.chunkSize = 512;
+  o.cancel = &cancel;
+  o.onBytes = [&](uint64_t, uint64_t) {
+    if (++chunks == 5) cancel = true;
+  };
+  const auto r = ExtractZip(dir / "c.zip", dir / "out", o);
+  EXPECT_EQ(r.status, ExtractStatus::Cancelled);
+  // Each thread stops within its chunk: at most one more chunk each once the flag is up.
+  EXPECT_LE(chunks, 5 + 4);
+  const auto entries = Package();
+  for (const auto& [name, data] : Tree(dir / "out")) {
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
+    ASSERT_NE(it, entries.end()) << name;
+    EXPECT_TRUE(it->data == data) << name;
+  }
+}
+
+namespace {
+
+// Every entry under `folder` (files with their contents, folders marked "/").
+std::map<std::string, std::string> Everything(const std::string& folder) {
+  std::map<std::string, std::string> all;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), folder).string();
+    all[rel] = it->is_directory() ? "/" : filestest::Read(it->path());
+  }
+  return all;
+}
+
+}  // namespace
+
+TEST(ZipExtractor, WholeOrNothingChangesNothingUntilEveryEntryIsWritten) {
+  auto entries = Package();
+  entries.push_back({"lua/main.lua", "new main"});
+  const struct {
+    const char* what;
+    std::function<void(std::string& zip)> damage;
+    int cancelAtChunk;  // 0: no cancel
+    ExtractStatus status;
+  } cases[] = {
+      {"a damaged entry", [](std::string& z) { filestest::SetDeclaredSize(z, "res/2/f22.bin", 3); }, 0,
+       ExtractStatus::Failed},
+      {"an escaping entry", nullptr, 0, ExtractStatus::Unsafe},
+      {"a cancel while the entries are written", nullptr, 4, ExtractStatus::Cancelled},
+  };
+  for (const auto& c : cases) {
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+      TempDir dir;
+      auto list = entries;
+      if (c.status == ExtractStatus::Unsafe) list.push_back({"../evil.txt", "evil"});
+      filestest::MakeZip(dir / "w.zip", list);
+      if (c.damage) {
+        std::string zip = filestest::Read(dir / "w.zip");
+        c.damage(zip);
+        filestest::Write(dir / "w.zip", zip);
+      }
+      // What the folder holds before: an older file of the package, a file where the package
+      // needs a folder, a folder where it puts a file.
+      filestest::Write(dir / "out/lua/main.lua", "old main");
+      filestest::Write(dir / "out/res", "a file where a folder goes");
+      fs::create_directories(dir / "out/empty.txt/inside");
+      const auto before = Everything(dir / "out");
+      std::atomic<bool> cancel{false};
+      int chunks = 0;
+      ExtractOptions o;
+      o.threads = threads;
+      o.wholeOrNothing = true;
+      o.replaceObstacles = true;
+      o.chunkSize = 1024;
+      o.cancel = &cancel;
+      o.onBytes = [&](uint64_t, uint64_t) {
+        if (++chunks == c.cancelAtChunk) cancel = true;
+      };
+      const auto r = ExtractZip(dir / "w.zip", dir / "out", o);
+      EXPECT_EQ(r.status, c.status) << r.error;
+      EXPECT_TRUE(r.files.empty());
+      EXPECT_EQ(Everything(dir / "out"), before);  // no temporary file, folder or change left
+      EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+    }
+  }
+}
+
+TEST(ZipExtractor, WholeOrNothingPlacesEntriesInZipOrderReplacingWhatStandsInTheWay) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    TempDir dir;
+    filestest::MakeZip(dir / "w.zip", {{"a.txt", "one"},
+                                       {"res/", ""},
+                                       {"res/x", "file"},
+                                       {"res/x/y.txt", "y"},
+                                       {"a.txt", "two"},
+                                       {"dir.txt", "was a folder"},
+                                       {"new/", ""}});
+    filestest::Write(dir / "out/res", "a file where a folder goes");
+    fs::create_directories(dir / "out/dir.txt/inside");
+    filestest::Write(dir / "out/kept.txt", "kept");
+    std::vector<std::pair<int64_t, int64_t>> starts;
+    ExtractOptions o;
+    o.threads = threads;
+    o.wholeOrNothing = true;
+    o.replaceObstacles = true;
+    o.onEntry = [&](int64_t d, int64_t t) { starts.emplace_back(d, t); };
+    const auto r = ExtractZip(dir / "w.zip", dir / "out", o);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(Everything(dir / "out"), (std::map<std::string, std::string>{{"a.txt", "two"},
+                                                                           {"dir.txt", "was a folder"},
+                                                                           {"kept.txt", "kept"},
+                                                                           {"new", "/"},
+                                                                           {"res", "/"},
+                                                                           {"res/x", "/"},
+                                                                           {"res/x/y.txt", "y"}}));
+    EXPECT_EQ(r.files.size(), 5u);
+    EXPECT_EQ(starts.size(), 7u);
+    EXPECT_EQ(starts.back(), (std::pair<int64_t, int64_t>(7, 7)));
+  }
+}
+
+// Entries past the size inflated in one piece stream through zlib, with the same checks.
+TEST(ZipExtractor, LargeEntriesStreamWithTheSameChecks) {
+  std::string big(1536 * 1024, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131 + i / 4093) & 0xFF);
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "declares one byte more" : "intact");
+    TempDir dir;
+    filestest::MakeZip(dir / "b.zip", {{"small.txt", "small"}, {"res/big.bin", big}});
+    if (damaged) {
+      std::string zip = filestest::Read(dir / "b.zip");
+      ASSERT_EQ(filestest::SetDeclaredSize(zip, "res/big.bin", static_cast<uint32_t>(big.size() + 1)), 2);
+      filestest::Write(dir / "b.zip", zip);
+    }
+    filestest::Write(dir / "out/res/big.bin", "previous");
+    ExtractOptions o;
+    o.threads = 2;
+    o.wholeOrNothing = true;
+    const auto r = ExtractZip(dir / "b.zip", dir / "out", o);
+    if (damaged) {
+      EXPECT_EQ(r.status, ExtractStatus::Failed);
+      EXPECT_EQ(Everything(dir / "out"),
+                (std::map<std::string, std::string>{{"res", "/"}, {"res/big.bin", "previous"}}));
+    } else {
+      ASSERT_TRUE(r.ok()) << r.error;
+      EXPECT_TRUE(filestest::Read(dir / "out/res/big.bin") == big);
+      EXPECT_EQ(filestest::Read(dir / "out/small.txt"), "small");
+    }
+  }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -651,3 +652,77 @@ TEST_F(HttpLoadMgrTest, DownloadSmallRefusesBodiesBeyondItsBound) {
 }
 
 }  // namespace
+
+TEST_F(HttpLoadMgrTest, APackageIsCheckedAndLeftUnderItsNameThenUnpackedOnItsOwn) {
+  const std::string zip =
+      mjtest::MakeZip({{"res/", ""}, {"res/a.txt", "alpha"}, {"b.txt", "beta"}}, scratch_.path() / "z");
+  const std::string crc = mjtest::DigestOf(zip, scratch_.path() / "d");
+  server_.SetFile("/pk.zip", zip);
+  Outcome got;
+  mgr().DownloadPackage("pk.zip", "pk.zip", "pk", got.finish(), got.onProgress(), nullptr,
+                        static_cast<int64_t>(zip.size()), crc);
+  ASSERT_TRUE(RunUntil(got, 1));
+  ASSERT_EQ(got.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_TRUE(mjtest::ReadFile(At("pk.zip")) == zip);
+  EXPECT_FALSE(fs::exists(At("pk.zip.tmp")));
+  EXPECT_FALSE(fs::exists(At("b.txt")));  // not unpacked
+  ASSERT_FALSE(got.progress.empty());
+  for (auto& [s, tip, f] : got.progress) EXPECT_EQ(tip, 20000);
+  EXPECT_FLOAT_EQ(std::get<2>(got.progress.back()), 1.0f);
+
+  Outcome unpacked;
+  mgr().UnpackPackage(At("pk.zip").string(), "", "pk", unpacked.finish(), unpacked.onProgress());
+  EXPECT_TRUE(unpacked.codes.empty());  // the worker answers in a later frame
+  ASSERT_TRUE(RunUntil(unpacked, 1));
+  ASSERT_EQ(unpacked.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(unpacked.ids[0], "pk");
+  EXPECT_EQ(mjtest::ReadFile(At("res/a.txt")), "alpha");
+  EXPECT_EQ(mjtest::ReadFile(At("b.txt")), "beta");
+  EXPECT_TRUE(fs::exists(At("pk.zip")));  // the caller decides when it goes
+  for (auto& [s, tip, f] : unpacked.progress) {
+    EXPECT_EQ(tip, 20001);
+    EXPECT_LE(f, 1.0f);
+  }
+
+  // A damaged package fails to unpack and leaves the folder as it was.
+  mjtest::WriteFile(At("bad.zip"), zip.substr(0, zip.size() / 2));
+  Outcome bad;
+  mgr().UnpackPackage(At("bad.zip").string(), (storage_.path() / "other").string(), "bad", bad.finish(), nullptr);
+  ASSERT_TRUE(RunUntil(bad, 1));
+  EXPECT_EQ(bad.codes, std::vector<HttpLoadCode>{HttpLoadCode::eUncompressError});
+  EXPECT_NE(bad.errors[0].find("Cannot unpack"), std::string::npos) << bad.errors[0];
+  EXPECT_FALSE(fs::exists(storage_.path() / "other/b.txt"));
+}
+
+TEST_F(HttpLoadMgrTest, APackageFromTheFirstByteIsCheckedAsItStreamsIn) {
+  const std::string zip = mjtest::MakeZip({{"s.bin", mjtest::RandomBytes(600 * 1024, 5)}}, scratch_.path() / "z");
+  const std::string crc = mjtest::DigestOf(zip, scratch_.path() / "d");
+  std::string bad = zip;
+  bad[bad.size() / 3] ^= 0x21;
+  server_.SetFile("/s.zip", zip);
+  server_.SetFile("/bad.zip", bad);
+  // No worker runs: only a digest taken on the way in can check these.
+  mgr().OnQuit();
+  Outcome o;
+  mgr().DownloadPackage("s.zip", "s.zip", "s", o.finish(), nullptr, nullptr, static_cast<int64_t>(zip.size()), crc);
+  mgr().DownloadPackage("bad.zip", "bad.zip", "bad", o.finish(), nullptr, nullptr, static_cast<int64_t>(zip.size()),
+                        crc);
+  ASSERT_TRUE(RunUntil(o, 2));
+  std::map<std::string, HttpLoadCode> codes;
+  for (size_t i = 0; i < o.codes.size(); ++i) codes[o.ids[i]] = o.codes[i];
+  EXPECT_EQ(codes["s"], HttpLoadCode::eOK);
+  EXPECT_EQ(codes["bad"], HttpLoadCode::eCRCError);
+  EXPECT_TRUE(mjtest::ReadFile(At("s.zip")) == zip);
+  EXPECT_FALSE(fs::exists(At("bad.zip")));
+  EXPECT_FALSE(fs::exists(At("bad.zip.tmp")));
+  // A resumed package was not seen whole on the way in: the worker reads it for the check.
+  mgr().Initialize(storage_.str(), server_.base());
+  mjtest::WriteFile(At("s2.zip.tmp"), zip.substr(0, 1000));
+  server_.SetFile("/s2.zip", zip);
+  Outcome r;
+  mgr().DownloadPackage("s2.zip", "s2.zip", "s2", r.finish(), nullptr, nullptr, static_cast<int64_t>(zip.size()), crc);
+  ASSERT_TRUE(RunUntil(r, 1));
+  EXPECT_EQ(r.codes, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(server_.requests().back().range, "bytes=1000-");
+  EXPECT_TRUE(mjtest::ReadFile(At("s2.zip")) == zip);
+}

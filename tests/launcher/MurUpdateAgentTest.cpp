@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,7 @@ struct Recorder : KivCommon::Update::Interface::IUpdateListener {
   std::vector<std::pair<std::string, std::string>> patched, finished;
   std::vector<std::string> installs;
   int clears = 0;
+  std::function<void()> whenPatched;  // called with each onPatched, after it is recorded
   void onPatchedProgresss(float p, const std::string& tips) override { progress.emplace_back(p, tips); }
   void onPatchedTips(const std::string&) override {}
   void onPatchedWarning(const std::string& tips, Action handle) override {
@@ -62,6 +64,7 @@ struct Recorder : KivCommon::Update::Interface::IUpdateListener {
     patched.emplace_back(c, r);
     setting->client = c;  // the launcher saves them into the user copy
     setting->res = r;
+    if (whenPatched) whenPatched();
   }
   void onFinish(const std::string& c, const std::string& r) override { finished.emplace_back(c, r); }
   void installApk(const std::string& f) override { installs.push_back(f); }
@@ -376,6 +379,76 @@ TEST_F(MurUpdateAgentTest, ACorruptedPackageIsRefusedAndItsOkRetriesTheSamePacka
   ASSERT_EQ(listener_.finished.size(), 1u);
   EXPECT_EQ(PlayerFixture::ReadFile(setting_.storage + "/code.lua"), "print('v2')");
   EXPECT_EQ(web_->CountRequests("GET /patches/p1.zip", 2), 2);
+}
+
+TEST_F(MurUpdateAgentTest, TheNextPackageDownloadsWhileOneUnpacksAndVersionsAreRecordedInOrder) {
+  Reply("1.0.0", "1.0.8");
+  std::vector<mjtest::PatchEntry> list;
+  const char* versions[] = {"1.0.5", "1.0.6", "1.0.7", "1.0.8"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i + 1);
+    auto e = site_->AddPackage("patches/p" + n + ".zip", versions[i], versions[i + 1],
+                               {{"res/shared.txt", "from p" + n}, {"res/p" + n + ".txt", std::string(20000, 'a' + i)}});
+    e.package = "p" + n + ".zip";
+    list.push_back(e);
+  }
+  site_->WriteList("list.json", list);
+  // When a package is recorded, the one after it has been asked for already: its download is
+  // running, or it lies checked in the storage folder waiting for its unpack.
+  std::vector<bool> nextUnderWay;
+  listener_.whenPatched = [&] {
+    const size_t done = listener_.patched.size();
+    if (done >= 3) return;
+    const bool waiting = fs::exists(setting_.storage + "/p" + std::to_string(done + 1) + ".zip");
+    nextUnderWay.push_back(engine::WebRequestManager::ActiveCount() > 0 || waiting);
+  };
+  Start();
+  ASSERT_TRUE(Until([&] { return Settled(); }));
+  ASSERT_EQ(listener_.finished.size(), 1u) << (listener_.warnings.empty() ? "" : listener_.warnings.back());
+  const std::vector<std::pair<std::string, std::string>> inOrder{
+      {"1.0.0", "1.0.6"}, {"1.0.0", "1.0.7"}, {"1.0.0", "1.0.8"}};
+  EXPECT_EQ(listener_.patched, inOrder);
+  EXPECT_EQ(nextUnderWay, (std::vector<bool>{true, true}));
+  // Later packages land over earlier ones.
+  EXPECT_EQ(PlayerFixture::ReadFile(setting_.storage + "/res/shared.txt"), "from p3");
+  EXPECT_EQ(PlayerFixture::ReadFile(setting_.storage + "/res/p1.txt"), std::string(20000, 'a'));
+  for (const char* zip : {"p1.zip", "p2.zip", "p3.zip"}) EXPECT_FALSE(fs::exists(setting_.storage + "/" + zip)) << zip;
+}
+
+TEST_F(MurUpdateAgentTest, ABadPackageAfterAGoodOneStopsTheRoadThereAndItsOkGoesOn) {
+  Reply("1.0.0", "1.0.8");
+  auto a = site_->AddPackage("patches/p1.zip", "1.0.5", "1.0.6", {{"res/a.txt", "a2"}});
+  auto b = site_->AddPackage("patches/p2.zip", "1.0.6", "1.0.7", {{"res/a.txt", "a3"}, {"res/b.txt", "b3"}});
+  auto c = site_->AddPackage("patches/p3.zip", "1.0.7", "1.0.8", {{"res/c.txt", "c4"}});
+  a.package = "p1.zip";
+  b.package = "p2.zip";
+  c.package = "p3.zip";
+  const std::string good = site_->Read("patches/p2.zip");
+  std::string bad = good;
+  bad[bad.size() / 2] ^= 0x5A;
+  site_->Write("patches/p2.zip", bad);
+  site_->WriteList("list.json", {a, b, c});
+  Start();
+  ASSERT_TRUE(Until([&] { return Settled(); }));
+  ASSERT_EQ(listener_.warnings.size(), 1u);
+  EXPECT_EQ(listener_.warnings[0], "Please download the latest version：网络不稳定,下载的文件不对 ?_? ");
+  // The first package is in place and recorded; nothing of the second was promoted, and the
+  // third was not fetched after the failure.
+  EXPECT_EQ(listener_.patched, (std::vector<std::pair<std::string, std::string>>{{"1.0.0", "1.0.6"}}));
+  EXPECT_EQ(PlayerFixture::ReadFile(setting_.storage + "/res/a.txt"), "a2");
+  EXPECT_FALSE(fs::exists(setting_.storage + "/res/b.txt"));
+  EXPECT_FALSE(fs::exists(setting_.storage + "/p2.zip"));
+  EXPECT_EQ(web_->CountRequests("GET /patches/p3.zip"), 0);
+  site_->Write("patches/p2.zip", good);
+  listener_.Ok();
+  ASSERT_TRUE(Until([&] { return !listener_.finished.empty() || listener_.ok != nullptr; }));
+  ASSERT_EQ(listener_.finished.size(), 1u);
+  EXPECT_EQ(listener_.finished[0], std::make_pair(std::string("1.0.0"), std::string("1.0.8")));
+  EXPECT_EQ(listener_.patched.size(), 3u);
+  EXPECT_EQ(PlayerFixture::ReadFile(setting_.storage + "/res/a.txt"), "a3");
+  EXPECT_EQ(PlayerFixture::ReadFile(setting_.storage + "/res/c.txt"), "c4");
+  EXPECT_EQ(web_->CountRequests("GET /patches/p1.zip", 1), 1);
+  EXPECT_EQ(web_->CountRequests("GET /patches/p2.zip", 2), 2);
 }
 
 TEST_F(MurUpdateAgentTest, TheInstallFlagInstallsOnlyAVerifiedPackageInsideTheDownloadFolder) {

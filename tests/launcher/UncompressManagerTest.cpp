@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "launcher/DownloadTestSupport.h"
 #include "launcher/HttpPathUtils.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Wakeup.h"
+#include "platform/engine/WebRequest.h"
 
 using filestest::SetDeclaredSize;
 using KivDownload::HttpLoadCode;
@@ -27,6 +31,7 @@ class FakeTask : public IUnCompressTask {
   std::string getZipFileName() const override { return zip_; }
   std::string getDestFoldName() const override { return dest_; }
   std::string getFileCRC() const override { return crc_; }
+  bool DigestChecked() const override { return checked; }
   bool IsZip() const override { return isZip_; }
   void OnFinishUnCompress(HttpLoadCode code) override {
     results.push_back(code);
@@ -40,6 +45,7 @@ class FakeTask : public IUnCompressTask {
   std::vector<HttpLoadCode> results;
   std::vector<float> reported;
   std::function<void()> onFinish;
+  bool checked = false;
 
  private:
   std::string zip_, dest_, crc_;
@@ -71,6 +77,78 @@ TEST_F(UncompressManagerTest, DigestIsBase64OfSha1) {
   mjtest::WriteFile(P("abc"), "abc");
   EXPECT_EQ(KivDownload::CrcVerify::Instance().GenHash(P("abc").string()), "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
   EXPECT_THROW(KivDownload::CrcVerify::Instance().GenHash(P("missing").string()), std::runtime_error);
+}
+
+TEST_F(UncompressManagerTest, StreamedDigestIsTheFileDigestHoweverTheBytesArrive) {
+  const std::string data = mjtest::RandomBytes(200000, 3);
+  mjtest::WriteFile(P("d.bin"), data);
+  const std::string expected = KivDownload::CrcVerify::Instance().GenHash(P("d.bin").string());
+  const struct {
+    const char* what;
+    std::vector<size_t> pieces;  // sizes; the rest goes in one last piece
+  } cases[] = {{"whole", {}},
+               {"single bytes first", std::vector<size_t>(100, 1)},
+               {"blocks of 65537", {65537, 65537, 65537}},
+               {"empty pieces between", {0, 10, 0, 0, 5000, 0}}};
+  KivDownload::Sha1Stream digest;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t at = 0;
+    for (size_t n : c.pieces) {
+      digest.Update(data.data() + at, n);
+      at += n;
+    }
+    digest.Update(data.data() + at, data.size() - at);
+    EXPECT_EQ(digest.Final(), expected);
+  }
+  // Final starts the digest again: nothing since is the digest of no bytes.
+  EXPECT_EQ(digest.Final(), "2jmj7l5rSw0yVb/vlWAYkK/YBwk=");
+}
+
+TEST_F(UncompressManagerTest, ADigestAlreadyCheckedIsNotReadAgain) {
+  mjtest::WriteFile(P("a.bin"), "abc");
+  UncompressManager m(Unzipper());
+  m.Start();
+  // The expected digest is not the file's: only a check that reads the file can find out.
+  auto checked =
+      std::make_shared<FakeTask>(P("a.bin").string(), "", "AAAAAAAAAAAAAAAAAAAAAAAAAAA=", false, nullptr, "c");
+  checked->checked = true;
+  auto unchecked =
+      std::make_shared<FakeTask>(P("a.bin").string(), "", "AAAAAAAAAAAAAAAAAAAAAAAAAAA=", false, nullptr, "u");
+  m.SendTask(checked);
+  m.SendTask(unchecked);
+  ASSERT_TRUE(DeliverUntil(m, [&] { return !unchecked->results.empty(); }));
+  EXPECT_EQ(checked->results, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_EQ(unchecked->results, std::vector<HttpLoadCode>{HttpLoadCode::eCRCError});
+  m.End();
+}
+
+// A loop waiting between frames sleeps while the worker has tasks and wakes when it posts the
+// answer; with nothing under way it does not wait at all. (The bounds are far below the waits
+// asked for: a lost wake-up would show as a wait of a minute.)
+TEST_F(UncompressManagerTest, WaitsBetweenFramesEndWhenTheWorkerPostsItsAnswer) {
+  using Clock = std::chrono::steady_clock;
+  mjtest::WriteFile(P("a.bin"), "abc");
+  EXPECT_FALSE(engine::Wakeup::workPending());
+  UncompressManager m(Unzipper());
+  m.Start();
+  auto task = std::make_shared<FakeTask>(P("a.bin").string(), "", "", false, nullptr, "t");
+  m.SendTask(task);
+  EXPECT_TRUE(engine::Wakeup::workPending());
+  const auto start = Clock::now();
+  while (m.finishedCount() == 0) engine::WebRequestManager::Wait(60000);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+  EXPECT_TRUE(engine::Wakeup::workPending());  // until the answer is delivered
+  m.OnUpdate();
+  EXPECT_EQ(task->results, std::vector<HttpLoadCode>{HttpLoadCode::eOK});
+  EXPECT_FALSE(engine::Wakeup::workPending());
+  const auto idle = Clock::now();
+  engine::WebRequestManager::Wait(60000);
+  EXPECT_LT(Clock::now() - idle, std::chrono::seconds(30));
+  // Tasks answered by End count as delivered too.
+  for (int i = 0; i < 3; ++i) m.SendTask(std::make_shared<FakeTask>(P("a.bin").string(), "", "", false, nullptr, "e"));
+  m.End();
+  EXPECT_FALSE(engine::Wakeup::workPending());
 }
 
 TEST_F(UncompressManagerTest, ResultsComeBackInQueueOrderWithTheirCodes) {

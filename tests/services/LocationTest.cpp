@@ -20,18 +20,6 @@ using AMapLocationHelper::MapConverter;
 using sdk::AMapLocationSDK;
 
 namespace {
-// Records whether every call reached the scripts on the main thread.
-class ThreadCheckingCall : public SDKLuaCall {
- public:
-  void call(Any a1, Any a2, Any a3) override {
-    onMain = onMain && engine::Debug::IsMainThread();
-    ++calls;
-    SDKLuaCall::call(a1, a2, a3);
-  }
-  bool onMain = true;
-  int calls = 0;
-};
-
 std::string Wgs(double lat, double lon) {
   double wLat, wLon;
   MapConverter::GCJ02ToWGS84(lat, lon, wLat, wLon);

@@ -5,19 +5,35 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/LuaCallMgr.h"
 #include "platform/engine/AndroidJava.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Debug.h"
 #include "platform/lua/EngineBindings.h"
 #include "platform/lua/State.h"
 #include "platform/sdk/ChannelSDK.h"
 #include "services/LuaBindings.h"
 #include "services/SDKExtend.h"
+#include "services/SDKLuaCall.h"
 #include "services/ShareUtil.h"
 #include "support/PlayerFixture.h"
+
+// The platform services' caller that notes whether every call reached the scripts on the main
+// thread, and how many calls there were, then passes each on.
+class ThreadCheckingCall : public SDKLuaCall {
+ public:
+  void Invoke(std::span<const Any> values) override {
+    onMain = onMain && engine::Debug::IsMainThread();
+    ++calls;
+    SDKLuaCall::Invoke(values);
+  }
+  bool onMain = true;
+  int calls = 0;
+};
 
 class PhoneFixture : public PlayerFixture {
  protected:

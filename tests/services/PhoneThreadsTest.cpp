@@ -12,26 +12,6 @@
 using sdk::ShareOp;
 using sdk::ShareSDK;
 
-namespace {
-// Records on which thread each call reaches the scripts, then passes it on.
-class ThreadCheckingCall : public SDKLuaCall {
- public:
-  void call(Any a1, Any a2) override {
-    onMain = onMain && engine::Debug::IsMainThread();
-    SDKLuaCall::call(a1, a2);
-  }
-  void call(Any a1, Any a2, Any a3) override {
-    onMain = onMain && engine::Debug::IsMainThread();
-    SDKLuaCall::call(a1, a2, a3);
-  }
-  void call(Any a1, Any a2, Any a3, Any a4) override {
-    onMain = onMain && engine::Debug::IsMainThread();
-    SDKLuaCall::call(a1, a2, a3, a4);
-  }
-  bool onMain = true;
-};
-}  // namespace
-
 class PhoneThreadsTest : public PhoneFixture {
  protected:
   void SetUp() override {

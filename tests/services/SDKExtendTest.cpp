@@ -3,6 +3,8 @@
 #include "support/Fixtures.h"
 
 #include <filesystem>
+#include <iterator>
+#include <utility>
 
 #include "core/AppConfig.h"
 #include "core/AppPath.h"
@@ -12,6 +14,7 @@
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"
 #include "services/PhoneFixture.h"
+#include "services/SDKLuaCallCmd.h"
 
 class SDKExtendTest : public PhoneFixture {
  protected:
@@ -43,7 +46,22 @@ TEST_F(SDKExtendTest, Md5IsLowerCaseHex) {
 }
 
 TEST_F(SDKExtendTest, UrlEncodeAndBase64Decode) {
-  EXPECT_EQ(SDKExtend::GetUrlEncode("a b&c=麻/~-_."), "a+b%26c%3D%E9%BA%BB%2F~-_.");
+  // The engine's escaping, byte for byte: letters, digits and "-_.~" stay, a space is "+",
+  // every other byte (UTF-8 bytes one by one) "%" and two upper-case hexadecimal digits.
+  struct Case {
+    const char* text;
+    const char* encoded;
+  } cases[] = {{"", ""},
+               {"AZaz09-_.~", "AZaz09-_.~"},
+               {"a b  c", "a+b++c"},
+               {"!*'();:@&=+$,/?#[]", "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%23%5B%5D"},
+               {"100%", "100%25"},
+               {"a\nb\t", "a%0Ab%09"},
+               {"é", "%C3%A9"},
+               {"a b&c=麻/~-_.", "a+b%26c%3D%E9%BA%BB%2F~-_."},
+               {"😀", "%F0%9F%98%80"}};
+  for (const auto& c : cases) EXPECT_EQ(SDKExtend::GetUrlEncode(c.text), c.encoded) << c.text;
+  Lua("assert(SDKExtend.GetUrlEncode('麻 将') == '%E9%BA%BB+%E5%B0%86')");
   Lua("assert(SDKExtend.GetBase64Decode('6bq75bCG') == '麻将')");
   Lua("assert(SDKExtend.GetBase64Decode('') == '')");
   Lua(R"(
@@ -139,4 +157,48 @@ TEST_F(SDKExtendTest, ScriptsRegisterThePluginAndStartTheAgent) {
   ASSERT_EQ(KivCommon::SDKAgent::SDKAgentService::Current(), nullptr);
   Lua("SDKExtend.Initialize()");
   EXPECT_NE(KivCommon::SDKAgent::SDKAgentService::Current(), nullptr);
+}
+
+TEST(SDKLuaCallCmdIds, EveryNameHasTheNumberTheScriptsReceive) {
+  const std::pair<int32_t, int32_t> ids[] = {
+      {SDKLuaCallCmd::ReqMoveMsg, 1},
+      {SDKLuaCallCmd::ReqSnycMsg, 2},
+      {SDKLuaCallCmd::ReqStopMsg, 3},
+      {SDKLuaCallCmd::ReqOnAttack, 4},
+      {SDKLuaCallCmd::ReqOnAttackComplete, 5},
+      {SDKLuaCallCmd::ReqOnDeathComplete, 6},
+      {SDKLuaCallCmd::onPlayerTouchPoint, 7},
+      {SDKLuaCallCmd::onPlayerTouchPointExit, 8},
+      {SDKLuaCallCmd::NavigateReached, 9},
+      {SDKLuaCallCmd::OnLoadSceneComplete, 10},
+      {SDKLuaCallCmd::ReqPing, 11},
+      {SDKLuaCallCmd::MonsterPositionSyncMsg, 12},
+      {SDKLuaCallCmd::onEntityEnterField, 13},
+      {SDKLuaCallCmd::onEntityLeaveField, 14},
+      {SDKLuaCallCmd::onMoveReached, 15},
+      {SDKLuaCallCmd::OnEnterSceneArea, 16},
+      {SDKLuaCallCmd::onReloadRoleComplete, 17},
+      {SDKLuaCallCmd::onBtnClick, 18},
+      {SDKLuaCallCmd::UpLoadErrorLogMsg, 19},
+      {SDKLuaCallCmd::onEntityDestroyComplete, 20},
+      {SDKLuaCallCmd::onLoadSceneProcess, 21},
+      {SDKLuaCallCmd::onPartLoadComplete, 22},
+      {SDKLuaCallCmd::onBreakAttack, 23},
+      {SDKLuaCallCmd::onIdle, 24},
+      {SDKLuaCallCmd::loginCallBack, 25},
+      {SDKLuaCallCmd::shareCallBack, 26},
+      {SDKLuaCallCmd::locationCallBack, 27},
+      {SDKLuaCallCmd::IndicatorCutdown, 29},
+      {SDKLuaCallCmd::shareScreenCallBack, 30},
+      {SDKLuaCallCmd::onAppRouseCallBack, 31},
+      {SDKLuaCallCmd::onAppDormantCallBack, 32},
+      {SDKLuaCallCmd::AppUrlSkip, 33},
+      {SDKLuaCallCmd::loginAuthBack, 36},
+      {SDKLuaCallCmd::xianLiaoShareBack, 37},
+      {SDKLuaCallCmd::xianLiaoLoginBack, 38},
+      {SDKLuaCallCmd::onLocalization, 39},
+      {SDKLuaCallCmd::onCallGVoiceMsg, 2001},
+      {SDKLuaCallCmd::onCallRTVoiceMsg, 2333},
+  };
+  for (size_t i = 0; i < std::size(ids); ++i) EXPECT_EQ(ids[i].first, ids[i].second) << "row " << i;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// Shared by the pool tests: a rectangle-layout component that prefabs can carry, a recorder for pool callbacks, and a
-// fixture that tears the pools down after each test.
+// Shared by the pool tests: a rectangle-layout component that prefabs can carry, a recorder for pool callbacks, a
+// fixture that tears the pools down after each test and starts them on what a test packed, and one that adds the
+// table manager's config folder and tables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,11 +12,14 @@
 #include <vector>
 
 #include "assets/BasePool.h"
+#include "assets/ConfMgr.h"
 #include "assets/PoolCacheMgr.h"
 #include "assets/PoolMgr.h"
 #include "assets/PoolObj.h"
 #include "assets/PoolTask.h"
+#include "core/AppPath.h"
 #include "foundation/ByteArray.h"
+#include "foundation/FileProxy.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Fields.h"
@@ -84,6 +89,46 @@ class PoolFixture : public AssetsFixture {
     KivBundle::PoolTaskMgr::Release();
     KivUI::UIPluginFactory::Register(nullptr);
     AssetsFixture::TearDown();
+  }
+
+  // Packs the given fixture bundles into the streaming folder beside what the test packed there
+  // itself, writes the manifest "res" of it all, copies that into res_ and starts the pools on
+  // it; true once they have started.
+  bool StartPools(const std::vector<std::string>& fixtureBundles = {}) {
+    for (const auto& b : fixtureBundles) assettest::PackFixture(b, streamingPath());
+    assettest::WriteManifest(streamingPath(), "res");
+    std::filesystem::create_directories(res_);
+    std::filesystem::copy_file(streamingPath() + "/res.mainfest", res_ + "/res.mainfest");
+    bool started = false;
+    KivBundle::PoolMgr::initilizeAsyc(res_, "res", [&](bool ok) { started = ok; });
+    for (int i = 0; i < 10 && !started; ++i) StepFrames(1);
+    return started;
+  }
+};
+
+// Pools and the table manager: the config folder under the persistent folder, where a test
+// writes its tables before LoadTables; the tables and the folders are released after each test.
+class TablePoolFixture : public PoolFixture {
+ protected:
+  void SetUp() override {
+    PoolFixture::SetUp();
+    KivFile::FileProxy::ResetHandler();
+    AppPath::Clear();
+    AppPath::ConfigPath = persistentPath() + "/config";
+  }
+  void TearDown() override {
+    KivUtils::ConfMgr::Release();
+    AppPath::Clear();
+    PoolFixture::TearDown();
+    KivFile::FileProxy::ResetHandler();
+  }
+
+  // Loads the tables written under AppPath::ConfigPath; true once they have arrived.
+  bool LoadTables() {
+    bool loaded = false;
+    KivUtils::ConfMgr::Instance()->Create([&] { loaded = true; });
+    for (int i = 0; i < 10 && !loaded; ++i) StepFrames(1);
+    return loaded;
   }
 };
 

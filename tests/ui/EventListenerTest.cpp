@@ -7,6 +7,7 @@
 #include "core/LuaCallCmd.h"
 #include "platform/engine/Time.h"
 #include "platform/tween/Tween.h"
+#include "support/LuaCallRecorder.h"
 #include "ui/RaycastFilters.h"
 
 using namespace engine;
@@ -14,28 +15,11 @@ using namespace KivUI;
 
 namespace {
 
-// Counts the script calls by id.
-class CallRecorder : public IKivLua {
- public:
-  std::vector<int32_t> ids;
-  void Note(const Any& a) { ids.push_back(a.as<int32_t>() != nullptr ? *a.as<int32_t>() : -1); }
-  void call(Any a1) override { Note(a1); }
-  void call(Any a1, Any) override { Note(a1); }
-  void call(Any a1, Any, Any) override { Note(a1); }
-  void call(Any a1, Any, Any, Any) override { Note(a1); }
-  void call(Any a1, Any, Any, Any, Any) override { Note(a1); }
-  void call(Any a1, Any, Any, Any, Any, Any) override { Note(a1); }
-  void call(Any a1, Any, Any, Any, Any, Any, Any) override { Note(a1); }
-  void call(Any a1, Any, Any, Any, Any, Any, Any, Any) override { Note(a1); }
-  void call(Any a1, Any, Any, Any, Any, Any, Any, Any, Any) override { Note(a1); }
-  void Dispatch(const std::string&, int16_t, const KivUtils::ByteArray&) override {}
-};
-
 class EventListenerTest : public looptest::LoopListFixture {
  protected:
   void SetUp() override {
     LoopListFixture::SetUp();
-    calls_ = std::make_shared<CallRecorder>();
+    calls_ = std::make_shared<mjtest::LuaCallRecorder>();
     KivLuaCallMgr::Release();
     KivLuaCallMgr::Register(calls_);
   }
@@ -60,8 +44,8 @@ class EventListenerTest : public looptest::LoopListFixture {
     InputSimulator::Enqueue(InputFrame().Touch(0, TouchPhase::Ended, x, y));
     Player::Step(seconds);
   }
-  int Calls18() const { return static_cast<int>(std::count(calls_->ids.begin(), calls_->ids.end(), 18)); }
-  std::shared_ptr<CallRecorder> calls_;
+  int Calls18() const { return calls_->Count(18); }
+  std::shared_ptr<mjtest::LuaCallRecorder> calls_;
 };
 
 TEST_F(EventListenerTest, ClickGapDropsClicksCloserThanTheCooldown) {

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/engine/Animator.h"
+#include "platform/engine/AnimatorController.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/RectTransform.h"
+#include "support/MathExpect.h"
 #include "support/PlayerFixture.h"
 #include "ui/KivModelView.h"
 #include "ui/UIModel.h"
@@ -21,7 +25,7 @@ using engine::Vector3;
 namespace {
 
 // Model loads wait until the test answers them; an answered body has the bind points "hest" and
-// "weapon".
+// "weapon" and an animator with the triggers "wave" and "jump".
 class ModelLoader : public IUIResLoader {
  public:
   struct Pending {
@@ -59,6 +63,17 @@ class ModelLoader : public IUIResLoader {
       for (const char* point : {"hest", "weapon"}) {
         engine::GameObject::Create(point)->transform()->SetParent(go->transform(), false);
       }
+      if (p.utype == 1) {
+        auto controller = std::make_shared<engine::AnimatorController>("body");
+        for (const char* trigger : {"wave", "jump"}) {
+          engine::AnimatorController::Parameter t;
+          t.name = trigger;
+          t.nameHash = engine::Animator::StringToHash(trigger);
+          t.type = engine::AnimatorControllerParameterType::Trigger;
+          controller->parameters.push_back(t);
+        }
+        go->AddComponent<engine::Animator>()->runtimeAnimatorController(controller);
+      }
       if (!p.cb.gone()) p.cb(p.path, true, go);
     }
   }
@@ -87,6 +102,52 @@ class ModelViewTest : public PlayerFixture {
     for (auto* c : UIRenderTextureCameraPool::cameras()) n += c->GUID != -1;
     return n;
   }
+  static UIModel* ModelOf(KivModelView* v) { return v->model(); }
+  static UIModel* ModelOf(KivSceneModelView* v) { return v->MModel(); }
+  static bool Fired(UIModel* m, const char* trigger) {
+    auto* a = m->GetBody()->GetComponent<engine::Animator>();
+    return a != nullptr && a->IsTriggerSet(engine::Animator::StringToHash(trigger));
+  }
+  // What a view is told before its body arrives is applied on arrival (world position, then
+  // local position, scale, rotation, motion) and then forgotten; what it is told while the body
+  // is loaded applies at once.
+  template <class View>
+  void ExpectSettingsWaitForTheBody(View* v) {
+    v->Position(Vector3(100, 0, 0));
+    v->localPosition(Vector3(1, 2, 3));  // applied after the world position, so it stands
+    v->localScale(Vector3(2, 2, 2));
+    v->setRotate(0, 90, 0);
+    v->playMotion("wave");
+    v->ResId("hero");
+    loader_->AnswerAll();
+    UIModel* m = ModelOf(v);
+    engine::Transform* body = m->ObjTrans();
+    ASSERT_NE(body, nullptr);
+    engine::ExpectNear(body->localPosition(), Vector3(1, 2, 3));
+    EXPECT_EQ(body->localScale(), Vector3(2, 2, 2));
+    EXPECT_NEAR(body->localEulerAngles().y, 90.0f, 1e-3);
+    EXPECT_TRUE(Fired(m, "wave"));
+
+    v->Position(Vector3(5, 6, 7));
+    engine::ExpectNear(body->position(), Vector3(5, 6, 7), 1e-3f);
+    v->localPosition(Vector3(0, 1, 0));
+    engine::ExpectNear(body->localPosition(), Vector3(0, 1, 0));
+    v->localScale(Vector3(3, 3, 3));
+    EXPECT_EQ(body->localScale(), Vector3(3, 3, 3));
+    v->setRotate(0, 45, 0);
+    EXPECT_NEAR(body->localEulerAngles().y, 45.0f, 1e-3);
+    v->playMotion("jump");
+    EXPECT_TRUE(Fired(m, "jump"));
+
+    v->ResId("villain");  // a new body: nothing remembered is left to apply
+    loader_->AnswerAll();
+    engine::Transform* next = ModelOf(v)->ObjTrans();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->gameObject()->name(), "villain");
+    EXPECT_EQ(next->localScale(), Vector3::one());
+    engine::ExpectNear(next->localPosition(), Vector3::zero());
+    EXPECT_FALSE(Fired(ModelOf(v), "wave"));
+  }
   std::shared_ptr<ModelLoader> loader_;
 };
 
@@ -111,6 +172,44 @@ TEST_F(ModelViewTest, WingSetBeforeTheBodyLoadsWithItAndOneSetAfterLoadsAtOnce) 
   EXPECT_EQ(v->model()->Part(PartFlags::Wing)->gobj()->name(), "wingB");
   v->setWing("");  // removes the wing
   EXPECT_EQ(v->model()->Part(PartFlags::Wing)->gobj(), nullptr);
+}
+
+TEST_F(ModelViewTest, PartsRebindToANewBodyAndAClearedModelGivesThemBack) {
+  KivModelView* v = View();
+  v->ResId("hero");
+  loader_->AnswerAll();
+  v->setWeaponPart("sword");
+  v->setMagicWeaponPart("orb");
+  loader_->AnswerAll();
+  UIModel* m = v->model();
+  engine::GameObject* sword = m->Part(PartFlags::Weapon)->gobj();
+  engine::GameObject* orb = m->Part(PartFlags::MagicWeapon)->gobj();
+  ASSERT_NE(sword, nullptr);
+  ASSERT_NE(orb, nullptr);
+  EXPECT_EQ(sword->transform()->parent()->gameObject()->name(), "weapon");
+  EXPECT_EQ(orb->transform()->parent()->gameObject()->name(), "magicWeapon");
+  EXPECT_EQ(orb->transform()->parent()->parent(), m->ObjTrans());
+
+  // A new body: the parts are unbound, not given back, and bind to it when it arrives.
+  v->ResId("villain");
+  const auto released = [&](const std::string& name) {
+    return std::count(loader_->log.begin(), loader_->log.end(), "release " + name);
+  };
+  EXPECT_EQ(released("hero"), 1);
+  EXPECT_EQ(released("sword"), 0);
+  loader_->AnswerAll();
+  ASSERT_EQ(m->ObjTrans()->gameObject()->name(), "villain");
+  EXPECT_EQ(sword->transform()->parent()->parent(), m->ObjTrans());
+  EXPECT_EQ(orb->transform()->parent()->parent(), m->ObjTrans());
+
+  // Clearing gives the parts and the body back and forgets the id.
+  v->moveModel();
+  EXPECT_EQ(released("sword"), 1);
+  EXPECT_EQ(released("orb"), 1);
+  EXPECT_EQ(released("villain"), 1);
+  EXPECT_EQ(m->ResId(), "");
+  EXPECT_EQ(m->Part(PartFlags::Weapon)->gobj(), nullptr);
+  EXPECT_EQ(m->GetBody(), nullptr);
 }
 
 TEST_F(ModelViewTest, DragOfTenTurnsTheBodyByMinusTenDegrees) {
@@ -161,6 +260,18 @@ TEST_F(ModelViewTest, RememberedSettingsApplyWhenTheBodyArrivesAndColoursAreChec
   EXPECT_EQ(v->model()->ObjTrans()->localScale(), Vector3(2, 2, 2));
   EXPECT_NEAR(v->model()->ObjTrans()->localEulerAngles().y, 90.0f, 1e-3);
   EXPECT_EQ(v->model()->ObjTrans()->parent(), v->getCameraRoot());
+}
+
+TEST_F(ModelViewTest, BothViewsKeepSettingsUntilTheBodyArrivesAndApplyLaterOnesAtOnce) {
+  {
+    SCOPED_TRACE("KivModelView");
+    ExpectSettingsWaitForTheBody(View());
+  }
+  engine::GameObject::Create("Static");
+  {
+    SCOPED_TRACE("KivSceneModelView");
+    ExpectSettingsWaitForTheBody(KivSceneModelView::Create("p1"));
+  }
 }
 
 TEST_F(ModelViewTest, SceneViewNeedsStaticAndLogsItsRememberedMotionAsInformation) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "LoopListTestSupport.h"
 #include "ui/EventListener.h"
@@ -168,6 +171,64 @@ TEST_F(ListControlsTest, SortedListStacksUnparkedCopiesAndParksOnRequest) {
   EXPECT_FLOAT_EQ(list_->anchoredPosition().y, 0);
 }
 
+TEST_F(ListControlsTest, LimitAndSortedListsShareTheirSetUp) {
+  // Both facades: the list and its item hang from their top-left corner, the parent's scroll
+  // rect moves the list along its axis only, the copies are named by their number, a second
+  // set-up replaces them, and Destory takes both components away.
+  struct Kind {
+    const char* name;
+    bool vertical;
+    std::function<void(GameObject* list, GameObject* item, std::function<void(GameObject*)> init)> setUp;
+    std::function<void(GameObject* list)> destroy;
+    std::function<bool(GameObject* list)> has;
+  };
+  const std::vector<Kind> kinds = {
+      {"limit", true,
+       [](GameObject* l, GameObject* item, std::function<void(GameObject*)> init) {
+         LimitScrollControl::Create(l)->Initilize(item, 4, 10, std::move(init), nullptr);
+       },
+       [](GameObject* l) { LimitScrollControl::Destory(l); },
+       [](GameObject* l) { return l->GetComponent<LimitScrollControl>() || l->GetComponent<InfiniteScroll>(); }},
+      {"sorted", false,
+       [](GameObject* l, GameObject* item, std::function<void(GameObject*)> init) {
+         SortScrollControl::Create(l)->Initilize(item, 4, std::move(init), nullptr);
+       },
+       [](GameObject* l) { SortScrollControl::Destory(l); },
+       [](GameObject* l) { return l->GetComponent<SortScrollControl>() || l->GetComponent<SortScroll>(); }},
+  };
+  for (const Kind& k : kinds) {
+    RectTransform* view = View(400, 500, k.vertical);
+    auto* sr = view->GetComponent<ui::ScrollRect>();
+    if (k.vertical) sr->horizontal(true);  // the set-up turns the other axis off
+    sr->content(nullptr);
+    GameObject* item = Item(Vector2(100, 100));
+    std::vector<std::string> names;
+    k.setUp(list_->gameObject(), item, [&](GameObject* go) { names.push_back(go->name()); });
+    EXPECT_EQ(names, (std::vector<std::string>{"0", "1", "2", "3"})) << k.name;
+    EXPECT_FALSE(item->activeSelf()) << k.name;
+    for (RectTransform* rt : {list_, item->GetComponent<RectTransform>()}) {
+      EXPECT_EQ(rt->anchorMin(), Vector2(0, 1)) << k.name;
+      EXPECT_EQ(rt->anchorMax(), Vector2(0, 1)) << k.name;
+      EXPECT_EQ(rt->pivot(), Vector2(0, 1)) << k.name;
+    }
+    EXPECT_EQ(sr->content(), list_) << k.name;
+    EXPECT_EQ(sr->vertical(), k.vertical) << k.name;
+    EXPECT_EQ(sr->horizontal(), !k.vertical) << k.name;
+    EXPECT_EQ(sr->movementType(), ui::ScrollRect::MovementType::Elastic) << k.name;
+    const int32_t withCopies = list_->childCount();
+    names.clear();
+    k.setUp(list_->gameObject(), item, [&](GameObject* go) { names.push_back(go->name()); });
+    StepFrames(1);
+    EXPECT_EQ(names.size(), 4u) << k.name;
+    EXPECT_EQ(list_->childCount(), withCopies) << k.name;
+    k.destroy(list_->gameObject());
+    StepFrames(1);
+    EXPECT_FALSE(k.has(list_->gameObject())) << k.name;
+    Object::Destroy(view->gameObject());
+    StepFrames(1);
+  }
+}
+
 TEST_F(ListControlsTest, PagedListDragsWithinLimitsAndSnapsToAPage) {
   RectTransform* view = looptest::Rect(canvas_->transform(), "pages", Vector2(300, 300));
   view->anchorMin(Vector2(0, 0));
@@ -295,6 +356,40 @@ TEST_F(ListControlsTest, StackingGridSkipsHiddenChildrenAndClampsWhileItFits) {
   h->refresh();
   EXPECT_NEAR(loose->rect().width, 100, 0.01);
   EXPECT_EQ(h->scrollRect(), nullptr);
+}
+
+TEST_F(ListControlsTest, HorizontalGridStacksLeftToRightAndClampsWhileItFits) {
+  RectTransform* view = View(400, 100, false);
+  auto* sr = view->GetComponent<ui::ScrollRect>();
+  sr->movementType(ui::ScrollRect::MovementType::Unrestricted);
+  list_->anchorMin(Vector2(0, 0));
+  list_->anchorMax(Vector2(0, 1));  // stretched up and down: widths come from the rectangles
+  list_->pivot(Vector2(0, 0.5f));
+  std::vector<RectTransform*> kids;
+  for (float w : {100.0f, 50.0f, 120.0f}) {
+    RectTransform* k = looptest::Rect(list_, "kid", Vector2(w, 100));
+    k->anchorMin(Vector2(0, 1));
+    k->anchorMax(Vector2(0, 1));
+    k->pivot(Vector2(0, 1));
+    kids.push_back(k);
+  }
+  kids[1]->gameObject()->SetActive(false);
+  auto* grid = KivHorizontalGrid::Create(list_->gameObject());
+  EXPECT_EQ(KivHorizontalGrid::Create(list_->gameObject()), grid);  // one grid per object
+  grid->refresh();
+  EXPECT_EQ(grid->childs().size(), 2u);
+  EXPECT_FLOAT_EQ(kids[0]->anchoredPosition().x, 0);
+  EXPECT_FLOAT_EQ(kids[2]->anchoredPosition().x, 100);
+  EXPECT_FLOAT_EQ(kids[2]->anchoredPosition().y, 0);
+  EXPECT_NEAR(list_->rect().width, 220, 0.01);
+  EXPECT_EQ(sr->movementType(), ui::ScrollRect::MovementType::Clamped);
+  kids[1]->gameObject()->SetActive(true);
+  kids[1]->sizeDelta(Vector2(300, 100));
+  grid->refresh();
+  EXPECT_FLOAT_EQ(kids[1]->anchoredPosition().x, 100);
+  EXPECT_FLOAT_EQ(kids[2]->anchoredPosition().x, 400);
+  EXPECT_NEAR(list_->rect().width, 520, 0.01);
+  EXPECT_EQ(sr->movementType(), ui::ScrollRect::MovementType::Unrestricted);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <set>
 
 #include "LoopListTestSupport.h"
+#include "platform/engine/Mathf.h"
+#include "platform/engine/Time.h"
 #include "ui/KivLoopScrollRect.h"
 
 using namespace engine;
@@ -138,6 +140,38 @@ TEST_F(LoopScrollRectTest, GotoBottomPlacesTheEndAtTheViewsEndWithPadding) {
   EXPECT_NEAR(content_->anchoredPosition().y, 590 - 500, 0.01);
   Canvas::ForceUpdateCanvases();
   EXPECT_NEAR(content_->rect().height - content_->anchoredPosition().y, 500, 1.0);
+}
+
+TEST_F(LoopScrollRectTest, BothKindsGoToTheEndAlongTheirOwnAxis) {
+  // The same list on either axis: rows of 100 with spacing 10, padding 20 before and 30 after.
+  for (bool vertical : {true, false}) {
+    Ext::UI::LoopGrid::LoopScrollRect* list = nullptr;
+    if (vertical) {
+      list = MakeList<LoopVerticalScrollRect>(true, 1, 10);
+      content_->GetComponent<ui::VerticalLayoutGroup>()->padding(ui::RectOffset{0, 0, 20, 30});
+    } else {
+      list = MakeList<LoopHorizontalScrollRect>(false, 1, 10);
+      content_->GetComponent<ui::HorizontalLayoutGroup>()->padding(ui::RectOffset{20, 30, 0, 0});
+    }
+    list->InitLoopRect();
+    EXPECT_EQ(list->directionSign, vertical ? -1 : 1);
+    Track(list);
+    list->SetItemCount(50);
+    list->GotoBottom();
+    EXPECT_EQ(Shown().back(), 49) << vertical;
+    EXPECT_EQ(list->GetItemTypeEnd(), 50) << vertical;
+    // Five rows of 110 reach the view's 500; the content is 590 long.
+    const int axis = vertical ? 1 : 0;
+    EXPECT_NEAR(content_->anchoredPosition()[axis], vertical ? 90 : -90, 0.01) << vertical;
+    EXPECT_EQ(content_->anchoredPosition()[1 - axis], 0) << vertical;
+    StepFrames(1);
+    Canvas::ForceUpdateCanvases();
+    EXPECT_TRUE(list->IsFullFill()) << vertical;
+    const float length = vertical ? content_->rect().height : content_->rect().width;
+    EXPECT_NEAR(length - std::fabs(content_->anchoredPosition()[axis]), 500, 1.0) << vertical;
+    Object::Destroy(list->gameObject());
+    StepFrames(1);
+  }
 }
 
 TEST_F(LoopScrollRectTest, ShrinkingAtTheEndThenRefreshingStaysWithinTheData) {
@@ -279,6 +313,70 @@ TEST_F(LoopScrollRectTest, JumpThatClosesAGapLeavesNoInertia) {
   float y = content_->anchoredPosition().y;
   StepFrames(30);
   EXPECT_FLOAT_EQ(content_->anchoredPosition().y, y);
+}
+
+TEST_F(LoopScrollRectTest, ClampedListAtRestBeyondItsStartComesBack) {
+  // No velocity, no inertia: the frame still brings the content back within the view.
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  list->SetItemCount(100);
+  list->inertia(false);
+  list->movementType(LoopVerticalScrollRect::MovementType::Clamped);
+  list->ReFill(0);
+  StepFrames(10);
+  content_->anchoredPosition(Vector2(0, -40));
+  StepFrames(1);
+  EXPECT_NEAR(content_->anchoredPosition().y, 0, 1e-3);
+  EXPECT_EQ(list->velocity().y, 0);
+}
+
+TEST_F(LoopScrollRectTest, GapsOfAThousandthOrLessAtAnEndAreNotSprungBack) {
+  struct Case {
+    float y;     // the content's position past the start
+    bool moves;  // whether the elastic return runs
+  };
+  for (const Case& c : {Case{-0.0005f, false}, Case{-0.5f, true}}) {
+    auto* list = MakeList<LoopVerticalScrollRect>(true);
+    list->InitLoopRect();
+    list->SetItemCount(100);
+    list->ReFill(0);
+    StepFrames(10);
+    int changes = 0;
+    list->onValueChanged().AddListener([&](Vector2) { ++changes; });
+    content_->anchoredPosition(Vector2(0, c.y));
+    const float placed = content_->anchoredPosition().y;
+    StepFrames(1);
+    changes = 0;
+    StepFrames(30);
+    if (c.moves) {
+      EXPECT_NEAR(content_->anchoredPosition().y, 0, 1e-3) << c.y;
+      EXPECT_GT(changes, 0) << c.y;
+    } else {
+      EXPECT_EQ(content_->anchoredPosition().y, placed);
+      EXPECT_EQ(changes, 0) << c.y;
+    }
+    Object::Destroy(list->gameObject());
+    StepFrames(1);
+  }
+}
+
+TEST_F(LoopScrollRectTest, WheelPastTheStartSpringsBackWithTheListsOwnSmoothingTime) {
+  auto* list = MakeList<LoopVerticalScrollRect>(true);
+  list->InitLoopRect();
+  list->SetItemCount(100);
+  list->scrollSensitivity(10);
+  list->ReFill(0);
+  StepFrames(10);
+  ASSERT_FLOAT_EQ(content_->anchoredPosition().y, 0);
+  // The wheel puts the content 30 past the start; the same frame's spring starts at once,
+  // with the list's elasticity as smoothing time (no slower spring after a wheel step).
+  InputSimulator::Enqueue(InputFrame().MouseMove(300, 300).Scroll(0, 3));
+  Player::Step();
+  float speed = 0;
+  float expected =
+      Mathf::SmoothDamp(-30.0f, 0.0f, speed, list->elasticity(), Mathf::Infinity, Time::unscaledDeltaTime());
+  EXPECT_NEAR(content_->anchoredPosition().y, expected, 1e-3);
+  EXPECT_NEAR(list->velocity().y, speed, 1e-2);
 }
 
 }  // namespace

@@ -68,41 +68,25 @@ Rows SoundRows() {
 
 }  // namespace
 
-class AudioMgrTest : public pooltest::PoolFixture {
+class AudioMgrTest : public pooltest::TablePoolFixture {
  protected:
   void SetUp() override {
-    PoolFixture::SetUp();
+    TablePoolFixture::SetUp();
     AudioSource::ClearPlayLog();
-    KivFile::FileProxy::ResetHandler();
-    AppPath::Clear();
-    AppPath::ConfigPath = persistentPath() + "/config";
     WriteFile(AppPath::ConfigPath, "ModelConfig.txt", TableBytes(SoundRows()));
-    bool loaded = false;
-    ConfMgr::Instance()->Create([&] { loaded = true; });
-    for (int i = 0; i < 10 && !loaded; ++i) StepFrames(1);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LoadTables());
 
-    assettest::PackFixture("audio/ding", streamingPath());
     WriteFile(rootPath() + "/src/song", "song.wav", Wav(2.0));
     assettest::Pack(rootPath() + "/src/song", streamingPath() + "/audio/song");
-    assettest::WriteManifest(streamingPath(), "res");
-    std::filesystem::create_directories(res_);
-    std::filesystem::copy_file(streamingPath() + "/res.mainfest", res_ + "/res.mainfest");
-    bool started = false;
-    KivBundle::PoolMgr::initilizeAsyc(res_, "res", [&](bool ok) { started = ok; });
-    for (int i = 0; i < 10 && !started; ++i) StepFrames(1);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartPools({"audio/ding"}));
   }
   void TearDown() override {
     AppAudioWidget::Release();
     AppAudioListenerWidget::Release();
     AudioMgr::Release();
     AudioMgr::Reset();
-    ConfMgr::Release();
-    AppPath::Clear();
     AudioSource::ClearPlayLog();
-    PoolFixture::TearDown();
-    KivFile::FileProxy::ResetHandler();
+    TablePoolFixture::TearDown();
   }
   // Loads `name` through the cache and steps until it answers.
   std::shared_ptr<AudioClip> LoadNow(const std::string& name) {

@@ -30,9 +30,7 @@ class Areas : public scenetest::SceneFixture {
   }
   std::vector<double> AreaCalls() const {
     std::vector<double> out;
-    for (const auto& [id, arg] : calls_->calls) {
-      if (id == LuaCallCmd::OnEnterSceneArea) out.push_back(arg);
-    }
+    for (const auto& c : calls_->Of(LuaCallCmd::OnEnterSceneArea)) out.push_back(c.Num(0));
     return out;
   }
   static GameObject* Walker(const char* tag, const engine::Vector3& at) {

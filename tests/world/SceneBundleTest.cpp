@@ -5,7 +5,6 @@
 #include "support/Fixtures.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
+#include "support/LuaCallRecorder.h"
 #include "support/PoolTestUtil.h"
 #include "world/SceneAssetHelper.h"
 #include "world/SceneLoadHelper.h"
@@ -22,69 +22,14 @@
 using namespace KivBundle;
 using KivWorld::SceneLoadHelper;
 
-namespace {
-
-// Keeps every call the system sends to the scripts.
-class CallLog : public IKivLua {
- public:
-  struct Call {
-    int32_t id = -1;
-    std::vector<lua::Any> args;  // after the id
-  };
-  std::vector<Call> calls;
-
-  std::vector<int32_t> Ids() const {
-    std::vector<int32_t> ids;
-    for (const auto& c : calls) ids.push_back(c.id);
-    return ids;
-  }
-  int Count(int32_t id) const {
-    int n = 0;
-    for (const auto& c : calls) n += c.id == id;
-    return n;
-  }
-
-  void call(Any a1) override { Keep({a1}); }
-  void call(Any a1, Any a2) override { Keep({a1, a2}); }
-  void call(Any a1, Any a2, Any a3) override { Keep({a1, a2, a3}); }
-  void call(Any a1, Any a2, Any a3, Any a4) override { Keep({a1, a2, a3, a4}); }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5) override { Keep({a1, a2, a3, a4, a5}); }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6) override { Keep({a1, a2, a3, a4, a5, a6}); }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7) override { Keep({a1, a2, a3, a4, a5, a6, a7}); }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8) override {
-    Keep({a1, a2, a3, a4, a5, a6, a7, a8});
-  }
-  void call(Any a1, Any a2, Any a3, Any a4, Any a5, Any a6, Any a7, Any a8, Any a9) override {
-    Keep({a1, a2, a3, a4, a5, a6, a7, a8, a9});
-  }
-  void Dispatch(const std::string&, int16_t, const KivUtils::ByteArray&) override {}
-
- private:
-  void Keep(std::vector<Any> all) {
-    Call c;
-    if (const int32_t* id = all[0].as<int32_t>()) c.id = *id;
-    c.args.assign(all.begin() + 1, all.end());
-    calls.push_back(std::move(c));
-  }
-};
-
-}  // namespace
-
 class SceneBundleTest : public pooltest::PoolFixture {
  protected:
   void SetUp() override {
     PoolFixture::SetUp();
-    log_ = std::make_shared<CallLog>();
+    log_ = std::make_shared<mjtest::LuaCallRecorder>();
     KivLuaCallMgr::Register(log_);
     assettest::Pack(mjtest::FolderFixtures("world") + "/scenemap/hall", streamingPath() + "/scenemap/hall/hall");
-    for (const auto& b : assettest::FixtureBundles()) assettest::PackFixture(b, streamingPath());
-    assettest::WriteManifest(streamingPath(), "res");
-    std::filesystem::create_directories(res_);
-    std::filesystem::copy_file(streamingPath() + "/res.mainfest", res_ + "/res.mainfest");
-    bool started = false;
-    PoolMgr::initilizeAsyc(res_, "res", [&](bool ok) { started = ok; });
-    for (int i = 0; i < 10 && !started; ++i) StepFrames(1);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartPools(assettest::FixtureBundles()));
     log_->calls.clear();
   }
   void TearDown() override {
@@ -101,7 +46,7 @@ class SceneBundleTest : public pooltest::PoolFixture {
     }
     return log_->Count(10) >= count;
   }
-  std::shared_ptr<CallLog> log_;
+  std::shared_ptr<mjtest::LuaCallRecorder> log_;
 };
 
 TEST_F(SceneBundleTest, LoadsTheScenesBundleThenTheSceneAndTellsTheScriptsOnce) {

@@ -188,6 +188,36 @@ TEST_F(TweenMovers, BulletChasesAMovingPieceAndEndsWhenItLeavesTheTable) {
   EXPECT_TRUE(w->_arrial);
 }
 
+TEST_F(TweenMovers, ABulletReaimsWithTheSidewaysTermOnlyWhenTheTargetMoves) {
+  g_live.insert(4);
+  Target piece(4, {0, 0, 10});
+  piece.y = 1;
+  piece.z = -0.5f;
+  auto* w = Make<BulletMoveWidget>();
+  w->MoveTo(&piece, 1, false);
+  engine::ExpectNear(w->Goal(), {0, 1, 9.8f});  // the first aim stops 0.2 short
+  Frame();
+  engine::ExpectNear(w->Goal(), {0, 1, 9.8f});  // the target stood still
+  piece.pos = {0, 0, 20};
+  Frame();
+  engine::ExpectNear(w->Goal(), {0, 1, 19.5f}, 1e-3f);
+  EXPECT_EQ(w->_curTargetPosition, Vector3(0, 0, 20));
+}
+
+TEST_F(TweenMovers, APickUpEndsWhenItsPieceLeavesTheTable) {
+  g_live.insert(5);
+  Target piece(5, {30, 0, 0});
+  auto* w = Make<PickUpMoveWidget>();
+  w->MoveTo(&piece, 1, false);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(agent->log.empty());
+  g_live.erase(5);
+  Frame();
+  EXPECT_EQ(agent->log, std::vector<std::string>{"reached"}) << "the tween is completed";
+  EXPECT_TRUE(w->_arrial);
+  EXPECT_EQ(w->_duration, 0.0f);
+}
+
 TEST_F(TweenMovers, ATargetThatIsNoPieceEndsTheChaseAtOnce) {
   Target stranger(0, {5, 0, 0});
   auto* w = Make<BulletMoveWidget>();

@@ -1,22 +1,16 @@
 #include "platform/engine/Animation.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
-#include "platform/engine/Debug.h"
+#include "platform/engine/AnimationStep.h"
 #include "platform/engine/GameObject.h"
 
 namespace engine {
 
 namespace {
-struct ActiveList {
-  std::vector<Animation*> items;
-  int32_t walking = 0;
-  bool holes = false;
-};
-ActiveList& Active() {
-  static ActiveList list;
+detail::ActiveList<Animation>& Active() {
+  static detail::ActiveList<Animation> list;
   return list;
 }
 }  // namespace
@@ -71,12 +65,14 @@ bool Animation::Play(std::string_view name) {
   if (FindClip(name) == nullptr) return false;
   playing_ = std::string(name);
   time_ = 0.0f;
+  ++plays_;
   return true;
 }
 
 void Animation::Stop() {
   playing_.clear();
   time_ = 0.0f;
+  ++plays_;
 }
 
 void Animation::Stop(std::string_view name) {
@@ -90,39 +86,20 @@ void Animation::Advance(float deltaTime) {
     Stop();
     return;
   }
-  const AnimationClip& c = *n->clip;
-  const float from = time_;
-  const float to = from + deltaTime;
-  const std::string playing = playing_;
+  // Held for the step: a receiver may replace or remove the clip.
+  const std::shared_ptr<AnimationClip> clip = n->clip;
+  const float to = time_ + deltaTime;
+  const uint32_t plays = plays_;
   Handle<Animation> self(this);
-  auto fire = [&](float a, float b, bool inclusive) {
-    for (const AnimationEvent& e : c.events()) {
-      if (e.time < a) continue;
-      if (inclusive ? e.time > b : e.time >= b) break;
-      GameObject* go = gameObject();
-      if (go == nullptr) return false;
-      AnimationEvent ev = e;
-      ev.stateName = playing;
-      go->SendMessage(e.functionName, std::any(std::move(ev)), SendMessageOptions::DontRequireReceiver);
-      if (self.get() == nullptr || playing_ != playing) return false;
-    }
-    return true;
+  auto send = [&](const AnimationEvent& e) {
+    GameObject* go = gameObject();
+    if (go == nullptr) return false;
+    detail::SendClipEvent(*go, eventArg_, e.functionName, e.stringParameter, e.intParameter, e.floatParameter, e.time,
+                          playing_);
+    return self.get() != nullptr && plays_ == plays;
   };
-  if (c.loop() && c.length() > 0.0f) {
-    float a = std::fmod(from, c.length());
-    float remaining = deltaTime;
-    for (int guard = 0; remaining > 0.0f && guard < 64; ++guard) {
-      const float b = std::min(c.length(), a + remaining);
-      if (!fire(a, b, false)) return;
-      remaining -= b - a;
-      a = 0.0f;
-    }
-    time_ = to;
-    return;
-  }
-  const bool end = to >= c.length();
-  if (!fire(from, end ? c.length() : to, end)) return;
-  if (end) {
+  if (!detail::PassClipEvents(clip->events(), clip->length(), clip->loop(), time_, deltaTime, send)) return;
+  if (!(clip->loop() && clip->length() > 0.0f) && to >= clip->length()) {
     Stop();
   } else {
     time_ = to;
@@ -130,49 +107,18 @@ void Animation::Advance(float deltaTime) {
 }
 
 void Animation::OnEnable() {
-  ActiveList& a = Active();
-  if (slot_ < 0) {
-    slot_ = static_cast<int32_t>(a.items.size());
-    a.items.push_back(this);
-  }
+  Active().Add(this);
   if (playAutomatically_ && playing_.empty()) Play();
 }
 
 void Animation::OnDisable() {
-  ActiveList& a = Active();
   if (slot_ < 0) return;
-  if (a.walking > 0) {
-    a.items[slot_] = nullptr;
-    a.holes = true;
-  } else {
-    Animation* last = a.items.back();
-    a.items[slot_] = last;
-    last->slot_ = slot_;
-    a.items.pop_back();
-  }
-  slot_ = -1;
+  Active().Remove(this);
   Stop();
 }
 
 void Animation::UpdateAll(float deltaTime) {
-  ActiveList& a = Active();
-  ++a.walking;
-  const size_t n = a.items.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (Animation* an = a.items[i]) {
-      try {
-        an->Advance(deltaTime);
-      } catch (const std::exception& e) {
-        Debug::LogException(e);
-      }
-    }
-  }
-  --a.walking;
-  if (a.walking == 0 && a.holes) {
-    std::erase(a.items, nullptr);
-    for (size_t i = 0; i < a.items.size(); ++i) a.items[i]->slot_ = static_cast<int32_t>(i);
-    a.holes = false;
-  }
+  Active().Walk([deltaTime](Animation& a) { a.Advance(deltaTime); });
 }
 
 void Animation::OnSerialize(FieldWriter& out) const {

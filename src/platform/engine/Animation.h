@@ -2,10 +2,12 @@
 // The legacy Animation component: named clips of a length that loop or play once. Play starts
 // a clip (the default one without a name) from its start; a clip that does not loop stops by
 // itself once its length has passed, on the frame's animation step (see Animator.h). Clip
-// events are sent by method name to the object, as the animator does.
+// events are sent by method name to the object, as the animator does; a receiver that plays or
+// stops the animation ends the step's events there (a restart from an event holds).
 //
 // Prefab fields: "clip" (the default clip's name), "playAutomatically" (plays it when enabled),
 // "clips", a list of "name:length" or "name:length:loop" texts.
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +19,11 @@
 #include "platform/engine/ComponentRegistry.h"
 
 namespace engine {
+
+namespace detail {
+template <class T>
+class ActiveList;
+}
 
 class AnimationClip : public Object {
  public:
@@ -76,6 +83,7 @@ class Animation : public Behaviour {
     std::string name;
     std::shared_ptr<AnimationClip> clip;
   };
+  friend class detail::ActiveList<Animation>;
   const Named* FindClip(std::string_view name) const;
 
   std::vector<Named> clips_;
@@ -83,7 +91,9 @@ class Animation : public Behaviour {
   bool playAutomatically_ = true;
   std::string playing_;
   float time_ = 0.0f;
-  int32_t slot_ = -1;
+  uint32_t plays_ = 0;  // bumped by Play and Stop: a receiver that calls either ends the step's events
+  std::any eventArg_;   // the AnimationEvent handed to receivers
+  int32_t slot_ = -1;   // index in the active list
 };
 ENGINE_COMPONENT(Animation)
 

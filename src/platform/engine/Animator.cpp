@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/Animation.h"
+#include "platform/engine/AnimationStep.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Mathf.h"
@@ -12,15 +13,8 @@ namespace engine {
 
 namespace {
 
-// The animators that take part in the frame's step. A slot emptied while the list is walked
-// is compacted afterwards, so an event receiver may disable or destroy any animator.
-struct ActiveList {
-  std::vector<Animator*> items;
-  int32_t walking = 0;
-  bool holes = false;
-};
-ActiveList& Active() {
-  static ActiveList list;
+detail::ActiveList<Animator>& Active() {
+  static detail::ActiveList<Animator> list;
   return list;
 }
 
@@ -276,29 +270,17 @@ bool Animator::Holds(const AnimatorController::Condition& c) const {
   return false;
 }
 
-bool Animator::FireEvents(size_t layer, const AnimatorController::State& st, float from, float to, bool toEnd) {
+bool Animator::FireEvents(size_t layer, const AnimatorController::State& st, float from, float step) {
   if (st.events.empty()) return true;
   const uint32_t before = changes_;
   Handle<Animator> self(this);
-  for (const auto& ev : st.events) {
-    if (ev.time < from) continue;
-    if (toEnd ? ev.time > to : ev.time >= to) break;
+  return detail::PassClipEvents(st.events, st.length, st.loop, from, step, [&](const AnimatorController::Event& ev) {
     GameObject* go = gameObject();
     if (go == nullptr) return false;
-    // One event record per animator, filled in place: a frame of events allocates nothing
-    // once its texts have fitted.
-    if (!eventArg_.has_value()) eventArg_ = AnimationEvent{};
-    auto* e = std::any_cast<AnimationEvent>(&eventArg_);
-    e->functionName = ev.function;
-    e->stringParameter = ev.stringParameter;
-    e->intParameter = ev.intParameter;
-    e->floatParameter = ev.floatParameter;
-    e->time = ev.time;
-    e->stateName = st.name;
-    go->SendMessage(ev.function, eventArg_, SendMessageOptions::DontRequireReceiver);
-    if (self.get() == nullptr || changes_ != before || layer >= layers_.size()) return false;
-  }
-  return true;
+    detail::SendClipEvent(*go, eventArg_, ev.function, ev.stringParameter, ev.intParameter, ev.floatParameter, ev.time,
+                          st.name);
+    return self.get() != nullptr && changes_ == before && layer < layers_.size();
+  });
 }
 
 void Animator::Update(float deltaTime) {
@@ -322,31 +304,11 @@ void Animator::Update(float deltaTime) {
     const auto& st = lay.states[ls.state];
     const float step = dt * st.speed;
     if (step > 0.0f) {
-      const float from = ls.time;
-      float to = from + step;
-      if (st.loop && st.length > 0.0f) {
-        // Every loop the step passes fires the clip's events again.
-        float a = std::fmod(from, st.length);
-        float remaining = step;
-        bool alive = true;
-        for (int guard = 0; alive && remaining > 0.0f && guard < 64; ++guard) {
-          const float b = std::min(st.length, a + remaining);
-          alive = FireEvents(l, st, a, b, false);
-          remaining -= b - a;
-          a = 0.0f;
-        }
-        if (!alive) {
-          if (gameObject() == nullptr || l >= layers_.size()) return;
-          continue;
-        }
-      } else if (from < st.length || (st.length == 0.0f && from == 0.0f)) {
-        const bool end = to >= st.length;
-        if (!FireEvents(l, st, from, end ? st.length : to, end)) {
-          if (gameObject() == nullptr || l >= layers_.size()) return;
-          continue;
-        }
+      if (!FireEvents(l, st, ls.time, step)) {
+        if (gameObject() == nullptr || l >= layers_.size()) return;
+        continue;
       }
-      ls.time = to;
+      ls.time += step;
     }
     // The first transition that may fire moves the layer on.
     const float norm = st.length > 0.0f ? ls.time / st.length : 1.0f;
@@ -374,55 +336,16 @@ void Animator::Update(float deltaTime) {
   }
 }
 
-void Animator::OnEnable() {
-  ActiveList& a = Active();
-  if (slot_ >= 0) return;
-  slot_ = static_cast<int32_t>(a.items.size());
-  a.items.push_back(this);
-}
+void Animator::OnEnable() { Active().Add(this); }
 
-void Animator::OnDisable() {
-  ActiveList& a = Active();
-  if (slot_ < 0) return;
-  if (a.walking > 0) {
-    a.items[slot_] = nullptr;
-    a.holes = true;
-  } else {
-    Animator* last = a.items.back();
-    a.items[slot_] = last;
-    last->slot_ = slot_;
-    a.items.pop_back();
-  }
-  slot_ = -1;
-}
+void Animator::OnDisable() { Active().Remove(this); }
 
 void Animator::UpdateAll(float deltaTime) {
-  ActiveList& a = Active();
-  ++a.walking;
-  const size_t n = a.items.size();
-  for (size_t i = 0; i < n; ++i) {
-    Animator* an = a.items[i];
-    if (an == nullptr) continue;
-    try {
-      an->Update(deltaTime);
-    } catch (const std::exception& e) {
-      Debug::LogException(e);
-    }
-  }
-  --a.walking;
-  if (a.walking == 0 && a.holes) {
-    std::erase(a.items, nullptr);
-    for (size_t i = 0; i < a.items.size(); ++i) a.items[i]->slot_ = static_cast<int32_t>(i);
-    a.holes = false;
-  }
+  Active().Walk([deltaTime](Animator& a) { a.Update(deltaTime); });
   Animation::UpdateAll(deltaTime);
 }
 
-int32_t Animator::activeCount() {
-  int32_t n = 0;
-  for (Animator* an : Active().items) n += an != nullptr ? 1 : 0;
-  return n;
-}
+int32_t Animator::activeCount() { return Active().count(); }
 
 void Animator::OnSerialize(FieldWriter& out) const {
   if (controller_) out.Write("controller", std::string_view(FieldAssets::NameOf(controller_.get())));

@@ -28,6 +28,11 @@
 
 namespace engine {
 
+namespace detail {
+template <class T>
+class ActiveList;
+}
+
 struct AnimatorStateInfo {
   int32_t shortNameHash = 0;
   int32_t fullPathHash = 0;
@@ -119,6 +124,7 @@ class Animator : public Behaviour {
   static int32_t activeCount();
 
  private:
+  friend class detail::ActiveList<Animator>;
   struct Param {
     int32_t hash = 0;
     AnimatorControllerParameterType type = AnimatorControllerParameterType::Float;
@@ -139,9 +145,9 @@ class Animator : public Behaviour {
   const Param* FindConst(int32_t hash, AnimatorControllerParameterType type) const;
   void Warn(const char* op, int32_t hash, bool wrongType) const;
   bool Holds(const AnimatorController::Condition& c) const;
-  // Fires the state's events in [from, to) (to inclusive when `toEnd`); false when a receiver
-  // destroyed or changed this animator, which ends the layer's update.
-  bool FireEvents(size_t layer, const AnimatorController::State& st, float from, float to, bool toEnd);
+  // Fires the state's events that a step of `step` seconds from `from` passes; false when a
+  // receiver destroyed or changed this animator, which ends the layer's update.
+  bool FireEvents(size_t layer, const AnimatorController::State& st, float from, float step);
 
   std::shared_ptr<AnimatorController> controller_;
   std::vector<Param> params_;

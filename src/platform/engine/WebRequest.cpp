@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/engine/CurlGlobal.h"
+#include "platform/engine/Wakeup.h"
 #include "platform/engine/World.h"
 
 namespace engine {
@@ -517,12 +518,24 @@ void WebRequestManager::Pump() {
 
 void WebRequestManager::Wait(int32_t maxMs) {
   auto& st = mgr();
-  if (st.active.empty() || maxMs <= 0) return;
+  if (maxMs <= 0) return;
+  if (st.active.empty()) {
+    // Nothing on the network: wait only for work on other threads that will post news.
+    if (Wakeup::workPending()) Wakeup::WaitForPost(maxMs);
+    return;
+  }
   for (const auto& r : st.active) {
     if (r->impl_ && (r->impl_->done || r->impl_->paused)) return;  // news waiting for the pump
   }
   int numfds = 0;
-  curl_multi_poll(st.multi, nullptr, 0, maxMs, &numfds);
+  const int wake = Wakeup::fd();
+  if (wake < 0) {
+    curl_multi_poll(st.multi, nullptr, 0, maxMs, &numfds);
+    return;
+  }
+  curl_waitfd extra{wake, CURL_WAIT_POLLIN, 0};
+  curl_multi_poll(st.multi, &extra, 1, maxMs, &numfds);
+  if (extra.revents & CURL_WAIT_POLLIN) Wakeup::Drain();
 }
 
 size_t WebRequestManager::ActiveCount() { return mgr().active.size(); }

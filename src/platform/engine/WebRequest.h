@@ -186,8 +186,9 @@ class WebRequestManager {
  public:
   // Advances every running request and delivers its events. The player calls it each frame.
   static void Pump();
-  // Waits at most maxMs milliseconds for network activity of a running request (returns at
-  // once when none runs). Lets a tool or a test loop pump without spinning.
+  // Waits at most maxMs milliseconds for network activity of a running request or for news
+  // posted by work on another thread (Wakeup); returns at once when no request runs and no
+  // such work is under way. Lets a tool or a test loop pump without spinning.
   static void Wait(int32_t maxMs);
   // Requests sent and not yet delivered as finished.
   static size_t ActiveCount();

@@ -10,17 +10,6 @@
 
 namespace engine::ui {
 
-namespace {
-// True when the event system's event was already handled here.
-bool Seen(const PointerEventData& e, int64_t& last) {
-  if (e.eventId == 0) return false;
-  if (e.eventId == last) return true;
-  last = e.eventId;
-  return false;
-}
-bool SameBounds(const Bounds& a, const Bounds& b) { return a.center == b.center && a.extents == b.extents; }
-}  // namespace
-
 ScrollRect::ScrollRect(const ScrollRect& other)
     : UIBehaviour(other),
       content_(other.content_),
@@ -87,83 +76,18 @@ void ScrollRect::EnsureLayoutHasRebuilt() {
   }
 }
 
-Bounds ScrollRect::GetBounds() const {
-  RectTransform* c = content_.get();
-  RectTransform* view = viewRect();
-  if (c == nullptr || view == nullptr) return Bounds();
-  Vector3 corners[4];
-  c->GetWorldCorners(corners);
-  Matrix4x4 toLocal = view->worldToLocalMatrix();
-  Vector3 mn(INFINITY, INFINITY, INFINITY), mx(-INFINITY, -INFINITY, -INFINITY);
-  for (const Vector3& w : corners) {
-    Vector3 p = toLocal.MultiplyPoint3x4(w);
-    mn = Vector3::Min(mn, p);
-    mx = Vector3::Max(mx, p);
-  }
-  Bounds b(mn, Vector3(0, 0, 0));
-  b.Encapsulate(mx);
-  return b;
+ScrollMotion ScrollRect::Motion() const {
+  return {horizontal_, vertical_, movementType_, elasticity_, inertia_, decelerationRate_, scrollSensitivity_};
 }
 
 void ScrollRect::UpdateBounds() {
   RectTransform* view = viewRect();
-  if (view != nullptr) {
-    Rect r = view->rect();
-    viewBounds_ = Bounds(Vector3(r.center().x, r.center().y, 0), Vector3(r.width, r.height, 0));
-  }
-  contentBounds_ = GetBounds();
-  RectTransform* c = content_.get();
-  if (c == nullptr) return;
-  // Content smaller than the view counts as view-sized, placed by its pivot.
-  Vector3 size = contentBounds_.size();
-  Vector3 center = contentBounds_.center;
-  Vector2 pivot = c->pivot();
-  Vector3 excess = viewBounds_.size() - size;
-  if (excess.x > 0) {
-    center.x -= excess.x * (pivot.x - 0.5f);
-    size.x = viewBounds_.size().x;
-  }
-  if (excess.y > 0) {
-    center.y -= excess.y * (pivot.y - 0.5f);
-    size.y = viewBounds_.size().y;
-  }
-  contentBounds_.size(size);
-  contentBounds_.center = center;
+  if (view != nullptr) viewBounds_ = ScrollMotion::ViewBounds(view);
+  contentBounds_ = ScrollMotion::ContentBounds(content_.get(), view);
 }
 
 Vector2 ScrollRect::CalculateOffset(const Vector2& delta) const {
-  Vector2 offset(0, 0);
-  if (movementType_ == MovementType::Unrestricted) return offset;
-  Vector3 mn = contentBounds_.min(), mx = contentBounds_.max();
-  if (horizontal_) {
-    mn.x += delta.x;
-    mx.x += delta.x;
-    float maxOffset = viewBounds_.max().x - mx.x;
-    float minOffset = viewBounds_.min().x - mn.x;
-    if (minOffset < -0.001f) {
-      offset.x = minOffset;
-    } else if (maxOffset > 0.001f) {
-      offset.x = maxOffset;
-    }
-  }
-  if (vertical_) {
-    mn.y += delta.y;
-    mx.y += delta.y;
-    float maxOffset = viewBounds_.max().y - mx.y;
-    float minOffset = viewBounds_.min().y - mn.y;
-    if (maxOffset > 0.001f) {
-      offset.y = maxOffset;
-    } else if (minOffset < -0.001f) {
-      offset.y = minOffset;
-    }
-  }
-  return offset;
-}
-
-float ScrollRect::RubberDelta(float overStretching, float viewSize) {
-  if (viewSize == 0.0f) return 0.0f;
-  float s = overStretching > 0 ? 1.0f : (overStretching < 0 ? -1.0f : 0.0f);
-  return (1.0f - (1.0f / ((std::fabs(overStretching) * 0.55f / viewSize) + 1.0f))) * viewSize * s;
+  return Motion().CalculateOffset(contentBounds_, viewBounds_, delta);
 }
 
 void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
@@ -185,7 +109,7 @@ void ScrollRect::OnInitializePotentialDrag(PointerEventData& e) {
 
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
   if (e.button != PointerEventData::Left || !IsActive() || content_.get() == nullptr) return;
-  if (Seen(e, lastBeginEvent_)) return;
+  if (ScrollMotion::Seen(e, lastBeginEvent_)) return;
   UpdateBounds();
   pointerStartLocalCursor_ = Vector2(0, 0);
   RectTransformUtility::ScreenPointToLocalPointInRectangle(viewRect(), e.position, e.pressEventCamera,
@@ -195,46 +119,28 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
 }
 
 void ScrollRect::OnEndDrag(PointerEventData& e) {
-  if (e.button != PointerEventData::Left || Seen(e, lastEndEvent_)) return;
+  if (e.button != PointerEventData::Left || ScrollMotion::Seen(e, lastEndEvent_)) return;
   dragging_ = false;
 }
 
 void ScrollRect::OnDrag(PointerEventData& e) {
   if (!dragging_ || e.button != PointerEventData::Left || !IsActive() || content_.get() == nullptr) return;
-  if (Seen(e, lastDragEvent_)) return;
+  if (ScrollMotion::Seen(e, lastDragEvent_)) return;
   Vector2 local;
   if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(viewRect(), e.position, e.pressEventCamera, local)) {
     return;
   }
   UpdateBounds();
-  Vector2 position = contentStartPosition_ + (local - pointerStartLocalCursor_);
-  Vector2 offset = CalculateOffset(position - content_->anchoredPosition());
-  position += offset;
-  if (movementType_ == MovementType::Elastic) {
-    if (offset.x != 0) position.x -= RubberDelta(offset.x, viewBounds_.size().x);
-    if (offset.y != 0) position.y -= RubberDelta(offset.y, viewBounds_.size().y);
-  }
-  SetContentAnchoredPosition(position);
+  SetContentAnchoredPosition(Motion().DragTo(contentStartPosition_ + (local - pointerStartLocalCursor_),
+                                             content_->anchoredPosition(), contentBounds_, viewBounds_));
 }
 
 void ScrollRect::OnScroll(PointerEventData& e) {
   if (!IsActive() || content_.get() == nullptr) return;
   EnsureLayoutHasRebuilt();
   UpdateBounds();
-  Vector2 delta = e.scrollDelta;
-  delta.y *= -1;
-  if (vertical_ && !horizontal_) {
-    if (std::fabs(delta.x) > std::fabs(delta.y)) delta.y = delta.x;
-    delta.x = 0;
-  }
-  if (horizontal_ && !vertical_) {
-    if (std::fabs(delta.y) > std::fabs(delta.x)) delta.x = delta.y;
-    delta.y = 0;
-  }
   if (e.IsScrolling()) scrolling_ = true;
-  Vector2 position = content_->anchoredPosition();
-  position += delta * scrollSensitivity_;
-  if (movementType_ == MovementType::Clamped) position += CalculateOffset(position - content_->anchoredPosition());
+  Vector2 position = Motion().WheelTo(content_->anchoredPosition(), e.scrollDelta, contentBounds_, viewBounds_);
   SetContentAnchoredPosition(position);
   UpdateBounds();
 }
@@ -245,38 +151,18 @@ void ScrollRect::LateUpdate() {
   EnsureLayoutHasRebuilt();
   UpdateBounds();
   float dt = Time::unscaledDeltaTime();
-  Vector2 offset = CalculateOffset(Vector2(0, 0));
-  if (!dragging_ && (offset != Vector2(0, 0) || velocity_ != Vector2(0, 0))) {
-    Vector2 position = c->anchoredPosition();
-    for (int axis = 0; axis < 2; ++axis) {
-      if (movementType_ == MovementType::Elastic && offset[axis] != 0) {
-        float speed = velocity_[axis];
-        float smoothTime = elasticity_;
-        if (scrolling_) smoothTime *= 3.0f;
-        position[axis] = Mathf::SmoothDamp(c->anchoredPosition()[axis], c->anchoredPosition()[axis] + offset[axis],
-                                           speed, smoothTime, Mathf::Infinity, dt);
-        if (std::fabs(speed) < 1) speed = 0;
-        velocity_[axis] = speed;
-      } else if (inertia_) {
-        velocity_[axis] *= std::pow(decelerationRate_, dt);
-        if (std::fabs(velocity_[axis]) < 1) velocity_[axis] = 0;
-        position[axis] += velocity_[axis] * dt;
-      } else {
-        velocity_[axis] = 0;
-      }
-    }
-    if (movementType_ == MovementType::Clamped) {
-      offset = CalculateOffset(position - c->anchoredPosition());
-      position += offset;
-    }
+  ScrollMotion motion = Motion();
+  Vector2 offset = motion.CalculateOffset(contentBounds_, viewBounds_, Vector2(0, 0));
+  // The elastic return in the frame of a wheel scroll is three times slower, so wheel steps
+  // past an end are not snapped back between the steps.
+  float smoothTime = scrolling_ ? elasticity_ * 3.0f : elasticity_;
+  Vector2 position;
+  if (motion.Step(dragging_, c->anchoredPosition(), prevPosition_, offset, {velocity_, elasticLast_}, smoothTime, dt,
+                  contentBounds_, viewBounds_, position)) {
     SetContentAnchoredPosition(position);
   }
-  if (dragging_ && inertia_ && dt > 0) {
-    Vector2 newVelocity = (c->anchoredPosition() - prevPosition_) / dt;
-    velocity_ = Vector2::Lerp(velocity_, newVelocity, dt * 10);
-  }
-  if (!SameBounds(viewBounds_, prevViewBounds_) || !SameBounds(contentBounds_, prevContentBounds_) ||
-      c->anchoredPosition() != prevPosition_) {
+  if (!ScrollMotion::SameBounds(viewBounds_, prevViewBounds_) ||
+      !ScrollMotion::SameBounds(contentBounds_, prevContentBounds_) || c->anchoredPosition() != prevPosition_) {
     UpdateScrollbars(offset);
     onValueChanged_.Invoke(normalizedPosition());
     UpdatePrevData();
@@ -292,13 +178,11 @@ void ScrollRect::UpdatePrevData() {
 
 void ScrollRect::UpdateScrollbars(const Vector2& offset) {
   if (Scrollbar* h = horizontalScrollbar_.get()) {
-    float cs = contentBounds_.size().x;
-    h->size(cs > 0 ? Mathf::Clamp01((viewBounds_.size().x - std::fabs(offset.x)) / cs) : 1.0f);
+    h->size(ScrollMotion::BarSize(viewBounds_.size().x, offset.x, contentBounds_.size().x));
     h->value(horizontalNormalizedPosition());
   }
   if (Scrollbar* v = verticalScrollbar_.get()) {
-    float cs = contentBounds_.size().y;
-    v->size(cs > 0 ? Mathf::Clamp01((viewBounds_.size().y - std::fabs(offset.y)) / cs) : 1.0f);
+    v->size(ScrollMotion::BarSize(viewBounds_.size().y, offset.y, contentBounds_.size().y));
     v->value(verticalNormalizedPosition());
   }
 }

@@ -8,6 +8,8 @@
 //   smoothing time `elasticity`), Clamped (the content never leaves the view).
 // - Inertia: after a drag the content keeps its velocity, which falls to decelerationRate of
 //   itself per second and stops below 1 unit per second.
+// - The movement itself is ScrollMotion's (shared with the loop lists); here the elastic
+//   return in the frame of a wheel scroll takes three times the smoothing time.
 // - normalizedPosition: 0 is the left/bottom end, 1 the right/top end, per axis; scrollbars
 //   follow it and move it. onValueChanged gets it whenever the view, the content or the
 //   content's position changed in a frame (late update).
@@ -23,6 +25,7 @@
 #include "platform/engine/Vector2.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollMotion.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UIBehaviour.h"
 
@@ -35,7 +38,7 @@ class ScrollRect : public UIBehaviour,
                    public IEndDragHandler,
                    public IScrollHandler {
  public:
-  enum class MovementType : int32_t { Unrestricted = 0, Elastic = 1, Clamped = 2 };
+  using MovementType = ScrollMovementType;
 
   ScrollRect() = default;
   ScrollRect(const ScrollRect& other);
@@ -98,7 +101,9 @@ class ScrollRect : public UIBehaviour,
   static const FieldTable<ScrollRect>& Fields();
 
   // The elastic resistance: how far content pulled `overStretching` past an end moves.
-  static float RubberDelta(float overStretching, float viewSize);
+  static float RubberDelta(float overStretching, float viewSize) {
+    return ScrollMotion::RubberDelta(overStretching, viewSize);
+  }
 
  protected:
   void UpdateBounds();
@@ -108,7 +113,8 @@ class ScrollRect : public UIBehaviour,
   void EnsureLayoutHasRebuilt();
   void UpdateScrollbars(const Vector2& offset);
   void UpdatePrevData();
-  Bounds GetBounds() const;
+  // The settings as the shared motion reads them.
+  ScrollMotion Motion() const;
   void ListenScrollbar(Scrollbar* bar, int axis, bool on);
 
  private:
@@ -132,6 +138,7 @@ class ScrollRect : public UIBehaviour,
   Vector2 velocity_;
   bool dragging_ = false;
   bool scrolling_ = false;
+  bool elasticLast_[2] = {false, false};
   Vector2 prevPosition_;
   Bounds prevContentBounds_;
   Bounds prevViewBounds_;

@@ -377,4 +377,112 @@ TEST_F(AnimatorTest, LegacyAnimationPlaysClipsByName) {
   EXPECT_TRUE(da->IsPlaying("open")) << "plays its default clip automatically";
 }
 
+// A legacy animation with events on the same object as an event log.
+struct LegacyRig {
+  GameObject* go = nullptr;
+  EventLog* log = nullptr;
+  Animation* anim = nullptr;
+};
+LegacyRig Legacy() {
+  LegacyRig r;
+  r.go = GameObject::Create("legacy");
+  r.log = r.go->AddComponent<EventLog>();
+  r.anim = r.go->AddComponent<Animation>();
+  auto open = std::make_shared<AnimationClip>("open", 0.5f, false);
+  open->AddEvent({"onRoll", "end", 0, 0.0f, 0.5f, ""});
+  open->AddEvent({"onRoll", "start", 0, 0.0f, 0.0f, ""});
+  open->AddEvent({"onValue", "", 0, 2.5f, 0.25f, ""});
+  r.anim->AddClip(open, "open");
+  auto spin = std::make_shared<AnimationClip>("spin", 1.0f, true);
+  spin->AddEvent({"onTick", "", 7, 0.0f, 0.5f, ""});
+  r.anim->AddClip(spin, "spin");
+  return r;
+}
+
+TEST_F(AnimatorTest, LegacyClipEventsReachTheirMethodsInTimeOrder) {
+  LegacyRig r = Legacy();
+  ASSERT_TRUE(r.anim->Play("open"));
+  Player::Step(0.3);
+  ASSERT_EQ(r.log->order, (std::vector<std::string>{"onRoll", "onValue"})) << "events by time, not by adding";
+  EXPECT_EQ(r.log->events[0].stringParameter, "start");
+  EXPECT_FLOAT_EQ(r.log->events[1].floatParameter, 2.5f);
+  EXPECT_FLOAT_EQ(r.log->events[1].time, 0.25f);
+  EXPECT_EQ(r.log->events[1].stateName, "open") << "the clip's name in the animation";
+  Player::Step(0.3);
+  ASSERT_EQ(r.log->events.size(), 3u);
+  EXPECT_EQ(r.log->events[2].stringParameter, "end") << "an event at the very end of a clip fires";
+  EXPECT_FALSE(r.anim->isPlaying());
+  StepFrames(3);
+  EXPECT_EQ(r.log->events.size(), 3u) << "a clip that does not loop fires once";
+
+  r.log->events.clear();
+  r.anim->Play("spin");
+  r.anim->Advance(2.6f);  // every loop the step passes fires the event again
+  ASSERT_EQ(r.log->events.size(), 3u);
+  EXPECT_EQ(r.log->events[2].intParameter, 7);
+  EXPECT_EQ(r.log->events[2].stateName, "spin");
+  EXPECT_FLOAT_EQ(r.anim->time(), 2.6f);
+}
+
+TEST_F(AnimatorTest, LegacyReceiversMayStopRestartOrDestroyTheAnimation) {
+  {
+    // Stopped at the first event: no more events, the clip stays stopped.
+    LegacyRig r = Legacy();
+    r.log->onEvent = [&](const AnimationEvent&) { r.anim->Stop(); };
+    r.anim->Play("open");
+    r.anim->Advance(0.6f);
+    EXPECT_EQ(r.log->events.size(), 1u);
+    EXPECT_FALSE(r.anim->isPlaying());
+  }
+  {
+    // Restarted at the middle event: the restart holds, at the clip's start.
+    LegacyRig r = Legacy();
+    bool restarted = false;
+    r.log->onEvent = [&](const AnimationEvent& e) {
+      if (e.functionName == "onValue" && !restarted) {
+        restarted = true;
+        r.anim->Play("open");
+      }
+    };
+    r.anim->Play("open");
+    r.anim->Advance(0.6f);
+    EXPECT_EQ(r.log->order, (std::vector<std::string>{"onRoll", "onValue"}));
+    EXPECT_TRUE(r.anim->IsPlaying("open")) << "the step that reached the end does not stop the restart";
+    EXPECT_FLOAT_EQ(r.anim->time(), 0.0f);
+  }
+  {
+    // Switched to the other clip: the rest of the old clip's events do not fire.
+    LegacyRig r = Legacy();
+    r.log->onEvent = [&](const AnimationEvent& e) {
+      if (e.stringParameter == "start") r.anim->Play("spin");
+    };
+    r.anim->Play("open");
+    r.anim->Advance(0.6f);
+    EXPECT_EQ(r.log->events.size(), 1u);
+    EXPECT_TRUE(r.anim->IsPlaying("spin"));
+  }
+  {
+    // The clip replaced under its name by its receiver: the step finishes on the clip it began.
+    LegacyRig r = Legacy();
+    r.log->onEvent = [&](const AnimationEvent& e) {
+      if (e.stringParameter == "start") r.anim->AddClip(std::make_shared<AnimationClip>("open", 0.5f, false), "open");
+    };
+    r.anim->Play("open");
+    EXPECT_NO_THROW(r.anim->Advance(0.6f));
+    EXPECT_EQ(r.log->events.size(), 3u);
+  }
+  {
+    // Destroyed by its receiver: nothing more, and the frame's step carries on.
+    LegacyRig r = Legacy();
+    r.log->onEvent = [&](const AnimationEvent&) { Object::DestroyImmediate(r.go); };
+    r.anim->Play("open");
+    LegacyRig other = Legacy();
+    other.anim->Play("open");
+    Player::Step(0.3);
+    EXPECT_EQ(other.log->events.size(), 2u) << "the other animation still steps";
+    Player::Step(0.3);
+    EXPECT_EQ(other.log->events.size(), 3u);
+  }
+}
+
 }  // namespace

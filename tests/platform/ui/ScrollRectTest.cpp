@@ -6,7 +6,9 @@
 
 #include "UiTestSupport.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Mathf.h"
 #include "platform/engine/Player.h"
+#include "platform/engine/Time.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
 #include "support/PlayerFixture.h"
@@ -167,6 +169,22 @@ TEST_F(ScrollRectTest, WheelScrollsBySensitivityAlongTheOnlyAxis) {
   InputSimulator::Enqueue(InputFrame().Scroll(-2, 0));
   Player::Step();
   EXPECT_NEAR(Y(), 10, 0.5);
+}
+
+TEST_F(ScrollRectTest, AWheelStepPastTheEndSpringsBackThreeTimesSlowerInItsFrame) {
+  scroll_->scrollSensitivity(10);
+  InputSimulator::Enqueue(InputFrame().MouseMove(300, 300).Scroll(0, 3));
+  Player::Step();
+  float speed = 0;
+  float expected =
+      Mathf::SmoothDamp(-30.0f, 0.0f, speed, 3 * scroll_->elasticity(), Mathf::Infinity, Time::unscaledDeltaTime());
+  EXPECT_NEAR(Y(), expected, 1e-3);
+  // The frames after take the plain smoothing time.
+  float y = Y();
+  float v = scroll_->velocity().y;
+  Player::Step();
+  expected = Mathf::SmoothDamp(y, 0.0f, v, scroll_->elasticity(), Mathf::Infinity, Time::unscaledDeltaTime());
+  EXPECT_NEAR(Y(), expected, 1e-3);
 }
 
 TEST_F(ScrollRectTest, NestedScrollRectsTheInnerOneTakesItsDrags) {
