@@ -6,6 +6,17 @@ set(MJ_WARNINGS -Wall -Wextra -Wshadow)
 # Programs carry full debug information, and there are some two hundred of them (one per test
 # file, every benchmark); compressed, they take a third of the disk.
 add_link_options(-Wl,--compress-debug-sections=zlib)
+# Two hundred programs, most of them linking the framework whole: LLVM's lld links each in a
+# third to a quarter of the time GNU ld takes. Used where the compiler accepts it (Debian's lld
+# package, scripts/install-deps.sh); MJ_LLD=OFF keeps the system linker.
+option(MJ_LLD "Link with lld where the compiler accepts -fuse-ld=lld" ON)
+if(MJ_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld MJ_HAVE_LLD)
+  if(MJ_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 # MJ_DEBUG_INFO: "full" (-g, the default), "lines" (-g1: file and line in stack traces and
 # sanitizer reports, a fraction of the size; what CI builds) or "none".
 set(MJ_DEBUG_INFO "full" CACHE STRING "Debug information in RelWithDebInfo builds: full, lines or none")

@@ -4,7 +4,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config git clang-format ccache
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   liblua5.4-dev lua5.4 lua-lpeg lua-socket
   zlib1g-dev libminizip-dev libdeflate-dev unzip
   libcurl4-openssl-dev libssl-dev
@@ -13,7 +13,7 @@ PKGS=(
   libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
-  rapidjson-dev nlohmann-json3-dev
+  rapidjson-dev nlohmann-json3-dev libsimdjson-dev iso-codes
   fonts-wqy-microhei
   nginx-light
 )

@@ -5,7 +5,7 @@
 //   ("ns/animator") and heap allocations per frame ("allocs/frame").
 // - BM_OneShots: 500 one-shot sounds a second through the audio manager (AppAudioWidget.Play
 //   over a cached clip, completions on the timer service), 60 frames a second: heap
-//   allocations per frame in steady state.
+//   allocations per frame and per play in steady state.
 //
 // This file holds the program's one inclusion of AllocCounter.h (it replaces operator new).
 #include <benchmark/benchmark.h>
@@ -177,18 +177,23 @@ void BM_OneShots(benchmark::State& state) {
 
   // 500 a second at 60 frames a second: 8 or 9 plays a frame.
   int64_t frame = 0;
+  int64_t played = 0;
   int32_t completions = 0;
   auto frameOfPlays = [&] {
     const int64_t f = frame++;
     const int plays = static_cast<int>((f + 1) * 500 / 60 - f * 500 / 60);
     for (int i = 0; i < plays; ++i) AppAudioWidget::Play("tick", 1.0f, false, [&completions] { ++completions; });
+    played += plays;
     Player::Step();
   };
   for (int i = 0; i < 120; ++i) frameOfPlays();  // steady state: plays end as fast as they start
   const int64_t before = mjbench::Allocations();
+  const int64_t playedBefore = played;
   for (auto _ : state) frameOfPlays();
   const double frames = static_cast<double>(state.iterations());
   state.counters["allocs/frame"] = static_cast<double>(mjbench::Allocations() - before) / frames;
+  state.counters["allocs/play"] =
+      static_cast<double>(mjbench::Allocations() - before) / static_cast<double>(played - playedBefore);
   state.counters["held"] = static_cast<double>(AppAudioWidget::Instance()->HeldClipCount());
   ReleaseFramework(FrameworkRelease::Reset);
   Player::Shutdown();

@@ -4,7 +4,10 @@
 //                     transform, its object served by a warm effect pool, placed in world space,
 //                     and ended by its 0.25 s clock (about 50 alive at any time). One iteration
 //                     is one effect and one 5 ms frame; "allocs_per_effect" counts the heap
-//                     allocations of the timed part per effect.
+//                     allocations of the timed part per effect (the records are reused, as a
+//                     script reuses its tables, so only the framework's allocations count).
+//                     The model id and path are as long as the game's, past the strings'
+//                     in-place buffer.
 //   BM_LineFollow     100 line effects between 100 pairs of moving actors; one iteration is one
 //                     frame (the beams are linked before the timing starts).
 #include <benchmark/benchmark.h>
@@ -56,7 +59,8 @@ struct Session {
     std::filesystem::create_directories(dir);
     AppPath::ConfigPath = dir.string();
     {
-      std::string bytes = TableBytes("fx_spark", R"({"Id":"fx_spark","ResPath":"fx/spark"})");
+      std::string bytes =
+          TableBytes("fx_skill_hit_spark", R"({"Id":"fx_skill_hit_spark","ResPath":"effects/skill/hit_spark"})");
       FILE* f = std::fopen((dir / "ModelConfig.txt").c_str(), "wb");
       std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
@@ -67,9 +71,9 @@ struct Session {
     KivBundle::PoolCacheMgr::initilize();
     KivBundle::PoolTaskMgr::initilize();
     auto pool = std::make_shared<KivBundle::EffectPool>();
-    pool->SetPoolInfo(std::make_shared<KivBundle::KivAsset>("fx/spark", engine::Prefab::FromJson("main", kEffect)),
-                      KivBundle::PoolCacheMgr::PoolRoot(), KivBundle::PoolType::Global, KivBundle::PoolUseType::Effect,
-                      10, 64);
+    pool->SetPoolInfo(
+        std::make_shared<KivBundle::KivAsset>("effects/skill/hit_spark", engine::Prefab::FromJson("main", kEffect)),
+        KivBundle::PoolCacheMgr::PoolRoot(), KivBundle::PoolType::Global, KivBundle::PoolUseType::Effect, 10, 64);
     KivBundle::PoolCacheMgr::Instance()->addPool(pool);
   }
   ~Session() {
@@ -92,15 +96,24 @@ void BM_EffectStream(benchmark::State& state) {
   auto data = std::make_shared<EffectData>();
   data->id = 1;
   data->etype = EffectType::Simple;
-  data->bundle = "fx_spark";
+  data->bundle = "fx_skill_hit_spark";
   data->bindtype = EffectBindType::WorldSpace;
   data->duration = 0.25f;
   data->poolType = 3;
   int32_t uid = 0;
+  // The scripts' records, each filled again once its effect has let go of it (a script keeps
+  // its record tables the same way), so the count is the framework's own.
+  std::vector<std::shared_ptr<EffectData>> records(256);
+  size_t next = 0;
   auto once = [&] {
-    auto d = std::make_shared<EffectData>(*data);
+    std::shared_ptr<EffectData>& d = records[next++ % records.size()];
+    if (d && d.use_count() == 1) {
+      *d = *data;
+    } else {
+      d = std::make_shared<EffectData>(*data);
+    }
     d->uniqueID = ++uid;
-    EffectExtend::CreateTransEffect(std::move(d), anchor->transform(), engine::Vector3(1, 0, 2), nullptr, nullptr);
+    EffectExtend::CreateTransEffect(d, anchor->transform(), engine::Vector3(1, 0, 2), nullptr, nullptr);
     engine::Player::Step();
   };
   for (int i = 0; i < 400; ++i) once();  // steady state: the pool and the registry are warm
@@ -111,7 +124,7 @@ void BM_EffectStream(benchmark::State& state) {
   state.counters["allocs_per_effect"] =
       benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
   state.counters["alive"] = EffectMgr::EffectCount();
-  state.counters["parked"] = KivBundle::PoolCacheMgr::Instance()->pool("fx/spark")->CachedCount();
+  state.counters["parked"] = KivBundle::PoolCacheMgr::Instance()->pool("effects/skill/hit_spark")->CachedCount();
 }
 
 void BM_LineFollow(benchmark::State& state) {
@@ -126,7 +139,7 @@ void BM_LineFollow(benchmark::State& state) {
     auto d = std::make_shared<EffectData>();
     d->uniqueID = i + 1;
     d->etype = EffectType::Line;
-    d->bundle = "fx_spark";
+    d->bundle = "fx_skill_hit_spark";
     d->poolType = 3;
     EffectMgr::createSkillEffect(d, EffectActorRef(std::make_shared<EffectTransform>(a->transform())),
                                  EffectActorRef(std::make_shared<EffectTransform>(b->transform())), false,

@@ -4,6 +4,14 @@
 //   update  a patch update list (about 1 MB)
 //   nested  a deeply nested server reply (about 0.5 MB)
 //   numbers a coordinates file: pairs of doubles, most with 16-17 significant digits (about 1 MB)
+//   tweets  an array of social-feed records: 18-digit ids, nested user objects, escaped and
+//           non-ASCII text, nulls and flags (about 1.5 MB)
+//   config  a deep configuration written pretty-printed: two-space indents, objects nested up
+//           to 12 levels (about 1 MB)
+//   iso639  a real-world file: the ISO 639-3 language table of Debian's iso-codes package,
+//           pretty-printed (about 0.85 MB; skipped when the package is missing)
+// Reading is also measured against simdjson's DOM parser (BM_Parse_Simdjson) where the bench
+// was built with it.
 // and one object of 131,072 members whose names are random (0) or crafted so that they all
 // collide under the unkeyed FNV-1a hash (1), read and then looked up member by member.
 #include <benchmark/benchmark.h>
@@ -13,8 +21,14 @@
 #include <rapidjson/writer.h>
 #include <nlohmann/json.hpp>
 
+#if MJ_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
+
 #include <charconv>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -105,12 +119,108 @@ std::string MakeNumbers() {
   return s;
 }
 
+// Records shaped like a social feed's timeline export.
+std::string MakeTweets() {
+  std::mt19937_64 rng(13);
+  static const char* kWords[] = {
+      "mahjong", "win",  "\\u9ebb\\u5c06", "tile",    "\\\"great\\\"", "hand", "\\u2764", "\xE8\x83\xA1\xE4\xBA\x86",
+      "draw",    "seat", "east",           "wind\\n", "bonus",         "round"};
+  std::string s = "[";
+  for (int i = 0; s.size() < 1500000; ++i) {
+    if (i) s += ',';
+    const uint64_t id = 1100000000000000000ULL + rng() % 100000000000000000ULL;
+    s += "{\"created_at\":\"Mon Dec 28 07:";
+    s += std::to_string(10 + i % 50) + ":" + std::to_string(10 + i % 49) + " +0000 2026\",\"id\":" + std::to_string(id);
+    s += ",\"id_str\":\"" + std::to_string(id) + "\",\"text\":\"";
+    for (int w = 0, n = 6 + static_cast<int>(rng() % 14); w < n; ++w) {
+      if (w) s += ' ';
+      s += kWords[rng() % (sizeof kWords / sizeof kWords[0])];
+    }
+    s += "\",\"truncated\":false,\"in_reply_to_status_id\":";
+    s += rng() % 3 ? "null" : std::to_string(id - 12345);
+    s += ",\"user\":{\"id\":" + std::to_string(rng() % 4000000000ULL) + ",\"name\":\"player_" +
+         std::to_string(rng() % 100000) + "\",\"screen_name\":\"p" + std::to_string(rng() % 100000) +
+         "\",\"location\":\"\xE5\x8C\x97\xE4\xBA\xAC\",\"followers_count\":" + std::to_string(rng() % 100000) +
+         ",\"friends_count\":" + std::to_string(rng() % 5000) + ",\"verified\":" + (rng() % 9 ? "false" : "true") +
+         ",\"profile_url\":\"https:\\/\\/example.org\\/u\\/" + std::to_string(i) + "\"}";
+    s += ",\"retweet_count\":" + std::to_string(rng() % 1000) + ",\"favorite_count\":" + std::to_string(rng() % 5000);
+    s += ",\"entities\":{\"hashtags\":[";
+    for (int h = 0, n = static_cast<int>(rng() % 3); h < n; ++h)
+      s += std::string(h ? "," : "") + "{\"text\":\"tag" + std::to_string(rng() % 100) + "\",\"indices\":[" +
+           std::to_string(h * 10) + "," + std::to_string(h * 10 + 6) + "]}";
+    s += "],\"urls\":[]},\"lang\":\"zh\",\"geo\":null}";
+  }
+  s += "]";
+  return s;
+}
+
+// A configuration of nested sections, pretty-printed with two-space indents.
+std::string MakeConfig() {
+  std::mt19937 rng(17);
+  std::string s;
+  auto indent = [&](int d) { s.append(static_cast<size_t>(d) * 2, ' '); };
+  auto section = [&](auto&& self, int depth, int maxDepth) -> void {
+    s += "{\n";
+    const int n = 3 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < n; ++k) {
+      indent(depth + 1);
+      s += "\"key_" + std::to_string(depth) + "_" + std::to_string(k) + "\": ";
+      const int kind = static_cast<int>(rng() % 8);
+      if (depth < maxDepth && kind < 3) {
+        self(self, depth + 1, maxDepth);
+      } else if (kind == 3) {
+        s += "[\n";
+        for (int e = 0; e < 4; ++e) {
+          indent(depth + 2);
+          s += std::to_string(rng() % 1000) + (e < 3 ? ",\n" : "\n");
+        }
+        indent(depth + 1);
+        s += "]";
+      } else if (kind == 4) {
+        s += std::to_string((rng() % 100000) / 1000.0).substr(0, 6);
+      } else if (kind == 5) {
+        s += rng() % 2 ? "true" : "false";
+      } else {
+        s += "\"value " + std::to_string(rng() % 10000) + " of the setting\"";
+      }
+      s += k + 1 < n ? ",\n" : "\n";
+    }
+    indent(depth);
+    s += "}";
+  };
+  s += "{\n  \"sections\": [\n";
+  for (int i = 0; s.size() < 1000000; ++i) {
+    if (i) s += ",\n";
+    indent(2);
+    section(section, 2, 12);
+  }
+  s += "\n  ]\n}\n";
+  return s;
+}
+
+std::string ReadIsoCodes() {
+  std::ifstream in("/usr/share/iso-codes/json/iso_639-3.json", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+constexpr int kDocs = 7;
+
 const std::string& Doc(int which) {
-  static const std::string docs[4] = {MakeTable(), MakeUpdateList(), MakeNested(), MakeNumbers()};
+  static const std::string docs[kDocs] = {MakeTable(),  MakeUpdateList(), MakeNested(),  MakeNumbers(),
+                                          MakeTweets(), MakeConfig(),     ReadIsoCodes()};
   return docs[which];
 }
 
-const char* kNames[] = {"table", "update", "nested", "numbers"};
+const char* kNames[kDocs] = {"table", "update", "nested", "numbers", "tweets", "config", "iso639"};
+
+// False (and the benchmark skipped) where the document could not be had.
+bool Have(benchmark::State& state, int which) {
+  if (!Doc(which).empty()) return true;
+  state.SkipWithError("document missing (install iso-codes)");
+  return false;
+}
 
 using mjtest::FnvCollidingNames;
 
@@ -178,6 +288,7 @@ void Label(benchmark::State& state, int which) {
 }
 
 void BM_Parse_KivJson(benchmark::State& state) {
+  if (!Have(state, static_cast<int>(state.range(0)))) return;
   const std::string& doc = Doc(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     KivJson::JsonData d = KivJson::Json::ToObject(doc);
@@ -187,6 +298,7 @@ void BM_Parse_KivJson(benchmark::State& state) {
 }
 
 void BM_Parse_RapidJson(benchmark::State& state) {
+  if (!Have(state, static_cast<int>(state.range(0)))) return;
   const std::string& doc = Doc(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     rapidjson::Document d;
@@ -197,6 +309,7 @@ void BM_Parse_RapidJson(benchmark::State& state) {
 }
 
 void BM_Parse_Nlohmann(benchmark::State& state) {
+  if (!Have(state, static_cast<int>(state.range(0)))) return;
   const std::string& doc = Doc(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto j = nlohmann::json::parse(doc);
@@ -205,7 +318,28 @@ void BM_Parse_Nlohmann(benchmark::State& state) {
   Label(state, static_cast<int>(state.range(0)));
 }
 
+#if MJ_BENCH_SIMDJSON
+// simdjson's DOM: the whole document parsed into its tape, the parser (and its buffers) reused
+// across reads as its documentation recommends; the padded copy of the text is made once.
+void BM_Parse_Simdjson(benchmark::State& state) {
+  if (!Have(state, static_cast<int>(state.range(0)))) return;
+  const simdjson::padded_string doc(Doc(static_cast<int>(state.range(0))));
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element e;
+    if (parser.parse(doc).get(e) != simdjson::SUCCESS) {
+      state.SkipWithError("simdjson could not read the document");
+      return;
+    }
+    benchmark::DoNotOptimize(e.is_array());
+  }
+  Label(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_Parse_Simdjson)->DenseRange(0, kDocs - 1)->Unit(benchmark::kMicrosecond);
+#endif
+
 void BM_Write_KivJson(benchmark::State& state) {
+  if (!Have(state, static_cast<int>(state.range(0)))) return;
   const std::string& doc = Doc(static_cast<int>(state.range(0)));
   KivJson::JsonData d = KivJson::Json::ToObject(doc);
   for (auto _ : state) {
@@ -216,6 +350,7 @@ void BM_Write_KivJson(benchmark::State& state) {
 }
 
 void BM_Write_RapidJson(benchmark::State& state) {
+  if (!Have(state, static_cast<int>(state.range(0)))) return;
   const std::string& doc = Doc(static_cast<int>(state.range(0)));
   rapidjson::Document d;
   d.Parse(doc.data(), doc.size());
@@ -230,6 +365,7 @@ void BM_Write_RapidJson(benchmark::State& state) {
 }
 
 void BM_Write_Nlohmann(benchmark::State& state) {
+  if (!Have(state, static_cast<int>(state.range(0)))) return;
   const std::string& doc = Doc(static_cast<int>(state.range(0)));
   auto j = nlohmann::json::parse(doc);
   for (auto _ : state) {
@@ -239,12 +375,12 @@ void BM_Write_Nlohmann(benchmark::State& state) {
   Label(state, static_cast<int>(state.range(0)));
 }
 
-BENCHMARK(BM_Parse_KivJson)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Parse_RapidJson)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Parse_Nlohmann)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Write_KivJson)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Write_RapidJson)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Write_Nlohmann)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse_KivJson)->DenseRange(0, kDocs - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse_RapidJson)->DenseRange(0, kDocs - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse_Nlohmann)->DenseRange(0, kDocs - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write_KivJson)->DenseRange(0, kDocs - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write_RapidJson)->DenseRange(0, kDocs - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write_Nlohmann)->DenseRange(0, kDocs - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parse_ManyMembers)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lookup_ManyMembers)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 

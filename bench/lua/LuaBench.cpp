@@ -78,8 +78,10 @@ void BM_DelegateCall_Hand(benchmark::State& st) {
 }
 BENCHMARK(BM_DelegateCall_Hand);
 
-// Methods and properties of an object held by Lua, next to a hand-written userdata whose
-// metatable serves the same method and field.
+// Methods and properties of an object held by Lua, next to hand-written userdata in the fastest
+// form for each: for methods a metatable whose __index is the methods table (the lookup stays
+// inside the VM), for properties a C __index function that reads the field. Both hand forms
+// check that the userdata is theirs, as the binder does.
 struct Meter {
   double value = 0;
   double Add(double d) { return value += d; }
@@ -114,19 +116,21 @@ int HandMeterAdd(lua_State* L) {
 }
 
 int HandMeterIndex(lua_State* L) {
-  auto* m = static_cast<Meter*>(luaL_checkudata(L, 1, "HandMeter"));
+  auto* m = static_cast<Meter*>(luaL_checkudata(L, 1, "HandMeterProp"));
   const char* key = luaL_checkstring(L, 2);
   if (std::strcmp(key, "value") == 0) {
     lua_pushnumber(L, m->value);
     return 1;
   }
-  lua_getfield(L, lua_upvalueindex(1), key);
+  lua_pushnil(L);
   return 1;
 }
 
+// NewHandMeter(true): the methods form; NewHandMeter(false): the property form.
 int HandMeterNew(lua_State* L) {
+  const bool methods = lua_toboolean(L, 1) != 0;
   new (lua_newuserdatauv(L, sizeof(Meter), 0)) Meter();
-  luaL_setmetatable(L, "HandMeter");
+  luaL_setmetatable(L, methods ? "HandMeter" : "HandMeterProp");
   return 1;
 }
 
@@ -136,7 +140,10 @@ void BindHandMeter(lua::State& s) {
   lua_newtable(L);
   lua_pushcfunction(L, &HandMeterAdd);
   lua_setfield(L, -2, "Add");
-  lua_pushcclosure(L, &HandMeterIndex, 1);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+  luaL_newmetatable(L, "HandMeterProp");
+  lua_pushcfunction(L, &HandMeterIndex);
   lua_setfield(L, -2, "__index");
   lua_pop(L, 1);
   lua_pushcfunction(L, &HandMeterNew);
@@ -153,7 +160,7 @@ BENCHMARK(BM_MethodCall_Bound);
 void BM_MethodCall_Hand(benchmark::State& st) {
   lua::State s;
   BindHandMeter(s);
-  RunObjectLoop(st, s, kMethodLoop, "NewHandMeter()");
+  RunObjectLoop(st, s, kMethodLoop, "NewHandMeter(true)");
 }
 BENCHMARK(BM_MethodCall_Hand);
 
@@ -167,7 +174,7 @@ BENCHMARK(BM_PropertyGet_Bound);
 void BM_PropertyGet_Hand(benchmark::State& st) {
   lua::State s;
   BindHandMeter(s);
-  RunObjectLoop(st, s, kPropertyLoop, "NewHandMeter()");
+  RunObjectLoop(st, s, kPropertyLoop, "NewHandMeter(false)");
 }
 BENCHMARK(BM_PropertyGet_Hand);
 

@@ -5,6 +5,8 @@
 // Corpora (fixed seed): ready hands (13 tiles for ting, 14 for xTing), random hands, one-colour
 // hands, and hands that hold the wildcard; each without a wildcard and with one.
 // ting/large_corpus and xTing/large_corpus time every kind over 100,100 hands, for the worst hand.
+// The fast engine keeps answers from call to call; the cold/ benchmarks and the _cold large ones
+// drop them before every call, for the search's own cost on a hand it has not seen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -126,7 +128,7 @@ std::vector<Hand> corpus(Kind kind, Lai lai, size_t size, size_t count) {
 }
 
 enum class Op { Ting, XTing };
-enum class Path { Facade, Plain };
+enum class Path { Facade, Cold, Plain };
 
 void runCorpus(benchmark::State& state, Op op, Kind kind, Lai lai, Path path) {
   engine::Debug::SetConsoleEcho(false);
@@ -135,9 +137,10 @@ void runCorpus(benchmark::State& state, Op op, Kind kind, Lai lai, Path path) {
   for (auto _ : state) {
     for (size_t i = 0; i < hands.size(); ++i) {
       const Hand& h = hands[i];
+      if (path == Path::Cold) MahTingSearch::forgetAnswers();
       const auto start = std::chrono::steady_clock::now();
       Codes r;
-      if (path == Path::Facade) {
+      if (path != Path::Plain) {
         r = op == Op::Ting ? MahTingC::ting(h.tiles, h.laiNum) : MahTingC::xTing(h.tiles, h.laiNum);
       } else {
         r = op == Op::Ting ? MahTingSearch::tingTimed(h.tiles, h.laiNum, MahTingSearch::Engine::Plain)
@@ -160,8 +163,10 @@ void runCorpus(benchmark::State& state, Op op, Kind kind, Lai lai, Path path) {
 }
 
 // The worst hand over a large corpus (every kind, 100,100 hands): each hand is timed three times
-// and its median kept; the counters give the median and the worst of those.
-void runLarge(benchmark::State& state, Op op) {
+// and its median kept; the counters give the median and the worst of those. The fast engine
+// keeps answers from call to call, so the second and third calls of a hand are answered from
+// them; `cold` drops them before every call.
+void runLarge(benchmark::State& state, Op op, bool cold) {
   engine::Debug::SetConsoleEcho(false);
   const std::vector<Hand> hands = wholeCorpus(op == Op::Ting ? 13 : 14, 14300);
   std::vector<double> perHand(hands.size());
@@ -170,6 +175,7 @@ void runLarge(benchmark::State& state, Op op) {
       const Hand& h = hands[i];
       double t[3];
       for (double& v : t) {
+        if (cold) MahTingSearch::forgetAnswers();
         const auto start = std::chrono::steady_clock::now();
         Codes r = op == Op::Ting ? MahTingC::ting(h.tiles, h.laiNum) : MahTingC::xTing(h.tiles, h.laiNum);
         benchmark::DoNotOptimize(r);
@@ -197,17 +203,25 @@ void registerAll() {
       {"one_colour", Kind::OneColour, Lai::None}, {"one_colour_lai", Kind::OneColour, Lai::Some},
       {"holds_lai", Kind::HoldsLai, Lai::Some},   {"all", Kind::All, Lai::Some},
   };
-  benchmark::RegisterBenchmark("ting/large_corpus", [](benchmark::State& s) { runLarge(s, Op::Ting); })
+  benchmark::RegisterBenchmark("ting/large_corpus", [](benchmark::State& s) { runLarge(s, Op::Ting, false); })
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
-  benchmark::RegisterBenchmark("xTing/large_corpus", [](benchmark::State& s) { runLarge(s, Op::XTing); })
+  benchmark::RegisterBenchmark("xTing/large_corpus", [](benchmark::State& s) { runLarge(s, Op::XTing, false); })
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
-  for (Path path : {Path::Facade, Path::Plain}) {
+  // The same with the answers kept from call to call dropped before every call: the search's
+  // own cost for a hand it has not seen.
+  benchmark::RegisterBenchmark("ting/large_corpus_cold", [](benchmark::State& s) { runLarge(s, Op::Ting, true); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("xTing/large_corpus_cold", [](benchmark::State& s) { runLarge(s, Op::XTing, true); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  for (Path path : {Path::Facade, Path::Cold, Path::Plain}) {
     for (Op op : {Op::Ting, Op::XTing}) {
       for (const auto& k : kinds) {
-        std::string name =
-            std::string(path == Path::Plain ? "plain/" : "") + (op == Op::Ting ? "ting/" : "xTing/") + k.name;
+        const char* prefix = path == Path::Plain ? "plain/" : path == Path::Cold ? "cold/" : "";
+        std::string name = std::string(prefix) + (op == Op::Ting ? "ting/" : "xTing/") + k.name;
         auto* b = benchmark::RegisterBenchmark(name.c_str(),
                                                [=](benchmark::State& s) { runCorpus(s, op, k.kind, k.lai, path); });
         b->Unit(benchmark::kMicrosecond)->MinTime(path == Path::Plain ? 0.3 : 0.5);

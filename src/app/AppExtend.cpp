@@ -188,14 +188,14 @@ void EffectExtend::CreateMWSkillEffect(std::shared_ptr<EffectData> data, int64_t
   if (piece == nullptr || piece->EffectActor() == nullptr) return;
   engine::GameObject* model = piece->EffectActor()->ModelObject();
   if (model == nullptr) return;
-  EffectMgr::createTransEffect(std::move(data), EffectActorRef(std::make_shared<EffectTransform>(model->transform())),
-                               initPosition, std::move(onComplete), nullptr);
+  EffectMgr::createTransEffect(std::move(data), EffectActorRef::OfTransform(model->transform()), initPosition,
+                               std::move(onComplete), nullptr);
 }
 void EffectExtend::CreateTransEffect(std::shared_ptr<EffectData> data, engine::Transform* transfrom,
                                      const engine::Vector3& initPosition, EffectPlayComplete onComplete,
                                      OnEffectBegin onBegin) {
-  EffectMgr::createTransEffect(std::move(data), EffectActorRef(std::make_shared<EffectTransform>(transfrom)),
-                               initPosition, std::move(onComplete), std::move(onBegin));
+  EffectMgr::createTransEffect(std::move(data), EffectActorRef::OfTransform(transfrom), initPosition,
+                               std::move(onComplete), std::move(onBegin));
 }
 void EffectExtend::RemoveEffect(int32_t fxid) { EffectMgr::Remove(fxid); }
 void EffectExtend::ChangeEffectColor(int32_t fxid, const engine::Color& color) {

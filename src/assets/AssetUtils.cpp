@@ -11,7 +11,8 @@ namespace KivBundle {
 
 void AssetUtils::Load(const std::string& id, PoolObjectCallback handle, bool isBuildIn, PoolType type,
                       PoolUseType putype, int32_t userInterval, int32_t poolCount) {
-  const std::string key = engine::LowerAscii(id);
+  std::string lowered;
+  const std::string& key = engine::LowerAsciiRef(id, lowered);
   if (auto record = KivUtils::ConfMgr::Get<ModelConfig>(key)) {
     PoolMgr::Create(record->ResPath, std::move(handle), isBuildIn, type, putype, userInterval, poolCount);
     return;

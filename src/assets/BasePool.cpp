@@ -123,11 +123,20 @@ engine::GameObject* BasePool::create() {
 }
 
 void BasePool::Park(engine::GameObject* obj) {
-  _cacheObj.push_back({engine::Handle<engine::GameObject>(obj), obj->GetInstanceID()});
-  _cacheIds.insert(obj->GetInstanceID());
+  const int32_t id = obj->GetInstanceID();
+  _cacheObj.push_back({engine::Handle<engine::GameObject>(obj), id});
+  _cacheIds.insert(std::upper_bound(_cacheIds.begin(), _cacheIds.end(), id), id);
 }
 
-bool BasePool::IsParked(const engine::GameObject* obj) const { return _cacheIds.count(obj->GetInstanceID()) != 0; }
+bool BasePool::IsParked(const engine::GameObject* obj) const {
+  return std::binary_search(_cacheIds.begin(), _cacheIds.end(), obj->GetInstanceID());
+}
+
+void BasePool::Unpark(int32_t id, bool all) {
+  auto [from, to] = std::equal_range(_cacheIds.begin(), _cacheIds.end(), id);
+  if (from == to) return;
+  _cacheIds.erase(from, all ? to : from + 1);
+}
 
 void BasePool::preLoad() {
   if (_preCacheCount <= 0) return;
@@ -151,7 +160,7 @@ engine::GameObject* BasePool::spawn() {
   if (!_cacheObj.empty()) {
     Parked p = std::move(_cacheObj.front());
     _cacheObj.pop_front();
-    if (auto it = _cacheIds.find(p.id); it != _cacheIds.end()) _cacheIds.erase(it);
+    Unpark(p.id, false);
     inst = p.obj.get();
   }
   if (inst == nullptr) inst = create();
@@ -170,8 +179,8 @@ void BasePool::Recycle(engine::GameObject* obj) {
     // The entry goes at once: the instance is on its way out and must not be spawned again
     // before its destruction takes effect.
     const int32_t id = obj->GetInstanceID();
-    std::erase_if(_cacheObj, [id](const Parked& p) { return p.id == id; });
-    _cacheIds.erase(id);
+    _cacheObj.eraseIf([id](const Parked& p) { return p.id == id; });
+    Unpark(id, true);
     gameObjectDestory(obj);
     return;
   }

@@ -8,12 +8,12 @@
 //
 // Parked instances sit under the registry's root far from the scene (z 100000); a spawned
 // instance is detached and brought to z 0 (UI instances to their recorded layout).
+#include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "assets/KivAsset.h"
 #include "assets/PoolObj.h"
@@ -86,6 +86,8 @@ class BasePool {
  protected:
   bool IsParked(const engine::GameObject* obj) const;
   void Park(engine::GameObject* obj);
+  // Forgets one parked entry of the id, or all of them.
+  void Unpark(int32_t id, bool all);
 
   std::shared_ptr<KivAsset> _asset;
   std::string _resId;
@@ -98,8 +100,43 @@ class BasePool {
     engine::Handle<engine::GameObject> obj;
     int32_t id = 0;
   };
-  std::deque<Parked> _cacheObj;
-  std::unordered_multiset<int32_t> _cacheIds;
+  // A first-in first-out queue over one vector that keeps its storage: parking and spawning
+  // in turn allocate nothing once it has grown to the pool's size.
+  class ParkedQueue {
+   public:
+    bool empty() const { return head_ == v_.size(); }
+    size_t size() const { return v_.size() - head_; }
+    Parked& front() { return v_[head_]; }
+    void pop_front() {
+      v_[head_] = Parked();
+      if (++head_ == v_.size()) clear();
+    }
+    void push_back(Parked p) {
+      if (head_ > 0 && v_.size() == v_.capacity()) {
+        v_.erase(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+      }
+      v_.push_back(std::move(p));
+    }
+    void clear() {
+      v_.clear();
+      head_ = 0;
+    }
+    template <class Pred>
+    void eraseIf(Pred pred) {
+      v_.erase(std::remove_if(v_.begin() + static_cast<std::ptrdiff_t>(head_), v_.end(), pred), v_.end());
+      if (empty()) clear();
+    }
+    auto begin() { return v_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    auto end() { return v_.end(); }
+
+   private:
+    std::vector<Parked> v_;
+    size_t head_ = 0;
+  };
+  ParkedQueue _cacheObj;
+  // The parked instance ids, sorted (an id may appear more than once).
+  std::vector<int32_t> _cacheIds;
   double _lastTimeStamp = 0;
   int32_t _preLiveTime = 10000;
   engine::Handle<engine::GameObject> _root;

@@ -50,11 +50,13 @@ void PoolCacheMgr::AddPool(std::shared_ptr<BasePool> pool) {
 }
 
 bool PoolCacheMgr::HasPool(const std::string& resName) {
-  return _instance && _instance->hasPool(engine::LowerAscii(resName));
+  std::string lowered;
+  return _instance && _instance->hasPool(engine::LowerAsciiRef(resName, lowered));
 }
 
 engine::GameObject* PoolCacheMgr::GetObject(const std::string& resName) {
-  return _instance ? _instance->getObject(engine::LowerAscii(resName)) : nullptr;
+  std::string lowered;
+  return _instance ? _instance->getObject(engine::LowerAsciiRef(resName, lowered)) : nullptr;
 }
 
 std::shared_ptr<engine::Object> PoolCacheMgr::GetAsset(const std::string& resName, const std::string& assetId) {

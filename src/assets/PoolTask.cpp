@@ -272,7 +272,8 @@ void PoolTaskMgr::UnLoadAsset(const std::string& resId, const PoolAssetCallback&
 void PoolTaskMgr::load(const std::string& resIdIn, PoolObjectCallback handle, bool isCreatePool, PoolType type,
                        PoolUseType puType, int32_t userTime, int32_t poolCount, bool isBuildIn) {
   CheckUseType(puType);
-  const std::string resId = engine::LowerAscii(resIdIn);
+  std::string lowered;
+  const std::string& resId = engine::LowerAsciiRef(resIdIn, lowered);
   if (!ServesObjects(puType)) {
     Fail(handle, resId);
     return;

@@ -57,14 +57,16 @@ class PoolCallback {
       : owner_(std::move(owner)), ownerKey_(ownerKey), operation_(operation), fn_(std::move(fn)) {}
 
   // `Method` of an engine object (a component): alive while the object is, the same as every
-  // other callback of that object and method.
-  template <auto Method, class T>
-  static PoolCallback Bind(T* owner) {
+  // other callback of that object and method. `extra` values (small, trivially copyable: a run
+  // number) go to the method ahead of the callback's arguments. Such a callback is not called
+  // once its object has gone, and it is stored without allocating.
+  template <auto Method, class T, class... Extra>
+  static PoolCallback Bind(T* owner, Extra... extra) {
     if (owner == nullptr) return {};
-    engine::Handle<T> h(owner);
-    return PoolCallback(CallbackOwner::Of(owner), owner, &detail::PoolOperationTag<Method>::tag, [h](A... args) {
-      if (T* t = h.get()) std::invoke(Method, t, std::forward<A>(args)...);
-    });
+    PoolCallback cb(CallbackOwner::Of(owner), owner, &detail::PoolOperationTag<Method>::tag,
+                    [owner, extra...](A... args) { std::invoke(Method, owner, extra..., std::forward<A>(args)...); });
+    cb.watched_ = true;
+    return cb;
   }
   // A function owned by a C++ object that keeps an engine::Lifetime: alive while the token's
   // owner is. The owner and `operation` give its identity.
@@ -78,13 +80,17 @@ class PoolCallback {
     if (!present() || !other.present()) return !present() && !other.present();
     return ownerKey_ == other.ownerKey_ && operation_ == other.operation_;
   }
-  void operator()(A... args) const { fn_(std::forward<A>(args)...); }
+  void operator()(A... args) const {
+    if (watched_ && !owner_.alive()) return;
+    fn_(std::forward<A>(args)...);
+  }
 
  private:
   CallbackOwner owner_;
   const void* ownerKey_ = nullptr;
   const void* operation_ = nullptr;
   Function fn_;
+  bool watched_ = false;  // made by Bind: the owner is checked before each call
 };
 
 // (resource id, success, the spawned instance or null)

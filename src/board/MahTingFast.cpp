@@ -1,5 +1,6 @@
 // The fast engine of the ting searches: the rules of MDeck::ting and MDeck::xting walked over
-// tile counts, with every solved position remembered for the rest of the call.
+// tile counts, with every solved position remembered for the rest of the call, and positions
+// of one colour and whole answers kept from call to call.
 //
 // Why remembering is exact:
 // - A position of the completion search is fully described by its tile counts and whether the
@@ -17,6 +18,13 @@
 //   (candidates come from its tiles) and adds only its own tiles, so a remembered position is
 //   its counts, the wildcard flag and the set's members among its tiles on entry; its outcome is
 //   what it found and what it added to the set.
+// - The discard search's only answer that is not among a position's tiles is the wildcard
+//   (a lone tile paired with it); the levels name it by a mark that the top level replaces,
+//   so a position of one colour answers alike whatever the wildcard and whatever its colour:
+//   moved to the first colour, it is remembered from call to call.
+// - A whole answer depends only on the hand's counts, whether the wildcard is free and (for the
+//   discard search, whose levels name it in their results) the wildcard's code: the answer
+//   cache's key holds exactly these.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -29,84 +37,90 @@ namespace {
 
 // Search codes 11-19, 21-29, 31-39, 41-49 are tiles; they and their neighbours fit in 64 bits.
 constexpr bool isTileCode(int32_t code) { return code >= 11 && code <= 49 && code % 10 != 0; }
-constexpr int32_t kMaxCount = 7;      // three count bits per distinct code of the hand
-constexpr int32_t kMaxDistinct = 21;  // 21 * 3 = 63 bits, the top bit holds the wildcard flag
+constexpr int32_t kMaxCount = 7;  // three count bits per code
 
 constexpr uint64_t bit(int32_t code) { return uint64_t{1} << code; }
 
+// A position's key: three count bits per code, codes 11-31 in the low word and 32-49 in the
+// high word. The high word's top bits hold what else names a remembered position.
+constexpr int32_t kSplitCode = 32;
 constexpr uint64_t kFreeLaiBit = uint64_t{1} << 63;
+constexpr int32_t kLaiShift = 56;  // the discard search's answers: the wildcard's code
 
-// A position: the counts of every code, and the same counts packed into one key. The key gives
-// each distinct code of the hand three bits, so it names the position within one call.
+constexpr int32_t keyShift(int32_t code) { return 3 * (code < kSplitCode ? code - 11 : code - kSplitCode); }
+
+inline size_t hash(uint64_t lo, uint64_t hi, uint64_t jzhIn) {
+  uint64_t h = (lo ^ (hi * 0xC2B2AE3D27D4EB4Full) ^ (jzhIn * 0x165667B19E3779F9ull)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
+// A position: the counts of every code, and the same counts packed into a key that names the
+// position in every call.
 struct Position {
   std::array<uint8_t, 64> cnt{};
-  std::array<uint8_t, 64> shift{};
   uint64_t present = 0;
-  uint64_t key = 0;
+  uint64_t lo = 0, hi = 0;
   int32_t n = 0;
 
   void take(int32_t code, int32_t k) {
     cnt[code] = static_cast<uint8_t>(cnt[code] - k);
     if (cnt[code] == 0) present &= ~bit(code);
-    key -= static_cast<uint64_t>(k) << shift[code];
+    (code < kSplitCode ? lo : hi) -= static_cast<uint64_t>(k) << keyShift(code);
     n -= k;
   }
   void give(int32_t code, int32_t k) {
     cnt[code] = static_cast<uint8_t>(cnt[code] + k);
     present |= bit(code);
-    key += static_cast<uint64_t>(k) << shift[code];
+    (code < kSplitCode ? lo : hi) += static_cast<uint64_t>(k) << keyShift(code);
     n += k;
   }
   int32_t lowest() const { return std::countr_zero(present); }
 };
 
 // Remembered positions of one call, in an open-addressed table that grows as needed and is
-// emptied slot by slot at the start of the next call. One table per thread keeps calls on
-// different threads apart. Key 0 is the empty slot: positions of no tiles are never stored.
+// emptied slot by slot at the start of the next call (a table kept from call to call would
+// outgrow the caches and cost more than it saves). One table per thread keeps calls on
+// different threads apart. A zero key is the empty slot: positions of no tiles are never stored.
 template <class Value>
 class Memo {
  public:
   struct Entry {
-    uint64_t key = 0;
+    uint64_t lo = 0, hi = 0;
     uint64_t jzhIn = 0;
     Value value{};
   };
 
   void begin() {
-    for (uint32_t i : used_) entries_[i].key = 0;
+    for (uint32_t i : used_) entries_[i].lo = entries_[i].hi = 0;
     used_.clear();
     if (entries_.empty()) entries_.resize(kInitialSize);
   }
-  const Value* find(uint64_t key, uint64_t jzhIn) const {
+  const Value* find(uint64_t lo, uint64_t hi, uint64_t jzhIn) const {
     const size_t mask = entries_.size() - 1;
-    for (size_t i = hash(key, jzhIn) & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash(lo, hi, jzhIn) & mask;; i = (i + 1) & mask) {
       const Entry& e = entries_[i];
-      if (e.key == 0) return nullptr;
-      if (e.key == key && e.jzhIn == jzhIn) return &e.value;
+      if ((e.lo | e.hi) == 0) return nullptr;
+      if (e.lo == lo && e.hi == hi && e.jzhIn == jzhIn) return &e.value;
     }
   }
-  void store(uint64_t key, uint64_t jzhIn, const Value& value) {
+  void store(uint64_t lo, uint64_t hi, uint64_t jzhIn, const Value& value) {
     if ((used_.size() + 1) * 2 > entries_.size()) grow();
-    insert(key, jzhIn, value);
+    insert(lo, hi, jzhIn, value);
   }
 
  private:
   static constexpr size_t kInitialSize = 1024;
 
-  static size_t hash(uint64_t key, uint64_t jzhIn) {
-    uint64_t h = (key ^ (jzhIn * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h ^ (h >> 32));
-  }
-  void insert(uint64_t key, uint64_t jzhIn, const Value& value) {
+  void insert(uint64_t lo, uint64_t hi, uint64_t jzhIn, const Value& value) {
     const size_t mask = entries_.size() - 1;
-    for (size_t i = hash(key, jzhIn) & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash(lo, hi, jzhIn) & mask;; i = (i + 1) & mask) {
       Entry& e = entries_[i];
-      if (e.key == 0) {
-        e = Entry{key, jzhIn, value};
+      if ((e.lo | e.hi) == 0) {
+        e = Entry{lo, hi, jzhIn, value};
         used_.push_back(static_cast<uint32_t>(i));
         return;
       }
-      if (e.key == key && e.jzhIn == jzhIn) return;
+      if (e.lo == lo && e.hi == hi && e.jzhIn == jzhIn) return;
     }
   }
   void grow() {
@@ -115,13 +129,97 @@ class Memo {
     entries_.resize(old.size() * 2);
     used_.clear();
     for (const Entry& e : old) {
-      if (e.key != 0) insert(e.key, e.jzhIn, e.value);
+      if ((e.lo | e.hi) != 0) insert(e.lo, e.hi, e.jzhIn, e.value);
     }
   }
 
   std::vector<Entry> entries_;
   std::vector<uint32_t> used_;
 };
+
+// Whole answers kept from call to call: a hand asked about again (the same tiles and wildcard,
+// in any order) is answered without a search. Each key may sit in one pair of slots, the more
+// recently used first; a new answer pushes out the pair's older one. Slots of an earlier
+// generation read as empty, so forgetting everything is one step.
+class AnswerCache {
+ public:
+  std::optional<uint64_t> find(uint64_t lo, uint64_t hi) {
+    Slot* pair = &slots_[2 * (hash(lo, hi, 0) & (kPairs - 1))];
+    if (holds(pair[0], lo, hi)) return pair[0].answer;
+    if (holds(pair[1], lo, hi)) {
+      std::swap(pair[0], pair[1]);
+      return pair[0].answer;
+    }
+    return std::nullopt;
+  }
+  void store(uint64_t lo, uint64_t hi, uint64_t answer) {
+    Slot* pair = &slots_[2 * (hash(lo, hi, 0) & (kPairs - 1))];
+    pair[1] = pair[0];
+    pair[0] = Slot{lo, hi, answer, generation_};
+  }
+  void clear() { ++generation_; }
+
+ private:
+  static constexpr size_t kPairs = 4096;
+  struct Slot {
+    uint64_t lo = 0, hi = 0, answer = 0;
+    uint64_t generation = 0;
+  };
+  bool holds(const Slot& s, uint64_t lo, uint64_t hi) const {
+    return s.lo == lo && s.hi == hi && s.generation == generation_;
+  }
+  std::vector<Slot> slots_ = std::vector<Slot>(2 * kPairs);
+  uint64_t generation_ = 1;  // slots start at 0: empty
+};
+
+// Positions within one colour, solved in any call, kept from call to call. Such a position
+// answers alike in every colour and every hand (its answer names only tiles of its colour, and
+// the discard search's lone-wildcard answer is kept as a mark), so it is kept with its colour
+// moved to the first: nine counts of three bits, the free-wildcard bit and, for the discard
+// search, the set's members among its tiles, together with the outcome, in one word. Each key
+// may sit in one pair of slots, the more recently used first.
+class SuitCache {
+ public:
+  static constexpr int kKeyBits = 37;
+  std::optional<uint64_t> find(uint64_t key) {
+    uint64_t* pair = &slots_[2 * (hash(key, 0, 0) & (kPairs - 1))];
+    if (holds(pair[0], key)) return pair[0] >> kKeyBits & kValueMask;
+    if (holds(pair[1], key)) {
+      std::swap(pair[0], pair[1]);
+      return pair[0] >> kKeyBits & kValueMask;
+    }
+    return std::nullopt;
+  }
+  void store(uint64_t key, uint64_t value) {
+    uint64_t* pair = &slots_[2 * (hash(key, 0, 0) & (kPairs - 1))];
+    pair[1] = pair[0];
+    pair[0] = kUsed | value << kKeyBits | key;
+  }
+
+ private:
+  static constexpr size_t kPairs = size_t{1} << 14;
+  static constexpr uint64_t kKeyMask = (uint64_t{1} << kKeyBits) - 1;
+  static constexpr uint64_t kValueMask = (uint64_t{1} << 19) - 1;
+  static constexpr uint64_t kUsed = uint64_t{1} << 63;
+  static bool holds(uint64_t slot, uint64_t key) { return (slot & kUsed) != 0 && (slot & kKeyMask) == key; }
+  std::vector<uint64_t> slots_ = std::vector<uint64_t>(2 * kPairs);
+};
+
+// The first code of the one colour all of a position's tiles are of, or 0 when they are of
+// several colours.
+int32_t oneColourBase(const Position& p) {
+  const int32_t base = p.lowest() / 10 * 10 + 1;
+  return (p.present >> base) >> 9 == 0 ? base : 0;
+}
+
+// The counts of a one-colour position from `base` on, three bits each.
+uint64_t colourCounts(const Position& p, int32_t base) {
+  uint64_t k = 0;
+  for (int32_t i = 0; i < 9; ++i) k |= static_cast<uint64_t>(p.cnt[base + i]) << (3 * i);
+  return k;
+}
+
+constexpr uint64_t kNine = 0x1FF;
 
 struct XtingOutcome {
   uint64_t result = 0;
@@ -136,6 +234,26 @@ Memo<uint64_t>& tingMemo() {
 Memo<XtingOutcome>& xtingMemo() {
   thread_local Memo<XtingOutcome> m;
   return m;
+}
+
+SuitCache& tingSuits() {
+  thread_local SuitCache c;
+  return c;
+}
+
+SuitCache& xtingSuits() {
+  thread_local SuitCache c;
+  return c;
+}
+
+AnswerCache& tingAnswers() {
+  thread_local AnswerCache c;
+  return c;
+}
+
+AnswerCache& xtingAnswers() {
+  thread_local AnswerCache c;
+  return c;
 }
 
 // ---- completion search -------------------------------------------------------------------
@@ -169,7 +287,7 @@ uint64_t tingLeafTwo(int32_t a, int32_t b) {  // a <= b
 
 class TingSearch {
  public:
-  TingSearch(Position& p, Memo<uint64_t>& m) : p_(p), memo_(m) {}
+  TingSearch(Position& p, Memo<uint64_t>& m, SuitCache& suits) : p_(p), memo_(m), suits_(suits) {}
 
   uint64_t run(bool freeLai) {
     const int32_t n = p_.n;
@@ -180,10 +298,15 @@ class TingSearch {
       const int32_t b = p_.cnt[a] == 2 ? a : std::countr_zero(p_.present & ~bit(a));
       return tingLeafTwo(a, b);
     }
-    const uint64_t key = p_.key | (freeLai ? kFreeLaiBit : 0);
+    const uint64_t hi = p_.hi | (freeLai ? kFreeLaiBit : 0);
     const bool remember = n >= 5;
-    if (remember) {
-      if (const uint64_t* r = memo_.find(key, 0)) return *r;
+    const int32_t base = remember ? oneColourBase(p_) : 0;
+    uint64_t suitKey = 0;
+    if (base != 0) {
+      suitKey = colourCounts(p_, base) | (freeLai ? uint64_t{1} << 27 : 0);
+      if (auto r = suits_.find(suitKey)) return *r << base;
+    } else if (remember) {
+      if (const uint64_t* r = memo_.find(p_.lo, hi, 0)) return *r;
     }
     uint64_t acc = 0;
     for (uint64_t m = p_.present; m != 0; m &= m - 1) {
@@ -213,7 +336,11 @@ class TingSearch {
         if (freeLai && c == 1) acc |= same(v, 1, false);
       }
     }
-    if (remember) memo_.store(key, 0, acc);
+    if (base != 0) {
+      suits_.store(suitKey, acc >> base & kNine);
+    } else if (remember) {
+      memo_.store(p_.lo, hi, 0, acc);
+    }
     return acc;
   }
 
@@ -239,13 +366,18 @@ class TingSearch {
 
   Position& p_;
   Memo<uint64_t>& memo_;
+  SuitCache& suits_;
 };
 
 // ---- discard search ----------------------------------------------------------------------
 
 class XtingSearch {
  public:
-  XtingSearch(Position& p, Memo<XtingOutcome>& m, int32_t lai) : p_(p), memo_(m), lai_(lai) {}
+  // What a level finds names the wildcard by this mark; the caller puts the wildcard's code
+  // in its place (no tile has code 0).
+  static constexpr uint64_t kLaiMark = 1;
+
+  XtingSearch(Position& p, Memo<XtingOutcome>& m, SuitCache& suits) : p_(p), memo_(m), suits_(suits) {}
 
   // What one level finds, before the set's members are dropped; jzh is the set of codes that
   // the wildcard would pair, read and grown as the rules do.
@@ -255,16 +387,24 @@ class XtingSearch {
     if (n == 1) {
       if (!freeLai) return 0;
       jzh |= bit(p_.lowest());
-      return bit(lai_);
+      return kLaiMark;
     }
     if (n == 2) return p_.present;
     // Small positions are solved again rather than looked up; they cost less than the lookup.
-    const uint64_t key = p_.key | (freeLai ? kFreeLaiBit : 0);
+    const uint64_t hi = p_.hi | (freeLai ? kFreeLaiBit : 0);
     const uint64_t jzhIn = jzh;
     const uint64_t jzhKey = jzh & p_.present;
     const bool remember = n >= 5;
-    if (remember) {
-      if (const XtingOutcome* o = memo_.find(key, jzhKey)) {
+    const int32_t base = remember ? oneColourBase(p_) : 0;
+    uint64_t suitKey = 0;
+    if (base != 0) {
+      suitKey = colourCounts(p_, base) | (freeLai ? uint64_t{1} << 27 : 0) | (jzhKey >> base & kNine) << 28;
+      if (auto o = suits_.find(suitKey)) {
+        jzh |= (*o >> 10 & kNine) << base;
+        return (*o & kNine) << base | (*o >> 9 & 1) * kLaiMark;
+      }
+    } else if (remember) {
+      if (const XtingOutcome* o = memo_.find(p_.lo, hi, jzhKey)) {
         jzh |= o->added;
         return o->result;
       }
@@ -288,7 +428,12 @@ class XtingSearch {
       runs(freeLai, jzh, acc);
       if (n <= 5) pairs(freeLai, jzh, acc);
     }
-    if (remember) memo_.store(key, jzhKey, XtingOutcome{acc, jzh & ~jzhIn});
+    if (base != 0) {
+      const uint64_t added = jzh & ~jzhIn;
+      suits_.store(suitKey, (acc >> base & kNine) | (acc & kLaiMark) << 9 | (added >> base & kNine) << 10);
+    } else if (remember) {
+      memo_.store(p_.lo, hi, jzhKey, XtingOutcome{acc, jzh & ~jzhIn});
+    }
     return acc;
   }
 
@@ -364,24 +509,16 @@ class XtingSearch {
 
   Position& p_;
   Memo<XtingOutcome>& memo_;
-  int32_t lai_;
+  SuitCache& suits_;
 };
 
-// Loads the codes (plus offset) into a position; false when they are not all tile codes, a code
-// repeats more often than the packed counts hold, or the hand has more distinct codes than the
-// key holds.
+// Loads the codes (plus offset) into a position; false when they are not all tile codes or a
+// code repeats more often than the packed counts hold.
 bool load(std::span<const int32_t> codes, int32_t offset, Position& p) {
-  int32_t slots = 0;
   for (int32_t c : codes) {
     if (c < 11 - offset || c > 49 - offset) return false;
     const int32_t t = c + offset;
-    if (!isTileCode(t)) return false;
-    if (p.cnt[t] == 0) {
-      if (slots == kMaxDistinct) return false;
-      p.shift[t] = static_cast<uint8_t>(3 * slots++);
-    } else if (p.cnt[t] == kMaxCount) {
-      return false;
-    }
+    if (!isTileCode(t) || p.cnt[t] == kMaxCount) return false;
     p.give(t, 1);
   }
   return true;
@@ -397,9 +534,14 @@ std::optional<uint64_t> fastTingSet(std::span<const int32_t> codes, int32_t offs
   if (freeLai) p.take(lai, 1);
   // Small decks keep the order of their tiles in the result; a second wildcard stays a tile.
   if (p.n < 3 || (lai != -1 && p.cnt[lai] > 0)) return std::nullopt;
+  const uint64_t hi = p.hi | (freeLai ? kFreeLaiBit : 0);
+  AnswerCache& answers = tingAnswers();
+  if (auto known = answers.find(p.lo, hi)) return known;
   Memo<uint64_t>& m = tingMemo();
   m.begin();
-  return TingSearch(p, m).run(freeLai);
+  const uint64_t found = TingSearch(p, m, tingSuits()).run(freeLai);
+  answers.store(p.lo, hi, found);
+  return found;
 }
 
 std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t offset, int32_t lai) {
@@ -410,11 +552,22 @@ std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t off
   const bool freeLai = lai != -1 && p.cnt[lai] > 0;
   if (freeLai) p.take(lai, 1);
   if (p.n <= 3) return std::nullopt;  // small decks keep the order of their tiles
+  const uint64_t hi = p.hi | (freeLai ? kFreeLaiBit : 0) | (static_cast<uint64_t>(lai + 1) << kLaiShift);
+  AnswerCache& answers = xtingAnswers();
+  if (auto known = answers.find(p.lo, hi)) return known;
   Memo<XtingOutcome>& m = xtingMemo();
   m.begin();
   uint64_t jzh = 0;
-  const uint64_t found = XtingSearch(p, m, lai).run(freeLai, jzh);
-  return found & ~jzh;
+  uint64_t found = XtingSearch(p, m, xtingSuits()).run(freeLai, jzh);
+  if ((found & XtingSearch::kLaiMark) != 0) found = (found & ~XtingSearch::kLaiMark) | bit(lai);
+  found &= ~jzh;
+  answers.store(p.lo, hi, found);
+  return found;
+}
+
+void forgetAnswers() {
+  tingAnswers().clear();
+  xtingAnswers().clear();
 }
 
 }  // namespace MahTingSearch

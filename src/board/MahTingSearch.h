@@ -3,9 +3,9 @@
 //
 // Plain walks the decks of MDeck exactly as the rules read: every way clones its deck and every
 // level sorts and de-duplicates. Fast walks the same rules over tile counts packed into
-// integers, remembers the result of every position it has solved within one call, and answers
-// with the same tiles in the same order; hands it cannot represent (codes that are not tiles,
-// more than seven copies of a code) go to Plain. MahTingC uses Fast.
+// integers, remembers the result of every position it has solved within one call (positions
+// of one colour, and whole answers, from call to call), and answers with the same tiles in the same order; hands it
+// cannot represent (codes that are not tiles, more than seven copies of a code) go to Plain. MahTingC uses Fast.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,5 +33,9 @@ std::vector<int32_t> xTing(std::span<const int32_t> hand, int32_t laiNum, Engine
 // tiles shows in the answer; the plain deck search answers those.
 std::optional<uint64_t> fastTingSet(std::span<const int32_t> codes, int32_t offset, int32_t lai);
 std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t offset, int32_t lai);
+
+// Drops the answers this thread's fast engine keeps from call to call (the next call of every
+// hand searches again).
+void forgetAnswers();
 
 }  // namespace MahTingSearch

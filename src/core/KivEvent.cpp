@@ -92,37 +92,134 @@ bool operator==(const TriggerEventHandler& a, const TriggerEventHandler& b) {
 void TriggerEvent::AddListener(const std::string& eventName, const TriggerEventHandler& handler) {
   auto it = _delegate.find(eventName);
   if (it == _delegate.end()) {
-    _delegate.emplace(eventName, handler);
+    _delegate.emplace(eventName, Listeners{handler, std::make_shared<const std::string>(eventName)});
     return;
   }
-  if (!it->second.empty() && !handler.empty()) {
+  TriggerEventHandler& current = it->second.handler;
+  if (!current.empty() && !handler.empty()) {
     // A callable with an equal target and the same method counts as registered already.
     TriggerCallable added = handler.last();
-    for (size_t i = 0; i < it->second.size(); ++i) {
-      if (it->second[i].Equivalent(added)) return;
+    for (size_t i = 0; i < current.size(); ++i) {
+      if (current[i].Equivalent(added)) return;
     }
   }
-  it->second = it->second.Combine(handler);
+  current = current.Combine(handler);
 }
 
 void TriggerEvent::RemoveListener(const std::string& eventName, const TriggerEventHandler& handler) {
   auto it = _delegate.find(eventName);
   if (it == _delegate.end()) return;
-  it->second = it->second.Remove(handler);
+  it->second.handler = it->second.handler.Remove(handler);
 }
 
 void TriggerEvent::Remove(const std::string& eventName) { _delegate.erase(eventName); }
 
 void TriggerEvent::Dispatch(const std::string& eventName, EventDataPtr args) {
   auto it = _delegate.find(eventName);
-  if (it == _delegate.end() || it->second.empty()) return;
-  KivEventTrigger::TriggerDelegate(it->second, TriggerEventArgs(eventName, std::move(args)));
+  if (it == _delegate.end() || it->second.handler.empty()) return;
+  KivEventTrigger::TriggerDelegate(it->second.handler, TriggerEventArgs(it->second.name, std::move(args)));
 }
 
 TriggerEventHandler TriggerEvent::Get(const std::string& eventName) const {
   auto it = _delegate.find(eventName);
-  return it == _delegate.end() ? TriggerEventHandler() : it->second;
+  return it == _delegate.end() ? TriggerEventHandler() : it->second.handler;
 }
+
+const std::string& TriggerEventArgs::NoName() {
+  static const std::string empty;
+  return empty;
+}
+
+// ---- argument array pools ------------------------------------------------------------------
+
+namespace detail {
+namespace {
+
+// Arrays and blocks beyond these stay with the allocator.
+constexpr size_t kMaxPooled = size_t{1} << 17;
+constexpr size_t kMaxPooledCapacity = 16;  // longer arrays are not kept
+constexpr size_t kBlockBytes = 64;         // every pooled block has this size
+
+struct ArgsPools {
+  std::vector<EventData*> arrays;
+  std::vector<void*> blocks;
+  ArgsPools();
+  ~ArgsPools();
+};
+
+// The pools of this thread: alive between the thread's first use and its end. Arrays given
+// back before or after that (static destructors, say) go straight to the allocator.
+enum class PoolState : uint8_t { Unborn, Alive, Gone };
+thread_local PoolState t_state = PoolState::Unborn;
+
+ArgsPools::ArgsPools() { t_state = PoolState::Alive; }
+
+ArgsPools::~ArgsPools() {
+  t_state = PoolState::Gone;
+  for (EventData* d : arrays) delete d;
+  for (void* b : blocks) ::operator delete(b);
+}
+
+ArgsPools* Pools() {
+  if (t_state == PoolState::Gone) return nullptr;
+  thread_local ArgsPools pools;
+  return &pools;
+}
+
+}  // namespace
+
+EventData* TakeArgs() {
+  if (ArgsPools* p = Pools(); p != nullptr && !p->arrays.empty()) {
+    EventData* d = p->arrays.back();
+    p->arrays.pop_back();
+    return d;
+  }
+  return new EventData();
+}
+
+void GiveBackArgs(EventData* data) noexcept {
+  if (data == nullptr) return;
+  data->clear();  // before the pool is touched: a value's destructor may dispatch again
+  ArgsPools* p = t_state == PoolState::Gone ? nullptr : Pools();
+  if (p == nullptr || data->capacity() > kMaxPooledCapacity || p->arrays.size() >= kMaxPooled) {
+    delete data;
+    return;
+  }
+  try {
+    p->arrays.push_back(data);
+  } catch (...) {
+    delete data;
+  }
+}
+
+void* TakeArgsBlock(size_t bytes) {
+  if (bytes > kBlockBytes) return ::operator new(bytes);
+  if (ArgsPools* p = Pools(); p != nullptr && !p->blocks.empty()) {
+    void* b = p->blocks.back();
+    p->blocks.pop_back();
+    return b;
+  }
+  return ::operator new(kBlockBytes);
+}
+
+void GiveBackArgsBlock(void* block, size_t bytes) noexcept {
+  if (bytes > kBlockBytes) {
+    ::operator delete(block);
+    return;
+  }
+  ArgsPools* p = t_state == PoolState::Gone ? nullptr : Pools();
+  if (p == nullptr || p->blocks.size() >= kMaxPooled) {
+    ::operator delete(block);
+    return;
+  }
+  try {
+    p->blocks.push_back(block);
+  } catch (...) {
+    ::operator delete(block);
+  }
+}
+
+}  // namespace detail
 
 // ---- BaseObject, BaseWidget ----------------------------------------------------------------
 

@@ -40,10 +40,38 @@ using EventDataPtr = std::shared_ptr<EventData>;
 // The callable without arguments that some events carry.
 using Action = std::function<void()>;
 
+namespace detail {
+// Argument arrays and their shared-pointer blocks are recycled per thread, so that dispatching
+// with arguments allocates nothing once the pools hold as many as were ever alive at once (up
+// to a bound). An array given back is emptied first: its values end then, not later.
+EventData* TakeArgs();
+void GiveBackArgs(EventData* data) noexcept;
+void* TakeArgsBlock(size_t bytes);
+void GiveBackArgsBlock(void* block, size_t bytes) noexcept;
+
+struct ArgsDeleter {
+  void operator()(EventData* data) const noexcept { GiveBackArgs(data); }
+};
+
+template <class T>
+struct ArgsBlockAllocator {
+  using value_type = T;
+  ArgsBlockAllocator() = default;
+  template <class U>
+  ArgsBlockAllocator(const ArgsBlockAllocator<U>&) noexcept {}  // NOLINT: rebinding
+  T* allocate(size_t n) { return static_cast<T*>(TakeArgsBlock(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { GiveBackArgsBlock(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const ArgsBlockAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+}  // namespace detail
+
 // Builds an argument array from values: MakeArgs(int32_t{0}, std::string()).
 template <class... T>
 EventDataPtr MakeArgs(T&&... values) {
-  auto data = std::make_shared<EventData>();
+  EventDataPtr data(detail::TakeArgs(), detail::ArgsDeleter{}, detail::ArgsBlockAllocator<EventData>{});
   data->reserve(sizeof...(T));
   (data->emplace_back(std::forward<T>(values)), ...);
   return data;
@@ -53,9 +81,12 @@ class TriggerEventArgs {
  public:
   TriggerEventArgs() = default;
   TriggerEventArgs(std::string eventName, EventDataPtr data)
+      : _eventName(std::make_shared<const std::string>(std::move(eventName))), _data(std::move(data)) {}
+  // The name shared with the map that dispatches it: an event copies no text.
+  TriggerEventArgs(std::shared_ptr<const std::string> eventName, EventDataPtr data)
       : _eventName(std::move(eventName)), _data(std::move(data)) {}
 
-  const std::string& EventName() const { return _eventName; }
+  const std::string& EventName() const { return _eventName ? *_eventName : NoName(); }
   // The array exactly as the dispatcher passed it (the same array, not a copy); may be null.
   const EventDataPtr& Data() const { return _data; }
   int32_t Length() const { return _data ? static_cast<int32_t>(_data->size()) : 0; }
@@ -86,8 +117,11 @@ class TriggerEventArgs {
     return T{};
   }
 
-  std::string _eventName;
+  std::shared_ptr<const std::string> _eventName;
   EventDataPtr _data;
+
+ private:
+  static const std::string& NoName();
 };
 
 // One callable of a handler value.
@@ -148,7 +182,12 @@ class TriggerEvent {
   TriggerEventHandler Get(const std::string& eventName) const;
   bool Has(const std::string& eventName) const { return !Get(eventName).empty(); }
 
-  std::unordered_map<std::string, TriggerEventHandler> _delegate;
+  // One name's handlers, with the name that their events share.
+  struct Listeners {
+    TriggerEventHandler handler;
+    std::shared_ptr<const std::string> name;
+  };
+  std::unordered_map<std::string, Listeners> _delegate;
 };
 
 class IObject {

@@ -31,7 +31,7 @@ namespace {
 using DataPtr = std::shared_ptr<EffectData>;
 
 EffectActorRef ActorOf(engine::Transform* t) {
-  return t != nullptr ? EffectActorRef(std::make_shared<EffectTransform>(t)) : EffectActorRef();
+  return t != nullptr ? EffectActorRef::OfTransform(t) : EffectActorRef();
 }
 
 template <class T>

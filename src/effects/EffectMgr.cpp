@@ -29,11 +29,11 @@ void EffectMgr::Release() {
 
 void EffectMgr::Dispose() {
   // A copy: a disposal may report back into the registry.
-  std::vector<engine::Handle<SimpleEffect>> all;
+  std::vector<Entry> all;
   all.reserve(_effects.size());
-  for (auto& [id, h] : _effects) all.push_back(h);
-  for (auto& h : all) {
-    SimpleEffect* e = h.get();
+  for (auto& [id, en] : _effects) all.push_back(en);
+  for (auto& en : all) {
+    SimpleEffect* e = en.get();
     if (e == nullptr) continue;
     try {
       e->Dispose();
@@ -42,7 +42,34 @@ void EffectMgr::Dispose() {
     }
   }
   _effects.clear();
+  _spareNodes.clear();
   EffectCommon::Relsese();
+  EffectFactory::Clear();
+}
+
+SimpleEffect* EffectMgr::Entry::get() const {
+  SimpleEffect* e = effect.get();
+  if (e == nullptr || e->run() != run || e->ended()) return nullptr;
+  return e;
+}
+
+void EffectMgr::forget(Map::iterator it) { _spareNodes.push_back(_effects.extract(it)); }
+
+void EffectMgr::put(int32_t id, SimpleEffect* effect) {
+  Entry en{engine::Handle<SimpleEffect>(effect), effect->run()};
+  if (auto it = _effects.find(id); it != _effects.end()) {
+    it->second = std::move(en);
+    return;
+  }
+  if (_spareNodes.empty()) {
+    _effects.emplace(id, std::move(en));
+    return;
+  }
+  Map::node_type node = std::move(_spareNodes.back());
+  _spareNodes.pop_back();
+  node.key() = id;
+  node.mapped() = std::move(en);
+  _effects.insert(std::move(node));
 }
 
 float EffectMgr::ScaleFactor(int32_t bindtype, IEffectActor* caster, IEffectActor* target) {
@@ -86,7 +113,7 @@ SimpleEffect* EffectMgr::live(int32_t id) {
   auto it = _effects.find(id);
   if (it == _effects.end()) return nullptr;
   SimpleEffect* e = it->second.get();
-  if (e == nullptr) _effects.erase(it);
+  if (e == nullptr) forget(it);
   return e;
 }
 
@@ -96,9 +123,8 @@ void EffectMgr::add(SimpleEffect* effect, int32_t id) {
   if (SimpleEffect* old = live(id)) {
     if (!old->getIsDestroy()) old->Dispose();
   }
-  _effects.erase(id);
   effect->id = id;
-  _effects[id] = effect;
+  put(id, effect);
 }
 
 void EffectMgr::spawnSkillEffect(std::shared_ptr<EffectData> data, EffectActorRef caster, EffectActorRef target,
@@ -131,9 +157,8 @@ void EffectMgr::spawnEffect(std::shared_ptr<EffectData> data, const engine::Vect
   const int32_t uid = data->uniqueID;
   effect->Initilize(std::move(data), initPosition, 1.0f);
   if (SimpleEffect* old = live(uid)) old->Dispose();
-  _effects.erase(uid);
   effect->id = uid;
-  _effects[uid] = effect;
+  put(uid, effect);
   effect->Execute();
 }
 
@@ -144,9 +169,9 @@ void EffectMgr::Remove(int32_t id) {
   if (m == nullptr) return;
   auto it = m->_effects.find(id);
   if (it == m->_effects.end()) return;
-  engine::Handle<SimpleEffect> h = it->second;
-  m->_effects.erase(it);
-  if (SimpleEffect* e = h.get()) {
+  const Entry en = it->second;
+  m->forget(it);
+  if (SimpleEffect* e = en.get()) {
     if (!e->getIsDestroy()) e->Dispose();
   }
 }
@@ -177,8 +202,8 @@ int32_t EffectMgr::EffectCount() {
   EffectMgr* m = Current();
   if (m == nullptr) return 0;
   int32_t n = 0;
-  for (auto& [id, h] : m->_effects) {
-    if (h.get() != nullptr) ++n;
+  for (auto& [id, en] : m->_effects) {
+    if (en.get() != nullptr) ++n;
   }
   return n;
 }

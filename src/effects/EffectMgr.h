@@ -5,12 +5,15 @@
 // An effect is registered from its start until its end report, a removal, or its replacement by
 // a new effect with the same uniqueID. Entries whose holder has gone (an effect destroyed with
 // its actor, a pick-up that ended itself) read as absent: Remove, the colour and rotation
-// changes and a replacement skip them. The show counter outlives the manager and never goes
-// below 0.
+// changes and a replacement skip them. So do entries whose effect was disposed in an earlier
+// frame or whose holder went back to the factory's pool and serves another run now. The show
+// counter outlives the manager and never goes below 0. Registry entries reuse their storage,
+// so a steady stream of effects allocates nothing here.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "effects/EffectData.h"
 #include "effects/SimpleEffect.h"
@@ -71,6 +74,18 @@ class EffectMgr {
   SimpleEffect* live(int32_t id);
   void add(SimpleEffect* effect, int32_t id);
 
+  // One registration: the effect and the run of its holder it was registered for.
+  struct Entry {
+    engine::Handle<SimpleEffect> effect;
+    uint32_t run = 0;
+    // The effect while this registration's run goes on, else null.
+    SimpleEffect* get() const;
+  };
+  using Map = std::unordered_map<int32_t, Entry>;
+  void forget(Map::iterator it);
+  void put(int32_t id, SimpleEffect* effect);
+
   static inline std::unique_ptr<EffectMgr> _instance;
-  std::unordered_map<int32_t, engine::Handle<SimpleEffect>> _effects;
+  Map _effects;
+  std::vector<Map::node_type> _spareNodes;  // entries forgotten, kept for the next ones
 };

@@ -34,6 +34,14 @@ void LineEffect::onRoleSpawned(const std::string& url, bool /*ok*/, engine::Game
   if (onBegin) onBegin(id);
 }
 
+void LineEffect::resetRun() {
+  SimpleEffect::resetRun();
+  _scale = Vector3(1.0f, 1.0f, 1.0f);
+  _dist = 0.0f;
+  _thickness = 4.0f;
+  _linked = false;
+}
+
 Vector3 LineEffect::CasterPosiiton() {
   IEffectActor* a = _caster.get();
   engine::Transform* t = a != nullptr ? a->Transform() : nullptr;

@@ -13,6 +13,7 @@ class LineEffect : public SimpleEffect {
  public:
   void onRoleSpawned(const std::string& url, bool ok, engine::GameObject* obj) override;
   void Update() override;
+  void resetRun() override;
 
   // The caster's and the target's transform positions, lifted by half a table piece's
   // collider height.

@@ -103,6 +103,16 @@ void PickUpEffect::Update() {
   transform()->position(p);
 }
 
+void PickUpEffect::resetRun() {
+  SimpleEffect::resetRun();
+  _randomAngle = 0.0f;
+  _randomDistance = 10.0f;
+  _randomHeight = 1.0f;
+  _fly = false;
+  _timer = 0.0f;
+  _attenuation = 0.0f;
+}
+
 void PickUpEffect::OnMoveReached(bool /*success*/) { Dispose(); }
 
 Vector3 PickUpEffect::Position() { return transform()->position(); }

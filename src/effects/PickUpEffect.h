@@ -14,6 +14,7 @@ class PickUpEffect : public SimpleEffect {
   void onRoleSpawned(const std::string& url, bool ok, engine::GameObject* obj) override;
   void setPosition() override;
   void Update() override;
+  void resetRun() override;
 
   // The same as the five-argument Initilize without a caster.
   void pickUpEffInit(std::shared_ptr<EffectData> data, EffectActorRef target, const engine::Vector3& initPosition,

@@ -8,5 +8,9 @@ class RevolutionEffect : public SimpleEffect {
   float rotationTime = 3.0f;
   void onRoleSpawned(const std::string& url, bool ok, engine::GameObject* obj) override;
   void Update() override;
+  void resetRun() override {
+    SimpleEffect::resetRun();
+    rotationTime = 3.0f;
+  }
 };
 ENGINE_COMPONENT(RevolutionEffect)

@@ -10,12 +10,14 @@
 #include "core/LayerHelper.h"
 #include "core/TimerMgr.h"
 #include "effects/EffectCommon.h"
+#include "effects/EffectFactory.h"
 #include "effects/EffectMgr.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Quaternion.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "world/AppAudioWidget.h"
 #include "world/CameraShakeWidget.h"
@@ -43,6 +45,19 @@ Vector3 Flat(Vector3 v) {
 }
 
 bool IsZero(const Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+// Every live T on `root` and its active descendants (GetComponentsInChildren's order), handed
+// to `f` without building a list.
+template <class T, class F>
+void ForEachInChildren(GameObject* root, F&& f) {
+  root->VisitTree(false, [&](const GameObject* go) {
+    for (int32_t i = 0; engine::Component* c = go->componentSlot(i); ++i) {
+      if (c->destroyed()) continue;
+      if (T* t = dynamic_cast<T*>(c)) f(t);
+    }
+    return true;
+  });
+}
 
 // One entry of a shake-repeat list as a number with "." as the decimal point; false when it is
 // none (such entries are skipped).
@@ -95,13 +110,34 @@ void SimpleEffect::loadEffect() {
   if (!_config) return;
   const EffectData& d = *_config;
   if (d.showType == 2 || d.bundle.empty()) {
-    onRoleSpawned("", true, GameObject::Create());
+    _emptyObject = true;
+    onRoleSpawned("", true, EffectFactory::EmptyObject());
     return;
   }
   if (d.showType == 1) EffectMgr::AddShowEffectNum(1);
-  KivBundle::AssetUtils::Load(d.bundle, KivBundle::PoolObjectCallback::Bind<&SimpleEffect::onRoleSpawned>(this), false,
-                              static_cast<KivBundle::PoolType>(d.poolType), KivBundle::PoolUseType::Effect,
+  _loading = true;
+  KivBundle::AssetUtils::Load(d.bundle, KivBundle::PoolObjectCallback::Bind<&SimpleEffect::onRunSpawned>(this, _run),
+                              false, static_cast<KivBundle::PoolType>(d.poolType), KivBundle::PoolUseType::Effect,
                               d.poolUserInterval, d.poolCount);
+}
+
+void SimpleEffect::onRunSpawned(uint32_t run, const std::string& url, bool ok, GameObject* obj) {
+  if (run != _run) {
+    // The run that asked has ended and the holder serves another effect now.
+    giveBack(obj);
+    return;
+  }
+  _loading = false;
+  onRoleSpawned(url, ok, obj);
+}
+
+void SimpleEffect::withdrawLoad() {
+  if (!_loading) return;
+  _loading = false;
+  if (_config) {
+    KivBundle::AssetUtils::UnLoad(_config->bundle,
+                                  KivBundle::PoolObjectCallback::Bind<&SimpleEffect::onRunSpawned>(this, _run));
+  }
 }
 
 void SimpleEffect::giveBack(GameObject* obj) {
@@ -171,18 +207,18 @@ void SimpleEffect::scaleObject() {
   const float s = _scaler;
   _appliedScale = s;
   e->transform()->localScale(e->transform()->localScale() * s);
-  for (engine::ParticleSystem* ps : e->GetComponentsInChildren<engine::ParticleSystem>()) {
+  ForEachInChildren<engine::ParticleSystem>(e, [&](engine::ParticleSystem* ps) {
     ps->main().startSize(ps->main().startSize().Scaled(s));
     _scaleParticleList.emplace_back(ps);
-  }
-  for (engine::MeshRenderer* r : e->GetComponentsInChildren<engine::MeshRenderer>()) {
+  });
+  ForEachInChildren<engine::MeshRenderer>(e, [&](engine::MeshRenderer* r) {
     r->transform()->localScale(r->transform()->localScale() * s);
     _scaleMeshRenderList.emplace_back(r);
-  }
-  for (engine::SkinnedMeshRenderer* r : e->GetComponentsInChildren<engine::SkinnedMeshRenderer>()) {
+  });
+  ForEachInChildren<engine::SkinnedMeshRenderer>(e, [&](engine::SkinnedMeshRenderer* r) {
     r->transform()->localScale(r->transform()->localScale() * s);
     _scaleSkinnedMeshRenderList.emplace_back(r);
-  }
+  });
 }
 
 void SimpleEffect::resetScaler() {
@@ -341,12 +377,27 @@ void SimpleEffect::setUIEffect() {
 }
 
 int32_t SimpleEffect::countDown(double seconds, void (*fire)(SimpleEffect&, int32_t)) {
-  engine::Handle<SimpleEffect> self(this);
-  const int32_t timer = KivTimer::TimerMgr::SetCountDown(seconds, [self, fire](int32_t timerId) {
-    if (SimpleEffect* e = self.get()) fire(*e, timerId);
-  });
+  if (!_timerHandler) {
+    // One handler for every countdown of every run: the timer id picks what it does, and the
+    // ids of an ended run are gone from the list.
+    engine::Handle<SimpleEffect> self(this);
+    _timerHandler = kiv::Delegate<void(int32_t)>([self](int32_t timerId) {
+      if (SimpleEffect* e = self.get()) e->fireTimer(timerId);
+    });
+  }
+  const int32_t timer = KivTimer::TimerMgr::SetCountDown(seconds, _timerHandler);
   _delayIDS.push_back(timer);
+  _delayFires.push_back(fire);
   return timer;
+}
+
+void SimpleEffect::fireTimer(int32_t timerId) {
+  for (size_t i = 0; i < _delayIDS.size(); ++i) {
+    if (_delayIDS[i] == timerId) {
+      _delayFires[i](*this, timerId);  // may end the run and clear the lists
+      return;
+    }
+  }
 }
 
 void SimpleEffect::playEffect() {
@@ -419,9 +470,14 @@ void SimpleEffect::setEffectColor() {
   if (c.r == 0.0f && c.g == 0.0f && c.b == 0.0f && c.a == 0.0f) return;
   if (!_particlesGathered) {
     if (GameObject* e = _effectGameObj.get()) {
-      std::vector<engine::ParticleSystem*> found;
-      EffectCommon::GetCompontesToList(e->transform(), found);
-      for (engine::ParticleSystem* ps : found) _particleList.emplace_back(ps);
+      // The whole tree, inactive objects included, parents first and children in order.
+      e->VisitTree(true, [&](const GameObject* go) {
+        for (int32_t i = 0; engine::Component* comp = go->componentSlot(i); ++i) {
+          if (comp->destroyed()) continue;
+          if (auto* ps = dynamic_cast<engine::ParticleSystem*>(comp)) _particleList.emplace_back(ps);
+        }
+        return true;
+      });
       _particlesGathered = true;
     }
   }
@@ -456,20 +512,69 @@ void SimpleEffect::SetLayerRecursively(GameObject* obj, int32_t layer) {
 void SimpleEffect::clearDelayID() {
   for (int32_t timer : _delayIDS) KivTimer::TimerMgr::Remove(timer);
   _delayIDS.clear();
+  _delayFires.clear();
 }
 
 void SimpleEffect::Dispose() {
   if (isDestroy) return;
   isDestroy = true;
+  _disposedFrame = engine::Time::frameCount();
   OnComplete = nullptr;
   // The effect object belongs to its pool: it leaves the holder before the holder goes.
   resetScaler();
   if (GameObject* e = _effectGameObj.get()) {
     _effectGameObj.reset();
-    giveBack(e);
+    if (_emptyObject) {
+      EffectFactory::ParkEmpty(e);
+    } else {
+      giveBack(e);
+    }
   }
-  if (GameObject* go = gameObject()) engine::Object::Destroy(go);
+  // Nothing of this run may reach the holder's next run.
+  clearDelayID();
+  withdrawLoad();
+  if (audioGuid > 0) {
+    AppAudioWidget::StopById(audioGuid);
+    audioGuid = -1;
+  }
   if (_config && _config->showType == 1) EffectMgr::AddShowEffectNum(-1);
+  if (_holderKind >= 0) {
+    EffectFactory::Park(this);
+  } else if (GameObject* go = gameObject()) {
+    engine::Object::Destroy(go);
+  }
+}
+
+bool SimpleEffect::ended() const { return isDestroy && _disposedFrame != engine::Time::frameCount(); }
+
+void SimpleEffect::resetRun() {
+  ++_run;
+  OnPlayComplete = nullptr;
+  OnComplete = nullptr;
+  onBegin = nullptr;
+  isCG = false;
+  id = 0;
+  audioGuid = -1;
+  _scaler = 1.0f;
+  _target = EffectActorRef();
+  _caster = EffectActorRef();
+  _initPosition = Vector3::zero();
+  _config.reset();
+  _effectGameObj.reset();
+  _delayIDS.clear();
+  _delayFires.clear();
+  isFinish = false;
+  isDestroy = false;
+  _playCompleted = false;
+  _particlesGathered = false;
+  _particleList.clear();
+  _scaleParticleList.clear();
+  _scaleMeshRenderList.clear();
+  _scaleSkinnedMeshRenderList.clear();
+  _appliedScale = 1.0f;
+  _disposedFrame = -1;
+  _loading = false;
+  _emptyObject = false;
 }
 
 void SimpleEffect::Update() {

@@ -12,13 +12,21 @@
 // refuses it rather than parking a dead entry. A looping effect sound plays on its own source,
 // apart from the background music, and stops with the effect.
 //
+// Holders are pooled (EffectFactory): Dispose parks the holder instead of destroying it, and a
+// holder taken again starts a new run (resetRun). Everything that may answer late (the pools'
+// load answer, the countdowns) carries the run it was made for and is dropped once that run
+// has ended, so a reused holder never sees its previous effect's answers.
+//
 // Line, path, pick-up and revolution effects derive from it and replace single steps.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/Delegate.h"
 #include "effects/EffectData.h"
+#include "effects/EffectTransform.h"
 #include "effects/IEffectActor.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -27,14 +35,36 @@
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Renderer.h"
 
-// A caster or target as an effect keeps it: owned by the effect (an EffectTransform), or an
-// engine component (a table piece) watched through its life token, absent once it is destroyed.
+// A caster or target as an effect keeps it: owned by the effect (an EffectTransform, shared or
+// held in place), or an engine component (a table piece) watched through its life token, absent
+// once it is destroyed.
 class EffectActorRef {
  public:
   EffectActorRef() = default;
   EffectActorRef(std::nullptr_t) {}  // NOLINT: no actor
   explicit EffectActorRef(std::shared_ptr<IEffectActor> owned) : owned_(std::move(owned)), ptr_(owned_.get()) {}
   EffectActorRef(IEffectActor* actor, engine::LifeToken life) : ptr_(actor), life_(std::move(life)), watched_(true) {}
+  // A bare transform as the actor, held in place (no allocation).
+  static EffectActorRef OfTransform(engine::Transform* transform) {
+    EffectActorRef r;
+    r.bare_.emplace(transform);
+    r.ptr_ = &*r.bare_;
+    return r;
+  }
+  EffectActorRef(const EffectActorRef& o)
+      : owned_(o.owned_), ptr_(o.ptr_), life_(o.life_), watched_(o.watched_), bare_(o.bare_) {
+    if (bare_) ptr_ = &*bare_;
+  }
+  EffectActorRef& operator=(const EffectActorRef& o) {
+    if (this == &o) return *this;
+    owned_ = o.owned_;
+    ptr_ = o.ptr_;
+    life_ = o.life_;
+    watched_ = o.watched_;
+    bare_ = o.bare_;
+    if (bare_) ptr_ = &*bare_;
+    return *this;
+  }
 
   IEffectActor* get() const {
     if (ptr_ == nullptr) return nullptr;
@@ -49,6 +79,7 @@ class EffectActorRef {
   IEffectActor* ptr_ = nullptr;
   engine::LifeToken life_;
   bool watched_ = false;
+  std::optional<EffectTransform> bare_;
 };
 
 class SimpleEffect : public engine::Behaviour {
@@ -73,6 +104,8 @@ class SimpleEffect : public engine::Behaviour {
   virtual void ChangeRotate(const engine::Vector3& euler);
   // The pools' answer: only `obj` decides.
   virtual void onRoleSpawned(const std::string& url, bool ok, engine::GameObject* obj);
+  // The pools' answer to the load of run `run`: an answer to an ended run hands the object back.
+  void onRunSpawned(uint32_t run, const std::string& url, bool ok, engine::GameObject* obj);
   virtual void setRandomForward();
   virtual void setEffectColor();
   virtual void setEffectRotate();
@@ -82,9 +115,21 @@ class SimpleEffect : public engine::Behaviour {
   virtual void playEffect();
   virtual void playAudio();
   // Ends the effect: marks it disposed, clears the end report, gives the effect object back to
-  // its pool, destroys the holder (end of frame) and lowers the show counter of a show effect.
+  // its pool, ends its countdowns, withdraws a pending load, stops its sound, lowers the show
+  // counter of a show effect and parks the holder for reuse (a holder the factory did not make
+  // is destroyed at the end of the frame).
   virtual void Dispose();
   virtual bool getIsDestroy() { return isDestroy; }
+
+  // The holder's run: it grows each time the factory hands the holder out again.
+  uint32_t run() const { return _run; }
+  // Disposed in an earlier frame: the effect reads as gone, as a destroyed holder would.
+  bool ended() const;
+  // Back to the state of a fresh holder, for the next run (the factory calls it).
+  virtual void resetRun();
+  // The factory's pool kind of the holder; -1 for a holder the factory did not make.
+  int32_t holderKind() const { return _holderKind; }
+  void holderKind(int32_t kind) { _holderKind = kind; }
 
   void loadEffect();
   void shakeHandler();
@@ -117,7 +162,7 @@ class SimpleEffect : public engine::Behaviour {
   bool acceptArrival(const std::string& url, engine::GameObject* obj);
   // The play-complete and end reports with no object, then the load-failure log line.
   void reportSpawnFailure(const std::string& url);
-  // Remembers a countdown that calls `fire` on this effect while it lives.
+  // Remembers a countdown that calls `fire` on this effect while it lives and its run goes on.
   int32_t countDown(double seconds, void (*fire)(SimpleEffect&, int32_t));
   // Hands an object back to its pool (the holder's tree must not take it along).
   static void giveBack(engine::GameObject* obj);
@@ -143,5 +188,17 @@ class SimpleEffect : public engine::Behaviour {
  private:
   void shakeOnce();
   void runShake();
+  void fireTimer(int32_t timerId);
+  void withdrawLoad();
+
+  // What each countdown of _delayIDS calls, in the same order.
+  std::vector<void (*)(SimpleEffect&, int32_t)> _delayFires;
+  // The one timer handler of this holder, made on its first countdown and shared by all.
+  kiv::Delegate<void(int32_t)> _timerHandler;
+  uint32_t _run = 0;
+  int32_t _disposedFrame = -1;
+  int32_t _holderKind = -1;
+  bool _loading = false;      // a pool load is on its way
+  bool _emptyObject = false;  // the effect object is the factory's empty object
 };
 ENGINE_COMPONENT(SimpleEffect)

@@ -97,6 +97,9 @@ namespace detail {
 class JsonOut {
  public:
   explicit JsonOut(bool isUnicode, size_t reserve = 256);
+  ~JsonOut();
+  JsonOut(const JsonOut&) = delete;
+  JsonOut& operator=(const JsonOut&) = delete;
   // Record fields that hold no value (an empty optional or pointer) are left out instead of
   // being written as null.
   bool omitAbsent = false;
@@ -127,6 +130,7 @@ class JsonOut {
   char* p_ = nullptr;
   char* end_ = nullptr;
   bool unicode_;
+  bool leased_ = false;  // buf_ is the thread's reusable buffer, given back on destruction
 };
 
 // Path of the value being mapped, for error messages.

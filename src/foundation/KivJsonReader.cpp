@@ -13,6 +13,10 @@
 #include "foundation/NumberText.h"
 #include "foundation/Utf8Codec.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace KivJson {
 namespace {
 
@@ -87,8 +91,56 @@ constexpr uint64_t kHighs = 0x8080808080808080ULL;
 inline uint64_t HasZeroByte(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
 inline uint64_t HasByte(uint64_t x, uint8_t b) { return HasZeroByte(x ^ (kOnes * b)); }
 
+#if defined(__SSE2__)
+// Whether a 16-byte block may be read past the end of the text where it stays within the page
+// (it cannot fault; the bytes beyond are masked off). Not under the sanitizers, which would
+// report the bytes read.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOverRead = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kOverRead = false;
+#else
+constexpr bool kOverRead = true;
+#endif
+#else
+constexpr bool kOverRead = true;
+#endif
+
+inline bool BlockInPage(const unsigned char* q) { return (reinterpret_cast<uintptr_t>(q) & 4095) <= 4096 - 16; }
+
+// Bit i set where byte i of x is a quote or a backslash.
+inline uint32_t QuoteOrBackslashMask(__m128i x) {
+  const __m128i quote = _mm_cmpeq_epi8(x, _mm_set1_epi8('"'));
+  const __m128i slash = _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(quote, slash)));
+}
+
+// Bit i set where byte i of x is ASCII white space (space, tab, line feed, vertical tab, form
+// feed, carriage return).
+inline uint32_t AsciiWsMask(__m128i x) {
+  const __m128i space = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
+  const __m128i t = _mm_sub_epi8(x, _mm_set1_epi8(9));
+  const __m128i ctl = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t);
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(space, ctl)));
+}
+#endif
+
 // The first quote or backslash at or after q, or end.
 inline const unsigned char* FindQuoteOrBackslash(const unsigned char* q, const unsigned char* end) {
+#if defined(__SSE2__)
+  while (end - q >= 16) {
+    if (uint32_t m = QuoteOrBackslashMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))))
+      return q + __builtin_ctz(m);
+    q += 16;
+  }
+  if (kOverRead && q < end && BlockInPage(q)) {
+    const uint32_t live = (1u << (end - q)) - 1;
+    if (uint32_t m = QuoteOrBackslashMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))) & live)
+      return q + __builtin_ctz(m);
+    return end;
+  }
+#endif
   while (end - q >= 8) {
     uint64_t x;
     std::memcpy(&x, q, 8);
@@ -109,12 +161,41 @@ struct ScratchMember {
   Node* value;
 };
 
-// Built in a register: a variable-length copy through memory would stall the load after it.
+inline uint64_t Load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline uint32_t Load32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Built in registers from loads inside the key (a variable-length copy through memory would
+// stall the load after it): one word, or two overlapping halves for 4..7 bytes.
 inline uint64_t KeyPrefix(const char* key, uint32_t len) {
-  uint32_t n = len < 8 ? len : 8;
+  if (len >= 8) return Load64(key);
+  if (len >= 4) return Load32(key) | (uint64_t{Load32(key + len - 4)} << (8 * (len - 4)));
   uint64_t p = 0;
-  for (uint32_t i = 0; i < n; ++i) p |= uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
+  for (uint32_t i = 0; i < len; ++i) p |= uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
   return p;
+}
+
+// Copies n bytes; the short texts of names and values as two overlapping moves, not a call.
+inline void CopyText(char* d, const unsigned char* s, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) d[i] = static_cast<char>(s[i]);
+  } else {
+    std::memcpy(d, s, n);
+  }
 }
 
 // Scratch stacks kept per thread, so that a read allocates only its arena.
@@ -171,6 +252,14 @@ class Parser {
     while (p_ < end_) {
       unsigned char c = *p_;
       if (kTable.c[c] & kWs) {
+#if defined(__SSE2__)
+        // Indents and line breaks of pretty-printed text, sixteen bytes at a time.
+        if (end_ - p_ >= 16) {
+          const uint32_t ws = AsciiWsMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p_)));
+          p_ += ws == 0xFFFF ? 16 : __builtin_ctz(~ws);
+          continue;
+        }
+#endif
         ++p_;
       } else if (c >= 0x80) {
         size_t n = UnicodeWs(p_, end_);
@@ -195,7 +284,14 @@ class Parser {
 
   [[gnu::always_inline]] inline Token NextToken() {
     if (p_ == end_) Fail("Json: unexpected end of text");
-    if (*p_ <= ' ' || *p_ >= 0x80) SkipWs();
+    if (*p_ <= ' ' || *p_ >= 0x80) {
+      // The one space after a colon or comma of pretty-printed text, without the call.
+      if (*p_ == ' ' && end_ - p_ >= 2 && p_[1] > ' ' && p_[1] < 0x80) {
+        ++p_;
+      } else {
+        SkipWs();
+      }
+    }
     if (p_ == end_) return NONE;
     switch (*p_) {
       case '{': return CURLY_OPEN;
@@ -274,7 +370,7 @@ class Parser {
     if (q == end_ || *q == '"') {
       size_t n = static_cast<size_t>(q - start);
       char* s = static_cast<char*>(a_->Alloc(n + 1, 1));
-      std::memcpy(s, start, n);
+      CopyText(s, start, n);
       s[n] = 0;
       outP = s;
       outN = static_cast<uint32_t>(n);
@@ -497,18 +593,24 @@ class Parser {
 
   // Adds a member to the object being read from `base`; a repeated name replaces the earlier
   // value in its first place.
-  void AddMember(size_t base, bool& indexed, const char* key, uint32_t len, Node* value) {
+  // `seen` has one bit per name read into the object so far (a name's bit set by its first eight
+  // bytes and length): a name whose bit is clear is new, without a look at the others.
+  void AddMember(size_t base, bool& indexed, uint64_t& seen, const char* key, uint32_t len, Node* value) {
     size_t count = members_.size() - base;
     uint64_t prefix = KeyPrefix(key, len);
     if (count < 32) {
-      for (size_t i = base; i < members_.size(); ++i) {
-        ScratchMember& m = members_[i];
-        if (m.prefix == prefix && m.len == len && (len <= 8 || std::memcmp(m.key, key, len) == 0)) {
-          m.value = value;
-          return;
+      const uint64_t bit = uint64_t{1} << (((prefix + len) * 0x9E3779B97F4A7C15ULL) >> 58);
+      if (seen & bit) {
+        for (size_t i = base; i < members_.size(); ++i) {
+          ScratchMember& m = members_[i];
+          if (m.prefix == prefix && m.len == len && (len <= 8 || std::memcmp(m.key, key, len) == 0)) {
+            m.value = value;
+            return;
+          }
         }
       }
-      members_.push_back({key, len, 0, prefix, value});
+      seen |= bit;
+      PushMember(key, len, 0, prefix, value);
       return;
     }
     uint32_t h = HashKey(key, len);
@@ -530,7 +632,7 @@ class Parser {
         return;
       }
     }
-    members_.push_back({key, len, h, prefix, value});
+    PushMember(key, len, h, prefix, value);
     if ((count + 1) * 2 > index.size()) {
       index.assign(index.size() * 2, 0);
       for (size_t i = base; i < members_.size(); ++i)
@@ -538,6 +640,17 @@ class Parser {
     } else {
       IndexPut(index, static_cast<uint32_t>(count), h);
     }
+  }
+
+  // Stored field by field in place (a record built aside and copied in would be read back
+  // before its stores had landed).
+  void PushMember(const char* key, uint32_t len, uint32_t hash, uint64_t prefix, Node* value) {
+    ScratchMember& m = members_.emplace_back();
+    m.key = key;
+    m.len = len;
+    m.hash = hash;
+    m.prefix = prefix;
+    m.value = value;
   }
 
   static void IndexPut(std::vector<uint32_t>& index, uint32_t pos, uint32_t h) {
@@ -552,6 +665,7 @@ class Parser {
     if (++depth_ > kMaxDepth) Fail("Json: nesting deeper than 512 levels");
     size_t base = members_.size();
     bool broken = false, indexed = false;
+    uint64_t seen = 0;
     for (;;) {
       Token t = NextToken();
       if (t == COMMA) continue;
@@ -572,7 +686,7 @@ class Parser {
         ++p_;  // ':'
       }
       Node* value = ParseByToken(NextToken());
-      AddMember(base, indexed, key, keyLen, value);
+      AddMember(base, indexed, seen, key, keyLen, value);
     }
     if (indexed) indexes_[depth_].clear();
     --depth_;

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/KivJson.h"
 #include "foundation/NumberText.h"
 
@@ -27,12 +31,15 @@ constexpr EscapeTable kEscape;
 
 constexpr char kHex[] = "0123456789abcdef";
 
+#if !defined(__SSE2__)
+// Eight bytes at a time where there are no SSE registers.
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighs = 0x8080808080808080ULL;
 inline uint64_t HasZeroByte(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
 inline uint64_t HasByte(uint64_t x, uint8_t b) { return HasZeroByte(x ^ (kOnes * b)); }
 // Any byte below 0x20 (exact for "any", which is all the writer asks).
 inline uint64_t HasControl(uint64_t x) { return (x - kOnes * 0x20) & ~x & kHighs; }
+#endif
 
 // Decodes one UTF-8 character at p (at least one byte); invalid bytes give U+FFFD, one each.
 uint32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
@@ -64,10 +71,37 @@ uint32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
 
 }  // namespace
 
+namespace {
+// One output buffer per thread, kept between writes so that a write neither grows nor clears
+// a fresh buffer; the text is copied out once at the end. A nested write on the same thread
+// (a writer running while another is open) takes a buffer of its own.
+struct OutBuffer {
+  std::string buf;
+  bool busy = false;
+};
+thread_local OutBuffer tOut;
+constexpr size_t kKeptOutBuffer = size_t{8} << 20;
+}  // namespace
+
 JsonOut::JsonOut(bool isUnicode, size_t reserve) : unicode_(isUnicode) {
-  buf_.resize(reserve < 64 ? 64 : reserve);
+  if (!tOut.busy) {
+    tOut.busy = true;
+    leased_ = true;
+    buf_.swap(tOut.buf);
+  }
+  if (buf_.size() < reserve || buf_.size() < 64) buf_.resize(reserve < 64 ? 64 : reserve);
   p_ = buf_.data();
   end_ = p_ + buf_.size();
+}
+
+JsonOut::~JsonOut() {
+  if (!leased_) return;
+  if (buf_.capacity() <= kKeptOutBuffer) {
+    buf_.swap(tOut.buf);
+  } else {
+    std::string().swap(tOut.buf);
+  }
+  tOut.busy = false;
 }
 
 void JsonOut::Grow(size_t need) {
@@ -80,22 +114,105 @@ void JsonOut::Grow(size_t need) {
 }
 
 std::string JsonOut::Take() {
-  buf_.resize(static_cast<size_t>(p_ - buf_.data()));
+  const size_t used = static_cast<size_t>(p_ - buf_.data());
   p_ = end_ = nullptr;
+  if (leased_) {
+    // The buffer stays with the writer (and goes back to the thread) at its full size.
+    return std::string(buf_.data(), used);
+  }
+  buf_.resize(used);
   return std::move(buf_);
 }
+
+#if defined(__SSE2__)
+// Whether a block may be read past the end of a text (within its page). Not under the address
+// sanitizer or valgrind-style checkers, which would report the bytes read beyond the text.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOverRead = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kOverRead = false;
+#else
+constexpr bool kOverRead = true;
+#endif
+#else
+constexpr bool kOverRead = true;
+#endif
+
+// The last bytes of a text, one at a time.
+inline char* CopyTail(const char* q, const char* e, char* o) {
+  for (; q < e; ++q) {
+    const char esc = kEscape.c[static_cast<unsigned char>(*q)];
+    if (esc) {
+      *o++ = '\\';
+      *o++ = esc;
+    } else {
+      *o++ = *q;
+    }
+  }
+  return o;
+}
+
+// Bytes of x that need a look at the escape table: quote, backslash and control characters.
+inline uint32_t EscapeMask(__m128i x) {
+  const __m128i quote = _mm_cmpeq_epi8(x, _mm_set1_epi8('"'));
+  const __m128i slash = _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'));
+  const __m128i ctrl = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, slash), ctrl)));
+}
+#endif
 
 void JsonOut::String(std::string_view s) {
   if (unicode_) {
     StringUnicode(s);
     return;
   }
-  // Worst case every byte becomes two.
-  if (static_cast<size_t>(end_ - p_) < s.size() * 2 + 2) Grow(s.size() * 2 + 2);
+  // Worst case every byte becomes two; 16 bytes of slack for the block stores.
+  if (static_cast<size_t>(end_ - p_) < s.size() * 2 + 18) Grow(s.size() * 2 + 18);
   char* o = p_;
   *o++ = '"';
   const char* q = s.data();
   const char* e = q + s.size();
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: each block is stored whole, then the output is cut back to the
+  // first byte that may need an escape. Control characters without a short escape go as they are.
+  while (q < e) {
+    const size_t left = static_cast<size_t>(e - q);
+    __m128i x;
+    uint32_t live = 0xFFFF;
+    if (left >= 16) {
+      x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    } else if (kOverRead && (reinterpret_cast<uintptr_t>(q) & 4095) <= 4096 - 16) {
+      // The last block read whole where it cannot cross into another page; the bytes past the
+      // end are masked off and never written beyond the slack.
+      x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      live = (1u << left) - 1;
+    } else {
+      o = CopyTail(q, e, o);
+      break;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+    uint32_t m = EscapeMask(x) & live;
+    while (m) {
+      const unsigned i = static_cast<unsigned>(__builtin_ctz(m));
+      const char esc = kEscape.c[static_cast<unsigned char>(q[i])];
+      if (esc) break;
+      m &= m - 1;
+    }
+    if (!m) {
+      const size_t n = left < 16 ? left : 16;
+      q += n;
+      o += n;
+      continue;
+    }
+    const unsigned i = static_cast<unsigned>(__builtin_ctz(m));
+    o += i;
+    q += i;
+    *o++ = '\\';
+    *o++ = kEscape.c[static_cast<unsigned char>(*q)];
+    ++q;
+  }
+#else
   while (q < e) {
     const char* run = q;
     while (e - q >= 8) {
@@ -114,6 +231,7 @@ void JsonOut::String(std::string_view s) {
       ++q;
     }
   }
+#endif
   *o++ = '"';
   p_ = o;
 }

@@ -164,8 +164,10 @@ size_t FormatRoundTrip(double v, char* buf) {
     // only where they can succeed.
     char* end = std::to_chars(buf, buf + 32, v, std::chars_format::fixed).ptr;
     size_t n = static_cast<size_t>(end - buf);
-    const char* dot = static_cast<const char*>(std::memchr(buf, '.', n));
-    size_t decimals = dot ? static_cast<size_t>(end - dot - 1) : 0;
+    // The point is near the start of at most 32 characters: a short scan, not a call.
+    const char* dot = buf;
+    while (dot < end && *dot != '.') ++dot;
+    size_t decimals = dot < end ? static_cast<size_t>(end - dot - 1) : 0;
     if (decimals >= 10) return n;
     if (size_t f = FastFixed(v, buf, 3, 8)) return f;
     return n;  // FastFixed writes only when it succeeds

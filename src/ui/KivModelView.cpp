@@ -1,9 +1,12 @@
 #include "ui/KivModelView.h"
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/ResourcesAssets.h"
+#include "platform/engine/Time.h"
 #include "platform/ui/RectTransform.h"
 #include "ui/UISupport.h"
 
@@ -102,7 +105,7 @@ void KivModelView::init() {
   _isDestory = false;
   isUnUse = true;
   // A view set up again keeps the camera it holds rather than taking a second one.
-  if (_camera.get() == nullptr) _camera = UIRenderTextureCameraPool::getModelCamera();
+  if (_camera.get() == nullptr) TakeCamera();
   auto* img = GetComponent<engine::ui::RawImage>();
   if (img == nullptr) img = gameObject()->AddComponent<engine::ui::RawImage>();
   _Image = img;
@@ -145,7 +148,7 @@ void KivModelView::reCreateCamera() {
   if (!isUnUse || _camera.get() != nullptr) return;
   isUnUse = false;
   if (auto* img = _Image.get()) img->color(_unColor);
-  _camera = UIRenderTextureCameraPool::getModelCamera();
+  TakeCamera();
   auto* cam = _camera.get();
   if (cam == nullptr) return;
   if (isHigh) cam->setQuality(true);
@@ -154,7 +157,17 @@ void KivModelView::reCreateCamera() {
 }
 
 void KivModelView::OnModelLoaded() {
-  if (auto* img = _Image.get()) img->color(_color);
+  if (auto* img = _Image.get()) {
+    auto* cam = _camera.get();
+    if (img->texture() == nullptr && cam != nullptr && cam->RTexture()) {
+      // The picture fills in after the camera's next draw.
+      const auto& rt = cam->RTexture();
+      if (!_picture) _picture = std::make_shared<engine::Texture2D>(rt->width(), rt->height(), "ModelViewPicture");
+      _pictureSource = nullptr;
+      img->texture(_picture);
+    }
+    img->color(_color);
+  }
   UIModel* m = _mModel.get();
   if (m == nullptr) return;
   _settings.ApplyTo(*m);
@@ -238,9 +251,41 @@ engine::Transform* KivModelView::getCameraRoot() const {
   return cam != nullptr ? cam->Root() : nullptr;
 }
 
+void KivModelView::TakeCamera() {
+  auto* cam = UIRenderTextureCameraPool::getModelCamera();
+  _camera = cam;
+  _pictureSource = nullptr;
+  if (cam != nullptr) cam->onRendered = [this] { RefreshPicture(); };
+}
+
 void KivModelView::GiveCameraBack() {
-  if (auto* cam = _camera.get()) UIRenderTextureCameraPool::release(cam);
+  if (auto* cam = _camera.get()) {
+    cam->onRendered = nullptr;
+    UIRenderTextureCameraPool::release(cam);
+  }
   _camera = {};
+  _pictureSource = nullptr;
+}
+
+void KivModelView::RefreshPicture() {
+  auto* img = _Image.get();
+  auto* cam = _camera.get();
+  if (img == nullptr || cam == nullptr || !_picture || img->sharedTexture() != _picture) return;
+  const engine::RenderTexture* rt = cam->RTexture().get();
+  if (rt == nullptr || !rt->IsCreated()) return;
+  if (rt == _pictureSource && rt->writeCount() == _pictureWrites) return;
+  const int32_t frame = engine::Time::frameCount();
+  if (frame == _pictureFrame) return;
+  if (_picture->width() != rt->width() || _picture->height() != rt->height()) {
+    if (!_picture->Reinitialize(rt->width(), rt->height())) return;
+  }
+  auto& dst = _picture->mutableRawData();
+  const auto& src = rt->pixels();
+  if (dst.size() != src.size()) return;
+  std::memcpy(dst.data(), src.data(), src.size());
+  _pictureSource = rt;
+  _pictureWrites = rt->writeCount();
+  _pictureFrame = frame;
 }
 
 void KivModelView::moveModel() {
@@ -253,6 +298,8 @@ void KivModelView::moveModel() {
     img->texture(nullptr);
     img->color(_unColor);
   }
+  // The kept picture shows nothing until a new camera has drawn.
+  if (_picture) std::fill(_picture->mutableRawData().begin(), _picture->mutableRawData().end(), uint8_t{0});
   _mParent = {};
   GiveCameraBack();
 }
@@ -275,6 +322,7 @@ void KivModelView::release() {
     img->color(_color);
     img->material(nullptr);
   }
+  _picture.reset();
   GiveCameraBack();
   _mParent = {};
   _Image = {};

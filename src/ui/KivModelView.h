@@ -1,7 +1,10 @@
 #pragma once
 // KivModelView shows a UIModel inside the UI: the body stands under the "Root" of a pooled
-// render-texture camera and a raw image on the view shows the camera; a child rectangle "drag"
-// turns the model by drags. KivSceneModelView places a UIModel under a named point of the scene
+// render-texture camera and a raw image on the view shows the camera's picture; a child
+// rectangle "drag" turns the model by drags. Raw images show plain textures, so the view owns a
+// texture of the camera texture's size that it refreshes from the camera texture's pixels right
+// after the camera has drawn something new (at most once a frame; resized with the camera
+// texture, allocated only then). KivSceneModelView places a UIModel under a named point of the scene
 // object "Static"; drags on its own object turn the model. Settings given before the body
 // arrives are applied when it does; both views keep them in a ModelViewSettings.
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
+#include "platform/engine/Texture.h"
 #include "platform/engine/Vector3.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UIBehaviour.h"
@@ -84,6 +88,9 @@ class KivModelView : public engine::ui::UIBehaviour {
   UIModel* model() const { return _mModel.get(); }
   RenderTextureCamera* camera() const { return _camera.get(); }
   engine::ui::RawImage* image() const { return _Image.get(); }
+  // The copy of the camera's picture that the image shows once a body has arrived; none after
+  // release.
+  engine::Texture2D* picture() const { return _picture.get(); }
 
   void OnDestroy() override;
 
@@ -100,7 +107,9 @@ class KivModelView : public engine::ui::UIBehaviour {
   void reCreateCamera();
   void OnModelLoaded();
   void OnDrag(engine::ui::PointerEventData& e);
+  void TakeCamera();
   void GiveCameraBack();
+  void RefreshPicture();
 
   engine::Handle<engine::Transform> _mParent;
   std::unique_ptr<UIModel> _mModel;
@@ -112,6 +121,11 @@ class KivModelView : public engine::ui::UIBehaviour {
   engine::Color _color{0, 0, 0, 1};
   engine::Color _unColor{0, 0, 0, 0};
   engine::Handle<RenderTextureCamera> _camera;
+  std::shared_ptr<engine::Texture2D> _picture;
+  // What the picture was last copied from: the texture, its write count and the frame.
+  const engine::RenderTexture* _pictureSource = nullptr;
+  uint64_t _pictureWrites = 0;
+  int32_t _pictureFrame = -1;
 };
 ENGINE_COMPONENT_NAMED(KivModelView, "KivModelView")
 

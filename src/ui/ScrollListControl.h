@@ -72,7 +72,7 @@ class ScrollListControl : public engine::ui::UIBehaviour, public IInfiniteScroll
  public:
   void init() {
     engine::RectTransform* own = rectTransform();
-    if (own == nullptr) own = gameObject()->AddComponent<engine::RectTransform>();
+    if (own == nullptr) own = gameObject()->template AddComponent<engine::RectTransform>();
     _mrectTransform = own;
     _minfiniteScroll = GetComponent<List>();
     _mScrollRect = ParentScrollRect(this);

@@ -55,6 +55,11 @@ void RenderTextureCamera::reset() {
   orthographicSize = -1.0f;
   setCamerEnable(false);
   setQuality(false);
+  onRendered = nullptr;
+}
+
+void RenderTextureCamera::OnPostRender() {
+  if (onRendered) onRendered();
 }
 
 void RenderTextureCamera::OnDestroy() {

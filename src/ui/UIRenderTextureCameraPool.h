@@ -6,6 +6,7 @@
 // order, and carries a child "Root" under which the model view places its model.
 // RenderTextureCamera is the component on each camera object. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,9 @@ class RenderTextureCamera : public engine::Behaviour {
   engine::Handle<engine::Transform> root;
   float orthographicSize = -1.0f;
   bool isHighQuality = false;
+  // Called each time the camera has drawn into its texture (the model view holding the camera
+  // copies the picture then); cleared when the camera goes back to the pool.
+  std::function<void()> onRendered;
 
   // 512 x 512, 16-bit depth, 32-bit ARGB texture as the camera's target; far plane 100;
   // occlusion culling off; finds the child "Root".
@@ -39,11 +43,12 @@ class RenderTextureCamera : public engine::Behaviour {
   void setQuality(bool isHigh);
   // For size > 0: orthographic with that size.
   void setOrthographic(float size);
-  // Back to perspective, size -1, camera off, low quality.
+  // Back to perspective, size -1, camera off, low quality, no onRendered.
   void reset();
   // Textures resized by setQuality since the camera was made (tests).
   int32_t resizes() const { return resizes_; }
 
+  void OnPostRender() override;
   void OnDestroy() override;
 
  private:

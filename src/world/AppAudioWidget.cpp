@@ -84,9 +84,18 @@ void AppAudioWidget::StartAudioWidget() {
 int32_t AppAudioWidget::playAudio(const std::string& audioName, float volume, bool isLoop, OnPlayComplete onComplete,
                                   bool apart) {
   const int32_t uid = ++_audioUID;
-  _uidAudioMap[uid] = audioName;
-  engine::Handle<AppAudioWidget> self(this);
+  _spareNames.at(_uidAudioMap, uid) = audioName;
   _inPlay = true;
+  if (std::shared_ptr<engine::AudioClip> cached = AudioMgr::TakeCached(audioName)) {
+    // A cached clip is answered at once, as the cache answers a load; its failures stay here.
+    try {
+      onClip(uid, volume, isLoop, apart, std::move(onComplete), cached);
+    } catch (...) {
+    }
+    _inPlay = false;
+    return uid;
+  }
+  engine::Handle<AppAudioWidget> self(this);
   AudioMgr::Load(audioName,
                  [self, uid, volume, isLoop, apart, onComplete](const std::shared_ptr<engine::AudioClip>& clip) {
                    if (AppAudioWidget* w = self.get()) {
@@ -99,7 +108,7 @@ int32_t AppAudioWidget::playAudio(const std::string& audioName, float volume, bo
   return uid;
 }
 
-void AppAudioWidget::onClip(int32_t uid, float volume, bool isLoop, bool apart, const OnPlayComplete& onComplete,
+void AppAudioWidget::onClip(int32_t uid, float volume, bool isLoop, bool apart, OnPlayComplete onComplete,
                             const std::shared_ptr<engine::AudioClip>& clip) {
   if (!clip) {
     if (!onComplete) return;
@@ -125,12 +134,13 @@ void AppAudioWidget::onClip(int32_t uid, float volume, bool isLoop, bool apart, 
       src->loop(false);
       shot = src->PlayOneShot(clip, volume);
     }
-    engine::Handle<AppAudioWidget> self(this);
-    const int32_t timer = KivTimer::TimerMgr::SetCountDown(clip->length(), [self](int32_t id) {
-      if (AppAudioWidget* w = self.get()) w->onCountDown(id);
+    // The player is found again when the timer ends: a callback without captures is stored in
+    // place, and a player made since answers only for its own timers.
+    const int32_t timer = KivTimer::TimerMgr::SetCountDown(clip->length(), [](int32_t id) {
+      if (AppAudioWidget* w = Instance()) w->onCountDown(id);
     });
-    _timePools[uid] = AudioTimeData{timer, uid, shot, onComplete};
-    _pools[uid] = clip;
+    _spareTimes.at(_timePools, uid) = AudioTimeData{timer, uid, shot, std::move(onComplete)};
+    _spareClips.at(_pools, uid) = clip;
     return;
   }
   if (apart) {
@@ -146,7 +156,7 @@ void AppAudioWidget::onClip(int32_t uid, float volume, bool isLoop, bool apart, 
       own->Play();
       _apartSources[uid] = own;
     }
-    _pools[uid] = clip;
+    _spareClips.at(_pools, uid) = clip;
     return;
   }
   if (uid < _loopAudioUid) {
@@ -160,7 +170,7 @@ void AppAudioWidget::onClip(int32_t uid, float volume, bool isLoop, bool apart, 
     loop->Play();
   }
   _loopAudioUid = uid;
-  _pools[uid] = clip;
+  _spareClips.at(_pools, uid) = clip;
 }
 
 void AppAudioWidget::onCountDown(int32_t timerId) {
@@ -173,11 +183,11 @@ void AppAudioWidget::onCountDown(int32_t timerId) {
 }
 
 void AppAudioWidget::stopAudioById(int32_t uid, bool forced) {
-  _uidAudioMap.erase(uid);
+  _spareNames.erase(_uidAudioMap, uid);
   auto held = _pools.find(uid);
   if (held == _pools.end()) return;  // never handed out, over, or still loading
   AudioMgr::ReleaseAudio(held->second);
-  _pools.erase(held);
+  _spareClips.erase(_pools, held);
   if (auto own = _apartSources.find(uid); own != _apartSources.end()) {
     if (engine::AudioSource* src = own->second.get()) {
       src->Stop();
@@ -192,7 +202,7 @@ void AppAudioWidget::stopAudioById(int32_t uid, bool forced) {
   auto timed = _timePools.find(uid);
   if (timed == _timePools.end()) return;
   AudioTimeData data = std::move(timed->second);
-  _timePools.erase(timed);
+  _spareTimes.erase(_timePools, timed);
   if (forced) {
     KivTimer::TimerMgr::Remove(data.timerid);
     if (engine::AudioSource* src = _audioSource.get()) src->StopOneShot(data.shot);
@@ -205,8 +215,8 @@ void AppAudioWidget::stopAll() {
   if (engine::AudioSource* s = _audioLoopSource.get()) s->Stop();
   for (const auto& [uid, data] : _timePools) KivTimer::TimerMgr::Remove(data.timerid);
   for (const auto& [uid, clip] : _pools) AudioMgr::ReleaseAudio(clip);
-  _pools.clear();
-  _timePools.clear();
+  _spareClips.clear(_pools);
+  _spareTimes.clear(_timePools);
   for (auto& [uid, h] : _apartSources) {
     if (engine::AudioSource* src = h.get()) {
       src->Stop();
@@ -214,7 +224,7 @@ void AppAudioWidget::stopAll() {
     }
   }
   _apartSources.clear();
-  _uidAudioMap.clear();  // plays still loading are given back when their clip arrives
+  _spareNames.clear(_uidAudioMap);  // plays still loading are given back when their clip arrives
   _loopAudioUid = 0;
 }
 

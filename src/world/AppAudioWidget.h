@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/AudioClip.h"
 #include "platform/engine/AudioSource.h"
@@ -73,8 +74,41 @@ class AppAudioWidget : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
-  void onClip(int32_t uid, float volume, bool isLoop, bool apart, const OnPlayComplete& onComplete,
+  void onClip(int32_t uid, float volume, bool isLoop, bool apart, OnPlayComplete onComplete,
               const std::shared_ptr<engine::AudioClip>& clip);
+
+  // The nodes of a map's ended entries, kept for the next plays: a steady stream of one-shots
+  // then allocates no map nodes. An entry given back has its value reset (what it held ends).
+  template <class Map>
+  class Spare {
+   public:
+    Spare() = default;
+    Spare(const Spare&) {}  // a copy starts without spare nodes
+    Spare& operator=(const Spare&) { return *this; }
+    typename Map::mapped_type& at(Map& m, typename Map::key_type key) {
+      if (auto it = m.find(key); it != m.end()) return it->second;
+      if (nodes_.empty()) return m.try_emplace(key).first->second;
+      typename Map::node_type node = std::move(nodes_.back());
+      nodes_.pop_back();
+      node.key() = key;
+      return m.insert(std::move(node)).position->second;
+    }
+    void erase(Map& m, typename Map::iterator it) {
+      typename Map::node_type node = m.extract(it);
+      node.mapped() = typename Map::mapped_type();
+      if (nodes_.size() < kKept) nodes_.push_back(std::move(node));
+    }
+    void erase(Map& m, typename Map::key_type key) {
+      if (auto it = m.find(key); it != m.end()) erase(m, it);
+    }
+    void clear(Map& m) {
+      while (!m.empty()) erase(m, m.begin());
+    }
+
+   private:
+    static constexpr size_t kKept = 256;
+    std::vector<typename Map::node_type> nodes_;
+  };
   std::map<int32_t, engine::Handle<engine::AudioSource>> _apartSources;
   void onCountDown(int32_t timerId);
   static void Complete(const OnPlayComplete& fn);
@@ -88,5 +122,8 @@ class AppAudioWidget : public engine::Behaviour {
   std::map<int32_t, std::string> _uidAudioMap;
   std::map<int32_t, std::shared_ptr<engine::AudioClip>> _pools;
   std::map<int32_t, AudioTimeData> _timePools;
+  Spare<std::map<int32_t, std::string>> _spareNames;
+  Spare<std::map<int32_t, std::shared_ptr<engine::AudioClip>>> _spareClips;
+  Spare<std::map<int32_t, AudioTimeData>> _spareTimes;
   bool _inPlay = false;
 };

@@ -1,6 +1,7 @@
 #include "world/AudioMgr.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 
 #include "assets/AssetMgr.h"
@@ -82,6 +83,17 @@ void AudioMgr::Load(const std::string& name) {
   // clip stays cached through every purge.
   static const AudioLoad preload = [](const std::shared_ptr<engine::AudioClip>&) {};
   Instance()->LoadAudio(name, preload);
+}
+
+std::shared_ptr<engine::AudioClip> AudioMgr::TakeCached(const std::string& name) {
+  AudioMgr* m = Current();
+  if (m == nullptr) return nullptr;
+  // Names are mostly lower case already: those are looked up without a lowered copy.
+  const bool lower = std::none_of(name.begin(), name.end(), [](unsigned char c) { return std::isupper(c) != 0; });
+  auto hit = lower ? m->_audioSroucePool.find(name) : m->_audioSroucePool.find(Lower(name));
+  if (hit == m->_audioSroucePool.end() || !hit->second.asset) return nullptr;
+  if (!std::dynamic_pointer_cast<engine::AudioClip>(hit->second.asset->Content())) return nullptr;
+  return hit->second.getClip();
 }
 
 void AudioMgr::ReleaseAudio(const std::shared_ptr<engine::AudioClip>& clip) {

@@ -54,6 +54,9 @@ class AudioMgr {
   static void Load(const std::string& name, AudioLoad callback);
   // Loads the clip into the cache without holding it.
   static void Load(const std::string& name);
+  // The cached clip of `name` with one reference for the caller, as Load would hand it; null
+  // when the name has no cached clip (Load then answers it).
+  static std::shared_ptr<engine::AudioClip> TakeCached(const std::string& name);
   static void ReleaseAudio(const std::shared_ptr<engine::AudioClip>& clip);
   // Stops the purge timer; the instance and its cache remain.
   static void Release();

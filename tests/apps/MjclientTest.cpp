@@ -360,7 +360,7 @@ TEST(Mjclient, DemoPhoneAreaLocatesRecordsAndTalks) {
 // animation widget, a flipbook cycles its four frames, a spinner's sheet plays once through the
 // sprite animation widget, a scripted tap on a chat line's link reaches the rich-text widget's
 // callback with the link's name, and a scripted drag of 40 pixels turns a model view's die by
-// -40 degrees.
+// -40 degrees while the view's raw image shows its camera's picture of the die.
 TEST(Mjclient, DemoUiAnimAreaPlaysAnimationsTapsALinkAndTurnsAModel) {
   PackedDemo demo;
   ASSERT_TRUE(demo.ok());
@@ -377,7 +377,8 @@ TEST(Mjclient, DemoUiAnimAreaPlaysAnimationsTapsALinkAndTurnsAModel) {
                            "    demo: uianim spinner stopped at step 5 after 16 frames\n",
                            "    demo: uianim chat link user:7 clicked after 20 frames\n",
                            "    demo: uianim skeleton complete loop after 45 frames\n",
-                           "    demo: uianim model view turned to 320 degrees by a drag after 100 frames\n"}) {
+                           "    demo: uianim model view turned to 320 degrees by a drag after 100 frames\n",
+                           "    demo: uianim model view picture 512x512 shows the die: true\n"}) {
     size_t found = r.out.find(line, at);
     EXPECT_NE(found, std::string::npos) << line << "\nin\n" << r.out;
     if (found != std::string::npos) at = found;

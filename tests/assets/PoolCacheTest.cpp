@@ -144,6 +144,46 @@ TEST_F(PoolCacheTest, EmptyPoolClonesAndGiveBacksComeOutOldestFirst) {
   EXPECT_EQ(pool->spawn(), b);
 }
 
+TEST_F(PoolCacheTest, ParkingAndSpawningInTurnKeepTheOrderOverManyRounds) {
+  auto pool = Make("tile", kPlain, PoolType::Global, 1, 0, PoolUseType::None);
+  std::vector<engine::GameObject*> out;
+  std::vector<engine::GameObject*> parked;  // the expected queue, oldest first
+  for (int i = 0; i < 4; ++i) out.push_back(pool->spawn());
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    // Give back one or two (the queue's storage wraps and compacts), then take one.
+    for (int k = 0; k < 1 + round % 2 && !out.empty(); ++k) {
+      engine::GameObject* back = out.front();
+      out.erase(out.begin());
+      PoolMgr::Destroy(back);
+      parked.push_back(back);
+    }
+    ASSERT_EQ(pool->CachedCount(), static_cast<int32_t>(parked.size()));
+    engine::GameObject* got = pool->spawn();
+    ASSERT_EQ(got, parked.front());
+    parked.erase(parked.begin());
+    out.push_back(got);
+    if (out.size() < 2) {
+      engine::GameObject* extra = pool->spawn();  // a parked one first, else a new clone
+      if (!parked.empty()) {
+        ASSERT_EQ(extra, parked.front());
+        parked.erase(parked.begin());
+      }
+      out.push_back(extra);
+    }
+  }
+  // A second give-back of a parked instance takes it out of the middle of the queue.
+  engine::GameObject* a = out[0];
+  engine::GameObject* b = out[1];
+  PoolMgr::Destroy(a);
+  PoolMgr::Destroy(b);
+  PoolMgr::Destroy(a);
+  EXPECT_EQ(pool->CachedCount(), static_cast<int32_t>(parked.size()) + 1);
+  for (engine::GameObject* p : parked) EXPECT_EQ(pool->spawn(), p);
+  EXPECT_EQ(pool->spawn(), b);
+  EXPECT_EQ(pool->CachedCount(), 0);
+}
+
 TEST_F(PoolCacheTest, GivingBackTwiceWarnsAndTheInstanceIsNeverSpawnedAgain) {
   auto pool = Make("tile", kPlain, PoolType::Global, 1, 0, PoolUseType::None);
   engine::GameObject* a = pool->spawn();

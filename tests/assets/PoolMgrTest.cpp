@@ -256,6 +256,23 @@ TEST_F(PoolMgrTest, CallbacksWhoseOwnerIsGoneAreSkipped) {
   ASSERT_TRUE(pool);
   EXPECT_EQ(pool->CachedCount(), 1) << "no instance was spawned for the gone callback";
 
+  // A bound callback hands its extra values first, and called after its object has gone it
+  // does nothing.
+  struct Tagged : engine::Behaviour {
+    std::vector<std::pair<uint32_t, std::string>> calls;
+    void OnLoaded(uint32_t tag, const std::string& id, bool, engine::GameObject*) { calls.emplace_back(tag, id); }
+  };
+  engine::GameObject* tgo = engine::GameObject::Create("tagged");
+  auto* tagged = tgo->AddComponent<Tagged>();
+  PoolObjectCallback cb = PoolObjectCallback::Bind<&Tagged::OnLoaded>(tagged, 7u);
+  cb("x", true, nullptr);
+  EXPECT_EQ(tagged->calls, (std::vector<std::pair<uint32_t, std::string>>{{7u, "x"}}));
+  EXPECT_TRUE(cb.SameAs(PoolObjectCallback::Bind<&Tagged::OnLoaded>(tagged, 8u)));
+  engine::Object::DestroyImmediate(tgo);
+  EXPECT_TRUE(cb.gone());
+  cb("y", true, nullptr);
+  EXPECT_EQ(tagged->calls.size(), 1u);
+
   // A component's callback is the same as another made from the same component and method.
   engine::GameObject* go2 = engine::GameObject::Create("listener2");
   auto* l2 = go2->AddComponent<Listener>();

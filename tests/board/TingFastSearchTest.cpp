@@ -166,4 +166,75 @@ TEST(TingFastSearch, ArbitraryCodesAnswerAlike) {
   }
 }
 
+// Answers are kept from call to call: a hand asked again, with its tiles in another order,
+// after other hands have pushed it out of the cache or while it is still there, answers as the
+// deck search does; so do the same tiles with another wildcard.
+TEST(TingFastSearch, HandsAskedAgainAnswerAlike) {
+  engine::Debug::SetConsoleEcho(false);
+  Dealer dealer(99173u);
+  std::mt19937 shuffler(5u);
+  struct Asked {
+    Codes hand;
+    int32_t laiNum;
+    Codes ting, xTing;
+  };
+  std::vector<Asked> asked;
+  for (int i = 0; i < 300; ++i) {
+    const Codes hand = i % 3 != 0 ? asked.back().hand : dealer.hand(static_cast<size_t>(13 + i % 2));
+    const int32_t laiNum = dealer.laiFor(hand);
+    asked.push_back({hand, laiNum, MahTingSearch::ting(hand, laiNum, Engine::Plain),
+                     MahTingSearch::xTing(hand, laiNum, Engine::Plain)});
+  }
+  for (int pass = 0; pass < 4; ++pass) {
+    if (pass == 2) {
+      for (int i = 0; i < 20'000; ++i) {  // more hands than the cache holds
+        const Codes other = dealer.hand(13);
+        MahTingSearch::ting(other, 0, Engine::Fast);
+        MahTingSearch::xTing(other, 0, Engine::Fast);
+      }
+    }
+    for (Asked& a : asked) {
+      std::shuffle(a.hand.begin(), a.hand.end(), shuffler);
+      ASSERT_EQ(MahTingSearch::ting(a.hand, a.laiNum, Engine::Fast), a.ting) << show(a.hand, a.laiNum);
+      ASSERT_EQ(MahTingSearch::xTing(a.hand, a.laiNum, Engine::Fast), a.xTing) << show(a.hand, a.laiNum);
+    }
+    engine::Debug::ClearRecent();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Positions of one colour are kept from hand to hand with their colour moved to the first:
+// hands of one colour (every colour, with and without a wildcard, held or not, of it or of
+// another colour) answer as the deck search does, whatever hands came before.
+TEST(TingFastSearch, OneColourHandsAnswerAlikeInEveryColour) {
+  engine::Debug::SetConsoleEcho(false);
+  std::mt19937 rng(4242u);
+  auto pick = [&rng](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+  for (int i = 0; i < 3000; ++i) {
+    const int32_t colour = pick(4) * 10;
+    const size_t size = static_cast<size_t>(10 + pick(5));
+    Codes hand;
+    int32_t count[50] = {};
+    while (hand.size() < size) {
+      const int32_t t = colour + 1 + pick(9);
+      if (count[t] < 4) ++count[t], hand.push_back(t);
+    }
+    int32_t laiNum = 0;
+    switch (pick(4)) {
+      case 0: break;
+      case 1: laiNum = hand[static_cast<size_t>(pick(static_cast<int32_t>(hand.size())))]; break;
+      case 2: laiNum = colour + 1 + pick(9); break;
+      default: laiNum = pick(4) * 10 + 1 + pick(9); break;
+    }
+    ASSERT_EQ(MahTingSearch::ting(hand, laiNum, Engine::Fast), MahTingSearch::ting(hand, laiNum, Engine::Plain))
+        << show(hand, laiNum);
+    ASSERT_EQ(MahTingSearch::xTing(hand, laiNum, Engine::Fast), MahTingSearch::xTing(hand, laiNum, Engine::Plain))
+        << show(hand, laiNum);
+    if (i % 512 == 0) engine::Debug::ClearRecent();
+  }
+}
+
 }  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/AppEventDispatcher.h"
@@ -320,6 +322,47 @@ TEST_F(KivEventTest, UniqueIdsAreFourHexCharacters) {
   int32_t first = net->UniqueID();
   EXPECT_NE(first, 0);
   EXPECT_EQ(net->UniqueID(), first);
+}
+
+// Argument arrays are recycled: an array's values end when its last holder lets it go (not
+// when the array is next reused), a recycled array starts empty, and arrays made on one thread
+// may end on another.
+TEST_F(KivEventTest, RecycledArgumentArraysEndTheirValuesAndStartEmpty) {
+  auto token = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = token;
+  EventDataPtr first = MakeArgs(std::move(token), std::string("a text longer than the short form"));
+  const EventData* where = first.get();
+  first.reset();
+  EXPECT_TRUE(watch.expired());
+  EventDataPtr next = MakeArgs(int32_t{3});
+  EXPECT_EQ(next.get(), where);  // the same array again
+  ASSERT_EQ(next->size(), 1u);
+  EXPECT_EQ(std::any_cast<int32_t>((*next)[0]), 3);
+
+  // A value whose end makes and drops arrays of its own.
+  struct Nested {
+    ~Nested() { MakeArgs(int32_t{1}, int32_t{2}); }
+  };
+  EventDataPtr outer = MakeArgs(std::make_shared<Nested>());
+  outer.reset();
+
+  EventDataPtr crossing = MakeArgs(std::string("made here"));
+  std::thread([held = std::move(crossing)]() mutable { held.reset(); }).join();
+  EXPECT_EQ(MakeArgs(int32_t{5})->size(), 1u);
+}
+
+// Events share their map's name: a name long enough to need its own text arrives whole, even
+// when the map forgets the name before delivery.
+TEST_F(KivEventTest, EventsOfALongNameArriveWithItAfterTheNameIsRemoved) {
+  TriggerEvent map;
+  const std::string name = "Loading_onProgress_with_a_long_tail";
+  map.AddListener(name, Recorder("a"));
+  map.Dispatch(name, MakeArgs(int32_t{1}));
+  map.Remove(name);
+  map.Dispatch(name);  // no handlers any more: nothing queued
+  Frame();
+  EXPECT_EQ(log, (std::vector<std::string>{"a:" + name}));
+  EXPECT_EQ(TriggerEventArgs(name, nullptr).EventName(), name);
 }
 
 }  // namespace

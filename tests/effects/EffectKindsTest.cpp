@@ -185,6 +185,44 @@ TEST_F(EffectKindsTest, PathArgumentsAndTheCaseWithoutCasterOrDuration) {
   ASSERT_NE(EffectMgr::GetEffect(42), nullptr);
 }
 
+TEST_F(EffectKindsTest, AReusedHolderStartsEveryKindAfresh) {
+  engine::Application::SetTargetFrameRate(30);
+  auto caster = std::make_shared<TestActor>(Vector3::zero(), "caster");
+  auto target = std::make_shared<TestActor>(Vector3(0.5f, 0, 0), "target");
+  // A beam that has linked.
+  auto* line = Start<LineEffect>(Data(60, EffectType::Line), caster, target);
+  StepFrames(32);  // half a unit, grown by half a unit a second
+  ASSERT_TRUE(line->linked());
+  EffectMgr::Remove(60);
+  StepFrames(1);
+  auto* again = Start<LineEffect>(Data(61, EffectType::Line), caster, target);
+  ASSERT_EQ(again, line);
+  EXPECT_FALSE(again->linked());
+  EXPECT_EQ(again->dist(), 0.0f);
+  StepFrames(1);
+  EXPECT_NEAR(again->dist(), 0.5f / 30.0f, 1e-4f);
+  // A pick-up that landed and ended itself.
+  auto* p = Start<PickUpEffect>(Data(62, EffectType::pickUp, "", 3.0f), nullptr, target, Vector3(2, 0, 1));
+  AdvanceSeconds(1.2);
+  ASSERT_FALSE(p->flying());
+  ASSERT_EQ(EffectMgr::GetEffect(62), nullptr);
+  calls.completes.clear();
+  auto* p2 = Start<PickUpEffect>(Data(63, EffectType::pickUp, "", 3.0f), nullptr, target, Vector3(2, 0, 1));
+  ASSERT_EQ(p2, p);
+  EXPECT_TRUE(p2->flying());
+  EXPECT_EQ(p2->timer(), 0.0f);
+  AdvanceSeconds(1.2);
+  EXPECT_EQ(calls.completes, (std::vector<std::pair<int32_t, bool>>{{63, true}}));
+  // A revolution whose speed a script changed.
+  auto* r = Start<RevolutionEffect>(Data(64, EffectType::Revolution), nullptr, nullptr);
+  r->rotationTime = 1.0f;
+  EffectMgr::Remove(64);
+  StepFrames(1);
+  auto* r2 = Start<RevolutionEffect>(Data(65, EffectType::Revolution), nullptr, nullptr);
+  ASSERT_EQ(r2, r);
+  EXPECT_FLOAT_EQ(r2->rotationTime, 3.0f);
+}
+
 TEST_F(EffectKindsTest, ARevolutionTurnsHalfWayInOneAndAHalfSeconds) {
   auto* r = Start<RevolutionEffect>(Data(50, EffectType::Revolution), nullptr, nullptr);
   ASSERT_NE(r, nullptr);

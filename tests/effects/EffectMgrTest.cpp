@@ -30,8 +30,10 @@ TEST_F(EffectMgrTest, TheSameUniqueIdTwiceDisposesTheFirstBeforeTheSecondRegiste
   EXPECT_NE(a, b);
   EXPECT_TRUE(a->getIsDestroy());
   StepFrames(2);
-  EXPECT_EQ(ha.get(), nullptr);  // the first holder is gone
-  // Its destruction did not report an end, so the second stays registered.
+  // The first holder is parked for reuse: inactive, no longer an effect anyone can reach.
+  ASSERT_NE(ha.get(), nullptr);
+  EXPECT_FALSE(ha->gameObject()->activeInHierarchy());
+  // Its disposal did not report an end, so the second stays registered.
   EXPECT_EQ(EffectMgr::GetEffect(5), b);
   EXPECT_EQ(EffectMgr::EffectCount(), 1);
 }
@@ -135,6 +137,66 @@ TEST_F(EffectMgrTest, TheFactoryNamesTheHolderAndPicksTheComponentByType) {
     EXPECT_EQ(e->gameObject()->name(), "42");
     engine::Object::DestroyImmediate(e->gameObject());
   }
+}
+
+TEST_F(EffectMgrTest, AHolderIsReusedFromTheNextFrameWithAFreshRun) {
+  auto target = std::make_shared<TestActor>(Vector3(4, 0, 0), "target");
+  auto d = Data(80, EffectType::Simple, "", 1.0f);
+  d->bindtype = EffectBindType::TargetLocalSpace;
+  EffectMgr::createSkillEffect(d, nullptr, Ref(target), false, Vector3::zero(), calls.Complete(), nullptr);
+  SimpleEffect* a = EffectMgr::GetEffect(80);
+  ASSERT_NE(a, nullptr);
+  const uint32_t firstRun = a->run();
+  engine::GameObject* holder = a->gameObject();
+  engine::GameObject* empty = a->effectObject();  // no bundle: the factory's empty object
+  ASSERT_NE(empty, nullptr);
+  holder->layer(5);
+  empty->layer(6);
+  empty->transform()->localScale(Vector3(2, 2, 2));
+  EffectMgr::Remove(80);
+  EXPECT_EQ(holder->transform()->parent()->gameObject()->name(), EffectFactory::kPoolRootName);
+  EXPECT_EQ(EffectFactory::ParkedCount(), 1);
+  // Not in the frame it was parked: the ended run may still be on the stack.
+  EffectMgr::createEffect(Data(81), Vector3::zero(), nullptr);
+  EXPECT_NE(EffectMgr::GetEffect(81), a);
+  StepFrames(1);
+  EffectMgr::createSkillEffect(Data(82), nullptr, nullptr, false, Vector3::zero(), calls.Complete(), nullptr);
+  SimpleEffect* b = EffectMgr::GetEffect(82);
+  ASSERT_EQ(b, a);
+  EXPECT_NE(b->run(), firstRun);
+  EXPECT_EQ(holder->name(), "982");
+  EXPECT_EQ(holder->transform()->parent(), nullptr);
+  EXPECT_TRUE(holder->activeInHierarchy());
+  EXPECT_EQ(holder->layer(), 0);
+  EXPECT_EQ(b->target(), nullptr);
+  EXPECT_FALSE(b->getIsDestroy());
+  // The empty effect object came back too, as fresh as a new one.
+  ASSERT_EQ(b->effectObject(), empty);
+  EXPECT_EQ(empty->name(), "New Game Object");
+  EXPECT_EQ(empty->layer(), 0);
+  EXPECT_EQ(empty->transform()->localScale(), Vector3::one());
+  EXPECT_TRUE(empty->activeInHierarchy());
+  // The old id reads absent; the old run's countdown never fires; a late answer to the old run
+  // goes back instead of becoming the new effect object.
+  EXPECT_EQ(EffectMgr::GetEffect(80), nullptr);
+  EXPECT_EQ(EffectMgr::EffectCount(), 2);
+  auto* late = engine::GameObject::Create("late");
+  b->onRunSpawned(firstRun, "x", true, late);
+  EXPECT_NE(b->effectObject(), late);
+  EXPECT_EQ(late->transform()->parent(), nullptr);
+  AdvanceSeconds(1.5);
+  EXPECT_EQ(calls.completes, (std::vector<std::pair<int32_t, bool>>{{82, true}}));
+  EXPECT_EQ(EffectMgr::GetEffect(82), b);  // duration 0: stays until removed
+}
+
+TEST_F(EffectMgrTest, ADisposedEffectReadsGoneFromTheNextFrame) {
+  EffectMgr::createEffect(Data(83), Vector3::zero(), nullptr);
+  SimpleEffect* e = EffectMgr::GetEffect(83);
+  e->Dispose();
+  EXPECT_EQ(EffectMgr::GetEffect(83), e);  // as a destroyed holder, until the frame ends
+  StepFrames(1);
+  EXPECT_EQ(EffectMgr::GetEffect(83), nullptr);
+  EXPECT_EQ(EffectMgr::EffectCount(), 0);
 }
 
 TEST_F(EffectMgrTest, TheScaleFactorFollowsTheBindType) {

@@ -279,6 +279,26 @@ TEST_F(SimpleEffectTest, AnObjectArrivingAfterDisposalIsHandedBack) {
   EXPECT_EQ(lateAlive.get(), nullptr);
 }
 
+TEST_F(SimpleEffectTest, ALoadStillOnItsWayWhenTheEffectEndsNeverReachesTheHoldersNextEffect) {
+  auto d = Data(78, EffectType::Simple, "fx_piece");
+  d->poolType = 3;
+  SimpleEffect* first = Start(d, nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->effectObject(), nullptr);  // the pool is still loading
+  EffectMgr::Remove(78);
+  StepFrames(1);
+  SimpleEffect* next = Start(Data(79), nullptr, nullptr);  // no bundle: an empty object at once
+  ASSERT_EQ(next, first);
+  engine::GameObject* own = next->effectObject();
+  ASSERT_NE(own, nullptr);
+  StepFrames(6);  // the load completes
+  auto pool = KivBundle::PoolCacheMgr::Instance()->pool("models/piece");
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(next->effectObject(), own);
+  EXPECT_EQ(pool->CachedCount(), 0);  // nothing was spawned for the withdrawn request
+  EXPECT_EQ(calls.completes, (std::vector<std::pair<int32_t, bool>>{{79, true}}));
+}
+
 TEST_F(SimpleEffectTest, ALoadFailureReportsWithNoObjectAndLogs) {
   Start(Data(75, EffectType::Simple, "FX_Missing"), nullptr, nullptr);
   StepFrames(2);

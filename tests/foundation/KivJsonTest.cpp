@@ -8,6 +8,10 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "foundation/KivCommonJson.h"
 #include "foundation/KivJson.h"
@@ -348,6 +352,81 @@ TEST(KivJsonWrite, NumberTextIgnoresTheProcessLocale) {
   EXPECT_DOUBLE_EQ(d[0].ToFloat(), 2.25);
   EXPECT_EQ(d[0].ToString(), "2.25");
   std::setlocale(LC_ALL, saved.c_str());
+}
+
+// The escape the writer gives one byte of a text ("" for a byte written as it is).
+std::string EscapeOf(unsigned char c) {
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default: return "";
+  }
+}
+
+// Texts are scanned and copied a block at a time: every length around the block sizes, with a
+// byte that needs an escape (or a control byte that has none) at every place, is written byte
+// for byte as one at a time would, and reads back to itself.
+TEST(KivJsonWrite, TextsOfEveryLengthWithAnEscapeAtEveryPlace) {
+  const unsigned char specials[] = {'"', '\\', '\n', '\t', 0x01, 0x1F, 0xC3};
+  for (size_t len = 0; len <= 40; ++len) {
+    for (size_t at = 0; at <= len; ++at) {
+      for (unsigned char sp : specials) {
+        std::string text(len, 'a');
+        for (size_t i = 0; i < len; ++i) text[i] = static_cast<char>('a' + i % 26);
+        if (at < len) text[at] = static_cast<char>(sp);
+        std::string expected = "\"";
+        for (char ch : text) {
+          const std::string esc = EscapeOf(static_cast<unsigned char>(ch));
+          expected += esc.empty() ? std::string(1, ch) : esc;
+        }
+        expected += '"';
+        const std::string written = Json::Serialize(text);
+        ASSERT_EQ(written, expected) << "length " << len << ", special at " << at;
+        if (sp < 0x20 && sp != '\n' && sp != '\t') continue;  // a raw control byte does not read back
+        JsonData d = Json::ToObject("[" + written + "]");
+        ASSERT_TRUE(d) << written;
+        EXPECT_EQ(d[0].StringView().value_or("<none>"), text) << written;
+      }
+    }
+  }
+}
+
+// Runs of white space of every length between the tokens (indents are skipped a block at a time).
+TEST(KivJsonRead, WhiteSpaceRunsOfEveryLength) {
+  for (size_t n = 0; n <= 40; ++n) {
+    const std::string ws = std::string(n / 2, ' ') + (n % 2 ? "\n" : "\t") + std::string(n - n / 2, ' ');
+    const std::string text = "{" + ws + "\"k\"" + ws + ":" + ws + "[" + ws + "1" + ws + "," + ws + "\"v\"" + ws + "]" +
+                             ws + "," + ws + "\"e\":" + ws + "true" + ws + "}" + ws;
+    EXPECT_EQ(RoundTrip(text), "{\"k\":[1,\"v\"],\"e\":true}") << "run of " << n;
+  }
+}
+
+// A text that ends at the end of readable memory: the block scans stop inside their page.
+TEST(KivJsonRead, TextsEndingAtTheEndOfReadableMemory) {
+  const long page = sysconf(_SC_PAGESIZE);
+  void* mem = mmap(nullptr, static_cast<size_t>(page) * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(mem) + page, static_cast<size_t>(page), PROT_NONE), 0);
+  char* pageEnd = static_cast<char*>(mem) + page;
+  for (const std::string& text : {std::string("[\"abc\"]"), std::string("\"abcdefghij"), std::string("[1,  \n  "),
+                                  std::string("{\"name\":\"value\"}"), std::string("\"a\\n")}) {
+    char* at = pageEnd - text.size();
+    std::memcpy(at, text.data(), text.size());
+    JsonData d = Json::ToObject(std::string_view(at, text.size()));
+    if (d) Json::ToJson(d);
+  }
+  // The writer reads a text where it lies: texts ending at the page's end.
+  for (size_t n : {1, 3, 15, 16, 17}) {
+    std::memset(pageEnd - n, 'x', n);
+    pageEnd[-1] = '"';
+    EXPECT_EQ(Json::Serialize(std::string_view(pageEnd - n, n)), "\"" + std::string(n - 1, 'x') + "\\\"\"") << n;
+  }
+  munmap(mem, static_cast<size_t>(page) * 2);
 }
 
 TEST(KivJsonPlain, DeserializeGivesPlainValues) {

@@ -345,7 +345,8 @@ TEST(ZipExtractor, WithThreadsADamagedEntryFailsKeepsItsOldFileAndLeavesNoTempor
   // What is there is either the old file or an entry written whole.
   for (const auto& [name, data] : Tree(dir / "out")) {
     if (name == damaged) continue;
-    const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [&name = name](const auto& e) { return e.name == name; });
     ASSERT_NE(it, entries.end()) << name;
     EXPECT_TRUE(it->data == data) << name;
   }
@@ -369,7 +370,8 @@ TEST(ZipExtractor, WithThreadsCancelStopsEveryThread) {
   EXPECT_LE(chunks, 5 + 4);
   const auto entries = Package();
   for (const auto& [name, data] : Tree(dir / "out")) {
-    const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [&name = name](const auto& e) { return e.name == name; });
     ASSERT_NE(it, entries.end()) << name;
     EXPECT_TRUE(it->data == data) << name;
   }

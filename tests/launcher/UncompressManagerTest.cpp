@@ -211,7 +211,17 @@ TEST_F(UncompressManagerTest, EndDuringAnUnpackStopsItAndAnswersAbortedOnce) {
   std::vector<std::pair<std::string, std::string>> entries;
   for (int i = 0; i < 200; ++i) entries.emplace_back("f" + std::to_string(i), mjtest::RandomBytes(20000, i));
   mjtest::WriteFile(P("big.zip"), mjtest::MakeZip(entries, P("scratch")));
-  UncompressManager m(Unzipper());
+  // The unpack holds after its first entry until End raises the stop flag, so the stop always
+  // lands mid-way, however the threads are scheduled (bounded, so a fault cannot hang the test).
+  UncompressManager m(
+      [](const std::string& z, const std::string& f, const std::function<void(float)>& p, const std::atomic<bool>* c) {
+        auto held = [&p, c](float done) {
+          p(done);
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (c != nullptr && !c->load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        };
+        return KivDownload::UnZipInto(z, f, held, c, false);
+      });
   m.Start();
   auto t = std::make_shared<FakeTask>(P("big.zip").string(), P("out").string(), "", true, nullptr, "big");
   m.SendTask(t);

@@ -9,8 +9,11 @@
 #include "platform/engine/AnimatorController.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Screen.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "support/MathExpect.h"
 #include "support/PlayerFixture.h"
 #include "ui/KivModelView.h"
@@ -88,6 +91,7 @@ class ModelViewTest : public PlayerFixture {
     UISupport::initilize(nullptr, nullptr, "", loader_);
   }
   void TearDown() override {
+    engine::ui::ScreenRenderer::enabled(false);
     UISupport::Reset();
     UIRenderTextureCameraPool::Reset();
     PlayerFixture::TearDown();
@@ -246,6 +250,88 @@ TEST_F(ModelViewTest, CameraComesBackOnDestroyAndASecondCreateKeepsIt) {
   EXPECT_EQ(InUse(), 1);
   KivModelView::Destory(w->gameObject());
   EXPECT_EQ(InUse(), 0);
+}
+
+// Pixels of a texture that are not clear (alpha above zero).
+int Drawn(const engine::Texture2D* t) {
+  int n = 0;
+  const auto& px = t->rawData();
+  for (size_t i = 3; i < px.size(); i += 4) n += px[i] != 0;
+  return n;
+}
+
+// The raw image shows a copy of what the camera drew: the body's cube stands in front of the
+// camera, so the picture and the screen show it in the frame it is drawn; the copy follows the
+// camera texture's size, is detached and cleared by moveModel, used again for the next body, and
+// dropped by release.
+TEST_F(ModelViewTest, RawImageShowsTheCamerasPictureUntilTheModelGoesBack) {
+  engine::Screen::SetResolution(64, 48);
+  engine::ui::ScreenRenderer::clearColor(engine::Color(0, 0, 0.5f, 1));
+  engine::ui::ScreenRenderer::enabled(true);
+  auto* canvasGo = engine::GameObject::Create("Canvas");
+  canvasGo->AddComponent<engine::RectTransform>();
+  canvasGo->AddComponent<engine::Canvas>();
+  auto* go = engine::GameObject::Create("view");
+  auto* rt = go->AddComponent<engine::RectTransform>();
+  rt->SetParent(canvasGo->transform(), false);
+  rt->sizeDelta(engine::Vector2(32, 32));  // centred on the screen
+  KivModelView* v = KivModelView::Create(go);
+  const uint32_t background = 0x000080FFu;
+  const auto centre = [] { return engine::ui::ScreenRenderer::PixelAt(32, 24); };
+  const auto showBody = [&] {
+    v->ResId("hero");
+    loader_->AnswerAll();
+    ASSERT_NE(v->model()->ObjTrans(), nullptr);
+    auto* cube = engine::GameObject::CreatePrimitive(engine::PrimitiveType::Cube);
+    cube->transform()->SetParent(v->model()->ObjTrans(), false);
+    cube->transform()->localScale(Vector3(4, 4, 4));
+  };
+
+  StepFrames(1);
+  EXPECT_EQ(v->image()->texture(), nullptr);  // nothing shown before a body
+  EXPECT_EQ(centre(), background);
+
+  showBody();
+  ASSERT_NE(v->picture(), nullptr);
+  EXPECT_EQ(v->image()->texture(), v->picture());
+  StepFrames(1);
+  EXPECT_EQ(v->picture()->width(), 512);
+  EXPECT_EQ(v->picture()->height(), 512);
+  EXPECT_EQ(v->picture()->GetPixel32(256, 256).a, 255);  // the cube in the middle
+  EXPECT_EQ(v->picture()->GetPixel32(2, 2).a, 0);        // the camera's clear background
+  EXPECT_EQ(v->picture()->rawData(), v->camera()->RTexture()->pixels());
+  EXPECT_NE(centre(), background);
+  EXPECT_EQ(engine::ui::ScreenRenderer::PixelAt(2, 2), background);  // outside the view
+
+  // The picture follows what the camera draws next, at the camera texture's new size.
+  const int small = Drawn(v->picture());
+  v->model()->ObjTrans()->localScale(Vector3(1.5f, 1.5f, 1.5f));
+  v->setRTQuality(true);
+  StepFrames(1);
+  EXPECT_EQ(v->picture()->width(), 1024);
+  EXPECT_EQ(v->picture()->rawData(), v->camera()->RTexture()->pixels());
+  EXPECT_GT(Drawn(v->picture()), small * 3);
+
+  engine::Texture2D* kept = v->picture();
+  v->moveModel();
+  EXPECT_EQ(v->image()->texture(), nullptr);
+  EXPECT_EQ(Drawn(kept), 0);
+  StepFrames(1);
+  EXPECT_EQ(centre(), background);
+
+  showBody();  // a camera again, and the same picture once the body is there
+  EXPECT_EQ(v->picture(), kept);
+  StepFrames(1);
+  EXPECT_GT(Drawn(v->picture()), 0);
+  EXPECT_NE(centre(), background);
+
+  engine::ui::RawImage* img = v->image();
+  v->release();
+  EXPECT_EQ(v->picture(), nullptr);
+  EXPECT_EQ(img->texture(), nullptr);
+  StepFrames(1);
+  EXPECT_EQ(centre(), 0xFFFFFFFFu);  // the bare image in its own colour, no picture
+  KivModelView::Destory(go);
 }
 
 TEST_F(ModelViewTest, RememberedSettingsApplyWhenTheBodyArrivesAndColoursAreChecked) {

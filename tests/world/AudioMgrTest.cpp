@@ -207,6 +207,36 @@ TEST_F(AudioMgrTest, PlayerUidsAndOneShotCompletion) {
   EXPECT_EQ(AppAudioWidget::Play("ding", 1, false, nullptr), 2);
 }
 
+// A cached clip plays inside Play (any case of its name), and a burst of one-shots larger than
+// the player keeps spare entries for, played over and over, holds one reference per sounding
+// play and gives every one back as it completes.
+TEST_F(AudioMgrTest, CachedOneShotsPlayAtOnceAndGiveBackEveryReference) {
+  AppAudioWidget::initilize();
+  ASSERT_NE(LoadNow("ding"), nullptr);  // held by this test from here on
+  const int32_t baseline = AudioMgr::Current()->RefCount("ding");
+  AudioSource* shots = AppAudioWidget::Instance()->OneShotSource();
+  int done = 0;
+  AppAudioWidget::Play("DING", 1, false, [&] { ++done; });
+  EXPECT_TRUE(shots->isPlaying()) << "answered inside Play";
+  EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), baseline + 1);
+  AdvanceSeconds(0.6);
+  EXPECT_EQ(done, 1);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 300; ++i) AppAudioWidget::Play("ding", 1, false, [&] { ++done; });
+    EXPECT_EQ(AppAudioWidget::Instance()->HeldClipCount(), 300u);
+    EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), baseline + 300);
+    AdvanceSeconds(0.6);
+    EXPECT_EQ(done, 1 + 300 * (round + 1));
+    EXPECT_EQ(AppAudioWidget::Instance()->HeldClipCount(), 0u);
+    EXPECT_EQ(AppAudioWidget::Instance()->PlayCount(), 0u);
+    EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), baseline);
+  }
+  const int32_t stopped = AppAudioWidget::Play("ding", 1, false, [&] { ++done; });
+  AppAudioWidget::StopById(stopped);
+  EXPECT_EQ(done, 902) << "a forced stop of a recycled entry completes it";
+  EXPECT_EQ(AudioMgr::Current()->RefCount("ding"), baseline);
+}
+
 TEST_F(AudioMgrTest, AnUnconfiguredNameCompletesOnTheNextFrame) {
   AppAudioWidget::initilize();
   int done = 0;

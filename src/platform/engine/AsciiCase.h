@@ -14,6 +14,18 @@ inline std::string LowerAscii(std::string_view s) {
   return out;
 }
 
+// `s` lower-cased without a copy when it is lower-case already: `s` itself, else `scratch`
+// holding the lower-cased copy. For names looked up on every request.
+inline const std::string& LowerAsciiRef(const std::string& s, std::string& scratch) {
+  for (char c : s) {
+    if (c >= 'A' && c <= 'Z') {
+      scratch = LowerAscii(s);
+      return scratch;
+    }
+  }
+  return s;
+}
+
 }  // namespace engine
 
 namespace engine {

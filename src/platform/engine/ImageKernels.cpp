@@ -1,11 +1,16 @@
 #include "platform/engine/ImageKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/engine/Material.h"
 #include "platform/engine/RenderTexture.h"
@@ -90,10 +95,154 @@ inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 static_assert(std::endian::native == std::endian::little, "pixel words assume little-endian bytes");
 inline uint32_t Ch(uint32_t v, int k) { return (v >> (8 * k)) & 0xFFu; }
 
-inline const uint8_t* Texel(const ImageView& im, int32_t x, int32_t y) {
-  x = std::clamp(x, 0, im.w - 1);
-  y = std::clamp(y, 0, im.h - 1);
-  return im.px + (static_cast<size_t>(y) * im.w + x) * 4;
+// The four channels of a pixel as 32-bit lanes, and four floats (GCC and Clang vector
+// extensions: one SSE register each). Integer lanes and the same float operations in the same
+// order as one channel at a time, so the bytes do not depend on the lane width.
+typedef uint32_t Px4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+
+inline Px4 Unpack(const uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i b = _mm_cvtsi32_si128(static_cast<int>(Load32(p)));
+  return reinterpret_cast<Px4>(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero));
+#else
+  Bytes4 b;
+  std::memcpy(&b, p, 4);
+  return __builtin_convertvector(b, Px4);
+#endif
+}
+
+// Stores lanes that hold 0..255.
+inline void PackTo(uint8_t* d, Px4 v) {
+#if defined(__SSE2__)
+  const __m128i w = _mm_packs_epi32(reinterpret_cast<__m128i>(v), reinterpret_cast<__m128i>(v));
+  Store32(d, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w))));
+#else
+  const Bytes4 b = __builtin_convertvector(v, Bytes4);
+  std::memcpy(d, &b, 4);
+#endif
+}
+
+// Clamp255 of each lane.
+inline Px4 Clamp255v(F4 v) {
+  v = v < 0.0f ? F4{} : v;
+  v = v > 255.0f ? F4{} + 255.0f : v;
+  return __builtin_convertvector(__builtin_convertvector(v + 0.5f, I4), Px4);
+}
+
+// The two source rows of a row axis and the weight of the second.
+struct RowPair {
+  const uint8_t* r0;
+  const uint8_t* r1;
+  uint32_t wy;
+};
+
+inline RowPair RowsOf(const ImageView& im, const Axis& ay) {
+  return {im.px + static_cast<size_t>(ay.i0) * im.w * 4, im.px + static_cast<size_t>(ay.i1) * im.w * 4, ay.w};
+}
+
+// BilAxes on a row pair, all four channels at once.
+inline Px4 BilRow(const RowPair& r, const Axis& ax) {
+#if defined(__SSE2__)
+  // a * ix + b * wx for the four channels of a pair of texels in one multiply-add (the bytes of
+  // a and b interleaved as 16-bit lanes), then top * iy + bottom * wy as
+  // top * 256 + (bottom - top) * wy: the same sums, fewer products.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wts = _mm_set1_epi32(static_cast<int>((256 - ax.w) | (ax.w << 16)));
+  auto row = [&](const uint8_t* p) {
+    const __m128i a = _mm_cvtsi32_si128(static_cast<int>(Load32(p + ax.i0 * 4)));
+    const __m128i b = _mm_cvtsi32_si128(static_cast<int>(Load32(p + ax.i1 * 4)));
+    return _mm_madd_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(a, b), zero), wts);
+  };
+  const I4 top = reinterpret_cast<I4>(row(r.r0));
+  const I4 bot = reinterpret_cast<I4>(row(r.r1));
+  return reinterpret_cast<Px4>((top * 256 + (bot - top) * static_cast<int32_t>(r.wy) + 32768) >> 16);
+#else
+  const uint32_t wx = ax.w, ix = 256 - ax.w;
+  const Px4 top = Unpack(r.r0 + ax.i0 * 4) * ix + Unpack(r.r0 + ax.i1 * 4) * wx;
+  const Px4 bot = Unpack(r.r1 + ax.i0 * 4) * ix + Unpack(r.r1 + ax.i1 * 4) * wx;
+  return (top * (256 - r.wy) + bot * r.wy + 32768) >> 16;
+#endif
+}
+
+// A row pair blended vertically first: blend[i * 4 + k] = r0 * (256 - wy) + r1 * wy for channel
+// k of texel i (at most 65280). A sample of the pair at any column axis is then one horizontal
+// step (BlendAt), and gives BilRow's value exactly: (a ix + b wx) iy + (c ix + d wx) wy equals
+// ix (a iy + c wy) + wx (b iy + d wy) in integers. Rows whose samples share a row axis pay the
+// vertical step once per texel instead of once per sample.
+struct BlendRow {
+  std::vector<Px4> v;
+  void Make(const RowPair& r, int32_t w);
+};
+
+void BlendRow::Make(const RowPair& r, int32_t w) {
+  v.resize(static_cast<size_t>(w));
+  const uint32_t wy = r.wy, iy = 256 - r.wy;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Four texels (sixteen channels) at a time in 16-bit lanes: the products and their sum fit.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i vy = _mm_set1_epi16(static_cast<short>(wy)), viy = _mm_set1_epi16(static_cast<short>(iy));
+  for (; i + 4 <= w; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.r0 + i * 4));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.r1 + i * 4));
+    const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), viy),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), vy));
+    const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), viy),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), vy));
+    v[static_cast<size_t>(i)] = reinterpret_cast<Px4>(_mm_unpacklo_epi16(lo, zero));
+    v[static_cast<size_t>(i) + 1] = reinterpret_cast<Px4>(_mm_unpackhi_epi16(lo, zero));
+    v[static_cast<size_t>(i) + 2] = reinterpret_cast<Px4>(_mm_unpacklo_epi16(hi, zero));
+    v[static_cast<size_t>(i) + 3] = reinterpret_cast<Px4>(_mm_unpackhi_epi16(hi, zero));
+  }
+#endif
+  for (; i < w; ++i) v[static_cast<size_t>(i)] = Unpack(r.r0 + i * 4) * iy + Unpack(r.r1 + i * 4) * wy;
+}
+
+// The sample of one row at a column axis: (a (256 - wx) + b wx + 128) >> 8.
+inline Px4 LerpAt(const uint8_t* row, const Axis& ax) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wts = _mm_set1_epi32(static_cast<int>((256 - ax.w) | (ax.w << 16)));
+  const __m128i a = _mm_cvtsi32_si128(static_cast<int>(Load32(row + ax.i0 * 4)));
+  const __m128i b = _mm_cvtsi32_si128(static_cast<int>(Load32(row + ax.i1 * 4)));
+  const __m128i t = _mm_madd_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(a, b), zero), wts);
+  return reinterpret_cast<Px4>(_mm_srli_epi32(_mm_add_epi32(t, _mm_set1_epi32(128)), 8));
+#else
+  return (Unpack(row + ax.i0 * 4) * (256 - ax.w) + Unpack(row + ax.i1 * 4) * ax.w + 128) >> 8;
+#endif
+}
+
+// AxisAt of four positions at once: floor as truncation less one where that rounded up (exact
+// for the positions of an image, far below 2^23), the weights by the same float steps.
+inline void AxesAt4(F4 f, int32_t n, Axis* out) {
+  const F4 limit = F4{} + 8388608.0f;
+  const I4 big = (f >= limit) | (f <= -limit) | (f != f);
+  if (big[0] | big[1] | big[2] | big[3]) {
+    for (int k = 0; k < 4; ++k) out[k] = AxisAt(f[k], n);
+    return;
+  }
+  const I4 t = __builtin_convertvector(f, I4);
+  const F4 tf = __builtin_convertvector(t, F4);
+  const I4 up = tf > f;  // -1 where truncation rounded up
+  const I4 i = t + up;
+  const F4 fl = tf + __builtin_convertvector(up, F4);
+  const I4 wt = __builtin_convertvector((f - fl) * 256.0f + 0.5f, I4);
+  const I4 hi = I4{} + (n - 1);
+  I4 i0 = i < 0 ? I4{} : i;
+  i0 = i0 > hi ? hi : i0;
+  I4 i1 = i + 1 < 0 ? I4{} : i + 1;
+  i1 = i1 > hi ? hi : i1;
+  for (int k = 0; k < 4; ++k) out[k] = {i0[k], i1[k], static_cast<uint32_t>(wt[k])};
+}
+
+// The sample of a vertically blended row at a column axis.
+inline Px4 BlendAt(const Px4* v, const Axis& ax) {
+  const I4 v0 = reinterpret_cast<I4>(v[ax.i0]), v1 = reinterpret_cast<I4>(v[ax.i1]);
+  return reinterpret_cast<Px4>((v0 * 256 + (v1 - v0) * static_cast<int32_t>(ax.w) + 32768) >> 16);
 }
 
 // Bilinear clamped sample at texel-space (fx, fy) (texel centres at integers), fixed point;
@@ -108,7 +257,6 @@ inline void BilUV(const ImageView& im, float u, float v, uint32_t out[4]) {
 }
 
 inline uint8_t Clamp255(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
-inline uint8_t Clamp255i(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 bool SameSize(const KernelContext& c) { return c.src.w == c.dw && c.src.h == c.dh; }
 
@@ -160,30 +308,6 @@ MJ_PIXEL_LOOP void FadeRun(const uint8_t* s, uint8_t* d, size_t n, uint32_t r16)
   }
 }
 
-void Gray(const KernelContext& c) {
-  auto grey = [](const uint8_t* s, uint8_t* d) {
-    const uint32_t g = (s[0] * 19595u + s[1] * 38470u + s[2] * 7471u + 32768u) >> 16;
-    d[0] = d[1] = d[2] = static_cast<uint8_t>(g);
-    d[3] = s[3];
-  };
-  if (SameSize(c)) {
-    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-      const size_t n = static_cast<size_t>(y1 - y0) * c.dw;
-      const uint8_t* s = c.src.px + static_cast<size_t>(y0) * c.dw * 4;
-      uint8_t* d = c.dst + static_cast<size_t>(y0) * c.dw * 4;
-      GrayRun(s, d, n);
-    });
-    return;
-  }
-  EachPixel(c, [&](int32_t, int32_t, float u, float v, uint8_t* d) {
-    uint32_t s[4];
-    BilUV(c.src, u, v, s);
-    const uint8_t b[4] = {static_cast<uint8_t>(s[0]), static_cast<uint8_t>(s[1]), static_cast<uint8_t>(s[2]),
-                          static_cast<uint8_t>(s[3])};
-    grey(b, d);
-  });
-}
-
 // The column axes of samples of im at the destination's pixel centres (uv (x + 0.5) / dw), and
 // the row axis at row y (uv (y + 0.5) / dh): what BilUV computes, a column or a row at a time.
 std::vector<Axis> UvColumns(const ImageView& im, int32_t dw) {
@@ -199,12 +323,124 @@ inline Axis UvRow(const ImageView& im, int32_t y, int32_t dh) {
   return AxisAt((y + 0.5f) * ih * im.h - 0.5f, im.h);
 }
 
-// Calls px(sample, d) for every destination pixel, where sample(t, out) is the bilinear sample of
-// the source at the pixel centre plus the texel offset offs[t]. The column part of each tap's
-// sample is worked out once per column and the row part once per row; where every tap of a row
-// falls on texel centres the texels are read as they are.
-template <class Px>
-void EachTapped(const KernelContext& c, const std::vector<Vector2>& offs, Px&& px) {
+// A destination row of the source's bilinear samples at the pixel centres (what BilUV gives).
+struct Resampler {
+  std::vector<Axis> xs;
+  BlendRow blend;
+  std::vector<uint8_t> row;
+  Resampler(const ImageView& src, int32_t dw) : xs(UvColumns(src, dw)), row(static_cast<size_t>(dw) * 4) {}
+  const uint8_t* Row(const ImageView& src, int32_t y, int32_t dh) {
+    blend.Make(RowsOf(src, UvRow(src, y, dh)), src.w);
+    for (size_t x = 0; x < xs.size(); ++x) PackTo(row.data() + x * 4, BlendAt(blend.v.data(), xs[x]));
+    return row.data();
+  }
+};
+
+// The one pixel mapping of the passes that map each source pixel on its own: run(s, d, n) over
+// runs of source pixels, bands of rows where the sizes match and each row's bilinear samples
+// otherwise.
+template <class Run>
+void EachRun(const KernelContext& c, Run&& run) {
+  if (SameSize(c)) {
+    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+      const size_t at = static_cast<size_t>(y0) * c.dw * 4;
+      run(c.src.px + at, c.dst + at, static_cast<size_t>(y1 - y0) * c.dw);
+    });
+    return;
+  }
+  const Resampler shared(c.src, c.dw);
+  ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+    Resampler r = shared;
+    for (int32_t y = y0; y < y1; ++y)
+      run(r.Row(c.src, y, c.dh), c.dst + static_cast<size_t>(y) * c.dw * 4, static_cast<size_t>(c.dw));
+  });
+}
+
+void Gray(const KernelContext& c) { EachRun(c, GrayRun); }
+
+// How a row of tapped samples becomes pixels: each lane is the mean of the nt taps (Mean: float
+// division, MeanSix: rounded integer), the mean less a threshold (Threshold), or a weighted sum
+// of the taps (Weighted).
+enum class TapSum : uint8_t { Mean, MeanSix, Threshold, Weighted };
+
+// One destination row of a tapped pass: tap t of pixel x samples rows[t] at column axis
+// xs[x * nt + t]; where `grid` holds every tap lies on a texel centre and reads it as it is.
+// TapRow's loop for a tap count known when compiling, with the taps unrolled.
+template <size_t N>
+inline void FixedTapRow(const Px4* const* blends, const Axis* xs, int32_t w, TapSum sum, const float* par, uint8_t* d) {
+  for (int32_t x = 0; x < w; ++x, xs += N, d += 4) {
+    if (sum == TapSum::Weighted) {
+      F4 facc{};
+      for (size_t t = 0; t < N; ++t) facc += par[t] * __builtin_convertvector(BlendAt(blends[t], xs[t]), F4);
+      PackTo(d, Clamp255v(facc));
+    } else {
+      Px4 isum{};
+      for (size_t t = 0; t < N; ++t) isum += BlendAt(blends[t], xs[t]);
+      PackTo(d, (isum + 3) / 6);
+    }
+  }
+}
+
+MJ_PIXEL_LOOP void TapRow(const RowPair* rows, const Px4* const* blends, const Axis* xs, size_t nt, int32_t w,
+                          bool grid, TapSum sum, const float* par, uint8_t* d) {
+  if (!grid && sum == TapSum::MeanSix && nt == 6) return FixedTapRow<6>(blends, xs, w, sum, par, d);
+  if (!grid && sum == TapSum::Weighted && nt == 7) return FixedTapRow<7>(blends, xs, w, sum, par, d);
+  for (int32_t x = 0; x < w; ++x, xs += nt, d += 4) {
+    Px4 isum{};
+    F4 facc{};
+    for (size_t t = 0; t < nt; ++t) {
+      const Px4 s = grid ? Unpack(rows[t].r0 + xs[t].i0 * 4) : BlendAt(blends[t], xs[t]);
+      if (sum == TapSum::Weighted) {
+        facc += par[t] * __builtin_convertvector(s, F4);
+      } else {
+        isum += s;
+      }
+    }
+    switch (sum) {
+      case TapSum::Mean: PackTo(d, Clamp255v(__builtin_convertvector(isum, F4) / par[0])); break;
+      case TapSum::MeanSix: PackTo(d, (isum + 3) / 6); break;
+      case TapSum::Threshold: {
+        const F4 v = __builtin_convertvector(isum, F4) * 0.25f - par[0];
+        PackTo(d, Clamp255v(v > 0.0f ? v : F4{}));
+        break;
+      }
+      case TapSum::Weighted: PackTo(d, Clamp255v(facc)); break;
+    }
+  }
+}
+
+// The one pixel mapping of the tapped passes: every destination pixel gets its nt taps, each a
+// bilinear sample of the source whose column axis (xs[x * nt + t]) is worked out once per column
+// and whose row axis rowAxes(y, ys) works out once per row, summed as `sum` says.
+template <class RowAxes>
+void EachTapped(const KernelContext& c, size_t nt, const std::vector<Axis>& xs, RowAxes&& rowAxes, TapSum sum,
+                const float* par) {
+  const bool gridX = OnGrid(xs);
+  ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+    std::vector<Axis> ys(nt);
+    std::vector<RowPair> rows(nt);
+    std::vector<BlendRow> blend(nt);
+    std::vector<const Px4*> blends(nt);
+    for (int32_t y = y0; y < y1; ++y) {
+      rowAxes(y, ys.data());
+      const bool grid = gridX && OnGrid(ys);
+      for (size_t t = 0; t < nt; ++t) {
+        rows[t] = RowsOf(c.src, ys[t]);
+        if (grid) continue;
+        // Taps on the same source rows share their blend.
+        size_t same = 0;
+        while (same < t && !(ys[same].i0 == ys[t].i0 && ys[same].i1 == ys[t].i1 && ys[same].w == ys[t].w)) ++same;
+        if (same == t) blend[t].Make(rows[t], c.src.w);
+        blends[t] = blend[same].v.data();
+      }
+      TapRow(rows.data(), blends.data(), xs.data(), nt, c.dw, grid, sum, par,
+             c.dst + static_cast<size_t>(y) * c.dw * 4);
+    }
+  });
+}
+
+// Taps at texel offsets offs[t] from each pixel centre.
+void EachOffsetTap(const KernelContext& c, const std::vector<Vector2>& offs, TapSum sum, const float* par) {
   const size_t nt = offs.size();
   const float sx = static_cast<float>(c.src.w) / c.dw, sy = static_cast<float>(c.src.h) / c.dh;
   std::vector<Axis> xs(nt * static_cast<size_t>(c.dw));
@@ -213,100 +449,73 @@ void EachTapped(const KernelContext& c, const std::vector<Vector2>& offs, Px&& p
     const float fx = (x + 0.5f) * sx - 0.5f;
     for (size_t t = 0; t < nt; ++t) xs[static_cast<size_t>(x) * nt + t] = AxisAt(fx + offs[t].x, c.src.w);
   }
-  const bool gridX = OnGrid(xs);
-  ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-    std::vector<Axis> ys(nt);
-    std::vector<const uint8_t*> rows(nt);
-    for (int32_t y = y0; y < y1; ++y) {
-      const float fy = (y + 0.5f) * sy - 0.5f;
-      for (size_t t = 0; t < nt; ++t) ys[t] = AxisAt(fy + offs[t].y, c.src.h);
-      uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
-      if (gridX && OnGrid(ys)) {
-        for (size_t t = 0; t < nt; ++t) rows[t] = c.src.px + static_cast<size_t>(ys[t].i0) * c.src.w * 4;
-        for (int32_t x = 0; x < c.dw; ++x) {
-          const Axis* ax = &xs[static_cast<size_t>(x) * nt];
-          px(
-              [&](size_t t, uint32_t out[4]) {
-                const uint32_t p = Load32(rows[t] + ax[t].i0 * 4);
-                for (int k = 0; k < 4; ++k) out[k] = Ch(p, k);
-              },
-              row + x * 4);
-        }
-      } else {
-        for (int32_t x = 0; x < c.dw; ++x) {
-          const Axis* ax = &xs[static_cast<size_t>(x) * nt];
-          px([&](size_t t, uint32_t out[4]) { BilAxes(c.src, ax[t], ys[t], out); }, row + x * 4);
-        }
-      }
-    }
-  });
+  EachTapped(
+      c, nt, xs,
+      [&](int32_t y, Axis* ys) {
+        const float fy = (y + 0.5f) * sy - 0.5f;
+        for (size_t t = 0; t < nt; ++t) ys[t] = AxisAt(fy + offs[t].y, c.src.h);
+      },
+      sum, par);
 }
 
 void MultiTap(const KernelContext& c) {
   static const std::vector<Vector2> kNone{Vector2(0.0f, 0.0f)};
   const std::vector<Vector2>& taps = c.taps != nullptr && !c.taps->empty() ? *c.taps : kNone;
   const float n = static_cast<float>(taps.size());
-  EachTapped(c, taps, [&](auto&& sample, uint8_t* d) {
-    uint32_t sum[4] = {0, 0, 0, 0};
-    for (size_t t = 0; t < taps.size(); ++t) {
-      uint32_t s[4];
-      sample(t, s);
-      for (int k = 0; k < 4; ++k) sum[k] += s[k];
+  EachOffsetTap(c, taps, TapSum::Mean, &n);
+}
+
+// The one pixel mapping of the passes that mix the source with samples of other images at the
+// same uv: row(source row, blends, d) for every destination row. The source row holds the
+// texels themselves when the sizes match and their bilinear samples otherwise; blends[i] is
+// texs[i]'s row at the row's uv blended vertically (null for an empty image), to be sampled at
+// the column axes of the table xs[i] (made once).
+template <size_t N, class Row>
+void EachWithSamples(const KernelContext& c, const std::array<ImageView, N>& texs, std::array<std::vector<Axis>, N>& xs,
+                     Row&& row) {
+  const bool same = SameSize(c);
+  for (size_t i = 0; i < N; ++i) xs[i] = UvColumns(texs[i], c.dw);
+  const Resampler shared(same ? ImageView{} : c.src, same ? 0 : c.dw);
+  ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+    std::array<BlendRow, N> blend;
+    std::array<const Px4*, N> blends{};
+    Resampler resample = shared;
+    for (int32_t y = y0; y < y1; ++y) {
+      for (size_t i = 0; i < N; ++i) {
+        if (texs[i].empty()) continue;
+        blend[i].Make(RowsOf(texs[i], UvRow(texs[i], y, c.dh)), texs[i].w);
+        blends[i] = blend[i].v.data();
+      }
+      const uint8_t* srow = c.src.px + static_cast<size_t>(y) * c.dw * 4;
+      if (!same) srow = resample.Row(c.src, y, c.dh);
+      row(srow, blends, c.dst + static_cast<size_t>(y) * c.dw * 4);
     }
-    for (int k = 0; k < 4; ++k) d[k] = Clamp255(static_cast<float>(sum[k]) / n);
   });
+}
+
+// out = lerp(source, blurred, m) with m = the mask's red channel in 0..256 (256 without a mask).
+MJ_PIXEL_LOOP void MixRow(const uint8_t* s, const Px4* blurred, const Axis* bx, const Px4* mask, const Axis* mx,
+                          int32_t w, uint8_t* d) {
+  for (int32_t x = 0; x < w; ++x) {
+    uint32_t m = 256;
+    if (mask != nullptr) {
+      const uint32_t r = BlendAt(mask, mx[x])[0];
+      m = r + (r >> 7);
+    }
+    PackTo(d + x * 4, (Unpack(s + x * 4) * (256 - m) + BlendAt(blurred, bx[x]) * m + 128) >> 8);
+  }
 }
 
 void BlurFinal(const KernelContext& c) {
   const ImageView blurred = Tex(c, "_SrcTex");
   const ImageView mask = Tex(c, "_MaskTex");
-  if (SameSize(c) && !blurred.empty()) {
-    const std::vector<Axis> bx = UvColumns(blurred, c.dw), mx = UvColumns(mask, c.dw);
-    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-      for (int32_t y = y0; y < y1; ++y) {
-        const Axis by = UvRow(blurred, y, c.dh);
-        const Axis my = mask.empty() ? Axis{} : UvRow(mask, y, c.dh);
-        const uint8_t* srow = c.src.px + static_cast<size_t>(y) * c.dw * 4;
-        uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
-        for (int32_t x = 0; x < c.dw; ++x) {
-          const uint32_t p = Load32(srow + x * 4);
-          uint32_t b[4];
-          BilAxes(blurred, bx[static_cast<size_t>(x)], by, b);
-          uint32_t m = 256;
-          if (!mask.empty()) {
-            uint32_t mm[4];
-            BilAxes(mask, mx[static_cast<size_t>(x)], my, mm);
-            m = mm[0] + (mm[0] >> 7);  // 0..255 to 0..256
-          }
-          uint32_t out = 0;
-          for (int k = 0; k < 4; ++k) out |= ((Ch(p, k) * (256 - m) + b[k] * m + 128) >> 8) << (8 * k);
-          Store32(row + x * 4, out);
-        }
-      }
-    });
-    return;
-  }
-  EachPixel(c, [&](int32_t x, int32_t y, float u, float v, uint8_t* d) {
-    uint32_t s[4];
-    if (SameSize(c)) {
-      const uint8_t* t = c.src.px + (static_cast<size_t>(y) * c.dw + x) * 4;
-      for (int k = 0; k < 4; ++k) s[k] = t[k];
+  std::array<std::vector<Axis>, 2> xs;
+  EachWithSamples<2>(c, {blurred, mask}, xs, [&](const uint8_t* s, const std::array<const Px4*, 2>& b, uint8_t* d) {
+    if (b[0] == nullptr) {
+      std::memcpy(d, s, static_cast<size_t>(c.dw) * 4);
     } else {
-      BilUV(c.src, u, v, s);
+      MixRow(s, b[0], xs[0].data(), b[1], xs[1].data(), c.dw, d);
     }
-    if (blurred.empty()) {
-      for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>(s[k]);
-      return;
-    }
-    uint32_t b[4];
-    BilUV(blurred, u, v, b);
-    uint32_t m = 256;
-    if (!mask.empty()) {
-      uint32_t mm[4];
-      BilUV(mask, u, v, mm);
-      m = mm[0] + (mm[0] >> 7);  // 0..255 to 0..256
-    }
-    for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>((s[k] * (256 - m) + b[k] * m + 128) >> 8);
   });
 }
 
@@ -317,15 +526,7 @@ Vector4 Param(const KernelContext& c) {
 void BloomDown(const KernelContext& c) {
   const float threshold = Param(c).z * 255.0f;
   static const std::vector<Vector2> kTap{{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
-  EachTapped(c, kTap, [&](auto&& sample, uint8_t* d) {
-    uint32_t sum[4] = {0, 0, 0, 0};
-    for (size_t t = 0; t < 4; ++t) {
-      uint32_t s[4];
-      sample(t, s);
-      for (int k = 0; k < 4; ++k) sum[k] += s[k];
-    }
-    for (int k = 0; k < 4; ++k) d[k] = Clamp255(std::max(0.0f, sum[k] * 0.25f - threshold));
-  });
+  EachOffsetTap(c, kTap, TapSum::Threshold, &threshold);
 }
 
 void BloomBlur(const KernelContext& c, bool vertical) {
@@ -336,176 +537,205 @@ void BloomBlur(const KernelContext& c, bool vertical) {
     const float o = (i - 3) * spread;
     offs.push_back(vertical ? Vector2(0.0f, o) : Vector2(o, 0.0f));
   }
-  EachTapped(c, offs, [&](auto&& sample, uint8_t* d) {
-    float acc[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 7; ++i) {
-      uint32_t s[4];
-      sample(static_cast<size_t>(i), s);
-      for (int k = 0; k < 4; ++k) acc[k] += kW[i] * static_cast<float>(s[k]);
-    }
-    for (int k = 0; k < 4; ++k) d[k] = Clamp255(acc[k]);
-  });
+  EachOffsetTap(c, offs, TapSum::Weighted, kW);
+}
+
+// out.rgb = source + intensity * bloom (intensity in 1/256), clamped; out.a = source alpha.
+MJ_PIXEL_LOOP void BloomAddRow(const uint8_t* s, const Px4* bloom, const Axis* bx, int32_t w, int32_t intensity,
+                               uint8_t* d) {
+  const I4 rgb = {-1, -1, -1, 0};
+  for (int32_t x = 0; x < w; ++x) {
+    const I4 p = reinterpret_cast<I4>(Unpack(s + x * 4));
+    I4 v = p + ((reinterpret_cast<I4>(BlendAt(bloom, bx[x])) * intensity + 128) >> 8);
+    v = v < 0 ? I4{} : v;
+    v = v > 255 ? I4{} + 255 : v;
+    PackTo(d + x * 4, reinterpret_cast<Px4>((v & rgb) | (p & ~rgb)));
+  }
 }
 
 void BloomFinal(const KernelContext& c) {
   const ImageView bloom = Tex(c, "_Bloom");
   const int32_t intensity = static_cast<int32_t>(std::lround(Param(c).w * 256.0f));
-  if (SameSize(c) && !bloom.empty()) {
-    const std::vector<Axis> bx = UvColumns(bloom, c.dw);
-    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-      for (int32_t y = y0; y < y1; ++y) {
-        const Axis by = UvRow(bloom, y, c.dh);
-        const uint8_t* srow = c.src.px + static_cast<size_t>(y) * c.dw * 4;
-        uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
-        for (int32_t x = 0; x < c.dw; ++x) {
-          const uint32_t p = Load32(srow + x * 4);
-          uint32_t b[4];
-          BilAxes(bloom, bx[static_cast<size_t>(x)], by, b);
-          uint32_t out = p & 0xFF000000u;
-          for (int k = 0; k < 3; ++k) {
-            const int32_t v = static_cast<int32_t>(Ch(p, k)) + ((static_cast<int32_t>(b[k]) * intensity + 128) >> 8);
-            out |= static_cast<uint32_t>(Clamp255i(v)) << (8 * k);
-          }
-          Store32(row + x * 4, out);
-        }
-      }
-    });
-    return;
-  }
-  EachPixel(c, [&](int32_t x, int32_t y, float u, float v, uint8_t* d) {
-    uint32_t s[4];
-    if (SameSize(c)) {
-      const uint8_t* t = c.src.px + (static_cast<size_t>(y) * c.dw + x) * 4;
-      for (int k = 0; k < 4; ++k) s[k] = t[k];
+  std::array<std::vector<Axis>, 1> xs;
+  EachWithSamples<1>(c, {bloom}, xs, [&](const uint8_t* s, const std::array<const Px4*, 1>& b, uint8_t* d) {
+    if (b[0] == nullptr) {
+      std::memcpy(d, s, static_cast<size_t>(c.dw) * 4);
     } else {
-      BilUV(c.src, u, v, s);
+      BloomAddRow(s, b[0], xs[0].data(), c.dw, intensity, d);
     }
-    uint32_t b[4] = {0, 0, 0, 0};
-    if (!bloom.empty()) BilUV(bloom, u, v, b);
-    for (int k = 0; k < 3; ++k)
-      d[k] = Clamp255i(static_cast<int32_t>(s[k]) + ((static_cast<int32_t>(b[k]) * intensity + 128) >> 8));
-    d[3] = static_cast<uint8_t>(s[3]);
   });
 }
 
 void Radial(const KernelContext& c) {
   const float cx = F(c, "_CenterX"), cy = F(c, "_CenterY"), strength = F(c, "_Strength");
-  EachPixel(c, [&](int32_t, int32_t, float u, float v, uint8_t* d) {
-    const float du = u - cx, dv = v - cy;
-    uint32_t sum[4] = {0, 0, 0, 0};
-    for (int k = 0; k < 6; ++k) {
-      const float s = 1.0f - 0.02f * strength * k;
-      uint32_t t[4];
-      BilUV(c.src, cx + du * s, cy + dv * s, t);
-      for (int i = 0; i < 4; ++i) sum[i] += t[i];
-    }
-    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>((sum[i] + 3) / 6);
-  });
+  // Tap k samples at centre + (uv - centre) * s_k: its column depends only on x and its row only
+  // on y, so both axes come from tables.
+  constexpr size_t kTaps = 6;
+  float scale[kTaps];
+  for (size_t k = 0; k < kTaps; ++k) scale[k] = 1.0f - 0.02f * strength * static_cast<int>(k);
+  const float iw = 1.0f / c.dw, ih = 1.0f / c.dh;
+  std::vector<Axis> xs(kTaps * static_cast<size_t>(c.dw));
+  for (int32_t x = 0; x < c.dw; ++x) {
+    const float du = (x + 0.5f) * iw - cx;
+    for (size_t k = 0; k < kTaps; ++k)
+      xs[static_cast<size_t>(x) * kTaps + k] = AxisAt((cx + du * scale[k]) * c.src.w - 0.5f, c.src.w);
+  }
+  EachTapped(
+      c, kTaps, xs,
+      [&](int32_t y, Axis* ys) {
+        const float dv = (y + 0.5f) * ih - cy;
+        for (size_t k = 0; k < kTaps; ++k) ys[k] = AxisAt((cy + dv * scale[k]) * c.src.h - 0.5f, c.src.h);
+      },
+      TapSum::MeanSix, nullptr);
+}
+
+// One row of the waves: the source rows of its row axis sampled along the shifted columns.
+// The column axes of a row four at a time, then the samples: from the vertically blended row, or
+// where the row axis has no weight (the rows of a same-size pass) straight from the one source
+// row, as (a (256 - wx) + b wx + 128) >> 8, which is what the full sample gives there.
+MJ_PIXEL_LOOP void WavesRow(const Px4* blend, const uint8_t* flat, int32_t srcW, float su, float off, int32_t w,
+                            Axis* xs, uint8_t* d) {
+  int32_t x = 0;
+  for (; x + 4 <= w; x += 4) {
+    const F4 xf = {static_cast<float>(x), static_cast<float>(x + 1), static_cast<float>(x + 2),
+                   static_cast<float>(x + 3)};
+    AxesAt4((xf + 0.5f) * su - 0.5f + off, srcW, xs + x);
+  }
+  for (; x < w; ++x) xs[x] = AxisAt((x + 0.5f) * su - 0.5f + off, srcW);
+  if (flat != nullptr) {
+    for (int32_t i = 0; i < w; ++i) PackTo(d + i * 4, LerpAt(flat, xs[i]));
+  } else {
+    for (int32_t i = 0; i < w; ++i) PackTo(d + i * 4, BlendAt(blend, xs[i]));
+  }
 }
 
 void Waves(const KernelContext& c) {
   const float speed = F(c, "_Speed"), amplitude = F(c, "_Amplitude");
   const float ih = 1.0f / c.dh;
   ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+    BlendRow blend;
+    std::vector<Axis> xs(static_cast<size_t>(c.dw));
     for (int32_t y = y0; y < y1; ++y) {
       const float v = (y + 0.5f) * ih;
       const float shift = amplitude * std::sin(12.566370614f * v + speed * c.time);
       const float fy = v * c.src.h - 0.5f;
-      uint8_t* row = c.dst + static_cast<size_t>(y) * c.dw * 4;
       const float su = static_cast<float>(c.src.w) / c.dw;
       const float off = shift * c.src.w;
-      for (int32_t x = 0; x < c.dw; ++x) {
-        uint32_t s[4];
-        Bil(c.src, (x + 0.5f) * su - 0.5f + off, fy, s);
-        for (int k = 0; k < 4; ++k) row[x * 4 + k] = static_cast<uint8_t>(s[k]);
-      }
+      const RowPair rows = RowsOf(c.src, AxisAt(fy, c.src.h));
+      if (rows.wy != 0) blend.Make(rows, c.src.w);
+      WavesRow(blend.v.data(), rows.wy == 0 ? rows.r0 : nullptr, c.src.w, su, off, c.dw, xs.data(),
+               c.dst + static_cast<size_t>(y) * c.dw * 4);
     }
   });
 }
 
+struct Ring {
+  float startX, startY, aspect, width, cur, distF, phase, total, iw;
+};
+
+// The displaced sample of the ring wave at uv, or false where the pixel stays as it is.
+[[gnu::always_inline]] inline bool RingSample(const ImageView& src, const Ring& g, float u, float v, uint8_t* d) {
+  const float dx = (g.startX - u) * g.aspect, dy = g.startY - v;
+  const float r = std::sqrt(dx * dx + dy * dy);
+  const float k = std::clamp(g.width - std::fabs(g.cur - r), 0.0f, 1.0f);
+  if (k <= 0.0f || r <= 0.0f) return false;
+  const float s = std::sin(r * g.distF + g.phase) * g.total * 0.01f * k / r;
+  // normalize(d) uses the aspect-scaled d, as the offset is taken in uv units.
+  PackTo(d,
+         BilRow(RowsOf(src, AxisAt((v + dy * s) * src.h - 0.5f, src.h)), AxisAt((u + dx * s) * src.w - 0.5f, src.w)));
+  return true;
+}
+
+// One row of a same-size ring wave: four pixels at a time through the same float steps (the
+// sine one lane at a time), the rest as RingSample does them.
+MJ_PIXEL_LOOP void RingRow(const ImageView& src, const Ring& g, float v, const uint8_t* srow, int32_t w, uint8_t* d) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const float dy = g.startY - v;
+  for (; x + 4 <= w; x += 4) {
+    const F4 xf = {static_cast<float>(x), static_cast<float>(x + 1), static_cast<float>(x + 2),
+                   static_cast<float>(x + 3)};
+    const F4 u = (xf + 0.5f) * g.iw;
+    const F4 dx = (g.startX - u) * g.aspect;
+    const F4 r = reinterpret_cast<F4>(_mm_sqrt_ps(reinterpret_cast<__m128>(dx * dx + dy * dy)));
+    const F4 far = g.cur - r;
+    F4 k = g.width - (far < 0.0f ? -far : far);
+    k = k < 0.0f ? F4{} : (k > 1.0f ? F4{} + 1.0f : k);
+    const I4 live = (k > 0.0f) & (r > 0.0f);
+    if (!(live[0] | live[1] | live[2] | live[3])) {
+      std::memcpy(d + x * 4, srow + x * 4, 16);
+      continue;
+    }
+    const F4 arg = r * g.distF + g.phase;
+    F4 sn{};
+    for (int j = 0; j < 4; ++j)
+      if (live[j]) sn[j] = std::sin(arg[j]);
+    // Lanes that stay as they are take no offset (their quotient may not be a number).
+    const F4 sc = live ? sn * g.total * 0.01f * k / r : F4{};
+    Axis ax[4], ay[4];
+    AxesAt4((u + dx * sc) * static_cast<float>(src.w) - 0.5f, src.w, ax);
+    AxesAt4((v + dy * sc) * static_cast<float>(src.h) - 0.5f, src.h, ay);
+    for (int j = 0; j < 4; ++j) {
+      uint8_t* o = d + (x + j) * 4;
+      if (live[j]) {
+        PackTo(o, BilRow(RowsOf(src, ay[j]), ax[j]));
+      } else {
+        std::memcpy(o, srow + (x + j) * 4, 4);
+      }
+    }
+  }
+#endif
+  for (; x < w; ++x)
+    if (!RingSample(src, g, (x + 0.5f) * g.iw, v, d + x * 4)) std::memcpy(d + x * 4, srow + x * 4, 4);
+}
+
 void RingWave(const KernelContext& c) {
   const Vector4 start = c.material != nullptr ? c.material->GetVector("_startPos") : Vector4(0.5f, 0.5f, 0, 0);
-  const float distF = F(c, "_distanceFactor"), timeF = F(c, "_timeFactor"), total = F(c, "_totalFactor");
-  const float width = F(c, "_waveWidth"), cur = F(c, "_curWaveDis");
-  const float aspect = static_cast<float>(c.dw) / c.dh;
-  const float phase = c.time * timeF;
-  EachPixel(c, [&](int32_t x, int32_t y, float u, float v, uint8_t* d) {
-    const float dx = (start.x - u) * aspect, dy = start.y - v;
-    const float r = std::sqrt(dx * dx + dy * dy);
-    const float k = std::clamp(width - std::fabs(cur - r), 0.0f, 1.0f);
-    if (k <= 0.0f || r <= 0.0f) {
-      if (SameSize(c)) {
-        std::memcpy(d, c.src.px + (static_cast<size_t>(y) * c.dw + x) * 4, 4);
-      } else {
-        uint32_t s[4];
-        BilUV(c.src, u, v, s);
-        for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(s[i]);
+  Ring g;
+  g.startX = start.x;
+  g.startY = start.y;
+  g.distF = F(c, "_distanceFactor");
+  const float timeF = F(c, "_timeFactor");
+  g.total = F(c, "_totalFactor");
+  g.width = F(c, "_waveWidth");
+  g.cur = F(c, "_curWaveDis");
+  g.aspect = static_cast<float>(c.dw) / c.dh;
+  g.phase = c.time * timeF;
+  g.iw = 1.0f / c.dw;
+  if (SameSize(c)) {
+    const float ih = 1.0f / c.dh;
+    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+      for (int32_t y = y0; y < y1; ++y) {
+        const size_t at = static_cast<size_t>(y) * c.dw * 4;
+        RingRow(c.src, g, (y + 0.5f) * ih, c.src.px + at, c.dw, c.dst + at);
       }
-      return;
-    }
-    const float s = std::sin(r * distF + phase) * total * 0.01f * k / r;
-    // normalize(d) uses the aspect-scaled d, as the offset is taken in uv units.
-    uint32_t t[4];
-    BilUV(c.src, u + dx * s, v + dy * s, t);
-    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(t[i]);
+    });
+    return;
+  }
+  EachPixel(c, [&](int32_t, int32_t, float u, float v, uint8_t* d) {
+    if (RingSample(c.src, g, u, v, d)) return;
+    uint32_t s[4];
+    BilUV(c.src, u, v, s);
+    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(s[i]);
   });
 }
 
 void Fade(const KernelContext& c) {
   const float range = std::clamp(F(c, "_Range"), 0.0f, 1.0f);
   const uint32_t r16 = static_cast<uint32_t>(std::lround(range * 65536.0f));
-  auto fade = [r16](const uint8_t* s, uint8_t* d) {
-    d[0] = static_cast<uint8_t>((s[0] * r16 + 32768u) >> 16);
-    d[1] = static_cast<uint8_t>((s[1] * r16 + 32768u) >> 16);
-    d[2] = static_cast<uint8_t>((s[2] * r16 + 32768u) >> 16);
-    d[3] = s[3];
-  };
-  if (SameSize(c)) {
-    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-      const size_t n = static_cast<size_t>(y1 - y0) * c.dw;
-      const uint8_t* s = c.src.px + static_cast<size_t>(y0) * c.dw * 4;
-      uint8_t* d = c.dst + static_cast<size_t>(y0) * c.dw * 4;
-      FadeRun(s, d, n, r16);
-    });
-    return;
-  }
-  EachPixel(c, [&](int32_t, int32_t, float u, float v, uint8_t* d) {
-    uint32_t s[4];
-    BilUV(c.src, u, v, s);
-    const uint8_t b[4] = {static_cast<uint8_t>(s[0]), static_cast<uint8_t>(s[1]), static_cast<uint8_t>(s[2]),
-                          static_cast<uint8_t>(s[3])};
-    fade(b, d);
-  });
+  EachRun(c, [r16](const uint8_t* s, uint8_t* d, size_t n) { FadeRun(s, d, n, r16); });
 }
 
 void ShadowTint(const KernelContext& c) {
   const Color col = c.material != nullptr ? c.material->GetColor("_Color") : Color::white();
   const uint8_t t[4] = {Clamp255(col.r * 255.0f), Clamp255(col.g * 255.0f), Clamp255(col.b * 255.0f),
                         Clamp255(col.a * 255.0f)};
-  if (SameSize(c)) {
-    const uint32_t tint = Load32(t);
-    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-      const size_t n = static_cast<size_t>(y1 - y0) * c.dw;
-      const uint8_t* s = c.src.px + static_cast<size_t>(y0) * c.dw * 4;
-      uint8_t* d = c.dst + static_cast<size_t>(y0) * c.dw * 4;
-      for (size_t i = 0; i < n; ++i) {
-        const uint32_t p = Load32(s + i * 4);
-        Store32(d + i * 4, (p & 0x00FFFFFFu) == 0x00FFFFFFu ? p : tint);
-      }
-    });
-    return;
-  }
-  EachPixel(c, [&](int32_t x, int32_t y, float u, float v, uint8_t* d) {
-    uint8_t s[4];
-    if (SameSize(c)) {
-      std::memcpy(s, c.src.px + (static_cast<size_t>(y) * c.dw + x) * 4, 4);
-    } else {
-      uint32_t b[4];
-      BilUV(c.src, u, v, b);
-      for (int i = 0; i < 4; ++i) s[i] = static_cast<uint8_t>(b[i]);
+  const uint32_t tint = Load32(t);
+  EachRun(c, [tint](const uint8_t* s, uint8_t* d, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t p = Load32(s + i * 4);
+      Store32(d + i * 4, (p & 0x00FFFFFFu) == 0x00FFFFFFu ? p : tint);
     }
-    const bool white = s[0] == 255 && s[1] == 255 && s[2] == 255;
-    std::memcpy(d, white ? s : t, 4);
   });
 }
 
@@ -531,15 +761,8 @@ void ImageKernels::Sample(const ImageView& img, float u, float v, float rgba[4])
 }
 
 void ImageKernels::Copy(const KernelContext& c) {
-  if (SameSize(c)) {
-    if (c.src.px != c.dst) std::memcpy(c.dst, c.src.px, static_cast<size_t>(c.dw) * c.dh * 4);
-    return;
-  }
-  EachPixel(c, [&](int32_t, int32_t, float u, float v, uint8_t* d) {
-    uint32_t s[4];
-    BilUV(c.src, u, v, s);
-    for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>(s[k]);
-  });
+  if (SameSize(c) && c.src.px == c.dst) return;
+  EachRun(c, [](const uint8_t* s, uint8_t* d, size_t n) { std::memcpy(d, s, n * 4); });
 }
 
 void ImageKernels::Register(const std::string& shader, int32_t pass, ImageKernel kernel) {

@@ -6,6 +6,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/Scratch.h"
 #include "platform/engine/World.h"
 
 namespace engine {
@@ -34,7 +35,9 @@ void Transform::MarkDirty() {
   if (dirty_) return;  // its descendants are dirty already
   dirty_ = true;
   if (children_.empty()) return;
-  std::vector<Transform*> stack(children_.begin(), children_.end());
+  detail::Scratch<Transform*> scratch;
+  std::vector<Transform*>& stack = scratch.v;
+  stack.assign(children_.begin(), children_.end());
   while (!stack.empty()) {
     Transform* t = stack.back();
     stack.pop_back();
@@ -63,7 +66,8 @@ void Transform::Refresh() const {
     return;
   }
   // The dirty ancestors, nearest first; they are computed from the top down.
-  std::vector<const Transform*> chain;
+  detail::Scratch<const Transform*> scratch;
+  std::vector<const Transform*>& chain = scratch.v;
   for (const Transform* t = this; t != nullptr && t->dirty_; t = t->parent_) chain.push_back(t);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) compute(*it);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/PhysicsScene.h"
+#include "platform/engine/Scratch.h"
 #include "platform/engine/TaskScheduler.h"
 #include "platform/engine/Transform.h"
 
@@ -21,7 +22,22 @@ void LogHookException() {
 }
 
 namespace {
-std::vector<Component*> Snapshot(const GameObject* go) { return go->GetAllComponents(); }
+// The object's live components, copied (hooks may change the list while it is walked) into a
+// reused buffer.
+class Snapshot {
+ public:
+  explicit Snapshot(const GameObject* go) {
+    if (go->destroyed()) return;
+    for (int32_t i = 0; Component* c = go->componentSlot(i); ++i) {
+      if (!c->destroyed()) list_.v.push_back(c);
+    }
+  }
+  auto begin() const { return list_.v.begin(); }
+  auto end() const { return list_.v.end(); }
+
+ private:
+  detail::Scratch<Component*> list_;
+};
 Behaviour* AsBehaviour(Component* c) { return c->isBehaviour() ? static_cast<Behaviour*>(c) : nullptr; }
 }  // namespace
 
@@ -176,7 +192,9 @@ void World::RefreshActive(GameObject* top) {
     GameObject* go;
     Transform* under;  // the parent it was found under; null for the top
   };
-  std::vector<Visit> stack{{top, nullptr}};
+  detail::Scratch<Visit> scratch;
+  std::vector<Visit>& stack = scratch.v;
+  stack.push_back({top, nullptr});
   while (!stack.empty()) {
     const Visit v = stack.back();
     stack.pop_back();
@@ -407,7 +425,9 @@ void World::DestroyNow(Object* obj) {
 
 void World::CollectTree(GameObject* go, std::vector<GameObject*>& out) {
   // Parents before children, in sibling order, without recursion.
-  std::vector<GameObject*> stack{go};
+  detail::Scratch<GameObject*> scratch;
+  std::vector<GameObject*>& stack = scratch.v;
+  stack.push_back(go);
   while (!stack.empty()) {
     GameObject* g = stack.back();
     stack.pop_back();

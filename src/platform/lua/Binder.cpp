@@ -50,24 +50,71 @@ Accessor* AccessorAt(lua_State* L, int idx, const ClassInfo* ci, int key) {
   return static_cast<Accessor*>(all[static_cast<size_t>(i)]);
 }
 
-// __index of instances: methods (the base's through the methods table's chain), then getters.
-int InstanceIndex(lua_State* L) {
-  auto* ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-  PushBindingTable(L, ci->methods, ci);
-  lua_pushvalue(L, 2);
-  if (lua_gettable(L, -2) != LUA_TNIL) return 1;
-  lua_settop(L, 2);
-  if (AnyProps(ci)) {
-    PushBindingTable(L, ci->getters, ci);
-    lua_pushvalue(L, 2);
-    if (lua_gettable(L, -2) != LUA_TNIL) {
-      Accessor* a = AccessorAt(L, -1, ci, 2);
-      lua_settop(L, 2);
-      return RunAccessor(L, a);
+// Copies the entries of the binding table `ref` that `flat` (on top) does not hold yet. Getter
+// entries must be accessor numbers: anything else a script put there is copied as a number no
+// accessor has, so that reading it raises as a replaced property.
+void CopyMissing(lua_State* L, int ref, const ClassInfo* ci, bool getters) {
+  PushBindingTable(L, ref, ci);
+  lua_pushnil(L);
+  while (lua_next(L, -2) != 0) {
+    lua_pushvalue(L, -2);
+    if (lua_rawget(L, -5) == LUA_TNIL) {
+      lua_pop(L, 1);
+      if (getters && lua_type(L, -1) != LUA_TNUMBER) {
+        lua_pop(L, 1);
+        lua_pushinteger(L, -1);
+      }
+      lua_pushvalue(L, -2);
+      lua_insert(L, -2);
+      lua_rawset(L, -5);
+    } else {
+      lua_pop(L, 2);
     }
   }
-  lua_pushnil(L);
-  return 1;
+  lua_pop(L, 1);
+}
+
+// Builds the flat index table of a class's instances: its methods, then its bases' (the
+// nearest class wins), then the getters of all of them (as accessor numbers), which a method
+// of the same name hides. It becomes the __index closure's second upvalue.
+void BuildFlatIndex(lua_State* L, ClassInfo* ci, StateCore* core) {
+  lua_newtable(L);
+  for (const ClassInfo* c = ci; c != nullptr; c = c->base) CopyMissing(L, c->methods, c, false);
+  if (AnyProps(ci)) {
+    for (const ClassInfo* c = ci; c != nullptr; c = c->base) CopyMissing(L, c->getters, c, true);
+  }
+  lua_replace(L, lua_upvalueindex(2));
+  ci->indexGeneration = core->bindingGeneration;
+  core->flatIndexes.push_back(ci);
+}
+
+// __index of instances: methods (the base's too), then getters, from the flat table. A name
+// found there is current: adding a binding empties every built table, so only a miss needs to
+// ask whether the table is built.
+int InstanceIndex(lua_State* L) {
+  StateCore* core = StateCore::From(L);
+  lua_pushvalue(L, 2);
+  int type = lua_rawget(L, lua_upvalueindex(2));
+  ClassInfo* ci = nullptr;
+  if (type == LUA_TNIL) {
+    ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (ci->indexGeneration == core->bindingGeneration) return 1;  // not a name of the class
+    lua_pop(L, 1);
+    BuildFlatIndex(L, ci, core);
+    lua_pushvalue(L, 2);
+    type = lua_rawget(L, lua_upvalueindex(2));
+  }
+  if (type != LUA_TNUMBER) return 1;  // a method, or nil
+  // A number: an accessor's, or a replaced entry that names none.
+  int isInt = 0;
+  const lua_Integer i = lua_tointegerx(L, -1, &isInt);
+  const auto& all = core->accessors;
+  if (!isInt || i < 0 || static_cast<size_t>(i) >= all.size()) {
+    if (ci == nullptr) ci = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    AccessorAt(L, -1, ci, 2);  // raises
+  }
+  lua_settop(L, 2);
+  return RunAccessor(L, static_cast<Accessor*>(all[static_cast<size_t>(i)]));
 }
 
 int InstanceNewIndex(lua_State* L) {
@@ -337,7 +384,10 @@ ClassInfo* RegisterClass(lua_State* L, const std::string& name, int typeId, std:
   // Instances.
   lua_newtable(L);
   lua_pushlightuserdata(L, ci);
-  lua_pushcclosure(L, &InstanceIndex, 1);
+  lua_newtable(L);  // the flat index, built on first use
+  lua_pushcclosure(L, &InstanceIndex, 2);
+  lua_pushvalue(L, -1);
+  ci->indexClosure = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_setfield(L, -2, "__index");
   lua_pushlightuserdata(L, ci);
   lua_pushcclosure(L, &InstanceNewIndex, 1);
@@ -389,6 +439,23 @@ ClassInfo* RegisterClass(lua_State* L, const std::string& name, int typeId, std:
   return ci;
 }
 
+namespace {
+// A binding was added: every built flat index table is swapped for an empty one, so that no
+// lookup finds a name as it was before.
+void BindingAdded(lua_State* L, StateCore* core) {
+  ++core->bindingGeneration;
+  for (ClassInfo* ci : core->flatIndexes) {
+    if (lua_rawgeti(L, LUA_REGISTRYINDEX, ci->indexClosure) == LUA_TFUNCTION &&
+        lua_tocfunction(L, -1) == &InstanceIndex) {
+      lua_newtable(L);
+      lua_setupvalue(L, -2, 2);
+    }
+    lua_pop(L, 1);
+  }
+  core->flatIndexes.clear();
+}
+}  // namespace
+
 void AddFunction(lua_State* L, int table, const std::string& name, Owned* bound, lua_CFunction direct,
                  const OverloadSet::Candidate& candidate) {
   StateCore* core = StateCore::From(L);
@@ -405,6 +472,7 @@ void AddFunction(lua_State* L, int table, const std::string& name, Owned* bound,
     set = it->second;
   }
   PushOwnTable(L, table);
+  BindingAdded(L, core);
   set->candidates.push_back(candidate);
   lua_pushlstring(L, name.data(), name.size());
   if (set->candidates.size() == 1) {
@@ -425,6 +493,7 @@ void AddAccessor(lua_State* L, ClassInfo* cls, int table, const std::string& nam
   StateCore* core = StateCore::From(L);
   core->accessors.push_back(a.get());
   core->owned.push_back(std::move(a));
+  BindingAdded(L, core);
   if (table == cls->getters || table == cls->setters) cls->hasProps = true;
   lua_pushlstring(L, name.data(), name.size());
   lua_pushinteger(L, static_cast<lua_Integer>(core->accessors.size() - 1));

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,7 +13,6 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,6 +44,10 @@ struct ClassInfo {
   int staticSetters = LUA_NOREF;
   bool published = false;  // reachable as a global (false: through the reflection module only)
   bool hasProps = false;   // this class or a base has instance properties
+  // The instances' __index keeps one flat table of every name they answer (methods, the
+  // bases' included, then getters); it is built again when a binding was added since.
+  uint64_t indexGeneration = ~uint64_t{0};
+  int indexClosure = LUA_NOREF;  // that __index function
 
   bool DerivesFrom(const ClassInfo* other) const {
     for (const ClassInfo* c = this; c != nullptr; c = c->base)
@@ -59,6 +63,71 @@ struct Owned {
 
 struct RefData;
 struct OverloadSet;
+
+// A set of block addresses, looked up on every call that takes an object: open addressing
+// with linear probing over a power-of-two table, deletions shifting later entries back.
+class AddressSet {
+ public:
+  size_t count(const void* p) const {
+    if (p == nullptr || slots_.empty()) return 0;
+    for (size_t i = home(p);; i = (i + 1) & mask_) {
+      if (slots_[i] == p) return 1;
+      if (slots_[i] == nullptr) return 0;
+    }
+  }
+  void insert(const void* p) {
+    if (p == nullptr || count(p) != 0) return;
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    place(p);
+    ++size_;
+  }
+  size_t erase(const void* p) {
+    if (p == nullptr || slots_.empty()) return 0;
+    size_t i = home(p);
+    for (;; i = (i + 1) & mask_) {
+      if (slots_[i] == p) break;
+      if (slots_[i] == nullptr) return 0;
+    }
+    // Entries after the hole that could have sat in it move back, so lookups never stop early.
+    for (size_t j = (i + 1) & mask_; slots_[j] != nullptr; j = (j + 1) & mask_) {
+      const size_t k = home(slots_[j]);
+      const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+      if (!between) {
+        slots_[i] = slots_[j];
+        i = j;
+      }
+    }
+    slots_[i] = nullptr;
+    --size_;
+    return 1;
+  }
+  size_t size() const { return size_; }
+
+ private:
+  size_t home(const void* p) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void place(const void* p) {
+    size_t i = home(p);
+    while (slots_[i] != nullptr) i = (i + 1) & mask_;
+    slots_[i] = p;
+  }
+  void grow() {
+    std::vector<const void*> old;
+    old.swap(slots_);
+    const size_t n = old.empty() ? 64 : old.size() * 2;
+    slots_.assign(n, nullptr);
+    mask_ = n - 1;
+    shift_ = 64 - std::countr_zero(n);
+    for (const void* p : old)
+      if (p != nullptr) place(p);
+  }
+
+  std::vector<const void*> slots_;
+  size_t mask_ = 0;
+  int shift_ = 64;
+  size_t size_ = 0;
+};
 
 class State;
 class Coroutines;
@@ -76,9 +145,9 @@ struct StateCore {
   // The userdata blocks that hold a Holder, from their creation to their finalizer. Only these
   // are ever read as one: any other userdata (a file, a pattern, a block of another library)
   // holds bytes a script may have shaped.
-  std::unordered_set<const void*> holders;
-  std::unordered_set<const void*> boxes;  // the same for the blocks of C++ callables
-  std::vector<ClassInfo*> byType;         // indexed by TypeIdOf<T>()
+  AddressSet holders;
+  AddressSet boxes;                // the same for the blocks of C++ callables
+  std::vector<ClassInfo*> byType;  // indexed by TypeIdOf<T>()
   std::vector<std::unique_ptr<ClassInfo>> classes;
   std::unordered_map<std::string, ClassInfo*> byName;  // every class, published or not
   std::unordered_map<std::type_index, ClassInfo*> byRtti;
@@ -88,6 +157,10 @@ struct StateCore {
   // Property accessors. The binding tables name them by index, so that no value a script puts
   // into those tables is ever read as an accessor.
   std::vector<Owned*> accessors;
+  // Bumped by every binding added to any class; the instances' flat index tables compare it.
+  uint64_t bindingGeneration = 0;
+  // The classes whose flat index table is built; a binding added empties them.
+  std::vector<ClassInfo*> flatIndexes;
   // Live references by the Lua object they name, so that one Lua function handed over twice
   // gives one shared reference (and delegates over it compare equal).
   std::unordered_map<const void*, std::weak_ptr<RefData>> refs;
@@ -132,6 +205,10 @@ struct Holder {
   // The Holder of the userdata at `idx`, or null when the value is not one of ours.
   static Holder* At(lua_State* L, int idx) {
     if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
+    return AtUserdata(L, idx);
+  }
+  // The same for a value already known to be a full userdata.
+  static Holder* AtUserdata(lua_State* L, int idx) {
     void* block = lua_touserdata(L, idx);
     if (StateCore::From(L)->holders.count(block) == 0) return nullptr;
     auto* h = static_cast<Holder*>(block);

@@ -101,17 +101,18 @@ void PushNew(lua_State* L, A&&... args) {
 
 template <class T>
 T* GetObject(lua_State* L, int idx, bool allowNil) {
-  if (lua_isnoneornil(L, idx)) {
+  const int type = lua_type(L, idx);
+  ClassInfo* target = StateCore::From(L)->Find<std::remove_cv_t<T>>();
+  if (type == LUA_TNIL || type == LUA_TNONE) {
     if (allowNil) return nullptr;
-    ClassInfo* target = StateCore::From(L)->Find<std::remove_cv_t<T>>();
     detail::ThrowExpected(L, idx, target ? target->name.c_str() : "object");
   }
-  ClassInfo* target = StateCore::From(L)->Find<std::remove_cv_t<T>>();
-  Holder* h = Holder::At(L, idx);
+  Holder* h = type == LUA_TUSERDATA ? Holder::AtUserdata(L, idx) : nullptr;
   if (h == nullptr || target == nullptr) detail::ThrowExpected(L, idx, target ? target->name.c_str() : "object");
   void* p = h->get();
   if (p == nullptr) throw ArgError("the object of type '" + h->cls->name + "' has been destroyed");
-  void* cast = detail::CastTo(h->cls, p, target);
+  // Most calls pass an object of exactly the parameter's class.
+  void* cast = h->cls == target ? p : detail::CastTo(h->cls, p, target);
   if (cast == nullptr) detail::ThrowExpected(L, idx, target->name.c_str());
   return static_cast<T*>(cast);
 }

@@ -331,3 +331,58 @@ TEST_F(BinderTest, ValuesStoredByScriptsAreCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+// Instances answer from a flat table of their class's names: bindings added after objects were
+// used (to the class or to its base, new names or overloads of names already looked up) are
+// found, a method hides a base getter of the same name, and the nearest class's method wins.
+TEST_F(BinderTest, BindingsAddedAfterUseAreFound) {
+  state.DoString("d = Base.Get() first = d:Name() .. d.baseField");
+  EXPECT_EQ(state.Get<std::string>("first"), "derived7");
+  lua::Binder b(state);
+  b.cls<Base>("Base").method("Twice", [](Base& o) { return o.baseField * 2; });
+  b.cls<Base>("Base").prop("lateField", [](Base& o) { return o.baseField + 1; });
+  b.cls<Derived, Base>("Game.Derived").method("baseField", [](Derived&) { return 5; });
+  state.DoString(
+      "r = d:Twice() .. ',' .. d.lateField .. ',' .. d:baseField() .. ',' .. d:Name() .. ',' .. "
+      "tostring(d.nothing)");
+  EXPECT_EQ(state.Get<std::string>("r"), "14,8,5,derived,nil");
+  // A name already looked up gains an overload: the next call sees it.
+  b.cls<Base>("Base").method("Name", [](Base&, const std::string& s) { return "named " + s; });
+  state.DoString("r = d:Name() .. ',' .. d:Name('x')");
+  EXPECT_EQ(state.Get<std::string>("r"), "derived,named x");
+}
+
+// The set that tells the binder's userdata from any other: entries inserted and erased in any
+// order (erasing shifts later entries back) are found exactly while they are in.
+TEST(BinderAddressSet, FindsExactlyTheEntriesThatAreIn) {
+  lua::AddressSet set;
+  std::vector<char> blocks(4096);
+  std::vector<bool> in(blocks.size());
+  uint32_t r = 12345;
+  for (int step = 0; step < 200'000; ++step) {
+    r = r * 1103515245u + 12345u;
+    const size_t i = (r >> 8) % blocks.size();
+    // Addresses 16 bytes apart, as Lua's blocks are, collide in the low bits.
+    const void* p = &blocks[i / 16 * 16] + i % 16;
+    if ((r >> 4) & 1) {
+      set.insert(p);
+      in[i] = true;
+    } else {
+      EXPECT_EQ(set.erase(p), in[i] ? 1u : 0u);
+      in[i] = false;
+    }
+    if (step % 20'000 == 0) {
+      size_t n = 0;
+      for (size_t k = 0; k < blocks.size(); ++k) {
+        const void* q = &blocks[k / 16 * 16] + k % 16;
+        ASSERT_EQ(set.count(q), in[k] ? 1u : 0u) << k;
+        n += in[k];
+      }
+      ASSERT_EQ(set.size(), n);
+    }
+  }
+}
+
+}  // namespace

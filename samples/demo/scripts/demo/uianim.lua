@@ -5,7 +5,8 @@
 -- 0.05 s a frame; a spinner (a shader sprite sheet) plays once through the sprite animation
 -- widget. A chat line with a link and an inline picture is tapped on its link by a scripted
 -- click (the rich-text widget prints the link's name), and a die shown in a panel through a
--- model view is turned by a scripted drag of its "drag" area. Everything runs on frame time.
+-- model view is turned by a scripted drag of its "drag" area; the view's raw image then shows
+-- the camera's picture of the die (its drawn pixels are counted). Everything runs on frame time.
 local M = {}
 
 local Ui = require("demo.ui")
@@ -109,8 +110,27 @@ end
 local function Viewer(root)
   local rt = Child(root, "ModelPanel", 250, 420, 160, 160)
   local v = KivUI.KivModelView.Create(rt.gameObject)
+  v.localScale = Vector3.New(5, 5, 5)  -- remembered until the die arrives
   v.ResId = "model/dice"
   return v, rt
+end
+
+-- How much of a model view's picture is drawn: every 8th pixel of the texture its raw image
+-- shows, counted when not clear. Answers the count and the texture's size (0s without one).
+local function DrawnSamples(panel)
+  local tex = panel.gameObject:GetComponent("RawImage").texture
+  if tex == nil then
+    return 0, 0, 0
+  end
+  local n = 0
+  for y = 0, tex.height - 1, 8 do
+    for x = 0, tex.width - 1, 8 do
+      if tex:GetPixel(x, y).a > 0 then
+        n = n + 1
+      end
+    end
+  end
+  return n, tex.width, tex.height
 end
 
 -- The scripted input: a tap on the chat line's link, then, once the table has loaded its
@@ -137,6 +157,8 @@ local function Script(root, label, started)
       EventSystem.PointerUp(Vector2.New(c.x + 40, c.y))
       print(string.format("demo: uianim model view turned to %.0f degrees by a drag after %d frames",
                           view.BodyRotationY, Demo.frames - started))
+      local drawn, w, h = DrawnSamples(panel)
+      print(string.format("demo: uianim model view picture %dx%d shows the die: %s", w, h, tostring(drawn > 0)))
       done = true
     end
   end
