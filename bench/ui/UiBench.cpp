@@ -6,6 +6,7 @@
 //   BM_FullRebuild        every group re-lays
 // Drawing: 200 sliced images and 2,000 glyphs (40 labels of 50 characters).
 //   BM_DrawFrame          one headless frame (labelled with a hash of its bytes)
+//   BM_DrawImages         the images alone, BM_DrawText the labels alone
 //   BM_CopyFrame          one plain copy of the frame's bytes, for the ratio
 #include <benchmark/benchmark.h>
 
@@ -107,7 +108,7 @@ void BM_FullRebuild(benchmark::State& state) {
 BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMicrosecond);
 
 struct DrawScene {
-  DrawScene() {
+  explicit DrawScene(bool images = true, bool labels = true) {
     Player::Boot(ClockMode::Virtual);
     Screen::SetResolution(720, 1280);
     auto* cgo = GameObject::Create("Canvas");
@@ -124,14 +125,14 @@ struct DrawScene {
     tex->SetRawData(std::move(px), 32, 32);
     auto sprite = std::make_shared<Sprite>(tex, engine::Rect(0, 0, 32, 32), Vector2(0.5f, 0.5f), "panel");
     sprite->border(Vector4(8, 8, 8, 8));
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < (images ? 200 : 0); ++i) {
       RectTransform* rt = Rect(canvas->transform(), 120, 80);
       rt->anchoredPosition(Vector2(-300 + (i % 10) * 66, -600 + (i / 10) * 60));
       auto* img = rt->gameObject()->AddComponent<Image>();
       img->sprite(sprite);
       img->type(Image::Type::Sliced);
     }
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < (labels ? 40 : 0); ++i) {
       RectTransform* rt = Rect(canvas->transform(), 700, 30);
       rt->anchoredPosition(Vector2(0, -620 + i * 31));
       auto* t = rt->gameObject()->AddComponent<Text>();
@@ -160,6 +161,18 @@ void BM_DrawFrame(benchmark::State& state) {
   state.SetLabel(label);
 }
 BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond);
+
+void DrawOnly(benchmark::State& state, bool images, bool labels) {
+  DrawScene scene(images, labels);
+  for (auto _ : state) {
+    ScreenRenderer::Render();
+    benchmark::DoNotOptimize(ScreenRenderer::pixels().data());
+  }
+}
+void BM_DrawImages(benchmark::State& state) { DrawOnly(state, true, false); }
+void BM_DrawText(benchmark::State& state) { DrawOnly(state, false, true); }
+BENCHMARK(BM_DrawImages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawText)->Unit(benchmark::kMillisecond);
 
 void BM_CopyFrame(benchmark::State& state) {
   std::vector<uint8_t> src(720 * 1280 * 4, 7), dst(720 * 1280 * 4);

@@ -56,11 +56,12 @@ double Clock::Now() const { return static_cast<double>(NowNs()) / 1e9; }
 int64_t Clock::NowMs() const { return NowNs() / 1000000; }
 
 void Clock::AdvanceTime(double seconds) {
+  if (mode() == ClockMode::Virtual && seconds > 0.0) {
+    virtualNs_.fetch_add(static_cast<int64_t>(seconds * 1e9 + 0.5), std::memory_order_seq_cst);
+  }
+  if (waiters_.load(std::memory_order_seq_cst) == 0) return;  // nobody to wake (see waiters_)
   {
     std::lock_guard lock(mutex_);
-    if (mode() == ClockMode::Virtual && seconds > 0.0) {
-      virtualNs_.fetch_add(static_cast<int64_t>(seconds * 1e9 + 0.5), std::memory_order_acq_rel);
-    }
     ++generation_;
   }
   cv_.notify_all();
@@ -117,6 +118,13 @@ bool Clock::WaitFor(int64_t ms, std::stop_token stop, const Predicate& until) {
 
 bool Clock::WaitUntil(double seconds, std::stop_token stop, const Predicate& until) {
   std::unique_lock lock(mutex_);
+  waiters_.fetch_add(1, std::memory_order_seq_cst);
+  struct Leave {
+    std::atomic<int32_t>& count;
+    ~Leave() { count.fetch_sub(1, std::memory_order_seq_cst); }
+  } leave{waiters_};
+  // Orders the count before the reads of the time below (see waiters_).
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   for (;;) {
     if (stop.stop_requested()) return false;
     if (until && until()) return true;

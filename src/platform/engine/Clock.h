@@ -71,6 +71,10 @@ class Clock {
   mutable std::mutex mutex_;
   std::condition_variable_any cv_;
   uint64_t generation_ = 0;  // bumped on every advance or notify, under mutex_
+  // Threads inside WaitUntil. Each counts itself (under mutex_) before it reads the time, and
+  // an advance stores the time before it reads the count: so either the waiter sees the new
+  // time or the advance sees the waiter and wakes it. Without waiters an advance takes no lock.
+  std::atomic<int32_t> waiters_{0};
 };
 
 }  // namespace engine

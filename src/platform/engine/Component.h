@@ -21,6 +21,9 @@ class GameObject;
 class Transform;
 class Behaviour;
 struct ComponentType;
+namespace detail {
+class CastCache;
+}
 
 // Maps objects of an original tree to their copies while Instantiate runs, so that a copied
 // component can point at the copy of an object it referenced in the original tree.
@@ -81,6 +84,9 @@ class Component : public Object {
   // The registered type name (ENGINE_COMPONENT), else the class name without namespaces.
   const std::string& typeName() const;
   const ComponentType* componentType() const { return type_; }
+  // What its type has learned about lookups (ComponentRegistry.h) when the component is exactly
+  // of that type (not of a class derived from it), else null.
+  const detail::CastCache* castCache() const { return casts_; }
 
   // Field state for prefabs and scenes; empty by default.
   virtual void OnSerialize(FieldWriter& /*out*/) const {}
@@ -99,8 +105,10 @@ class Component : public Object {
   friend class GameObject;
   friend class World;
   friend class Transform;
+  void BindType(const ComponentType* type);
   GameObject* gameObject_ = nullptr;
   const ComponentType* type_ = nullptr;
+  const detail::CastCache* casts_ = nullptr;
   std::vector<std::pair<std::string, MessageHandler>> messages_;
 };
 

@@ -16,6 +16,37 @@ std::map<std::string, const ComponentType*, std::less<>>& Types() {
 }  // namespace
 
 namespace detail {
+CastCache::~CastCache() {
+  for (auto& chunk : chunks_) delete[] chunk.load(std::memory_order_relaxed);
+}
+
+void CastCache::Set(int32_t key, int32_t value) const {
+  if (key < 0) return;
+  const auto k = static_cast<size_t>(key);
+  if (k < kInline) {
+    inline_[k].store(value, std::memory_order_relaxed);
+    return;
+  }
+  const size_t index = (k - kInline) / kChunkSize;
+  if (index >= kChunks) return;  // past the table: looked up by dynamic_cast each time
+  std::atomic<int32_t>* slots = chunks_[index].load(std::memory_order_acquire);
+  if (slots == nullptr) {
+    auto* fresh = new std::atomic<int32_t>[kChunkSize];
+    for (size_t i = 0; i < kChunkSize; ++i) fresh[i].store(kUnknown, std::memory_order_relaxed);
+    if (chunks_[index].compare_exchange_strong(slots, fresh, std::memory_order_acq_rel)) {
+      slots = fresh;
+    } else {
+      delete[] fresh;  // another thread published its chunk first; `slots` holds it
+    }
+  }
+  slots[(k - kInline) % kChunkSize].store(value, std::memory_order_relaxed);
+}
+
+int32_t NewLookupKey() {
+  static std::atomic<int32_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 std::string ShortTypeName(const std::type_info& info) {
   int status = 0;
   char* demangled = abi::__cxa_demangle(info.name(), nullptr, nullptr, &status);

@@ -1,5 +1,6 @@
 #include "platform/engine/Debug.h"
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -19,6 +20,9 @@ struct LogState {
   int32_t nextId = 1;
   std::deque<LogEntry> recent;
   std::vector<LogEntry> pending;  // logged off the main thread, not yet handed to hooks
+  // Whether `pending` may hold something: set under the lock with each entry, so a frame with
+  // nothing logged off the main thread does not take the lock.
+  std::atomic<bool> anyPending{false};
   bool echo = true;
   std::thread::id mainThread = std::this_thread::get_id();
 };
@@ -77,7 +81,10 @@ void Debug::LogMessage(LogType type, std::string_view message, std::string_view 
     s.recent.push_back(entry);
     if (s.recent.size() > kRecentMax) s.recent.pop_front();
     main = std::this_thread::get_id() == s.mainThread;
-    if (!main) s.pending.push_back(entry);
+    if (!main) {
+      s.pending.push_back(entry);
+      s.anyPending.store(true, std::memory_order_release);
+    }
   }
   if (main) Deliver(entry);
 }
@@ -121,9 +128,11 @@ bool Debug::IsMainThread() {
 }
 
 void Debug::PumpPending() {
+  if (!State().anyPending.load(std::memory_order_acquire)) return;
   std::vector<LogEntry> pending;
   {
     std::lock_guard lock(State().mutex);
+    State().anyPending.store(false, std::memory_order_relaxed);
     if (State().pending.empty()) return;
     pending.swap(State().pending);
   }

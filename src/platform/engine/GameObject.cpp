@@ -266,6 +266,11 @@ bool Component::ReceiveMessage(std::string_view name, const std::any& arg) {
   return false;
 }
 
+void Component::BindType(const ComponentType* type) {
+  type_ = type;
+  casts_ = type != nullptr && type->type == std::type_index(typeid(*this)) ? type->casts.get() : nullptr;
+}
+
 const std::string& Component::typeName() const {
   static const std::string unknown = "Component";
   return type_ != nullptr ? type_->name : unknown;

@@ -22,6 +22,12 @@ namespace engine {
 
 class Scene;
 
+namespace detail {
+// GameObject::structureEpoch.
+inline uint64_t structureEpoch = 0;
+inline void StructureChanged() { ++structureEpoch; }
+}  // namespace detail
+
 enum class PrimitiveType { Sphere = 0, Capsule = 1, Cylinder = 2, Cube = 3, Plane = 4, Quad = 5 };
 
 class GameObject final : public Object {
@@ -54,6 +60,11 @@ class GameObject final : public Object {
   bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool value);
 
+  // A count that grows whenever any object gains or loses a component, becomes active or
+  // inactive in the hierarchy, has a behaviour enabled or disabled, or moves in the hierarchy
+  // (parent or sibling order): caches built from the tree know when to rebuild.
+  static uint64_t structureEpoch() { return detail::structureEpoch; }
+
   // The scene of its root object; null once destroyed.
   Scene* scene() const;
 
@@ -83,20 +94,54 @@ class GameObject final : public Object {
   Component* AddComponent(std::string_view typeName);
 
   // Components by type, base classes and interfaces included.
+  // A type's answer is learned once per component type (ComponentRegistry.h), so these look
+  // components up without dynamic_cast.
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->destroyed()) return t;
+      if (c->destroyed()) continue;
+      if (T* t = detail::ComponentAs<T>(c.get())) return t;
     }
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
-    for (auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->destroyed()) out.push_back(t);
-    }
+    ForEachComponent<T>([&out](T* t) {
+      out.push_back(t);
+      return true;
+    });
     return out;
+  }
+  // Calls f(T*) (or f(T*, Component*)) on each live component that is a T, in order, without
+  // copying the list; f answers false to stop (then this answers false). A component added or
+  // destroyed while it runs may or may not be visited. For engine code on hot paths.
+  template <class T, class F>
+  bool ForEachComponent(F&& f) const {
+    for (size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i].get();
+      if (c->destroyed()) continue;
+      if (T* t = detail::ComponentAs<T>(c)) {
+        bool more;
+        if constexpr (std::is_invocable_v<F&, T*, Component*>) {
+          more = f(t, c);
+        } else {
+          more = f(t);
+        }
+        if (!more) return false;
+      }
+    }
+    return true;
+  }
+  // Whether the object has a live T that counts: any component but a behaviour, which counts
+  // while active and enabled.
+  template <class T>
+  bool HasActiveComponent() const {
+    return !ForEachComponent<T>([](T*, Component* c) { return !IsActiveComponent(c); });
+  }
+  // A component that is not a behaviour, or a behaviour that is active and enabled.
+  static bool IsActiveComponent(const Component* c) {
+    return !c->isBehaviour() || static_cast<const Behaviour*>(c)->isActiveAndEnabled();
   }
   // This object first, then its descendants depth-first; inactive ones only when asked.
   template <class T>

@@ -52,6 +52,7 @@ KeyCode MouseKey(int32_t button) { return static_cast<KeyCode>(K(KeyCode::Mouse0
 
 float RawOf(const KeyAxis& a) {
   const auto& held = S().held;
+  if (held.empty()) return 0.0f;
   float v = 0.0f;
   if (Has(held, a.negative) || Has(held, a.altNegative)) v -= 1.0f;
   if (Has(held, a.positive) || Has(held, a.altPositive)) v += 1.0f;
@@ -309,13 +310,17 @@ void InputSimulator::Clear() { S().queue.clear(); }
 void InputSimulator::BeginFrame(double deltaSeconds) {
   InputState& s = S();
   const float dt = static_cast<float>(deltaSeconds > 0.0 ? deltaSeconds : 0.0);
-  s.down.clear();
-  s.up.clear();
+  // Clearing a hash set wipes its buckets even when it is empty: a quiet frame skips that.
+  if (!s.down.empty()) s.down.clear();
+  if (!s.up.empty()) s.up.clear();
   s.keyEvents.clear();
   s.scroll = Vector2();
   const Vector2 mouseBefore = s.mouse;
-  std::erase_if(s.touches,
-                [](const engine::Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+  if (!s.touches.empty()) {
+    std::erase_if(s.touches, [](const engine::Touch& t) {
+      return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
+  }
   for (auto& t : s.touches) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = Vector2();

@@ -1,6 +1,7 @@
 #include "platform/engine/NativeMessages.h"
 
 #include <any>
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -15,6 +16,9 @@ namespace {
 struct Queue {
   std::mutex mutex;
   std::vector<std::function<void()>> calls;
+  // Whether `calls` may hold something: set under the lock with each post, so a frame with
+  // nothing posted does not take the lock.
+  std::atomic<bool> any{false};
 };
 
 Queue& Q() {
@@ -41,13 +45,16 @@ void NativeMessages::Post(std::function<void()> call) {
   if (!call) return;
   std::lock_guard lock(Q().mutex);
   Q().calls.push_back(std::move(call));
+  Q().any.store(true, std::memory_order_release);
 }
 
 void NativeMessages::Pump() {
+  if (!Q().any.load(std::memory_order_acquire)) return;
   std::vector<std::function<void()>> due;
   {
     std::lock_guard lock(Q().mutex);
     due.swap(Q().calls);
+    Q().any.store(false, std::memory_order_relaxed);
   }
   // Calls queued while these run wait for the next frame.
   for (auto& call : due) CallHook([&] { call(); });

@@ -229,6 +229,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   GameObject* go = gameObject_;
   if (go->dying_ || (newParent != nullptr && newParent->gameObject_->dying_)) return;
   ++g_hierarchyEpoch;
+  detail::StructureChanged();
   // Only a transform with children can be an ancestor of the new parent: a leaf is placed
   // without walking up the new parent's chain.
   if (newParent != nullptr && !children_.empty() && newParent->IsChildOf(this)) {
@@ -347,6 +348,7 @@ void MoveTo(std::vector<T*>& list, T* item, int32_t index) {
 
 void Transform::SetSiblingIndex(int32_t index) {
   if (destroyed() || gameObject_ == nullptr) return;
+  detail::StructureChanged();
   if (parent_ != nullptr) {
     MoveTo(parent_->children_, this, index);
   } else if (Scene* scene = gameObject_->scene_) {

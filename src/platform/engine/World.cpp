@@ -115,7 +115,7 @@ GameObject* World::NewGameObject(std::string name, Scene* scene) {
   objects_.push_back(std::move(go));
   auto t = std::make_unique<Transform>();
   t->gameObject_ = raw;
-  t->type_ = &detail::TypeOf<Transform>();
+  t->BindType(&detail::TypeOf<Transform>());
   raw->transform_ = t.get();
   raw->components_.push_back(std::move(t));
   if (scene != nullptr) {
@@ -129,7 +129,8 @@ Component* World::Attach(GameObject* go, std::unique_ptr<Component> component, c
   if (!IsAlive(go) || go->dying_ || component == nullptr) return nullptr;
   Component* c = component.get();
   c->gameObject_ = go;
-  c->type_ = type;
+  c->BindType(type);
+  detail::StructureChanged();
   Behaviour* b = AsBehaviour(c);
   if (b != nullptr)
     b->hooks_ = type != nullptr ? type->hooks : (kHookUpdate | kHookLateUpdate | kHookFixedUpdate | kHookOnGUI);
@@ -147,7 +148,8 @@ Transform* World::ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t,
   Transform* old = go->transform_;
   Transform* nt = t.get();
   nt->gameObject_ = go;
-  nt->type_ = type;
+  nt->BindType(type);
+  detail::StructureChanged();
   nt->localPosition_ = old->localPosition_;
   nt->localRotation_ = old->localRotation_;
   nt->localScale_ = old->localScale_;
@@ -204,6 +206,7 @@ void World::RefreshActive(GameObject* top) {
     bool now = go->activeSelf_ && parentActive && !go->dying_;
     if (now == go->activeInHierarchy_) continue;
     go->activeInHierarchy_ = now;
+    detail::StructureChanged();
     bool turnedOff = false;
     if (now) {
       for (Component* c : Snapshot(go)) {
@@ -238,6 +241,7 @@ void World::RefreshActive(GameObject* top) {
 void World::SetEnabled(Behaviour* b, bool value) {
   if (!IsAlive(b) || b->enabled_ == value) return;
   b->enabled_ = value;
+  detail::StructureChanged();
   GameObject* go = b->gameObject_;
   if (go == nullptr || !go->activeInHierarchy_ || !b->awoken_) return;
   if (value && !b->enabledCalled_) Enable(b);
@@ -449,6 +453,7 @@ void World::DestroyTree(GameObject* go) {
     }
   }
   for (GameObject* g : tree) g->activeInHierarchy_ = false;
+  detail::StructureChanged();
   for (GameObject* g : tree) {
     for (Component* c : Snapshot(g)) {
       Behaviour* b = AsBehaviour(c);
@@ -483,6 +488,7 @@ void World::Bury(GameObject* g) {
     c->MarkDestroyed();
   }
   g->MarkDestroyed();
+  detail::StructureChanged();
   int32_t index = g->worldIndex_;
   if (index >= 0 && index < static_cast<int32_t>(objects_.size()) && objects_[index].get() == g) {
     std::unique_ptr<GameObject> owned = std::move(objects_[index]);
@@ -519,6 +525,7 @@ void World::DestroyComponent(Component* c) {
     }
   }
   c->MarkDestroyed();
+  detail::StructureChanged();
   if (go == nullptr) return;
   auto& list = go->components_;
   for (auto it = list.begin(); it != list.end(); ++it) {
@@ -603,7 +610,7 @@ GameObject* World::Clone(const GameObject* original, Transform* parent, bool wor
         continue;
       }
       copy->gameObject_ = dst;
-      copy->type_ = c->type_;
+      copy->BindType(c->type_);
       if (Behaviour* b = AsBehaviour(copy.get())) {
         b->hooks_ = static_cast<const Behaviour*>(c)->hooks_;
       }
@@ -644,6 +651,7 @@ GameObject* World::Clone(const GameObject* original, Transform* parent, bool wor
   }
   root->name_ = original->name() + "(Clone)";
   Transform* rt = root->transform_;
+  detail::StructureChanged();
   if (parent != nullptr) {
     rt->parent_ = parent;
     parent->children_.push_back(rt);

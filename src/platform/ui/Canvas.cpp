@@ -39,9 +39,7 @@ bool Canvas::isRootCanvas() const {
   Transform* t = transform();
   if (t == nullptr) return true;
   for (Transform* p = t->parent(); p != nullptr; p = p->parent()) {
-    for (Canvas* c : p->gameObject()->GetComponents<Canvas>()) {
-      if (c->isActiveAndEnabled()) return false;
-    }
+    if (!p->gameObject()->ForEachComponent<Canvas>([](Canvas* c) { return !c->isActiveAndEnabled(); })) return false;
   }
   return true;
 }
@@ -50,18 +48,22 @@ Canvas* Canvas::rootCanvas() const {
   Canvas* root = const_cast<Canvas*>(this);
   Transform* t = transform();
   for (Transform* p = t != nullptr ? t->parent() : nullptr; p != nullptr; p = p->parent()) {
-    for (Canvas* c : p->gameObject()->GetComponents<Canvas>()) {
+    p->gameObject()->ForEachComponent<Canvas>([&root](Canvas* c) {
       if (c->isActiveAndEnabled()) root = c;
-    }
+      return true;
+    });
   }
   return root;
 }
 
 Canvas* Canvas::Of(const GameObject* go) {
   for (const GameObject* g = go; g != nullptr; g = g->parentObject()) {
-    for (Canvas* c : g->GetComponents<Canvas>()) {
-      if (c->isActiveAndEnabled()) return c;
-    }
+    Canvas* found = nullptr;
+    g->ForEachComponent<Canvas>([&found](Canvas* c) {
+      if (c->isActiveAndEnabled()) found = c;
+      return found == nullptr;
+    });
+    if (found != nullptr) return found;
   }
   return nullptr;
 }
@@ -132,33 +134,46 @@ void CanvasGroup::alpha(float v) { alpha_ = std::clamp(v, 0.0f, 1.0f); }
 float CanvasGroup::AlphaOf(const GameObject* go) {
   float a = 1.0f;
   for (const GameObject* g = go; g != nullptr; g = g->parentObject()) {
-    for (CanvasGroup* cg : g->GetComponents<CanvasGroup>()) {
-      if (!cg->isActiveAndEnabled()) continue;
+    bool stop = false;
+    g->ForEachComponent<CanvasGroup>([&](CanvasGroup* cg) {
+      if (!cg->isActiveAndEnabled()) return true;
       a *= cg->alpha_;
-      if (cg->ignoreParentGroups_) return a;
-    }
+      stop = cg->ignoreParentGroups_;
+      return !stop;
+    });
+    if (stop) return a;
   }
   return a;
 }
 
 bool CanvasGroup::InteractableOf(const GameObject* go) {
   for (const GameObject* g = go; g != nullptr; g = g->parentObject()) {
-    for (CanvasGroup* cg : g->GetComponents<CanvasGroup>()) {
-      if (!cg->isActiveAndEnabled()) continue;
-      if (!cg->interactable_) return false;
-      if (cg->ignoreParentGroups_) return true;
-    }
+    int answer = -1;  // -1 undecided, 0 false, 1 true
+    g->ForEachComponent<CanvasGroup>([&answer](CanvasGroup* cg) {
+      if (!cg->isActiveAndEnabled()) return true;
+      if (!cg->interactable_)
+        answer = 0;
+      else if (cg->ignoreParentGroups_)
+        answer = 1;
+      return answer < 0;
+    });
+    if (answer >= 0) return answer == 1;
   }
   return true;
 }
 
 bool CanvasGroup::BlocksRaycastsOf(const GameObject* go) {
   for (const GameObject* g = go; g != nullptr; g = g->parentObject()) {
-    for (CanvasGroup* cg : g->GetComponents<CanvasGroup>()) {
-      if (!cg->isActiveAndEnabled()) continue;
-      if (!cg->blocksRaycasts_) return false;
-      if (cg->ignoreParentGroups_) return true;
-    }
+    int answer = -1;  // -1 undecided, 0 false, 1 true
+    g->ForEachComponent<CanvasGroup>([&answer](CanvasGroup* cg) {
+      if (!cg->isActiveAndEnabled()) return true;
+      if (!cg->blocksRaycasts_)
+        answer = 0;
+      else if (cg->ignoreParentGroups_)
+        answer = 1;
+      return answer < 0;
+    });
+    if (answer >= 0) return answer == 1;
   }
   return true;
 }

@@ -97,49 +97,133 @@ void CanvasScaler::OnDeserialize(const FieldReader& in) { Fields().Read(*this, i
 // ---------------------------------------------------------------- raycaster
 
 namespace {
-void Collect(const Transform* node, const Canvas* canvas, const Vector2& p, std::vector<Graphic*>& out) {
+// Whether a transform's local rotation keeps the screen plane and its scale keeps areas: then
+// the local-to-screen mapping of a rectangle is a plane affine map, and a point can hit it only
+// inside the box of its corners.
+bool Flat(const Transform* t) {
+  const Quaternion q = t->localRotation();
+  const Vector3 s = t->localScale();
+  return q.x == 0.0f && q.y == 0.0f && s.x != 0.0f && s.y != 0.0f;
+}
+
+bool FlatUpFrom(const Transform* t) {
+  for (; t != nullptr; t = t->parent()) {
+    if (!Flat(t)) return false;
+  }
+  return true;
+}
+
+void AddTargets(const Transform* node, const Canvas* canvas, bool flat, auto& out) {
   GameObject* go = node->gameObject();
   if (!go->activeInHierarchy()) return;
-  for (Graphic* g : go->GetComponents<Graphic>()) {
-    if (g->isActiveAndEnabled() && g->raycastTarget() && g->Raycast(p)) out.push_back(g);
-  }
+  go->ForEachComponent<Graphic>([&](Graphic* g) {
+    auto& t = out.emplace_back();
+    t.graphic = g;
+    t.bounded = false;
+    RectTransform* rt = g->rectTransform();
+    if (flat && rt != nullptr) {
+      Vector3 corners[4];
+      rt->GetWorldCorners(corners);
+      float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+      for (const Vector3& c : corners) {
+        x0 = std::min(x0, c.x);
+        x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y);
+        y1 = std::max(y1, c.y);
+      }
+      // A margin for rounding: the exact test inside the box decides.
+      const float margin = 0.01f + 1e-4f * std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+      if (std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)) {
+        t.xMin = x0 - margin;
+        t.xMax = x1 + margin;
+        t.yMin = y0 - margin;
+        t.yMax = y1 + margin;
+        t.bounded = true;
+      }
+    }
+    return true;
+  });
   for (int32_t i = 0, n = node->childCount(); i < n; ++i) {
     const Transform* child = node->GetChild(i);
     if (child == nullptr) continue;
-    bool own = false;
-    for (Canvas* c : child->gameObject()->GetComponents<Canvas>()) {
-      if (c != canvas && c->isActiveAndEnabled()) own = true;
-    }
-    if (!own) Collect(child, canvas, p, out);
+    // A nested canvas has its own raycaster.
+    const bool own = !child->gameObject()->ForEachComponent<Canvas>(
+        [canvas](Canvas* c) { return !(c != canvas && c->isActiveAndEnabled()); });
+    if (!own) AddTargets(child, canvas, flat && Flat(child), out);
   }
 }
-}  // namespace
 
-std::vector<Graphic*> GraphicRaycaster::Raycast(const Vector2& screenPoint) const {
-  std::vector<Graphic*> hits;
-  Canvas* canvas = GetComponent<Canvas>();
-  if (canvas == nullptr || !isActiveAndEnabled()) return hits;
-  Collect(canvas->transform(), canvas, screenPoint, hits);
-  hits.erase(std::remove_if(hits.begin(), hits.end(),
-                            [](Graphic* g) { return !CanvasGroup::BlocksRaycastsOf(g->gameObject()); }),
-             hits.end());
-  std::reverse(hits.begin(), hits.end());  // drawn last is on top
-  return hits;
+std::vector<Canvas*>& CanvasScratch() {
+  static std::vector<Canvas*> canvases;
+  return canvases;
 }
 
-std::vector<Graphic*> GraphicRaycaster::RaycastAll(const Vector2& screenPoint) {
-  std::vector<Canvas*> canvases;
+// The enabled canvases with a raycaster, topmost first.
+const std::vector<Canvas*>& RaycastCanvases() {
+  std::vector<Canvas*>& canvases = CanvasScratch();
+  canvases.clear();
   for (Canvas* c : Canvas::allCanvases()) {
     if (IsAlive(c) && c->isActiveAndEnabled() && c->GetComponent<GraphicRaycaster>() != nullptr) canvases.push_back(c);
   }
   std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
     return a->effectiveSortingOrder() > b->effectiveSortingOrder();
   });
-  std::vector<Graphic*> out;
-  for (Canvas* c : canvases) {
-    for (Graphic* g : c->GetComponent<GraphicRaycaster>()->Raycast(screenPoint)) out.push_back(g);
+  return canvases;
+}
+}  // namespace
+
+const std::vector<GraphicRaycaster::Target>& GraphicRaycaster::CurrentTargets(const Canvas* canvas) const {
+  Targets& t = targets_;
+  const uint64_t structure = GameObject::structureEpoch(), pose = Transform::poseEpoch(),
+                 rect = RectTransform::rectEpoch();
+  if (t.built && t.canvas == canvas && t.structure == structure && t.pose == pose && t.rect == rect) return t.list;
+  t.list.clear();
+  AddTargets(canvas->transform(), canvas, FlatUpFrom(canvas->transform()), t.list);
+  t.canvas = canvas;
+  // Reading world poses refreshes cached matrices but changes no pose.
+  t.structure = structure;
+  t.pose = Transform::poseEpoch();
+  t.rect = RectTransform::rectEpoch();
+  t.built = true;
+  ++t.rebuilds;
+  return t.list;
+}
+
+void GraphicRaycaster::RaycastInto(const Vector2& p, std::vector<Graphic*>& out, bool firstOnly) const {
+  Canvas* canvas = GetComponent<Canvas>();
+  if (canvas == nullptr || !isActiveAndEnabled()) return;
+  const std::vector<Target>& targets = CurrentTargets(canvas);
+  // Drawn last is on top.
+  for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+    if (it->bounded && (p.x < it->xMin || p.x > it->xMax || p.y < it->yMin || p.y > it->yMax)) continue;
+    Graphic* g = it->graphic;
+    if (!g->isActiveAndEnabled() || !g->raycastTarget() || !g->Raycast(p)) continue;
+    if (!CanvasGroup::BlocksRaycastsOf(g->gameObject())) continue;
+    out.push_back(g);
+    if (firstOnly) return;
   }
+}
+
+std::vector<Graphic*> GraphicRaycaster::Raycast(const Vector2& screenPoint) const {
+  std::vector<Graphic*> hits;
+  RaycastInto(screenPoint, hits, false);
+  return hits;
+}
+
+std::vector<Graphic*> GraphicRaycaster::RaycastAll(const Vector2& screenPoint) {
+  std::vector<Graphic*> out;
+  for (Canvas* c : RaycastCanvases()) c->GetComponent<GraphicRaycaster>()->RaycastInto(screenPoint, out, false);
   return out;
+}
+
+Graphic* GraphicRaycaster::RaycastTop(const Vector2& screenPoint) {
+  static std::vector<Graphic*> hit;
+  for (Canvas* c : RaycastCanvases()) {
+    hit.clear();
+    c->GetComponent<GraphicRaycaster>()->RaycastInto(screenPoint, hit, true);
+    if (!hit.empty()) return hit.front();
+  }
+  return nullptr;
 }
 
 void GraphicRaycaster::OnSerialize(FieldWriter& out) const {

@@ -11,6 +11,10 @@
 #include "platform/engine/Vector2.h"
 #include "platform/ui/UIBehaviour.h"
 
+namespace engine {
+class Canvas;
+}
+
 namespace engine::ui {
 
 class Graphic;
@@ -66,12 +70,40 @@ class GraphicRaycaster : public UIBehaviour {
   std::vector<Graphic*> Raycast(const Vector2& screenPoint) const;
   // Every enabled raycaster's hits, the canvases sorted topmost first.
   static std::vector<Graphic*> RaycastAll(const Vector2& screenPoint);
+  // The first of RaycastAll's hits, or null.
+  static Graphic* RaycastTop(const Vector2& screenPoint);
 
   void OnSerialize(FieldWriter& out) const override;
   void OnDeserialize(const FieldReader& in) override;
 
+  // Counts rebuilds of the raycaster's list of its canvas's graphics (tests).
+  uint64_t targetRebuilds() const { return targets_.rebuilds; }
+
  private:
+  // The canvas's graphics in drawing order, each with a screen box outside which it cannot be
+  // hit, kept until an object, component, pose or rectangle changes anywhere (the engine's
+  // epochs). Activity, raycastTarget and filters are read at each raycast.
+  struct Target {
+    Graphic* graphic;
+    float xMin, yMin, xMax, yMax;
+    bool bounded;  // false: the box is not known (a rotation out of the screen plane)
+  };
+  struct Targets {
+    Targets() = default;
+    Targets(const Targets&) {}  // a copy builds its own
+    Targets& operator=(const Targets&) { return *this; }
+    std::vector<Target> list;
+    const Canvas* canvas = nullptr;
+    uint64_t structure = 0, pose = 0, rect = 0;
+    bool built = false;
+    uint64_t rebuilds = 0;
+  };
+  const std::vector<Target>& CurrentTargets(const Canvas* canvas) const;
+  // Appends this canvas's hits topmost first; with `firstOnly` stops at the first.
+  void RaycastInto(const Vector2& screenPoint, std::vector<Graphic*>& out, bool firstOnly) const;
+
   bool ignoreReversedGraphics_ = true;
+  mutable Targets targets_;
 };
 ENGINE_COMPONENT(GraphicRaycaster)
 

@@ -315,9 +315,9 @@ std::string EventSystem::ToString() const {
 }
 
 GameObject* EventSystem::RaycastTop(const Vector2& screenPoint) {
-  auto hits = GraphicRaycaster::RaycastAll(screenPoint);
   // The UI lies in front of the scene: colliders are asked only where no graphic is hit.
-  return hits.empty() ? PhysicsRaycaster::RaycastTop(screenPoint) : hits.front()->gameObject();
+  Graphic* top = GraphicRaycaster::RaycastTop(screenPoint);
+  return top == nullptr ? PhysicsRaycaster::RaycastTop(screenPoint) : top->gameObject();
 }
 
 void EventSystem::PointerDown(const Vector2& position, int32_t button) {

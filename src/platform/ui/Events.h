@@ -209,29 +209,40 @@ class EventSystem : public UIBehaviour {
   }
   template <class H>
   static bool HasHandler(GameObject* go) {
-    if (!IsAlive(go)) return false;
-    for (Component* c : go->GetAllComponents()) {
-      if (dynamic_cast<H*>(c) == nullptr) continue;
-      auto* b = dynamic_cast<Behaviour*>(c);
-      if (b == nullptr || b->isActiveAndEnabled()) return true;
-    }
-    return false;
+    return IsAlive(go) && go->HasActiveComponent<H>();
   }
   // Calls `fn` on every enabled handler of type H on the object; false when none.
   template <class H, class F>
   static bool Execute(GameObject* go, F&& fn) {
     if (!IsAlive(go)) return false;
     Handle<GameObject> keep(go);
+    // The handlers as the object has them now (handlers may add or remove components); a
+    // usual object's fit on the stack.
+    struct Found {
+      Component* c;
+      H* h;
+    };
+    constexpr size_t kInline = 8;
+    Found inlineList[kInline];
+    std::vector<Found> heapList;
+    size_t n = 0;
+    go->template ForEachComponent<H>([&](H* h, Component* c) {
+      if (n < kInline) {
+        inlineList[n] = {c, h};
+      } else {
+        if (heapList.empty()) heapList.assign(inlineList, inlineList + kInline);
+        heapList.push_back({c, h});
+      }
+      ++n;
+      return true;
+    });
+    const Found* list = n > kInline ? heapList.data() : inlineList;
     bool any = false;
-    for (Component* c : go->GetAllComponents()) {
+    for (size_t i = 0; i < n; ++i) {
       if (!keep) break;
       // A component an earlier handler destroyed is skipped.
-      if (!IsAlive(c)) continue;
-      auto* h = dynamic_cast<H*>(c);
-      if (h == nullptr) continue;
-      auto* b = dynamic_cast<Behaviour*>(c);
-      if (b != nullptr && !b->isActiveAndEnabled()) continue;
-      fn(*h);
+      if (!IsAlive(list[i].c) || !GameObject::IsActiveComponent(list[i].c)) continue;
+      fn(*list[i].h);
       any = true;
     }
     return any;

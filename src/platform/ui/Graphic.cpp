@@ -19,9 +19,7 @@ Graphic::Graphic(const Graphic& other)
       material_(other.material_) {}
 
 void Graphic::color(const Color& c) {
-  if (color_ == c) return;
-  color_ = c;
-  SetVerticesDirty();
+  if (SetIfChanged(color_, c)) SetVerticesDirty();
 }
 
 const std::shared_ptr<Material>& Graphic::defaultGraphicMaterial() {
@@ -32,9 +30,7 @@ const std::shared_ptr<Material>& Graphic::defaultGraphicMaterial() {
 Material* Graphic::material() const { return material_ ? material_.get() : defaultGraphicMaterial().get(); }
 
 void Graphic::material(std::shared_ptr<Material> m) {
-  if (material_ == m) return;
-  material_ = std::move(m);
-  SetMaterialDirty();
+  if (SetIfChanged(material_, std::move(m))) SetMaterialDirty();
 }
 
 Canvas* Graphic::canvas() const { return Canvas::Of(gameObject()); }
@@ -44,11 +40,13 @@ bool CountTo(const Transform* t, const Graphic* target, int32_t& n) {
   for (int32_t i = 0, k = t->childCount(); i < k; ++i) {
     Transform* c = t->GetChild(i);
     if (c == nullptr || !c->gameObject()->activeInHierarchy()) continue;
-    for (Graphic* g : c->gameObject()->GetComponents<Graphic>()) {
-      if (g == target) return true;
-      if (g->isActiveAndEnabled()) ++n;
-    }
-    if (CountTo(c, target, n)) return true;
+    bool found = false;
+    c->gameObject()->ForEachComponent<Graphic>([&](Graphic* g) {
+      found = g == target;
+      if (!found && g->isActiveAndEnabled()) ++n;
+      return !found;
+    });
+    if (found || CountTo(c, target, n)) return true;
   }
   return false;
 }
@@ -58,10 +56,13 @@ int32_t Graphic::depth() const {
   Canvas* c = canvas();
   if (c == nullptr) return -1;
   int32_t n = 0;
-  for (Graphic* g : c->gameObject()->GetComponents<Graphic>()) {
-    if (g == this) return 0;
-    if (g->isActiveAndEnabled()) ++n;
-  }
+  bool found = false;
+  c->gameObject()->ForEachComponent<Graphic>([&](Graphic* g) {
+    found = g == this;
+    if (!found && g->isActiveAndEnabled()) ++n;
+    return !found;
+  });
+  if (found) return 0;
   return CountTo(c->transform(), this, n) ? n : -1;
 }
 
@@ -106,12 +107,10 @@ void Graphic::UpdateGeometry() {
   mesh_.Clear();
   if (rectTransform() == nullptr) return;
   OnPopulateMesh(mesh_);
-  for (Component* c : gameObject()->GetAllComponents()) {
-    auto* m = dynamic_cast<IMeshModifier*>(c);
-    if (m == nullptr) continue;
-    if (auto* b = dynamic_cast<Behaviour*>(c); b != nullptr && !b->isActiveAndEnabled()) continue;
-    m->ModifyMesh(mesh_);
-  }
+  gameObject()->ForEachComponent<IMeshModifier>([this](IMeshModifier* m, Component* c) {
+    if (GameObject::IsActiveComponent(c)) m->ModifyMesh(mesh_);
+    return true;
+  });
 }
 
 int32_t Graphic::HierarchyDepth() const {
@@ -142,16 +141,14 @@ bool Graphic::Raycast(const Vector2& screenPoint) const {
   // Raycast filters on the object and its ancestors may turn the hit down.
   for (const GameObject* go = gameObject(); go != nullptr;) {
     bool stop = false;
-    for (Component* c : go->GetAllComponents()) {
-      if (auto* cv = dynamic_cast<Canvas*>(c); cv != nullptr && cv->isActiveAndEnabled() && cv->overrideSorting()) {
-        stop = true;
-      }
-      auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c);
-      if (filter == nullptr) continue;
-      auto* b = dynamic_cast<Behaviour*>(c);
-      if (b != nullptr && !b->isActiveAndEnabled()) continue;
-      if (!filter->IsRaycastLocationValid(screenPoint, nullptr)) return false;
-    }
+    go->ForEachComponent<Canvas>([&stop](Canvas* cv) {
+      if (cv->isActiveAndEnabled() && cv->overrideSorting()) stop = true;
+      return true;
+    });
+    const bool valid = go->ForEachComponent<ICanvasRaycastFilter>([&](ICanvasRaycastFilter* filter, Component* c) {
+      return !GameObject::IsActiveComponent(c) || filter->IsRaycastLocationValid(screenPoint, nullptr);
+    });
+    if (!valid) return false;
     go = stop ? nullptr : go->parentObject();
   }
   return true;

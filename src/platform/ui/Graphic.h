@@ -56,7 +56,9 @@ class Graphic : public UIBehaviour, public ICanvasElement {
   // Counts stream rebuilds.
   uint64_t rebuildCount() const { return rebuildCount_; }
 
-  // The point in local space and whether it lies in the rectangle (raycasts).
+  // The point in local space and whether it lies in the rectangle (raycasts). The raycaster
+  // asks only graphics whose rectangle can hold the point, so an override may narrow the hit
+  // area but not widen it.
   virtual bool Raycast(const Vector2& screenPoint) const;
 
   void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);

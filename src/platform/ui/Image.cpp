@@ -32,57 +32,38 @@ Vector4 OuterUV(const Sprite* s) {
 }  // namespace
 
 void Image::sprite(std::shared_ptr<Sprite> s) {
-  if (sprite_ == s) return;
-  sprite_ = std::move(s);
-  SetAllDirty();
+  if (SetIfChanged(sprite_, std::move(s))) SetAllDirty();
 }
 void Image::overrideSprite(std::shared_ptr<Sprite> s) {
-  if (overrideSprite_ == s) return;
-  overrideSprite_ = std::move(s);
-  SetAllDirty();
+  if (SetIfChanged(overrideSprite_, std::move(s))) SetAllDirty();
 }
 void Image::type(Type t) {
-  if (type_ == t) return;
-  type_ = t;
-  SetAllDirty();
+  if (SetIfChanged(type_, t)) SetAllDirty();
 }
 void Image::preserveAspect(bool v) {
-  if (preserveAspect_ == v) return;
-  preserveAspect_ = v;
-  SetVerticesDirty();
+  if (SetIfChanged(preserveAspect_, v)) SetVerticesDirty();
 }
 void Image::fillCenter(bool v) {
-  if (fillCenter_ == v) return;
-  fillCenter_ = v;
-  SetVerticesDirty();
+  if (SetIfChanged(fillCenter_, v)) SetVerticesDirty();
 }
 void Image::fillMethod(FillMethod m) {
-  if (fillMethod_ == m) return;
-  fillMethod_ = m;
+  if (!SetIfChanged(fillMethod_, m)) return;
   fillOrigin_ = 0;
   SetVerticesDirty();
 }
 void Image::fillAmount(float v) {
   v = std::clamp(v, 0.0f, 1.0f);
-  if (fillAmount_ == v) return;
-  fillAmount_ = v;
-  SetVerticesDirty();
+  if (SetIfChanged(fillAmount_, v)) SetVerticesDirty();
 }
 void Image::fillClockwise(bool v) {
-  if (fillClockwise_ == v) return;
-  fillClockwise_ = v;
-  SetVerticesDirty();
+  if (SetIfChanged(fillClockwise_, v)) SetVerticesDirty();
 }
 void Image::fillOrigin(int32_t v) {
-  if (fillOrigin_ == v) return;
-  fillOrigin_ = v;
-  SetVerticesDirty();
+  if (SetIfChanged(fillOrigin_, v)) SetVerticesDirty();
 }
 void Image::pixelsPerUnitMultiplier(float v) {
   v = std::max(0.01f, v);
-  if (pixelsPerUnitMultiplier_ == v) return;
-  pixelsPerUnitMultiplier_ = v;
-  SetAllDirty();
+  if (SetIfChanged(pixelsPerUnitMultiplier_, v)) SetAllDirty();
 }
 
 float Image::pixelsPerUnit() const {
@@ -361,14 +342,10 @@ void Image::OnDeserialize(const FieldReader& in) {
 // ---------------------------------------------------------------- raw image
 
 void RawImage::texture(std::shared_ptr<Texture2D> t) {
-  if (texture_ == t) return;
-  texture_ = std::move(t);
-  SetAllDirty();
+  if (SetIfChanged(texture_, std::move(t))) SetAllDirty();
 }
 void RawImage::uvRect(const Rect& r) {
-  if (uvRect_ == r) return;
-  uvRect_ = r;
-  SetVerticesDirty();
+  if (SetIfChanged(uvRect_, r)) SetVerticesDirty();
 }
 void RawImage::SetNativeSize() {
   RectTransform* rt = rectTransform();

@@ -14,26 +14,16 @@ float Axis(const Vector2& v, int axis) { return axis == 0 ? v.x : v.y; }
 Rect RectOf(const RectTransform* r) { return r != nullptr ? r->rect() : Rect(); }
 float RectSize(const RectTransform* r, int axis) { return axis == 0 ? RectOf(r).width : RectOf(r).height; }
 
-bool ActiveComponent(Component* c) {
-  auto* b = dynamic_cast<Behaviour*>(c);
-  return b == nullptr || b->isActiveAndEnabled();
-}
+RectTransform* AsRect(Transform* t) { return t != nullptr ? detail::ComponentAs<RectTransform>(t) : nullptr; }
 
 template <class I>
 bool HasActive(const GameObject* go) {
-  if (go == nullptr) return false;
-  for (Component* c : go->GetAllComponents()) {
-    if (dynamic_cast<I*>(c) != nullptr && ActiveComponent(c)) return true;
-  }
-  return false;
+  return go != nullptr && go->HasActiveComponent<I>();
 }
 
 bool Ignored(const GameObject* go) {
-  for (Component* c : go->GetAllComponents()) {
-    if (auto* i = dynamic_cast<ILayoutIgnorer*>(c); i != nullptr && ActiveComponent(c) && i->ignoreLayout())
-      return true;
-  }
-  return false;
+  return !go->ForEachComponent<ILayoutIgnorer>(
+      [](ILayoutIgnorer* i, Component* c) { return !(GameObject::IsActiveComponent(c) && i->ignoreLayout()); });
 }
 }  // namespace
 
@@ -44,9 +34,7 @@ void LayoutGroup::padding(const RectOffset& p) {
   SetDirty();
 }
 void LayoutGroup::childAlignment(TextAnchor a) {
-  if (childAlignment_ == a) return;
-  childAlignment_ = a;
-  SetDirty();
+  if (SetIfChanged(childAlignment_, a)) SetDirty();
 }
 
 void LayoutGroup::CalculateLayoutInputHorizontal() {
@@ -54,7 +42,7 @@ void LayoutGroup::CalculateLayoutInputHorizontal() {
   Transform* t = transform();
   if (t == nullptr) return;
   for (int32_t i = 0, n = t->childCount(); i < n; ++i) {
-    auto* rc = dynamic_cast<RectTransform*>(t->GetChild(i));
+    RectTransform* rc = AsRect(t->GetChild(i));
     if (rc == nullptr || !rc->gameObject()->activeInHierarchy() || Ignored(rc->gameObject())) continue;
     rectChildren_.push_back(rc);
   }
@@ -107,9 +95,7 @@ void LayoutGroup::SetChildAlongAxis(RectTransform* rect, int axis, float pos, fl
 
 #define MJ_LAYOUT_SETTER(Class, name, member) \
   void Class::name(bool v) {                  \
-    if (member == v) return;                  \
-    member = v;                               \
-    SetDirty();                               \
+    if (SetIfChanged(member, v)) SetDirty();  \
   }
 MJ_LAYOUT_SETTER(HorizontalOrVerticalLayoutGroup, childForceExpandWidth, childForceExpandWidth_)
 MJ_LAYOUT_SETTER(HorizontalOrVerticalLayoutGroup, childForceExpandHeight, childForceExpandHeight_)
@@ -119,9 +105,7 @@ MJ_LAYOUT_SETTER(HorizontalOrVerticalLayoutGroup, reverseArrangement, reverseArr
 #undef MJ_LAYOUT_SETTER
 
 void HorizontalOrVerticalLayoutGroup::spacing(float v) {
-  if (spacing_ == v) return;
-  spacing_ = v;
-  SetDirty();
+  if (SetIfChanged(spacing_, v)) SetDirty();
 }
 
 void HorizontalOrVerticalLayoutGroup::GetChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand,
@@ -273,30 +257,22 @@ void VerticalLayoutGroup::OnDeserialize(const FieldReader& in) { Fields().Read(*
 // ---------------------------------------------------------------- grid
 
 void GridLayoutGroup::startCorner(Corner c) {
-  startCorner_ = c;
-  SetDirty();
+  if (SetIfChanged(startCorner_, c)) SetDirty();
 }
 void GridLayoutGroup::startAxis(Axis a) {
-  startAxis_ = a;
-  SetDirty();
+  if (SetIfChanged(startAxis_, a)) SetDirty();
 }
 void GridLayoutGroup::cellSize(const Vector2& v) {
-  if (cellSize_ == v) return;
-  cellSize_ = v;
-  SetDirty();
+  if (SetIfChanged(cellSize_, v)) SetDirty();
 }
 void GridLayoutGroup::spacing(const Vector2& v) {
-  if (spacing_ == v) return;
-  spacing_ = v;
-  SetDirty();
+  if (SetIfChanged(spacing_, v)) SetDirty();
 }
 void GridLayoutGroup::constraint(Constraint c) {
-  constraint_ = c;
-  SetDirty();
+  if (SetIfChanged(constraint_, c)) SetDirty();
 }
 void GridLayoutGroup::constraintCount(int32_t v) {
-  constraintCount_ = std::max(1, v);
-  SetDirty();
+  if (SetIfChanged(constraintCount_, std::max(1, v))) SetDirty();
 }
 
 void GridLayoutGroup::CalculateLayoutInputHorizontal() {
@@ -420,11 +396,9 @@ void GridLayoutGroup::OnDeserialize(const FieldReader& in) { Fields().Read(*this
 
 // ---------------------------------------------------------------- layout element
 
-#define MJ_ELEMENT_SETTER(name, member, T) \
-  void LayoutElement::name(T v) {          \
-    if (member == v) return;               \
-    member = v;                            \
-    SetDirty();                            \
+#define MJ_ELEMENT_SETTER(name, member, T)   \
+  void LayoutElement::name(T v) {            \
+    if (SetIfChanged(member, v)) SetDirty(); \
   }
 MJ_ELEMENT_SETTER(ignoreLayout, ignoreLayout_, bool)
 MJ_ELEMENT_SETTER(minWidth, minWidth_, float)
@@ -461,14 +435,10 @@ void LayoutElement::OnDeserialize(const FieldReader& in) { Fields().Read(*this, 
 // ---------------------------------------------------------------- content size fitter
 
 void ContentSizeFitter::horizontalFit(FitMode m) {
-  if (horizontalFit_ == m) return;
-  horizontalFit_ = m;
-  SetDirty();
+  if (SetIfChanged(horizontalFit_, m)) SetDirty();
 }
 void ContentSizeFitter::verticalFit(FitMode m) {
-  if (verticalFit_ == m) return;
-  verticalFit_ = m;
-  SetDirty();
+  if (SetIfChanged(verticalFit_, m)) SetDirty();
 }
 
 void ContentSizeFitter::SetDirty() {
@@ -505,20 +475,20 @@ float LayoutUtility::GetLayoutProperty(const RectTransform* rect, float (ILayout
   GameObject* go = rect->gameObject();
   float value = defaultValue;
   int32_t maxPriority = std::numeric_limits<int32_t>::min();
-  for (Component* c : go->GetAllComponents()) {
-    auto* e = dynamic_cast<ILayoutElement*>(c);
-    if (e == nullptr || !ActiveComponent(c)) continue;
+  go->ForEachComponent<ILayoutElement>([&](ILayoutElement* e, Component* c) {
+    if (!GameObject::IsActiveComponent(c)) return true;
     int32_t priority = e->layoutPriority();
-    if (priority < maxPriority) continue;
+    if (priority < maxPriority) return true;
     float v = (e->*property)();
-    if (v < 0) continue;
+    if (v < 0) return true;
     if (priority > maxPriority) {
       value = v;
       maxPriority = priority;
     } else if (v > value) {
       value = v;
     }
-  }
+    return true;
+  });
   return value;
 }
 
@@ -556,18 +526,18 @@ void CalculateInputs(RectTransform* rect, bool horizontal) {
   bool hasElements = HasActive<ILayoutElement>(go) || HasActive<ILayoutGroup>(go);
   if (hasElements) {
     for (int32_t i = 0, n = rect->childCount(); i < n; ++i) {
-      if (auto* c = dynamic_cast<RectTransform*>(rect->GetChild(i))) CalculateInputs(c, horizontal);
+      if (RectTransform* c = AsRect(rect->GetChild(i))) CalculateInputs(c, horizontal);
     }
   }
-  for (Component* c : go->GetAllComponents()) {
-    auto* e = dynamic_cast<ILayoutElement*>(c);
-    if (e == nullptr || !ActiveComponent(c)) continue;
+  go->ForEachComponent<ILayoutElement>([horizontal](ILayoutElement* e, Component* c) {
+    if (!GameObject::IsActiveComponent(c)) return true;
     if (horizontal) {
       e->CalculateLayoutInputHorizontal();
     } else {
       e->CalculateLayoutInputVertical();
     }
-  }
+    return true;
+  });
 }
 
 void ControlLayout(RectTransform* rect, bool horizontal) {
@@ -575,20 +545,20 @@ void ControlLayout(RectTransform* rect, bool horizontal) {
   if (!go->activeInHierarchy() || !HasActive<ILayoutController>(go)) return;
   // Self controllers (fitters) size the object before its groups place the children.
   for (int pass = 0; pass < 2; ++pass) {
-    for (Component* c : go->GetAllComponents()) {
-      auto* ctl = dynamic_cast<ILayoutController*>(c);
-      if (ctl == nullptr || !ActiveComponent(c)) continue;
-      bool self = dynamic_cast<ILayoutSelfController*>(c) != nullptr;
-      if ((pass == 0) != self) continue;
+    go->ForEachComponent<ILayoutController>([&](ILayoutController* ctl, Component* c) {
+      if (!GameObject::IsActiveComponent(c)) return true;
+      bool self = detail::ComponentAs<ILayoutSelfController>(c) != nullptr;
+      if ((pass == 0) != self) return true;
       if (horizontal) {
         ctl->SetLayoutHorizontal();
       } else {
         ctl->SetLayoutVertical();
       }
-    }
+      return true;
+    });
   }
   for (int32_t i = 0, n = rect->childCount(); i < n; ++i) {
-    if (auto* c = dynamic_cast<RectTransform*>(rect->GetChild(i))) ControlLayout(c, horizontal);
+    if (RectTransform* c = AsRect(rect->GetChild(i))) ControlLayout(c, horizontal);
   }
 }
 
@@ -603,8 +573,7 @@ void Lay(RectTransform* root) {
 void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
   if (!IsAlive(rect) || !rect->gameObject()->activeInHierarchy()) return;
   RectTransform* layoutRoot = rect;
-  for (auto* parent = dynamic_cast<RectTransform*>(rect->parent()); parent != nullptr;
-       parent = dynamic_cast<RectTransform*>(parent->parent())) {
+  for (RectTransform* parent = AsRect(rect->parent()); parent != nullptr; parent = AsRect(parent->parent())) {
     if (!HasActive<ILayoutGroup>(parent->gameObject())) break;
     layoutRoot = parent;
   }

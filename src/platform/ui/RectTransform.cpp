@@ -5,6 +5,8 @@
 namespace engine {
 
 namespace {
+uint64_t g_rectEpoch = 0;
+
 Vector2 Lerp2(const Vector2& a, const Vector2& b, const Vector2& t) {
   return {a.x + (b.x - a.x) * t.x, a.y + (b.y - a.y) * t.y};
 }
@@ -18,11 +20,14 @@ Rect ComputeRect(const Rect& parent, const Vector2& aMin, const Vector2& aMax, c
 
 void Notify(GameObject* go, void (IRectTransformListener::*fn)()) {
   if (go == nullptr) return;
-  for (Component* c : go->GetAllComponents()) {
-    if (auto* l = dynamic_cast<IRectTransformListener*>(c)) (l->*fn)();
-  }
+  go->ForEachComponent<IRectTransformListener>([fn](IRectTransformListener* l) {
+    (l->*fn)();
+    return true;
+  });
 }
 }  // namespace
+
+uint64_t RectTransform::rectEpoch() { return g_rectEpoch; }
 
 RectTransform::RectTransform() { name("RectTransform"); }
 RectTransform::RectTransform(const RectTransform& other)
@@ -74,8 +79,10 @@ void RectTransform::Update(const Vector2& keepAnchored) {
   if (next == rect_) return;
   rect_ = next;
   ++rectVersion_;
+  ++g_rectEpoch;
   for (Transform* c : children()) {
-    if (auto* rc = dynamic_cast<RectTransform*>(c); rc != nullptr && !rc->destroyed()) rc->ParentRectChanged(rect_);
+    if (c->destroyed()) continue;
+    if (auto* rc = detail::ComponentAs<RectTransform>(c)) rc->ParentRectChanged(rect_);
   }
   Notify(gameObject(), &IRectTransformListener::OnRectTransformDimensionsChange);
 }
@@ -201,7 +208,7 @@ void RectTransform::OnTransformParentChanged(bool worldPositionStays) {
   Transform* previous = lastParent_.get();
   Transform* now = parent();
   lastParent_ = now;
-  auto* pr = dynamic_cast<RectTransform*>(now);
+  auto* pr = now != nullptr ? detail::ComponentAs<RectTransform>(now) : nullptr;
   // Keeping the world pose keeps the local position the reparenting computed; keeping the local
   // pose keeps the anchored position against the new parent's rectangle.
   Vector2 keep = anchoredPosition();

@@ -73,6 +73,8 @@ class RectTransform : public Transform {
 
   // Counts changes of the rectangle's size or place; layout and graphics compare it.
   uint64_t rectVersion() const { return rectVersion_; }
+  // Grows whenever any rect transform's rectangle changes.
+  static uint64_t rectEpoch();
 
   void OnSerialize(FieldWriter& out) const override;
   void OnDeserialize(const FieldReader& in) override;

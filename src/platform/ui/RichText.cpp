@@ -69,9 +69,7 @@ RichText::RichText(const RichText& other) : Text(other), quadMaterial_(other.qua
 void RichText::SetSpriteProvider(SpriteProvider provider) { Provider() = std::move(provider); }
 
 void RichText::inlineQuadMaterial(std::shared_ptr<Material> m) {
-  if (quadMaterial_ == m) return;
-  quadMaterial_ = std::move(m);
-  picturesDirty_ = true;
+  if (SetIfChanged(quadMaterial_, std::move(m))) picturesDirty_ = true;
 }
 
 void RichText::Parse() const {

@@ -100,18 +100,24 @@ inline void Shade(uint8_t* d, const Tex& t, float u, float v, const Color32& c, 
   Blend(d, r, g, b, a);
 }
 
+// The texel index of coordinate x (texture coordinate times size), clamped to [0, size): what
+// clamp(SaturateToInt(floor(x)), 0, size - 1) gives, without a call to floor in range.
+inline int32_t TexelIndex(float x, int32_t size) {
+  int32_t i;
+  if (x > -1e9f && x < 1e9f) {
+    i = static_cast<int32_t>(x);  // rounds towards zero
+    if (static_cast<float>(i) > x) --i;
+  } else {
+    i = Mathf::SaturateToInt(std::floor(x));
+  }
+  return std::clamp(i, 0, size - 1);
+}
+
 // Screen-space vertex: x right, y up from the lower-left corner.
 struct SV {
   float x, y, u, v;
   Color32 c;
 };
-
-// Texel offsets of the columns of the rectangle being filled; kept between frames so that
-// drawing allocates nothing once the widest rectangle has been seen.
-std::vector<int32_t>& ColumnScratch() {
-  static std::vector<int32_t> cols;
-  return cols;
-}
 
 // One colour over a span of pixels (a in 1..255), with Blend's arithmetic.
 void FillSpan(uint8_t* d, int32_t n, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
@@ -126,9 +132,76 @@ void FillSpan(uint8_t* d, int32_t n, uint32_t r, uint32_t g, uint32_t b, uint32_
   for (int32_t i = 0; i < n; ++i, d += 4) BlendLanes(d, src, a);
 }
 
+// Scratch of the rectangle being filled, kept between frames so that drawing allocates nothing
+// once the widest rectangle has been seen.
+struct RowSpan {
+  int32_t start, len;
+  bool copy;  // every pixel opaque: copied; else blended
+};
+// Columns that sample one texel column: where they start, how many, the texel's byte offset.
+struct ColumnRun {
+  int32_t start, len, col;
+};
+struct FillScratch {
+  std::vector<ColumnRun> runs;    // the rectangle's columns, texel by texel
+  std::vector<uint32_t> pattern;  // the row's source pixels: colour and strength (alpha byte)
+  std::vector<RowSpan> spans;     // what the row does, transparent stretches left out
+  // Div255(k * s + 127) for each channel's factor k and texel value s, for the colour last used.
+  uint32_t tableKey = 0;
+  bool tableBuilt = false;
+  uint32_t table[4][256];
+};
+FillScratch& Scratch() {
+  static FillScratch s;
+  return s;
+}
+
+// Blends pattern pixels (colour, strength in the alpha byte) over `d` with Blend's arithmetic:
+// per channel x = s * a + d * (255 - a) + 127, out = (x + (x >> 8) + 1) >> 8, the alpha
+// channel's source being 255. Exact for a = 0 and a = 255 too, so a span may mix them.
+void BlendPattern(uint8_t* d, const uint32_t* p, int32_t n) {
+  int32_t i = 0;
+#if defined(__GNUC__)
+  typedef uint16_t U16x8 __attribute__((vector_size(16)));
+  typedef uint8_t U8x8 __attribute__((vector_size(8)));
+  const U16x8 alphaSource = {0, 0, 0, 255, 0, 0, 0, 255};
+  const U16x8 full = {255, 255, 255, 255, 255, 255, 255, 255};
+  const U16x8 half = {127, 127, 127, 127, 127, 127, 127, 127};
+  const U16x8 one = {1, 1, 1, 1, 1, 1, 1, 1};
+  const U16x8 eight = {8, 8, 8, 8, 8, 8, 8, 8};
+  auto two = [&](int32_t at) {
+    U8x8 sv, dv;
+    std::memcpy(&sv, p + at, 8);
+    std::memcpy(&dv, d + at * 4, 8);
+    U16x8 s16 = __builtin_convertvector(sv, U16x8);
+    U16x8 d16 = __builtin_convertvector(dv, U16x8);
+    U16x8 a16 = __builtin_shuffle(s16, U16x8{3, 3, 3, 3, 7, 7, 7, 7});
+    s16 = (s16 & U16x8{255, 255, 255, 0, 255, 255, 255, 0}) | alphaSource;
+    U16x8 x = s16 * a16 + d16 * (full - a16) + half;
+    x = (x + (x >> eight) + one) >> eight;
+    U8x8 out = __builtin_convertvector(x, U8x8);
+    std::memcpy(d + at * 4, &out, 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    two(i);
+    two(i + 2);
+  }
+  if (i + 2 <= n) {
+    two(i);
+    i += 2;
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint32_t w = p[i];
+    BlendLanes(d + i * 4, Spread(w) | (uint64_t{255} << 48), w >> 24);
+  }
+}
+
 // An axis-aligned rectangle with linear texture coordinates: pixels whose centres lie inside.
-// Texel columns are found once per rectangle and the texel row once per line; the result is
-// the same as shading each pixel on its own (Shade).
+// Texel columns are found once per rectangle and the texel row once per line; a line that
+// samples the same texel row as the one above reuses its source pixels and spans. Opaque
+// stretches are copied, transparent ones skipped, the rest blended; the result is the same as
+// shading each pixel on its own (Shade).
 void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const Color32& c, uint32_t alpha) {
   float x0 = std::min(lo.x, hi.x), x1 = std::max(lo.x, hi.x);
   float y0 = std::min(lo.y, hi.y), y1 = std::max(lo.y, hi.y);
@@ -148,38 +221,97 @@ void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const
     return;
   }
   float du = (hi.u - lo.u) / (hi.x - lo.x), dv = (hi.v - lo.v) / (hi.y - lo.y);
-  std::vector<int32_t>& cols = ColumnScratch();
-  if (cols.size() < static_cast<size_t>(n)) cols.resize(static_cast<size_t>(n));
+  FillScratch& scratch = Scratch();
+  if (scratch.pattern.size() < static_cast<size_t>(n)) {
+    scratch.runs.resize(static_cast<size_t>(n));
+    scratch.pattern.resize(static_cast<size_t>(n));
+    scratch.spans.resize(static_cast<size_t>(n) + 1);
+  }
+  ColumnRun* runs = scratch.runs.data();
+  int32_t runCount = 0;
   for (int32_t x = px0; x < px1; ++x) {
     float u = lo.u + ((x + 0.5f) - lo.x) * du;
-    cols[static_cast<size_t>(x - px0)] = std::clamp(Mathf::SaturateToInt(std::floor(u * tex.w)), 0, tex.w - 1) * 4;
+    const int32_t col = TexelIndex(u * tex.w, tex.w) * 4;
+    if (runCount > 0 && runs[runCount - 1].col == col) {
+      ++runs[runCount - 1].len;
+    } else {
+      runs[runCount++] = {x - px0, 1, col};
+    }
   }
-  const int32_t* col = cols.data();
+  uint32_t* pattern = scratch.pattern.data();
+  RowSpan* spans = scratch.spans.data();
+  int32_t spanCount = 0;
   // White at full strength passes the texels through unchanged.
   const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && ca == 255;
+  const uint32_t key = c.r | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16) | (ca << 24);
+  if (!plain && (!scratch.tableBuilt || scratch.tableKey != key)) {
+    const uint32_t k[4] = {c.r, c.g, c.b, ca};
+    for (int ch = 0; ch < 4; ++ch) {
+      for (uint32_t v = 0; v < 256; ++v) scratch.table[ch][v] = Div255(k[ch] * v + 127u) << (8 * ch);
+    }
+    scratch.tableKey = key;
+    scratch.tableBuilt = true;
+  }
+  const auto& table = scratch.table;
+  // A white texel (glyph atlases are white with coverage in alpha) tints to the colour itself.
+  const uint32_t tintOfWhite = table[0][255] | table[1][255] | table[2][255];
+  auto shade = [&](uint32_t w) {
+    if (plain) return w;
+    if ((w | 0xFF000000u) == 0xFFFFFFFFu) return tintOfWhite | table[3][w >> 24];
+    return table[0][w & 0xFF] | table[1][(w >> 8) & 0xFF] | table[2][(w >> 16) & 0xFF] | table[3][w >> 24];
+  };
+  int32_t lastRow = -1;
   for (int32_t y = py0; y < py1; ++y) {
     float v = lo.v + ((y + 0.5f) - lo.y) * dv;
-    int32_t ty = std::clamp(Mathf::SaturateToInt(std::floor(v * tex.h)), 0, tex.h - 1);
-    const uint8_t* src = tex.px + static_cast<size_t>(ty) * tex.w * 4;
-    uint8_t* d = t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4 + px0 * 4;
-    if (plain) {
-      for (int32_t i = 0; i < n; ++i, d += 4) {
+    int32_t ty = TexelIndex(v * tex.h, tex.h);
+    if (ty != lastRow) {
+      lastRow = ty;
+      // The row's source pixels, then its spans: stretches of 4 or more opaque pixels are
+      // copied, of 4 or more transparent ones skipped, everything between blended (blending is
+      // exact for both ends).
+      const uint8_t* src = tex.px + static_cast<size_t>(ty) * tex.w * 4;
+      constexpr int32_t kRun = 4;
+      spanCount = 0;
+      int32_t open = 0;      // start of the blended stretch not yet closed
+      int32_t runFrom = 0;   // start of the current stretch of one kind (opaque or transparent)
+      uint32_t runKind = 1;  // 0 transparent, 255 opaque, 1 neither
+      for (int32_t r = 0; r < runCount; ++r) {
         uint32_t w;
-        std::memcpy(&w, src + col[i], 4);
-        const uint32_t a = w >> 24;
-        if (a == 255) {
-          std::memcpy(d, &w, 4);
-        } else if (a != 0) {
-          BlendLanes(d, Spread(w) | (uint64_t{255} << 48), a);
+        std::memcpy(&w, src + runs[r].col, 4);
+        w = shade(w);
+        uint32_t* out = pattern + runs[r].start;
+        out[0] = w;
+        for (int32_t k = 1; k < runs[r].len; ++k) out[k] = w;
+        uint32_t a = w >> 24;
+        uint32_t kind = a == 0 || a == 255 ? a : 1;
+        if (kind != runKind) {
+          // The stretch of the previous kind ends here.
+          if (runKind != 1 && runs[r].start - runFrom >= kRun) {
+            if (runFrom > open) spans[spanCount++] = {open, runFrom - open, false};
+            if (runKind == 255) spans[spanCount++] = {runFrom, runs[r].start - runFrom, true};
+            open = runs[r].start;
+          }
+          runKind = kind;
+          runFrom = runs[r].start;
         }
       }
-      continue;
+      if (runKind != 1 && n - runFrom >= kRun) {
+        if (runFrom > open) spans[spanCount++] = {open, runFrom - open, false};
+        if (runKind == 255) spans[spanCount++] = {runFrom, n - runFrom, true};
+        open = n;
+      }
+      if (n > open) spans[spanCount++] = {open, n - open, false};
     }
-    for (int32_t i = 0; i < n; ++i, d += 4) {
-      const uint8_t* s = src + col[i];
-      if (s[3] == 0) continue;
-      BlendLanes(d, Lanes(Div255(c.r * s[0] + 127u), Div255(c.g * s[1] + 127u), Div255(c.b * s[2] + 127u)),
-                 Div255(ca * s[3] + 127u));
+    uint8_t* d = t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4 + px0 * 4;
+    for (int32_t k = 0; k < spanCount; ++k) {
+      const RowSpan& sp = spans[k];
+      if (sp.copy && sp.len <= 8) {
+        for (int32_t m = 0; m < sp.len; ++m) std::memcpy(d + (sp.start + m) * 4, pattern + sp.start + m, 4);
+      } else if (sp.copy) {
+        std::memcpy(d + sp.start * 4, pattern + sp.start, static_cast<size_t>(sp.len) * 4);
+      } else {
+        BlendPattern(d + sp.start * 4, pattern + sp.start, sp.len);
+      }
     }
   }
 }
@@ -268,22 +400,20 @@ void DrawGraphic(const Target& t, Graphic* g, float alpha) {
 void DrawTree(const Target& t, const Transform* node, const Canvas* canvas, float alpha) {
   GameObject* go = node->gameObject();
   if (!go->activeInHierarchy()) return;
-  for (Component* c : go->GetAllComponents()) {
-    if (auto* cg = dynamic_cast<CanvasGroup*>(c); cg != nullptr && cg->isActiveAndEnabled()) {
-      alpha = cg->ignoreParentGroups() ? cg->alpha() : alpha * cg->alpha();
-    }
-  }
-  for (Component* c : go->GetAllComponents()) {
-    if (auto* g = dynamic_cast<Graphic*>(c); g != nullptr && g->isActiveAndEnabled()) DrawGraphic(t, g, alpha);
-  }
+  go->ForEachComponent<CanvasGroup>([&alpha](CanvasGroup* cg) {
+    if (cg->isActiveAndEnabled()) alpha = cg->ignoreParentGroups() ? cg->alpha() : alpha * cg->alpha();
+    return true;
+  });
+  go->ForEachComponent<Graphic>([&](Graphic* g) {
+    if (g->isActiveAndEnabled()) DrawGraphic(t, g, alpha);
+    return true;
+  });
   for (int32_t i = 0, n = node->childCount(); i < n; ++i) {
     const Transform* child = node->GetChild(i);
     if (child == nullptr) continue;
     // A nested canvas that sorts on its own is drawn in its own turn.
-    bool own = false;
-    for (Canvas* c : child->gameObject()->GetComponents<Canvas>()) {
-      if (c != canvas && c->isActiveAndEnabled() && c->overrideSorting()) own = true;
-    }
+    const bool own = !child->gameObject()->ForEachComponent<Canvas>(
+        [canvas](Canvas* c) { return !(c != canvas && c->isActiveAndEnabled() && c->overrideSorting()); });
     if (!own) DrawTree(t, child, canvas, alpha);
   }
 }
@@ -329,7 +459,12 @@ void ScreenRenderer::Render() {
   if (!RenderStage::CopyScreenTo(s.pixels.data(), w, h)) {
     uint32_t clear;
     std::memcpy(&clear, &s.clear, 4);
-    for (size_t i = 0; i < bytes; i += 4) std::memcpy(&s.pixels[i], &clear, 4);
+    // One row word by word, then the rest row by row.
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    for (size_t i = 0; i < rowBytes && i < bytes; i += 4) std::memcpy(&s.pixels[i], &clear, 4);
+    for (size_t at = rowBytes; rowBytes > 0 && at < bytes; at += rowBytes) {
+      std::memcpy(&s.pixels[at], s.pixels.data(), rowBytes);
+    }
   }
   s.order.clear();
   for (Canvas* c : Canvas::allCanvases()) {

@@ -312,11 +312,9 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
 
 Text::Text() = default;
 
-#define MJ_TEXT_SETTER(name, member, T) \
-  void Text::name(T v) {                \
-    if (member == v) return;            \
-    member = v;                         \
-    SetAllDirty();                      \
+#define MJ_TEXT_SETTER(name, member, T)         \
+  void Text::name(T v) {                        \
+    if (SetIfChanged(member, v)) SetAllDirty(); \
   }
 MJ_TEXT_SETTER(fontStyle, fontStyle_, FontStyle)
 MJ_TEXT_SETTER(lineSpacing, lineSpacing_, float)
@@ -330,22 +328,16 @@ MJ_TEXT_SETTER(resizeTextMaxSize, bestFitMax_, int32_t)
 #undef MJ_TEXT_SETTER
 
 void Text::text(std::string value) {
-  if (text_ == value) return;
-  text_ = std::move(value);
-  SetAllDirty();
+  if (SetIfChanged(text_, std::move(value))) SetAllDirty();
 }
 
 void Text::font(std::shared_ptr<Font> f) {
-  if (font_ == f) return;
-  font_ = std::move(f);
-  SetAllDirty();
+  if (SetIfChanged(font_, std::move(f))) SetAllDirty();
 }
 
 void Text::fontSize(int32_t v) {
   v = std::clamp(v, 0, 512);
-  if (fontSize_ == v) return;
-  fontSize_ = v;
-  SetAllDirty();
+  if (SetIfChanged(fontSize_, v)) SetAllDirty();
 }
 
 // A label without a font of its own draws with the default font.
