@@ -175,7 +175,11 @@ void BlendPattern(uint8_t* d, const uint32_t* p, int32_t n) {
     std::memcpy(&dv, d + at * 4, 8);
     U16x8 s16 = __builtin_convertvector(sv, U16x8);
     U16x8 d16 = __builtin_convertvector(dv, U16x8);
+#if defined(__clang__)
+    U16x8 a16 = __builtin_shufflevector(s16, s16, 3, 3, 3, 3, 7, 7, 7, 7);
+#else
     U16x8 a16 = __builtin_shuffle(s16, U16x8{3, 3, 3, 3, 7, 7, 7, 7});
+#endif
     s16 = (s16 & U16x8{255, 255, 255, 0, 255, 255, 255, 0}) | alphaSource;
     U16x8 x = s16 * a16 + d16 * (full - a16) + half;
     x = (x + (x >> eight) + one) >> eight;
