@@ -2,6 +2,7 @@
 
 #include "assets/AltasMap.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/GameObjectOf.h"
 #include "ui/KivRichText.h"
 #include "ui/KivSpine.h"
 #include "ui/LoopScrollRect.h"
@@ -22,12 +23,7 @@ std::unique_ptr<KivUI::IVoicePlugin> MurUIPluginFactory::GetVoicePlugin(engine::
 }
 
 namespace {
-engine::GameObject* ObjectOf(engine::Object* obj) {
-  if (!engine::IsAlive(obj)) return nullptr;
-  if (auto* go = dynamic_cast<engine::GameObject*>(obj)) return go;
-  if (auto* c = dynamic_cast<engine::Component*>(obj)) return c->gameObject();
-  return nullptr;
-}
+engine::GameObject* ObjectOf(engine::Object* obj) { return engine::GameObjectOf(obj); }
 }  // namespace
 
 KivUI::ILoopScrollRect* MurUIPluginFactory::GetVSLoopScrollRect(engine::Object* obj) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ByteScan.h"
 #include "foundation/KivJson.h"
 #include "foundation/NumberText.h"
 #include "foundation/Utf8Codec.h"
@@ -86,28 +87,14 @@ inline uint32_t HashKey(const char* p, size_t n) {
 
 constexpr char kNullText[] = "null";
 
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHighs = 0x8080808080808080ULL;
-inline uint64_t HasZeroByte(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
-inline uint64_t HasByte(uint64_t x, uint8_t b) { return HasZeroByte(x ^ (kOnes * b)); }
+using scan::HasByte;
+using scan::kHighs;
+using scan::kOnes;
 
 #if defined(__SSE2__)
-// Whether a 16-byte block may be read past the end of the text where it stays within the page
-// (it cannot fault; the bytes beyond are masked off). Not under the sanitizers, which would
-// report the bytes read.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kOverRead = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kOverRead = false;
-#else
-constexpr bool kOverRead = true;
-#endif
-#else
-constexpr bool kOverRead = true;
-#endif
+using scan::kOverRead;
 
-inline bool BlockInPage(const unsigned char* q) { return (reinterpret_cast<uintptr_t>(q) & 4095) <= 4096 - 16; }
+using scan::BlockInPage;
 
 // Bit i set where byte i of x is a quote or a backslash.
 inline uint32_t QuoteOrBackslashMask(__m128i x) {

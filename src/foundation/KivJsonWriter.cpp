@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/ByteScan.h"
 #include "foundation/KivJson.h"
 #include "foundation/NumberText.h"
 
@@ -33,10 +34,9 @@ constexpr char kHex[] = "0123456789abcdef";
 
 #if !defined(__SSE2__)
 // Eight bytes at a time where there are no SSE registers.
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHighs = 0x8080808080808080ULL;
-inline uint64_t HasZeroByte(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
-inline uint64_t HasByte(uint64_t x, uint8_t b) { return HasZeroByte(x ^ (kOnes * b)); }
+using scan::HasByte;
+using scan::kHighs;
+using scan::kOnes;
 // Any byte below 0x20 (exact for "any", which is all the writer asks).
 inline uint64_t HasControl(uint64_t x) { return (x - kOnes * 0x20) & ~x & kHighs; }
 #endif
@@ -125,19 +125,7 @@ std::string JsonOut::Take() {
 }
 
 #if defined(__SSE2__)
-// Whether a block may be read past the end of a text (within its page). Not under the address
-// sanitizer or valgrind-style checkers, which would report the bytes read beyond the text.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kOverRead = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kOverRead = false;
-#else
-constexpr bool kOverRead = true;
-#endif
-#else
-constexpr bool kOverRead = true;
-#endif
+using scan::kOverRead;
 
 // The last bytes of a text, one at a time.
 inline char* CopyTail(const char* q, const char* e, char* o) {
@@ -182,7 +170,7 @@ void JsonOut::String(std::string_view s) {
     uint32_t live = 0xFFFF;
     if (left >= 16) {
       x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    } else if (kOverRead && (reinterpret_cast<uintptr_t>(q) & 4095) <= 4096 - 16) {
+    } else if (kOverRead && scan::BlockInPage(q)) {
       // The last block read whole where it cannot cross into another page; the bytes past the
       // end are masked off and never written beyond the slack.
       x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));

@@ -4,17 +4,13 @@
 #include <exception>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/GameObjectOf.h"
 #include "platform/engine/ResourcesAssets.h"
 #include "platform/ui/RectTransform.h"
 #include "ui/UIPluginFactory.h"
 
 namespace {
-engine::GameObject* ObjectOf(engine::Object* obj) {
-  if (!engine::IsAlive(obj)) return nullptr;
-  if (auto* go = dynamic_cast<engine::GameObject*>(obj)) return go;
-  if (auto* c = dynamic_cast<engine::Component*>(obj)) return c->gameObject();
-  return nullptr;
-}
+engine::GameObject* ObjectOf(engine::Object* obj) { return engine::GameObjectOf(obj); }
 
 // Calls a link callback; an error it raises is logged and goes no further.
 void CallGuarded(const std::function<void(const std::string&)>& fn, const std::string& name) {

@@ -1,15 +1,11 @@
 #include "ui/KivSpine.h"
 
 #include "platform/engine/Component.h"
+#include "platform/engine/GameObjectOf.h"
 #include "ui/UIPluginFactory.h"
 
 namespace {
-engine::GameObject* ObjectOf(engine::Object* obj) {
-  if (!engine::IsAlive(obj)) return nullptr;
-  if (auto* go = dynamic_cast<engine::GameObject*>(obj)) return go;
-  if (auto* c = dynamic_cast<engine::Component*>(obj)) return c->gameObject();
-  return nullptr;
-}
+engine::GameObject* ObjectOf(engine::Object* obj) { return engine::GameObjectOf(obj); }
 using Type = engine::spine::AnimationState::EventType;
 }  // namespace
 
