@@ -14,6 +14,7 @@
 #include "ui/LoopScrollRect.h"
 #include "ui/RaycastFilters.h"
 #include "ui/SortScroll.h"
+#include "ui/WidgetBindingParts.h"
 
 namespace {
 
@@ -24,14 +25,7 @@ using engine::ui::PointerEventData;
 // A script callback: an error it raises is logged, and the pointer event or list goes on.
 template <class... A>
 std::function<void(A...)> Guarded(std::function<void(A...)> fn, const char* what) {
-  if (!fn) return {};
-  return [fn = std::move(fn), what](A... args) {
-    try {
-      fn(args...);
-    } catch (const std::exception& e) {
-      engine::Debug::LogError(std::string(what) + " error: " + e.what());
-    }
-  };
+  return widget_bindings::Guarded(std::move(fn), what, " error: ");
 }
 
 using LuaEvent = std::function<void(PointerEventData)>;

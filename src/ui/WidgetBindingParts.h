@@ -22,16 +22,17 @@ namespace widget_bindings {
 inline engine::Component* AsComponent(engine::Component* c) { return c; }
 inline engine::Transform* AsTransform(engine::Transform* t) { return t; }
 
-// A script listener on a UI event: an error it raises is logged and the event goes on to its
-// other listeners.
+// A script listener on a UI event: an error it raises is logged ("<what><kind><error>") and the
+// event goes on to its other listeners.
 template <class... A>
-std::function<void(A...)> Guarded(std::function<void(A...)> fn, const char* what) {
+std::function<void(A...)> Guarded(std::function<void(A...)> fn, const char* what,
+                                  const char* kind = " listener error: ") {
   if (!fn) return {};
-  return [fn = std::move(fn), what](A... args) {
+  return [fn = std::move(fn), what, kind](A... args) {
     try {
       fn(args...);
     } catch (const std::exception& e) {
-      engine::Debug::LogError(std::string(what) + " listener error: " + e.what());
+      engine::Debug::LogError(std::string(what) + kind + e.what());
     }
   };
 }

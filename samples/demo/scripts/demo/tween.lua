@@ -13,14 +13,7 @@ local function C(r, g, b, a)
   return Color.New(r / 255, g / 255, b / 255, (a or 255) / 255)
 end
 
-local function Child(parent, name, x, y, w, h)
-  local go = GameObject.New(name)
-  local rt = go:AddComponent("RectTransform")
-  rt:SetParent(parent, false)
-  rt.anchoredPosition = Vector2.New(x, y)
-  rt.sizeDelta = Vector2.New(w, h)
-  return rt
-end
+local Child = Ui.Child
 
 local function Label(parent, name, text, size, color)
   local rt = Child(parent, name, 0, 0, 0, 0)

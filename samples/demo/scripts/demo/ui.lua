@@ -33,6 +33,7 @@ local function Child(parent, name, x, y, w, h)
   rt.sizeDelta = Vector2.New(w, h)
   return rt
 end
+M.Child = Child
 
 -- A rectangle that fills its parent.
 local function Stretch(parent, name)

@@ -15,14 +15,7 @@ local kSkeleton = [[{"skeleton":{"name":"dragon","width":120,"height":120},
   "animations":{"enter":{"duration":0.5,"events":[{"name":"roar","time":0.25}]},
                 "loop":{"duration":1}}}]]
 
-local function Child(parent, name, x, y, w, h)
-  local go = GameObject.New(name)
-  local rt = go:AddComponent("RectTransform")
-  rt:SetParent(parent, false)
-  rt.anchoredPosition = Vector2.New(x, y)
-  rt.sizeDelta = Vector2.New(w, h)
-  return rt
-end
+local Child = Ui.Child
 
 local function Skeleton(root, started)
   local rt = Child(root, "Dragon", -250, 420, 120, 120)
