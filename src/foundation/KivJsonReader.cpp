@@ -170,21 +170,6 @@ inline uint64_t KeyPrefix(const char* key, uint32_t len) {
   return p;
 }
 
-// Copies n bytes; the short texts of names and values as two overlapping moves, not a call.
-inline void CopyText(char* d, const unsigned char* s, size_t n) {
-  if (n >= 8 && n <= 16) {
-    std::memcpy(d, s, 8);
-    std::memcpy(d + n - 8, s + n - 8, 8);
-  } else if (n >= 4 && n < 8) {
-    std::memcpy(d, s, 4);
-    std::memcpy(d + n - 4, s + n - 4, 4);
-  } else if (n < 4) {
-    for (size_t i = 0; i < n; ++i) d[i] = static_cast<char>(s[i]);
-  } else {
-    std::memcpy(d, s, n);
-  }
-}
-
 // Scratch stacks kept per thread, so that a read allocates only its arena.
 struct Scratch {
   std::string text;
@@ -275,6 +260,17 @@ class Parser {
       // The one space after a colon or comma of pretty-printed text, without the call.
       if (*p_ == ' ' && end_ - p_ >= 2 && p_[1] > ' ' && p_[1] < 0x80) {
         ++p_;
+#if defined(__SSE2__)
+      } else if (*p_ <= ' ' && end_ - p_ >= 16) {
+        // A line break and the next line's indent, without the call.
+        const uint32_t ws = AsciiWsMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p_)));
+        if (ws == 0xFFFF) {
+          SkipWs();
+        } else {
+          p_ += __builtin_ctz(~ws);
+          if (*p_ >= 0x80) SkipWs();
+        }
+#endif
       } else {
         SkipWs();
       }
@@ -356,8 +352,8 @@ class Parser {
     const unsigned char* q = FindQuoteOrBackslash(p_, end_);
     if (q == end_ || *q == '"') {
       size_t n = static_cast<size_t>(q - start);
-      char* s = static_cast<char*>(a_->Alloc(n + 1, 1));
-      CopyText(s, start, n);
+      char* s = a_->TextRoom(n);
+      CopyRun(s, start, n);
       s[n] = 0;
       outP = s;
       outN = static_cast<uint32_t>(n);
@@ -365,18 +361,25 @@ class Parser {
       return;
     }
     // Escapes only shrink the text, so the raw length up to the closing quote bounds the
-    // decoded length: decode straight into the arena.
-    const unsigned char* close = q;
-    while (close < end_ && *close != '"') {
-      if (*close == '\\')
-        close = close + 2 <= end_ ? close + 2 : end_;
-      else
-        ++close;
-      close = FindQuoteOrBackslash(close, end_);
+    // decoded length: decode straight into the arena. Where the arena's block has room for all
+    // the text left, that bound is used without looking for the closing quote first.
+    char* out;
+    const bool inPlace = a_->Room() >= static_cast<size_t>(end_ - start) + 33;
+    if (inPlace) {
+      out = a_->Cursor();
+    } else {
+      const unsigned char* close = q;
+      while (close < end_ && *close != '"') {
+        if (*close == '\\')
+          close = close + 2 <= end_ ? close + 2 : end_;
+        else
+          ++close;
+        close = FindQuoteOrBackslash(close, end_);
+      }
+      out = a_->TextRoom(static_cast<size_t>(close - start));
     }
-    char* out = static_cast<char*>(a_->Alloc(static_cast<size_t>(close - start) + 1, 1));
     size_t pre = static_cast<size_t>(q - start);
-    std::memcpy(out, start, pre);
+    CopyRun(out, start, pre);
     char* o = out + pre;
     p_ = q;
     auto put = [&](uint32_t cp) { o += Utf8Codec::EncodeInto(cp, o); };
@@ -386,7 +389,7 @@ class Parser {
       if (c != '\\') {
         const unsigned char* r = FindQuoteOrBackslash(p_, end_);
         *o++ = static_cast<char>(c);
-        std::memcpy(o, p_, static_cast<size_t>(r - p_));
+        CopyRun(o, p_, static_cast<size_t>(r - p_));
         o += r - p_;
         p_ = r;
         continue;
@@ -432,8 +435,19 @@ class Parser {
       }
     }
     *o = 0;
+    if (inPlace) a_->Take(static_cast<size_t>(o - out) + 1);
     outP = out;
     outN = static_cast<uint32_t>(o - out);
+  }
+
+  // Copies n bytes of the text at s to d, where d has 32 bytes of room past them: in whole
+  // 16-byte moves where the text goes on far enough.
+  void CopyRun(char* d, const unsigned char* s, size_t n) const {
+    if (static_cast<size_t>(end_ - s) >= n + 16) {
+      for (size_t i = 0; i < n; i += 16) std::memcpy(d + i, s + i, 16);
+    } else {
+      std::memcpy(d, s, n);
+    }
   }
 
   uint32_t ReadHex4() {

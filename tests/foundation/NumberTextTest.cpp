@@ -73,7 +73,8 @@ struct Checker {
   void operator()(double v) {
     if (!std::isfinite(v)) return;
     const std::string got = Written(v), want = Reference(v);
-    if (got != want && ++failures <= 5) ADD_FAILURE() << "bits " << std::hex << Bits(v) << ": " << got << " vs " << want;
+    if (got != want && ++failures <= 5)
+      ADD_FAILURE() << "bits " << std::hex << Bits(v) << ": " << got << " vs " << want;
   }
   static uint64_t Bits(double v) {
     uint64_t b;
@@ -115,8 +116,8 @@ TEST(NumberTextTest, EdgeDoublesMatchShortest) {
   // Every binary exponent: the powers of two (whose lower neighbour is closer), their
   // neighbours, the largest significand, and the subnormals' smallest steps.
   for (uint64_t be = 0; be < 2047; ++be) {
-    for (uint64_t m : {uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{3}, (uint64_t{1} << 52) - 1, (uint64_t{1} << 52) - 2,
-                       uint64_t{1} << 51}) {
+    for (uint64_t m : {uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{3}, (uint64_t{1} << 52) - 1,
+                       (uint64_t{1} << 52) - 2, uint64_t{1} << 51}) {
       const double v = FromBits((be << 52) | m);
       check(v);
       check(-v);
