@@ -260,17 +260,6 @@ class Parser {
       // The one space after a colon or comma of pretty-printed text, without the call.
       if (*p_ == ' ' && end_ - p_ >= 2 && p_[1] > ' ' && p_[1] < 0x80) {
         ++p_;
-#if defined(__SSE2__)
-      } else if (*p_ <= ' ' && end_ - p_ >= 16) {
-        // A line break and the next line's indent, without the call.
-        const uint32_t ws = AsciiWsMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p_)));
-        if (ws == 0xFFFF) {
-          SkipWs();
-        } else {
-          p_ += __builtin_ctz(~ws);
-          if (*p_ >= 0x80) SkipWs();
-        }
-#endif
       } else {
         SkipWs();
       }
