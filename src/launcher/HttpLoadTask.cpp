@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "launcher/BodyWriter.h"
 #include "launcher/UncompressManager.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Player.h"
@@ -212,6 +213,13 @@ bool HttpFileDownloader::RequestDownload(int32_t streamFragmentSize, bool needRe
     OnDownloadFinish(HttpLoadCode::eError);
     return false;
   }
+  if (streamFragmentSize > 0) {
+    try {
+      writer_ = std::make_unique<BodyWriter>(_mFileStream, digest_.get());
+    } catch (const std::system_error&) {
+      writer_.reset();  // no thread to be had: the fragments are written as they come
+    }
+  }
   return Send();
 }
 
@@ -280,11 +288,19 @@ void HttpFileDownloader::WriteBody(std::string_view bytes) {
     Fail(HttpLoadCode::eFileLengthError, LongerThanExpected(total, FileLength), true);
     return;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), _mFileStream) != bytes.size()) {
-    Fail(HttpLoadCode::eError, "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno), false);
-    return;
+  if (writer_) {
+    if (!writer_->Write(bytes)) {
+      Fail(HttpLoadCode::eError, "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(writer_->error()),
+           false);
+      return;
+    }
+  } else {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), _mFileStream) != bytes.size()) {
+      Fail(HttpLoadCode::eError, "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno), false);
+      return;
+    }
+    if (digest_) digest_->Update(bytes.data(), bytes.size());
   }
-  if (digest_) digest_->Update(bytes.data(), bytes.size());
   _mSaveSize += static_cast<int64_t>(bytes.size());
   onSaveFile();
 }
@@ -422,6 +438,15 @@ void HttpFileDownloader::OnDownloadFinish(HttpLoadCode state) {
 }
 
 void HttpFileDownloader::CloseFile() {
+  if (writer_) {
+    // Everything handed over reaches the file before it closes.
+    const int error = writer_->Finish();
+    writer_.reset();
+    if (error != 0 && !failure_) {
+      failure_ = LocalFailure{HttpLoadCode::eError,
+                              "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(error), false};
+    }
+  }
   if (_mFileStream) {
     if (std::fclose(_mFileStream) != 0 && !failure_) {
       failure_ = LocalFailure{HttpLoadCode::eError,

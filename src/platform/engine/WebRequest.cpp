@@ -53,6 +53,7 @@ struct WebRequestImpl {
   curl_slist* headerList = nullptr;
   std::string body;      // what is sent
   std::string pending;   // streamed body bytes not yet delivered
+  std::string handing;   // the bytes being handed to the fragment callback (pending's spare buffer)
   WebResponse building;  // the response whose headers are arriving
   bool headersComplete = false;
   bool headersDelivered = false;
@@ -413,17 +414,31 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
   if (!aborted && im->headersDelivered) {
     if (req->useStreaming_) {
       const size_t frag = static_cast<size_t>(req->fragmentSize_);
-      size_t offset = 0;
-      while (im->pending.size() - offset >= frag || (im->done && offset < im->pending.size())) {
-        const size_t n = std::min(frag, im->pending.size() - offset);
-        // Copy out first: a callback may abort the request, which clears the buffer.
-        std::string fragment = im->pending.substr(offset, n);
-        offset += n;
-        if (req->onFragment_) CallHook([&] { req->onFragment_(*req, fragment); });
-        if (req->impl_.get() != im) return false;
-        if (req->state_ == WebRequestState::Aborted) break;
+      if (im->pending.size() >= frag || (im->done && !im->pending.empty())) {
+        // The fragments are handed out of a buffer of their own, so a callback that aborts the
+        // request (which clears `pending`) leaves the one it reads intact; the two buffers swap
+        // and keep their room, so streaming copies each byte once and allocates nothing.
+        std::string batch = std::move(im->handing);
+        batch.swap(im->pending);
+        im->pending.clear();
+        size_t offset = 0;
+        bool stopped = false;
+        while (batch.size() - offset >= frag || (im->done && offset < batch.size())) {
+          const size_t n = std::min(frag, batch.size() - offset);
+          const std::string_view fragment(batch.data() + offset, n);
+          offset += n;
+          if (req->onFragment_) CallHook([&] { req->onFragment_(*req, fragment); });
+          if (req->impl_.get() != im) return false;
+          if (req->state_ == WebRequestState::Aborted) {
+            stopped = true;
+            break;
+          }
+        }
+        // What is left (less than a fragment) goes back in front of any bytes that came since.
+        if (!stopped && offset < batch.size()) im->pending.insert(0, batch, offset, std::string::npos);
+        batch.clear();
+        im->handing = std::move(batch);
       }
-      if (req->state_ != WebRequestState::Aborted) im->pending.erase(0, offset);
     } else if (im->done) {
       req->response_->data_ = std::move(im->building.data_);
       im->building.data_.clear();
