@@ -31,11 +31,7 @@ bool BodyWriter::Write(std::string_view bytes) {
 }
 
 void BodyWriter::Hand(std::unique_lock<std::mutex>& l, bool here) {
-  space_.wait(l, [&] { return error_ != 0 || queued_ + filling_.size() <= kMaxQueuedBytes; });
-  if (error_ != 0) {
-    filling_.clear();  // nothing more reaches the file
-    return;
-  }
+  space_.wait(l, [&] { return queued_ + filling_.size() <= kMaxQueuedBytes; });
   queued_ += filling_.size();
   queue_.push_back(std::move(filling_));
   filling_ = std::vector<char>();
@@ -43,50 +39,73 @@ void BodyWriter::Hand(std::unique_lock<std::mutex>& l, bool here) {
     filling_ = std::move(spare_.back());
     spare_.pop_back();
   }
-  if (running_) return;  // the writing under way takes the chunk before it ends
-  // The thread that ran before has marked its end under the lock: it is leaving, or gone.
-  if (thread_.joinable()) thread_.join();
-  running_ = true;
-  if (!here) {
-    try {
-      thread_ = std::thread([this] {
-        std::unique_lock<std::mutex> tl(lock_);
-        Drain(tl);
-      });
-      return;
-    } catch (const std::system_error&) {
-      // No thread to be had: the chunk is written here.
+  bool inlineRoles[kRoles] = {false, false};
+  for (int r = 0; r < kRoles; ++r) {
+    const Role role = static_cast<Role>(r);
+    if (!active(role)) {
+      next_[r] = first_ + queue_.size();  // nothing to take for it
+      continue;
     }
-  }
-  Drain(l);
-}
-
-void BodyWriter::Drain(std::unique_lock<std::mutex>& l) {
-  for (;;) {
-    if (queue_.empty()) {
-      running_ = false;
-      space_.notify_all();
-      return;
-    }
-    std::vector<char> chunk = std::move(queue_.front());
-    queue_.pop_front();
-    const bool skip = error_ != 0;
-    l.unlock();
-    int failed = 0;
-    if (!skip) {
-      errno = 0;
-      if (std::fwrite(chunk.data(), 1, chunk.size(), file_) != chunk.size()) {
-        failed = errno != 0 ? errno : EIO;
-      } else if (digest_) {
-        digest_->Update(chunk.data(), chunk.size());
+    if (running_[r]) continue;  // the work under way takes the chunk before it ends
+    // The thread that ran before has marked its end under the lock: it is leaving, or gone.
+    if (thread_[r].joinable()) thread_[r].join();
+    running_[r] = true;
+    if (!here) {
+      try {
+        thread_[r] = std::thread([this, role] {
+          std::unique_lock<std::mutex> tl(lock_);
+          Drain(role, tl);
+        });
+        continue;
+      } catch (const std::system_error&) {
+        // No thread to be had: the chunks are taken here.
       }
     }
-    l.lock();
-    if (failed != 0 && error_ == 0) error_ = failed;
+    inlineRoles[r] = true;
+  }
+  DropTaken();
+  for (int r = 0; r < kRoles; ++r) {
+    if (inlineRoles[r]) Drain(static_cast<Role>(r), l);
+  }
+}
+
+void BodyWriter::DropTaken() {
+  const uint64_t taken = std::min(next_[kWrite], next_[kHash]);
+  bool dropped = false;
+  while (first_ < taken && !queue_.empty()) {
+    std::vector<char>& chunk = queue_.front();
     queued_ -= chunk.size();
     chunk.clear();
     spare_.push_back(std::move(chunk));
-    space_.notify_all();
+    queue_.pop_front();
+    ++first_;
+    dropped = true;
+  }
+  if (dropped) space_.notify_all();
+}
+
+void BodyWriter::Drain(Role role, std::unique_lock<std::mutex>& l) {
+  for (;;) {
+    if (next_[role] >= first_ + queue_.size()) {
+      running_[role] = false;
+      space_.notify_all();
+      return;
+    }
+    // The chunk stays at its place until every role has taken it: the reference holds.
+    const std::vector<char>& chunk = queue_[static_cast<size_t>(next_[role] - first_)];
+    const bool skip = role == kWrite && error_ != 0;
+    l.unlock();
+    int failed = 0;
+    if (role == kHash) {
+      digest_->Update(chunk.data(), chunk.size());
+    } else if (!skip) {
+      errno = 0;
+      if (std::fwrite(chunk.data(), 1, chunk.size(), file_) != chunk.size()) failed = errno != 0 ? errno : EIO;
+    }
+    l.lock();
+    if (failed != 0 && error_ == 0) error_ = failed;
+    ++next_[role];
+    DropTaken();
   }
 }
 
@@ -98,11 +117,13 @@ int BodyWriter::error() {
 int BodyWriter::Finish() {
   std::unique_lock<std::mutex> l(lock_);
   if (!finished_) {
-    if (!filling_.empty()) Hand(l, !running_);
-    space_.wait(l, [&] { return !running_; });
+    if (!filling_.empty()) Hand(l, true);
+    space_.wait(l, [&] { return !running_[kWrite] && !running_[kHash]; });
     finished_ = true;
     l.unlock();
-    if (thread_.joinable()) thread_.join();
+    for (auto& t : thread_) {
+      if (t.joinable()) t.join();
+    }
     l.lock();
   }
   return error_;

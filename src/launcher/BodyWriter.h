@@ -1,16 +1,18 @@
 #pragma once
-// Writes a streamed download's body to its partial file, and feeds its digest, on a thread of
-// its own: the main thread, which receives the body, only copies the bytes over. Bytes reach
-// the file (and the digest) whole and in the order given. They go over in chunks of
-// kChunkBytes; at most kMaxQueuedBytes wait at once, and a Write beyond that waits for the
-// thread, so memory stays flat however fast the body arrives. The thread runs only while
-// chunks wait (a body that trickles in holds none between its chunks), and the last piece of
-// a body, or a body shorter than a chunk, is written by Finish on the calling thread.
+// Writes a streamed download's body to its partial file, and feeds its digest, on threads of
+// their own: the main thread, which receives the body, only copies the bytes over. One thread
+// writes and another hashes, each taking the chunks in the order given, so the file and the
+// digest both get the bytes whole and in order. Bytes go over in chunks of kChunkBytes; at most
+// kMaxQueuedBytes wait at once, and a Write beyond that waits for the threads, so memory stays
+// flat however fast the body arrives. A thread runs only while chunks wait for it (a body that
+// trickles in holds none between its chunks), and the last piece of a body, or a body shorter
+// than a chunk, is written and hashed by Finish on the calling thread.
 //
-// After the first failed write nothing more is written or hashed; error() gives its errno. The
-// file and the digest belong to the caller and must not be touched until Finish returned.
+// After the first failed write nothing more is written; error() gives its errno. The file and
+// the digest belong to the caller and must not be touched until Finish returned.
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -25,7 +27,7 @@ class Sha1Stream;
 
 class BodyWriter {
  public:
-  // Bytes gathered before they go to the thread in one write.
+  // Bytes gathered before they go to the threads in one piece.
   static constexpr size_t kChunkBytes = 1024 * 1024;
   static constexpr size_t kMaxQueuedBytes = 4 * kChunkBytes;
 
@@ -39,29 +41,35 @@ class BodyWriter {
   bool Write(std::string_view bytes);
   // The errno of the first failed write; 0 while none failed.
   int error();
-  // Writes and hashes everything queued, then ends the thread; answers error(). Further calls
+  // Writes and hashes everything queued, then ends the threads; answers error(). Further calls
   // answer the same.
   int Finish();
 
  private:
-  // Passes the gathered chunk on; with `here`, or when no thread can be started, it is written
-  // on the calling thread once no thread runs.
+  enum Role { kWrite = 0, kHash = 1, kRoles = 2 };
+  // Passes the gathered chunk on and starts the threads that are not running; with `here`, or
+  // when no thread can be started, the chunks are taken on the calling thread instead.
   void Hand(std::unique_lock<std::mutex>& lock, bool here);
-  // Writes the waiting chunks until none is left, then marks the writing ended.
-  void Drain(std::unique_lock<std::mutex>& lock);
+  // Takes the waiting chunks for `role` until none is left, then marks the role idle.
+  void Drain(Role role, std::unique_lock<std::mutex>& lock);
+  // Drops the chunks at the front that every role has taken, keeping their room.
+  void DropTaken();
+  bool active(Role role) const { return role == kWrite || digest_ != nullptr; }
 
   std::FILE* file_;
   Sha1Stream* digest_;
   std::mutex lock_;
-  std::condition_variable space_;  // Write waits for room, Finish for the end of the writing
+  std::condition_variable space_;  // Write waits for room, Finish for the end of the work
   std::deque<std::vector<char>> queue_;
-  std::vector<std::vector<char>> spare_;  // written chunks, kept for their room
+  uint64_t first_ = 0;                     // the number of the chunk at the queue's front
+  uint64_t next_[kRoles] = {0, 0};         // per role, the number of the next chunk to take
+  bool running_[kRoles] = {false, false};  // a thread (or a Drain on the calling thread) works
+  std::thread thread_[kRoles];
+  std::vector<std::vector<char>> spare_;  // taken chunks, kept for their room
   std::vector<char> filling_;             // the chunk being gathered (main thread)
   size_t queued_ = 0;
   int error_ = 0;
-  bool running_ = false;  // a thread (or a Drain on the calling thread) writes
   bool finished_ = false;
-  std::thread thread_;
 };
 
 }  // namespace KivDownload
