@@ -44,7 +44,8 @@ TEST(BodyWriterTest, BytesReachTheFileAndTheDigestWholeAndInOrder) {
       {"shorter than a chunk", 1000, 7},
       {"exactly one chunk", BodyWriter::kChunkBytes, 4096},
       {"pieces across chunk ends", 3 * BodyWriter::kChunkBytes + 12345, 262144 + 3},
-      {"more than the queue holds, in one piece", BodyWriter::kMaxQueuedBytes * 2 + 1, BodyWriter::kMaxQueuedBytes * 2 + 1},
+      {"more than the queue holds, in one piece", BodyWriter::kMaxQueuedBytes * 2 + 1,
+       BodyWriter::kMaxQueuedBytes * 2 + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
