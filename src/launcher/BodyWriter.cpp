@@ -19,10 +19,10 @@ bool BodyWriter::Write(std::string_view bytes) {
   }
   while (!bytes.empty()) {
     if (filling_.capacity() < kChunkBytes) filling_.reserve(kChunkBytes);
-    const size_t n = std::min(kChunkBytes - filling_.size(), bytes.size());
-    filling_.insert(filling_.end(), bytes.data(), bytes.data() + n);
+    const size_t n = std::min(kChunkBytes - std::min(kChunkBytes, filling_.size()), bytes.size());
+    filling_.append(bytes.data(), n);
     bytes.remove_prefix(n);
-    if (filling_.size() == kChunkBytes) {
+    if (filling_.size() >= kChunkBytes) {
       std::unique_lock<std::mutex> l(lock_);
       Hand(l, false);
     }
@@ -30,11 +30,28 @@ bool BodyWriter::Write(std::string_view bytes) {
   return true;
 }
 
+bool BodyWriter::Take(std::string& bytes) {
+  if (bytes.size() < kTakeBytes) {
+    if (!Write(bytes)) return false;
+    bytes.clear();
+    return true;
+  }
+  std::unique_lock<std::mutex> l(lock_);
+  if (error_ != 0 || finished_) return false;
+  if (!filling_.empty()) Hand(l, false);  // what was gathered goes first
+  // The piece becomes the chunk; the caller keeps the room the chunk in hand had.
+  filling_.swap(bytes);
+  bytes.clear();
+  Hand(l, false);
+  return true;
+}
+
 void BodyWriter::Hand(std::unique_lock<std::mutex>& l, bool here) {
-  space_.wait(l, [&] { return queued_ + filling_.size() <= kMaxQueuedBytes; });
+  // A piece longer than the bound goes once nothing else waits.
+  space_.wait(l, [&] { return queued_ == 0 || queued_ + filling_.size() <= kMaxQueuedBytes; });
   queued_ += filling_.size();
   queue_.push_back(std::move(filling_));
-  filling_ = std::vector<char>();
+  filling_ = std::string();
   if (!spare_.empty()) {
     filling_ = std::move(spare_.back());
     spare_.pop_back();
@@ -73,10 +90,10 @@ void BodyWriter::DropTaken() {
   const uint64_t taken = std::min(next_[kWrite], next_[kHash]);
   bool dropped = false;
   while (first_ < taken && !queue_.empty()) {
-    std::vector<char>& chunk = queue_.front();
+    std::string& chunk = queue_.front();
     queued_ -= chunk.size();
     chunk.clear();
-    spare_.push_back(std::move(chunk));
+    if (spare_.size() < kMaxSpares) spare_.push_back(std::move(chunk));
     queue_.pop_front();
     ++first_;
     dropped = true;
@@ -92,7 +109,7 @@ void BodyWriter::Drain(Role role, std::unique_lock<std::mutex>& l) {
       return;
     }
     // The chunk stays at its place until every role has taken it: the reference holds.
-    const std::vector<char>& chunk = queue_[static_cast<size_t>(next_[role] - first_)];
+    const std::string& chunk = queue_[static_cast<size_t>(next_[role] - first_)];
     const bool skip = role == kWrite && error_ != 0;
     l.unlock();
     int failed = 0;

@@ -27,7 +27,7 @@ class Sha1Stream;
 
 class BodyWriter {
  public:
-  // Bytes gathered before they go to the threads in one piece.
+  // Bytes gathered (Write) before they go to the threads in one piece.
   static constexpr size_t kChunkBytes = 1024 * 1024;
   static constexpr size_t kMaxQueuedBytes = 4 * kChunkBytes;
 
@@ -37,8 +37,16 @@ class BodyWriter {
   BodyWriter(const BodyWriter&) = delete;
   BodyWriter& operator=(const BodyWriter&) = delete;
 
-  // Queues the bytes. False (nothing queued) once a write has failed.
+  // Queues a copy of the bytes. False (nothing queued) once a write has failed.
   bool Write(std::string_view bytes);
+  // Queues the bytes without a copy: a piece of at least kTakeBytes is taken whole (after what
+  // was gathered before it), and `bytes` is left empty, with the room of a chunk already
+  // written for the caller to fill again; a shorter piece is copied as Write does. False
+  // (nothing queued, `bytes` kept) once a write has failed.
+  bool Take(std::string& bytes);
+  static constexpr size_t kTakeBytes = 64 * 1024;
+  // Written chunks kept for their room.
+  static constexpr size_t kMaxSpares = 6;
   // The errno of the first failed write; 0 while none failed.
   int error();
   // Writes and hashes everything queued, then ends the threads; answers error(). Further calls
@@ -60,13 +68,13 @@ class BodyWriter {
   Sha1Stream* digest_;
   std::mutex lock_;
   std::condition_variable space_;  // Write waits for room, Finish for the end of the work
-  std::deque<std::vector<char>> queue_;
+  std::deque<std::string> queue_;
   uint64_t first_ = 0;                     // the number of the chunk at the queue's front
   uint64_t next_[kRoles] = {0, 0};         // per role, the number of the next chunk to take
   bool running_[kRoles] = {false, false};  // a thread (or a Drain on the calling thread) works
   std::thread thread_[kRoles];
-  std::vector<std::vector<char>> spare_;  // taken chunks, kept for their room
-  std::vector<char> filling_;             // the chunk being gathered (main thread)
+  std::vector<std::string> spare_;  // taken chunks, kept for their room
+  std::string filling_;             // the chunk being gathered (main thread)
   size_t queued_ = 0;
   int error_ = 0;
   bool finished_ = false;

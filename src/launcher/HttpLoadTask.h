@@ -122,7 +122,11 @@ class HttpFileDownloader : public HttpRequestBase {
   void Bind(engine::WebRequest& request);
   void OnHeaders(const engine::WebResponse& response);
   void OnBodyProgress(engine::WebRequest& request, int64_t downloaded, int64_t length);
-  void WriteBody(std::string_view bytes);
+  // Writes body bytes to the partial file (through the writer while one runs); `owned`, when
+  // given, holds the bytes and lets the writer take them without a copy.
+  void WriteBody(std::string_view bytes, std::string* owned = nullptr);
+  // A streamed body's bytes, handed over whole by the request.
+  void OnBody(engine::WebRequest& request, std::string& bytes);
   // Ends the transfer on this side: the request is aborted and the download ends with `code`
   // and `error` whatever state the request ends in. The first failure counts.
   void Fail(HttpLoadCode code, std::string error, bool deletePartial);

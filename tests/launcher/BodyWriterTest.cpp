@@ -23,8 +23,15 @@ int WriteInPieces(const std::string& path, const std::string& body, size_t piece
   int result = 0;
   {
     BodyWriter w(f, digest ? &sha : nullptr);
-    for (size_t at = 0; at < body.size(); at += piece) {
-      EXPECT_TRUE(w.Write(std::string_view(body).substr(at, piece)));
+    for (size_t at = 0, k = 0; at < body.size(); at += piece, ++k) {
+      if (k % 2 == 0) {
+        EXPECT_TRUE(w.Write(std::string_view(body).substr(at, piece)));
+      } else {
+        // Every other piece is handed over to be taken without a copy.
+        std::string owned = body.substr(at, piece);
+        EXPECT_TRUE(w.Take(owned));
+        EXPECT_TRUE(owned.empty());
+      }
     }
     result = w.Finish();
     EXPECT_EQ(w.Finish(), result) << "a second Finish answers the same";
@@ -46,6 +53,10 @@ TEST(BodyWriterTest, BytesReachTheFileAndTheDigestWholeAndInOrder) {
       {"pieces across chunk ends", 3 * BodyWriter::kChunkBytes + 12345, 262144 + 3},
       {"more than the queue holds, in one piece", BodyWriter::kMaxQueuedBytes * 2 + 1,
        BodyWriter::kMaxQueuedBytes * 2 + 1},
+      {"pieces taken whole between copied ones", 40 * BodyWriter::kTakeBytes + 5, BodyWriter::kTakeBytes * 3 + 1},
+      {"pieces too short to be taken", 10 * BodyWriter::kTakeBytes, BodyWriter::kTakeBytes - 1},
+      {"a piece longer than the queue holds, taken whole", 2 * (BodyWriter::kMaxQueuedBytes + 1),
+       BodyWriter::kMaxQueuedBytes + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

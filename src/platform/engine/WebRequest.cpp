@@ -126,6 +126,8 @@ struct WebRequestImpl {
         self->paused = true;
         return CURL_WRITEFUNC_PAUSE;
       }
+      // Room for all the bytes held before a pause, so that appending never moves them.
+      if (self->pending.capacity() < self->pauseLimit() + len) self->pending.reserve(self->pauseLimit() + len);
       self->pending.append(data, len);
     } else {
       if (req->maxBodySize_ > 0) {
@@ -414,7 +416,18 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
   if (!aborted && im->headersDelivered) {
     if (req->useStreaming_) {
       const size_t frag = static_cast<size_t>(req->fragmentSize_);
-      if (im->pending.size() >= frag || (im->done && !im->pending.empty())) {
+      if (req->onBody_) {
+        if (im->pending.size() >= frag || (im->done && !im->pending.empty())) {
+          // The bytes go over whole; the string that comes back lends its room to the next ones.
+          std::string bytes = std::move(im->handing);
+          bytes.swap(im->pending);
+          im->pending.clear();
+          CallHook([&] { req->onBody_(*req, bytes); });
+          if (req->impl_.get() != im) return false;
+          bytes.clear();
+          im->handing = std::move(bytes);
+        }
+      } else if (im->pending.size() >= frag || (im->done && !im->pending.empty())) {
         // The fragments are handed out of a buffer of their own, so a callback that aborts the
         // request (which clears `pending`) leaves the one it reads intact; the two buffers swap
         // and keep their room, so streaming copies each byte once and allocates nothing.
