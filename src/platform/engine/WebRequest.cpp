@@ -53,7 +53,7 @@ struct WebRequestImpl {
   curl_slist* headerList = nullptr;
   std::string body;      // what is sent
   std::string pending;   // streamed body bytes not yet delivered
-  std::string handing;   // the bytes being handed to the fragment callback (pending's spare buffer)
+  std::string handing;   // pending's spare buffer: the bytes being handed over swap into it
   WebResponse building;  // the response whose headers are arriving
   bool headersComplete = false;
   bool headersDelivered = false;
@@ -430,7 +430,8 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
       } else if (im->pending.size() >= frag || (im->done && !im->pending.empty())) {
         // The fragments are handed out of a buffer of their own, so a callback that aborts the
         // request (which clears `pending`) leaves the one it reads intact; the two buffers swap
-        // and keep their room, so streaming copies each byte once and allocates nothing.
+        // and keep their room, so no fragment is copied out and, once both have their room,
+        // nothing is allocated.
         std::string batch = std::move(im->handing);
         batch.swap(im->pending);
         im->pending.clear();
