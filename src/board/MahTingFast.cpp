@@ -345,6 +345,188 @@ AnswerCache& xtingAnswers() {
   return c;
 }
 
+// ---- colour by colour ------------------------------------------------------------------
+//
+// While a position holds more than a few tiles (more than four for the completion search,
+// five for the discard search without a free wildcard), the searches only take groups (runs,
+// triplets, fours, and the partial runs and triplets the wildcard completes), each of one
+// colour and allowed by that colour's counts alone; they find nothing until the position first
+// comes down to those few tiles, and from there on the small search decides. So the answer is
+// the union, over every position that can be the first to come down, of the small search's
+// answer there. Such a position keeps a few tiles of each colour, each colour's rest reached
+// by its own groups; the groups of different colours can be taken in any order, so the only
+// tie between the colours, beside the wildcard being spent at most once, is that the step that
+// comes down must start above the limit: the last group of some colour must be large enough.
+// Each colour's ends (what it keeps when at most five of its tiles are left, whether it spent
+// the wildcard, and its largest last group) depend on its counts alone, and are kept from call
+// to call.
+//
+// The discard search with a free wildcard also reads the set of codes the wildcard would pair,
+// which makes the order of the ways matter; it does not go this way.
+class ColourEnds {
+ public:
+  // An end: bits 0-26 the counts left (three bits per code from the colour's first), bit 27
+  // whether the wildcard was spent, bits 28-30 the size of the last group (0: the colour is
+  // untouched), bits 32-35 the number of tiles left. Ends are ordered by tiles left.
+  static constexpr int kSpentShift = 27, kLastShift = 28, kLeftShift = 32;
+  static int32_t left(uint64_t e) { return static_cast<int32_t>(e >> kLeftShift & 15); }
+  static int32_t last(uint64_t e) { return static_cast<int32_t>(e >> kLastShift & 7); }
+  static bool spent(uint64_t e) { return (e >> kSpentShift & 1) != 0; }
+  static uint32_t counts(uint64_t e) { return static_cast<uint32_t>(e & ((uint64_t{1} << 27) - 1)); }
+
+  // Called before the colours of one position are asked for: the ends handed out stay in place
+  // until the next call.
+  void begin() {
+    if (pool_.size() > kPoolLimit) {  // start again rather than grow without end
+      pool_.clear();
+      ++generation_;
+    }
+  }
+
+  // The ends of a colour with these counts (three bits each from its first code).
+  std::span<const uint64_t> of(uint32_t colour) {
+    Slot* pair = &slots_[2 * (hash(colour, 0, 0) & (kPairs - 1))];
+    for (int i = 0; i < 2; ++i) {
+      if (pair[i].generation == generation_ && pair[i].colour == colour) {
+        if (i == 1) std::swap(pair[0], pair[1]);
+        return {pool_.data() + pair[0].offset, pair[0].size};
+      }
+    }
+    const uint32_t offset = static_cast<uint32_t>(pool_.size());
+    solve(colour);
+    pair[1] = pair[0];
+    pair[0] = Slot{colour, offset, static_cast<uint32_t>(pool_.size() - offset), generation_};
+    return {pool_.data() + offset, pair[0].size};
+  }
+
+ private:
+  static constexpr size_t kPairs = size_t{1} << 13;
+  static constexpr size_t kPoolLimit = size_t{1} << 18;
+  // A colour has fewer ends than twice the ways to keep at most five of its nine codes.
+  static constexpr size_t kMostEnds = 2 * 2002;
+  static constexpr int32_t kMaxLeft = 5;
+  struct Slot {
+    uint32_t colour = 0, offset = 0, size = 0;
+    uint64_t generation = 0;
+  };
+
+  static int32_t tiles(uint32_t c) {
+    int32_t n = 0;
+    for (; c != 0; c >>= 3) n += static_cast<int32_t>(c & 7);
+    return n;
+  }
+  static uint32_t digit(uint32_t c, int32_t i) { return c >> (3 * i) & 7; }
+
+  // Walks every rest of the colour once per wildcard state; records the small ones.
+  void solve(uint32_t colour) {
+    seen_.clear();
+    ends_.clear();
+    const int32_t n = tiles(colour);
+    if (n <= kMaxLeft) ends_.push_back(colour | static_cast<uint64_t>(n) << kLeftShift);
+    visit(colour, false);
+    std::sort(ends_.begin(), ends_.end(),
+              [](uint64_t a, uint64_t b) { return left(a) != left(b) ? left(a) < left(b) : a < b; });
+    pool_.insert(pool_.end(), ends_.begin(), ends_.end());
+  }
+
+  void visit(uint32_t c, bool spentLai) {
+    const uint32_t key = c << 1 | (spentLai ? 1 : 0);
+    if (std::find(seen_.begin(), seen_.end(), key) != seen_.end()) return;
+    seen_.push_back(key);
+    for (int32_t i = 0; i < 9; ++i) {
+      const uint32_t k = digit(c, i);
+      if (k == 0) continue;
+      const uint32_t w = uint32_t{1} << (3 * i);
+      const bool next = i <= 7 && digit(c, i + 1) > 0;
+      const bool next2 = i <= 6 && digit(c, i + 2) > 0;
+      if (next && next2) step(c - w - (w << 3) - (w << 6), 3, spentLai);
+      if (k >= 3) step(c - (k == 4 ? 4 : 3) * w, k == 4 ? 4 : 3, spentLai);
+      if (spentLai) continue;
+      if (k >= 2) step(c - (k == 3 ? 3 : 2) * w, k == 3 ? 3 : 2, true);
+      if (next2) {
+        step(c - w - (w << 6), 2, true);
+      } else if (next) {
+        step(c - w - (w << 3), 2, true);
+      }
+    }
+  }
+
+  void step(uint32_t rest, int32_t group, bool spentLai) {
+    const int32_t n = tiles(rest);
+    if (n <= kMaxLeft) {
+      const uint64_t end = rest | (spentLai ? uint64_t{1} << kSpentShift : 0) | static_cast<uint64_t>(n) << kLeftShift;
+      const uint64_t mask = ~(uint64_t{7} << kLastShift);
+      auto it = std::find_if(ends_.begin(), ends_.end(), [&](uint64_t e) { return (e & mask) == end; });
+      if (it == ends_.end()) {
+        ends_.push_back(end | static_cast<uint64_t>(group) << kLastShift);
+      } else if (last(*it) < group) {
+        *it = end | static_cast<uint64_t>(group) << kLastShift;
+      }
+    }
+    visit(rest, spentLai);
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(2 * kPairs);
+  std::vector<uint64_t> pool_ = [] {
+    std::vector<uint64_t> v;
+    v.reserve(kPoolLimit + 4 * kMostEnds);  // never moves while a position's colours are asked for
+    return v;
+  }();
+  std::vector<uint32_t> seen_;
+  std::vector<uint64_t> ends_;
+  uint64_t generation_ = 1;
+};
+
+ColourEnds& colourEnds() {
+  thread_local ColourEnds c;
+  return c;
+}
+
+// The union of small(q, wildcard still free) over every position q that can be the first of
+// at most `limit` tiles, as above; spend says whether a colour may spend the wildcard.
+template <class Small>
+uint64_t byColour(const Position& p, int32_t limit, bool spend, Small&& small) {
+  std::span<const uint64_t> ends[4];
+  int32_t base[4];
+  int32_t colours = 0;
+  colourEnds().begin();
+  for (int32_t b = 11; b <= 41; b += 10) {
+    if (((p.present >> b) & kNine) == 0) continue;
+    base[colours] = b;
+    ends[colours] = colourEnds().of(static_cast<uint32_t>(colourCounts(p, b)));
+    if (ends[colours].empty()) return 0;
+    ++colours;
+  }
+  // The fewest tiles the colours from i on keep.
+  int32_t least[5] = {};
+  for (int32_t i = colours - 1; i >= 0; --i) least[i] = least[i + 1] + ColourEnds::left(ends[i].front());
+  if (least[0] > limit) return 0;
+
+  Position q;
+  uint64_t acc = 0;
+  auto walk = [&](auto& self, int32_t i, bool spentLai, int32_t largestLast) -> void {
+    if (i == colours) {
+      if (q.n > 0 && q.n + largestLast > limit) acc |= small(q, spend && !spentLai);
+      return;
+    }
+    for (uint64_t e : ends[i]) {
+      if (q.n + ColourEnds::left(e) + least[i + 1] > limit) break;
+      const bool s = ColourEnds::spent(e);
+      if (s && (spentLai || !spend)) continue;
+      const uint32_t c = ColourEnds::counts(e);
+      for (int32_t d = 0; d < 9; ++d) {
+        if (const int32_t k = static_cast<int32_t>(c >> (3 * d) & 7)) q.give(base[i] + d, k);
+      }
+      self(self, i + 1, spentLai || s, std::max(largestLast, ColourEnds::last(e)));
+      for (int32_t d = 0; d < 9; ++d) {
+        if (const int32_t k = static_cast<int32_t>(c >> (3 * d) & 7)) q.take(base[i] + d, k);
+      }
+    }
+  };
+  walk(walk, 0, false, 0);
+  return acc;
+}
+
 // ---- completion search -------------------------------------------------------------------
 
 uint64_t tingLeafOne(int32_t t, bool freeLai) {
@@ -635,7 +817,12 @@ std::optional<uint64_t> fastTingSet(std::span<const int32_t> codes, int32_t offs
   if (auto known = answers.find(p.lo, hi)) return known;
   Memo<uint64_t>& m = tingMemo();
   m.begin();
-  const uint64_t found = TingSearch(p, m, tingSuits()).run(freeLai);
+  uint64_t found;
+  if (p.n > 4 && oneColourBase(p) == 0) {
+    found = byColour(p, 4, freeLai, [&](Position& q, bool f) { return TingSearch(q, m, tingSuits()).run(f); });
+  } else {
+    found = TingSearch(p, m, tingSuits()).run(freeLai);
+  }
   answers.store(p.lo, hi, found);
   return found;
 }
@@ -654,7 +841,15 @@ std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t off
   Memo<XtingOutcome>& m = xtingMemo();
   m.begin();
   uint64_t jzh = 0;
-  uint64_t found = XtingSearch(p, m, xtingSuits()).run(freeLai, jzh);
+  uint64_t found;
+  if (!freeLai && p.n > 5 && oneColourBase(p) == 0) {
+    found = byColour(p, 5, false, [&](Position& q, bool) {
+      uint64_t none = 0;  // stays empty without a free wildcard
+      return XtingSearch(q, m, xtingSuits()).run(false, none);
+    });
+  } else {
+    found = XtingSearch(p, m, xtingSuits()).run(freeLai, jzh);
+  }
   if ((found & XtingSearch::kLaiMark) != 0) found = (found & ~XtingSearch::kLaiMark) | bit(lai);
   found &= ~jzh;
   answers.store(p.lo, hi, found);
