@@ -223,6 +223,73 @@ class SuitCache {
   std::vector<uint64_t> slots_ = std::vector<uint64_t>(2 * kPairs);
 };
 
+// Discard-search positions of three to five tiles (of one colour only when fewer than five),
+// solved in any call, kept from call to call: a position's outcome is a matter of its counts,
+// whether the wildcard is free and the set's members among its codes (see the top), and names
+// only its own codes and the wildcard's mark. The key lists the distinct codes ascending, nine
+// bits each (code, count), then one bit per code for the set and one for the wildcard; the
+// outcome, one bit per code found and per code added, and the mark, shares the word.
+class SmallCache {
+ public:
+  struct Key {
+    uint64_t word = 0;
+    int32_t code[5] = {};
+    int32_t codes = 0;
+  };
+  static Key keyOf(const Position& p, bool freeLai, uint64_t jzh) {
+    Key k;
+    for (uint64_t m = p.present; m != 0; m &= m - 1) {
+      const int32_t c = std::countr_zero(m);
+      k.word |= static_cast<uint64_t>(c | p.cnt[c] << 6) << (9 * k.codes);
+      k.word |= (jzh >> c & 1) << (45 + k.codes);
+      k.code[k.codes++] = c;
+    }
+    if (freeLai) k.word |= uint64_t{1} << 50;
+    return k;
+  }
+
+  bool find(const Key& k, uint64_t& result, uint64_t& added) {
+    uint64_t* pair = &slots_[2 * (hash(k.word, 0, 0) & (kPairs - 1))];
+    for (int i = 0; i < 2; ++i) {
+      if ((pair[i] & kUsed) != 0 && (pair[i] & kKeyMask) == k.word) {
+        if (i == 1) std::swap(pair[0], pair[1]);
+        const uint64_t v = pair[0] >> kKeyBits;
+        result = (v >> 5 & 1) * kLaiMarkBit;
+        added = 0;
+        for (int32_t j = 0; j < k.codes; ++j) {
+          result |= (v >> j & 1) << k.code[j];
+          added |= (v >> (6 + j) & 1) << k.code[j];
+        }
+        return true;
+      }
+    }
+    return false;
+  }
+  void store(const Key& k, uint64_t result, uint64_t added) {
+    uint64_t v = (result & kLaiMarkBit) != 0 ? uint64_t{1} << 5 : 0;
+    for (int32_t j = 0; j < k.codes; ++j) {
+      v |= (result >> k.code[j] & 1) << j;
+      v |= (added >> k.code[j] & 1) << (6 + j);
+    }
+    uint64_t* pair = &slots_[2 * (hash(k.word, 0, 0) & (kPairs - 1))];
+    pair[1] = pair[0];
+    pair[0] = kUsed | v << kKeyBits | k.word;
+  }
+
+ private:
+  static constexpr uint64_t kLaiMarkBit = 1;  // XtingSearch::kLaiMark
+  static constexpr int kKeyBits = 51;
+  static constexpr size_t kPairs = size_t{1} << 14;
+  static constexpr uint64_t kKeyMask = (uint64_t{1} << kKeyBits) - 1;
+  static constexpr uint64_t kUsed = uint64_t{1} << 63;
+  std::vector<uint64_t> slots_ = std::vector<uint64_t>(2 * kPairs);
+};
+
+SmallCache& xtingSmall() {
+  thread_local SmallCache c;
+  return c;
+}
+
 // Per colour, the fewest of its tiles that its groups can leave (runs, triplets and fours; with
 // the wildcard also the one partial run or triplet it completes), found by the same ways the
 // searches take, without and with the wildcard. A search whose position cannot come down to
@@ -312,7 +379,8 @@ constexpr uint64_t kNine = 0x1FF;
 
 struct XtingOutcome {
   uint64_t result = 0;
-  uint64_t added = 0;  // codes this position added to the set
+  uint64_t added = 0;    // codes this position added to the set
+  bool partial = false;  // result left out codes found elsewhere in the call (see XtingSearch)
 };
 
 Memo<uint64_t>& tingMemo() {
@@ -348,21 +416,22 @@ AnswerCache& xtingAnswers() {
 // ---- colour by colour ------------------------------------------------------------------
 //
 // While a position holds more than a few tiles (more than four for the completion search,
-// five for the discard search without a free wildcard), the searches only take groups (runs,
-// triplets, fours, and the partial runs and triplets the wildcard completes), each of one
-// colour and allowed by that colour's counts alone; they find nothing until the position first
-// comes down to those few tiles, and from there on the small search decides. So the answer is
-// the union, over every position that can be the first to come down, of the small search's
-// answer there. Such a position keeps a few tiles of each colour, each colour's rest reached
-// by its own groups; the groups of different colours can be taken in any order, so the only
-// tie between the colours, beside the wildcard being spent at most once, is that the step that
-// comes down must start above the limit: the last group of some colour must be large enough.
-// Each colour's ends (what it keeps when at most five of its tiles are left, whether it spent
-// the wildcard, and its largest last group) depend on its counts alone, and are kept from call
-// to call.
+// five for the discard search), the searches only take groups (runs, triplets, fours, and the
+// partial runs and triplets the wildcard completes), each of one colour and allowed by that
+// colour's counts alone; they find nothing until the position first comes down to those few
+// tiles, and from there on the small search decides. So the answer is the union, over every
+// position that can be the first to come down, of the small search's answer there. Such a
+// position keeps a few tiles of each colour, each colour's rest reached by its own groups; the
+// groups of different colours can be taken in any order, so the only tie between the colours,
+// beside the wildcard being spent at most once, is that the step that comes down must start
+// above the limit: the last group of some colour must be large enough. Each colour's ends
+// (what it keeps when at most five of its tiles are left, whether it spent the wildcard, and
+// its largest last group) depend on its counts alone, and are kept from call to call.
 //
-// The discard search with a free wildcard also reads the set of codes the wildcard would pair,
-// which makes the order of the ways matter; it does not go this way.
+// The discard search reads and grows the set of codes the wildcard would pair, and the order
+// of its ways matters while the wildcard is free. Once the wildcard is spent the set no longer
+// grows: its members are only codes that no way may start from, which is again a matter of
+// each colour alone (its members among the colour's codes are part of the colour's key).
 class ColourEnds {
  public:
   // An end: bits 0-26 the counts left (three bits per code from the colour's first), bit 27
@@ -383,19 +452,22 @@ class ColourEnds {
     }
   }
 
-  // The ends of a colour with these counts (three bits each from its first code).
-  std::span<const uint64_t> of(uint32_t colour) {
-    Slot* pair = &slots_[2 * (hash(colour, 0, 0) & (kPairs - 1))];
+  // The ends of a colour with these counts (three bits each from its first code), no way
+  // starting from the codes in `barred` (nine bits), the wildcard spent at most once when
+  // `spend`.
+  std::span<const uint64_t> of(uint32_t colour, uint32_t barred, bool spend) {
+    const uint64_t key = colour | static_cast<uint64_t>(barred) << 27 | (spend ? uint64_t{1} << 36 : 0);
+    Slot* pair = &slots_[2 * (hash(key, 0, 0) & (kPairs - 1))];
     for (int i = 0; i < 2; ++i) {
-      if (pair[i].generation == generation_ && pair[i].colour == colour) {
+      if (pair[i].generation == generation_ && pair[i].key == key) {
         if (i == 1) std::swap(pair[0], pair[1]);
         return {pool_.data() + pair[0].offset, pair[0].size};
       }
     }
     const uint32_t offset = static_cast<uint32_t>(pool_.size());
-    solve(colour);
+    solve(colour, barred, spend);
     pair[1] = pair[0];
-    pair[0] = Slot{colour, offset, static_cast<uint32_t>(pool_.size() - offset), generation_};
+    pair[0] = Slot{key, generation_, offset, static_cast<uint32_t>(pool_.size() - offset)};
     return {pool_.data() + offset, pair[0].size};
   }
 
@@ -406,8 +478,8 @@ class ColourEnds {
   static constexpr size_t kMostEnds = 2 * 2002;
   static constexpr int32_t kMaxLeft = 5;
   struct Slot {
-    uint32_t colour = 0, offset = 0, size = 0;
-    uint64_t generation = 0;
+    uint64_t key = 0, generation = 0;
+    uint32_t offset = 0, size = 0;
   };
 
   static int32_t tiles(uint32_t c) {
@@ -418,9 +490,11 @@ class ColourEnds {
   static uint32_t digit(uint32_t c, int32_t i) { return c >> (3 * i) & 7; }
 
   // Walks every rest of the colour once per wildcard state; records the small ones.
-  void solve(uint32_t colour) {
-    seen_.clear();
+  void solve(uint32_t colour, uint32_t barred, bool spend) {
+    ++walk_;
     ends_.clear();
+    barred_ = barred;
+    spend_ = spend;
     const int32_t n = tiles(colour);
     if (n <= kMaxLeft) ends_.push_back(colour | static_cast<uint64_t>(n) << kLeftShift);
     visit(colour, false);
@@ -429,19 +503,30 @@ class ColourEnds {
     pool_.insert(pool_.end(), ends_.begin(), ends_.end());
   }
 
-  void visit(uint32_t c, bool spentLai) {
+  // Whether the rest was walked already in this solve; marks it walked.
+  bool seen(uint32_t c, bool spentLai) {
     const uint32_t key = c << 1 | (spentLai ? 1 : 0);
-    if (std::find(seen_.begin(), seen_.end(), key) != seen_.end()) return;
-    seen_.push_back(key);
+    for (size_t i = hash(key, 0, 0) & (kSeen - 1);; i = (i + 1) & (kSeen - 1)) {
+      if (seenWalk_[i] != walk_) {
+        seenWalk_[i] = walk_;
+        seenKey_[i] = key;
+        return false;
+      }
+      if (seenKey_[i] == key) return true;
+    }
+  }
+
+  void visit(uint32_t c, bool spentLai) {
+    if (seen(c, spentLai)) return;
     for (int32_t i = 0; i < 9; ++i) {
       const uint32_t k = digit(c, i);
-      if (k == 0) continue;
+      if (k == 0 || (barred_ >> i & 1) != 0) continue;
       const uint32_t w = uint32_t{1} << (3 * i);
       const bool next = i <= 7 && digit(c, i + 1) > 0;
       const bool next2 = i <= 6 && digit(c, i + 2) > 0;
       if (next && next2) step(c - w - (w << 3) - (w << 6), 3, spentLai);
       if (k >= 3) step(c - (k == 4 ? 4 : 3) * w, k == 4 ? 4 : 3, spentLai);
-      if (spentLai) continue;
+      if (spentLai || !spend_) continue;
       if (k >= 2) step(c - (k == 3 ? 3 : 2) * w, k == 3 ? 3 : 2, true);
       if (next2) {
         step(c - w - (w << 6), 2, true);
@@ -466,14 +551,22 @@ class ColourEnds {
     visit(rest, spentLai);
   }
 
+  // More than three times the rests (and wildcard states) of a colour of kMaxHandTiles tiles,
+  // 2 * 3^9 at most: the walk never fills it.
+  static constexpr size_t kSeen = size_t{1} << 17;
+
   std::vector<Slot> slots_ = std::vector<Slot>(2 * kPairs);
   std::vector<uint64_t> pool_ = [] {
     std::vector<uint64_t> v;
     v.reserve(kPoolLimit + 4 * kMostEnds);  // never moves while a position's colours are asked for
     return v;
   }();
-  std::vector<uint32_t> seen_;
   std::vector<uint64_t> ends_;
+  std::vector<uint32_t> seenKey_ = std::vector<uint32_t>(kSeen);
+  std::vector<uint32_t> seenWalk_ = std::vector<uint32_t>(kSeen);
+  uint32_t walk_ = 0;
+  uint32_t barred_ = 0;
+  bool spend_ = false;
   uint64_t generation_ = 1;
 };
 
@@ -483,9 +576,10 @@ ColourEnds& colourEnds() {
 }
 
 // The union of small(q, wildcard still free) over every position q that can be the first of
-// at most `limit` tiles, as above; spend says whether a colour may spend the wildcard.
+// at most `limit` tiles, as above; spend says whether a colour may spend the wildcard, barred
+// holds the codes no way may start from.
 template <class Small>
-uint64_t byColour(const Position& p, int32_t limit, bool spend, Small&& small) {
+uint64_t byColour(const Position& p, int32_t limit, bool spend, uint64_t barred, Small&& small) {
   std::span<const uint64_t> ends[4];
   int32_t base[4];
   int32_t colours = 0;
@@ -493,7 +587,8 @@ uint64_t byColour(const Position& p, int32_t limit, bool spend, Small&& small) {
   for (int32_t b = 11; b <= 41; b += 10) {
     if (((p.present >> b) & kNine) == 0) continue;
     base[colours] = b;
-    ends[colours] = colourEnds().of(static_cast<uint32_t>(colourCounts(p, b)));
+    ends[colours] =
+        colourEnds().of(static_cast<uint32_t>(colourCounts(p, b)), static_cast<uint32_t>(barred >> b & kNine), spend);
     if (ends[colours].empty()) return 0;
     ++colours;
   }
@@ -512,7 +607,7 @@ uint64_t byColour(const Position& p, int32_t limit, bool spend, Small&& small) {
     for (uint64_t e : ends[i]) {
       if (q.n + ColourEnds::left(e) + least[i + 1] > limit) break;
       const bool s = ColourEnds::spent(e);
-      if (s && (spentLai || !spend)) continue;
+      if (s && spentLai) continue;
       const uint32_t c = ColourEnds::counts(e);
       for (int32_t d = 0; d < 9; ++d) {
         if (const int32_t k = static_cast<int32_t>(c >> (3 * d) & 7)) q.give(base[i] + d, k);
@@ -653,9 +748,31 @@ class XtingSearch {
 
   XtingSearch(Position& p, Memo<XtingOutcome>& m, SuitCache& suits) : p_(p), memo_(m), suits_(suits) {}
 
+  // Everything the levels found so far in this call, beside what they return.
+  uint64_t found() const { return found_; }
+
   // What one level finds, before the set's members are dropped; jzh is the set of codes that
   // the wildcard would pair, read and grown as the rules do.
+  //
+  // A level whose wildcard is spent finds only codes among its tiles and leaves the set as it
+  // is. When every one of its codes was found already in this call, or is in the set (and so
+  // dropped at the end), it cannot change the answer and is not searched (only positions of
+  // several colours and more than five tiles are skipped, so the positions kept from call to
+  // call are rarely affected): the levels above it then return less than all they would find,
+  // the rest being in found(), and are marked partial; the call's answer is what the top level
+  // returns together with found(). Partial outcomes are remembered for the rest of the call
+  // only.
   uint64_t run(bool freeLai, uint64_t& jzh) {
+    const bool partialAbove = partial_;
+    partial_ = false;
+    const uint64_t r = solve(freeLai, jzh);
+    found_ |= r;
+    partial_ |= partialAbove;
+    return r;
+  }
+
+ private:
+  uint64_t solve(bool freeLai, uint64_t& jzh) {
     const int32_t n = p_.n;
     if (n == 0) return 0;
     if (n == 1) {
@@ -666,14 +783,26 @@ class XtingSearch {
     if (n == 2) return p_.present;
     // Only positions of at most five tiles find anything or add to the set.
     if (n >= 6 && p_.coded && need_.of(p_, freeLai) > 5) return 0;
-    // Small positions are solved again rather than looked up; they cost less than the lookup.
+    const int32_t base = n >= 5 ? oneColourBase(p_) : 0;
+    if (!freeLai && n >= 6 && base == 0 && (p_.present & ~(found_ | jzh)) == 0) {
+      partial_ = true;
+      return 0;
+    }
     const uint64_t hi = p_.hi | (freeLai ? kFreeLaiBit : 0);
     const uint64_t jzhIn = jzh;
     const uint64_t jzhKey = jzh & p_.present;
-    const bool remember = n >= 5;
-    const int32_t base = remember ? oneColourBase(p_) : 0;
+    const bool few = n <= 5 && base == 0;
+    const bool remember = n >= 6 && base == 0;
     uint64_t suitKey = 0;
-    if (base != 0) {
+    SmallCache::Key smallKey;
+    if (few) {
+      smallKey = SmallCache::keyOf(p_, freeLai, jzh);
+      uint64_t result, added;
+      if (small_.find(smallKey, result, added)) {
+        jzh |= added;
+        return result;
+      }
+    } else if (base != 0) {
       suitKey = colourCounts(p_, base) | (freeLai ? uint64_t{1} << 27 : 0) | (jzhKey >> base & kNine) << 28;
       if (auto o = suits_.find(suitKey)) {
         jzh |= (*o >> 10 & kNine) << base;
@@ -682,6 +811,7 @@ class XtingSearch {
     } else if (remember) {
       if (const XtingOutcome* o = memo_.find(p_.lo, hi, jzhKey)) {
         jzh |= o->added;
+        partial_ |= o->partial;
         return o->result;
       }
     }
@@ -704,16 +834,19 @@ class XtingSearch {
       runs(freeLai, jzh, acc);
       if (n <= 5) pairs(freeLai, jzh, acc);
     }
-    if (base != 0) {
+    if (remember) {
+      memo_.store(p_.lo, hi, jzhKey, XtingOutcome{acc, jzh & ~jzhIn, partial_});
+    } else if (partial_) {
+      // kept from call to call only when whole
+    } else if (few) {
+      small_.store(smallKey, acc, jzh & ~jzhIn);
+    } else if (base != 0) {
       const uint64_t added = jzh & ~jzhIn;
       suits_.store(suitKey, (acc >> base & kNine) | (acc & kLaiMark) << 9 | (added >> base & kNine) << 10);
-    } else if (remember) {
-      memo_.store(p_.lo, hi, jzhKey, XtingOutcome{acc, jzh & ~jzhIn});
     }
     return acc;
   }
 
- private:
   static bool near(int32_t a, int32_t b) { return a - b <= 2 && b - a <= 2 && a / 10 == b / 10; }
 
   void triplets(bool freeLai, uint64_t& jzh, uint64_t& acc) {
@@ -787,6 +920,9 @@ class XtingSearch {
   Memo<XtingOutcome>& memo_;
   SuitCache& suits_;
   ColourNeed& need_ = colourNeed();
+  SmallCache& small_ = xtingSmall();
+  uint64_t found_ = 0;
+  bool partial_ = false;
 };
 
 // Loads the codes (plus offset) into a position; false when they are not all tile codes or a
@@ -818,8 +954,8 @@ std::optional<uint64_t> fastTingSet(std::span<const int32_t> codes, int32_t offs
   Memo<uint64_t>& m = tingMemo();
   m.begin();
   uint64_t found;
-  if (p.n > 4 && oneColourBase(p) == 0) {
-    found = byColour(p, 4, freeLai, [&](Position& q, bool f) { return TingSearch(q, m, tingSuits()).run(f); });
+  if (p.n > 4 && p.n <= static_cast<int32_t>(kMaxHandTiles) && oneColourBase(p) == 0) {
+    found = byColour(p, 4, freeLai, 0, [&](Position& q, bool f) { return TingSearch(q, m, tingSuits()).run(f); });
   } else {
     found = TingSearch(p, m, tingSuits()).run(freeLai);
   }
@@ -842,13 +978,14 @@ std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t off
   m.begin();
   uint64_t jzh = 0;
   uint64_t found;
-  if (!freeLai && p.n > 5 && oneColourBase(p) == 0) {
-    found = byColour(p, 5, false, [&](Position& q, bool) {
+  if (!freeLai && p.n > 5 && p.n <= static_cast<int32_t>(kMaxHandTiles) && oneColourBase(p) == 0) {
+    found = byColour(p, 5, false, 0, [&](Position& q, bool) {
       uint64_t none = 0;  // stays empty without a free wildcard
       return XtingSearch(q, m, xtingSuits()).run(false, none);
     });
   } else {
-    found = XtingSearch(p, m, xtingSuits()).run(freeLai, jzh);
+    XtingSearch search(p, m, xtingSuits());
+    found = search.run(freeLai, jzh) | search.found();
   }
   if ((found & XtingSearch::kLaiMark) != 0) found = (found & ~XtingSearch::kLaiMark) | bit(lai);
   found &= ~jzh;
