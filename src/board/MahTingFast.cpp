@@ -575,9 +575,10 @@ ColourEnds& colourEnds() {
   return c;
 }
 
-// The union of small(q, wildcard still free) over every position q that can be the first of
-// at most `limit` tiles, as above; spend says whether a colour may spend the wildcard, barred
-// holds the codes no way may start from.
+// The union of small(q, wildcard still free, stop) over every position q that can be the first
+// of at most `limit` tiles, as above; spend says whether a colour may spend the wildcard, barred
+// holds the codes no way may start from. Setting stop ends the walk (its result then means
+// nothing).
 template <class Small>
 uint64_t byColour(const Position& p, int32_t limit, bool spend, uint64_t barred, Small&& small) {
   std::span<const uint64_t> ends[4];
@@ -599,12 +600,14 @@ uint64_t byColour(const Position& p, int32_t limit, bool spend, uint64_t barred,
 
   Position q;
   uint64_t acc = 0;
+  bool stop = false;
   auto walk = [&](auto& self, int32_t i, bool spentLai, int32_t largestLast) -> void {
     if (i == colours) {
-      if (q.n > 0 && q.n + largestLast > limit) acc |= small(q, spend && !spentLai);
+      if (q.n > 0 && q.n + largestLast > limit) acc |= small(q, spend && !spentLai, stop);
       return;
     }
     for (uint64_t e : ends[i]) {
+      if (stop) return;
       if (q.n + ColourEnds::left(e) + least[i + 1] > limit) break;
       const bool s = ColourEnds::spent(e);
       if (s && spentLai) continue;
@@ -955,7 +958,8 @@ std::optional<uint64_t> fastTingSet(std::span<const int32_t> codes, int32_t offs
   m.begin();
   uint64_t found;
   if (p.n > 4 && p.n <= static_cast<int32_t>(kMaxHandTiles) && oneColourBase(p) == 0) {
-    found = byColour(p, 4, freeLai, 0, [&](Position& q, bool f) { return TingSearch(q, m, tingSuits()).run(f); });
+    found =
+        byColour(p, 4, freeLai, 0, [&](Position& q, bool f, bool&) { return TingSearch(q, m, tingSuits()).run(f); });
   } else {
     found = TingSearch(p, m, tingSuits()).run(freeLai);
   }
@@ -977,13 +981,24 @@ std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t off
   Memo<XtingOutcome>& m = xtingMemo();
   m.begin();
   uint64_t jzh = 0;
-  uint64_t found;
-  if (!freeLai && p.n > 5 && p.n <= static_cast<int32_t>(kMaxHandTiles) && oneColourBase(p) == 0) {
-    found = byColour(p, 5, false, 0, [&](Position& q, bool) {
-      uint64_t none = 0;  // stays empty without a free wildcard
-      return XtingSearch(q, m, xtingSuits()).run(false, none);
+  uint64_t found = 0;
+  bool searched = false;
+  if (p.n > 5 && p.n <= static_cast<int32_t>(kMaxHandTiles) && oneColourBase(p) == 0) {
+    // Colour by colour while the set stays empty: always without a free wildcard; with one, as
+    // long as no position that comes down leaves a lone tile for it. Until some search adds
+    // to the set it bars nothing, so a walk in which no small search adds to it is the
+    // search's own walk; otherwise the whole search runs.
+    uint64_t paired = 0;
+    found = byColour(p, 5, freeLai, 0, [&](Position& q, bool f, bool& stop) {
+      uint64_t set = 0;
+      const uint64_t r = XtingSearch(q, m, xtingSuits()).run(f, set);
+      paired |= set;
+      stop = paired != 0;
+      return r;
     });
-  } else {
+    searched = paired == 0;
+  }
+  if (!searched) {
     XtingSearch search(p, m, xtingSuits());
     found = search.run(freeLai, jzh) | search.found();
   }
