@@ -231,49 +231,46 @@ class SuitCache {
 // outcome, one bit per code found and per code added, and the mark, shares the word.
 class SmallCache {
  public:
-  struct Key {
-    uint64_t word = 0;
-    int32_t code[5] = {};
-    int32_t codes = 0;
-  };
-  static Key keyOf(const Position& p, bool freeLai, uint64_t jzh) {
-    Key k;
-    for (uint64_t m = p.present; m != 0; m &= m - 1) {
+  static uint64_t keyOf(const Position& p, bool freeLai, uint64_t jzh) {
+    uint64_t k = freeLai ? uint64_t{1} << 50 : 0;
+    int32_t i = 0;
+    for (uint64_t m = p.present; m != 0; m &= m - 1, ++i) {
       const int32_t c = std::countr_zero(m);
-      k.word |= static_cast<uint64_t>(c | p.cnt[c] << 6) << (9 * k.codes);
-      k.word |= (jzh >> c & 1) << (45 + k.codes);
-      k.code[k.codes++] = c;
+      k |= static_cast<uint64_t>(c | p.cnt[c] << 6) << (9 * i) | (jzh >> c & 1) << (45 + i);
     }
-    if (freeLai) k.word |= uint64_t{1} << 50;
     return k;
   }
 
-  bool find(const Key& k, uint64_t& result, uint64_t& added) {
-    uint64_t* pair = &slots_[2 * (hash(k.word, 0, 0) & (kPairs - 1))];
+  // On a hit, the outcome of the position p the key was made of.
+  bool find(uint64_t key, uint64_t present, uint64_t& result, uint64_t& added) {
+    uint64_t* pair = &slots_[2 * (hash(key, 0, 0) & (kPairs - 1))];
     for (int i = 0; i < 2; ++i) {
-      if ((pair[i] & kUsed) != 0 && (pair[i] & kKeyMask) == k.word) {
+      if ((pair[i] & kUsed) != 0 && (pair[i] & kKeyMask) == key) {
         if (i == 1) std::swap(pair[0], pair[1]);
         const uint64_t v = pair[0] >> kKeyBits;
-        result = (v >> 5 & 1) * kLaiMarkBit;
+        result = v >> 5 & kLaiMarkBit;
         added = 0;
-        for (int32_t j = 0; j < k.codes; ++j) {
-          result |= (v >> j & 1) << k.code[j];
-          added |= (v >> (6 + j) & 1) << k.code[j];
+        int32_t j = 0;
+        for (uint64_t m = present; m != 0; m &= m - 1, ++j) {
+          const uint64_t b = m & (~m + 1);
+          result |= (v >> j & 1) != 0 ? b : 0;
+          added |= (v >> (6 + j) & 1) != 0 ? b : 0;
         }
         return true;
       }
     }
     return false;
   }
-  void store(const Key& k, uint64_t result, uint64_t added) {
-    uint64_t v = (result & kLaiMarkBit) != 0 ? uint64_t{1} << 5 : 0;
-    for (int32_t j = 0; j < k.codes; ++j) {
-      v |= (result >> k.code[j] & 1) << j;
-      v |= (added >> k.code[j] & 1) << (6 + j);
+  void store(uint64_t key, uint64_t present, uint64_t result, uint64_t added) {
+    uint64_t v = (result & kLaiMarkBit) << 5;
+    int32_t j = 0;
+    for (uint64_t m = present; m != 0; m &= m - 1, ++j) {
+      const uint64_t b = m & (~m + 1);
+      v |= static_cast<uint64_t>((result & b) != 0) << j | static_cast<uint64_t>((added & b) != 0) << (6 + j);
     }
-    uint64_t* pair = &slots_[2 * (hash(k.word, 0, 0) & (kPairs - 1))];
+    uint64_t* pair = &slots_[2 * (hash(key, 0, 0) & (kPairs - 1))];
     pair[1] = pair[0];
-    pair[0] = kUsed | v << kKeyBits | k.word;
+    pair[0] = kUsed | v << kKeyBits | key;
   }
 
  private:
@@ -797,11 +794,11 @@ class XtingSearch {
     const bool few = n <= 5 && base == 0;
     const bool remember = n >= 6 && base == 0;
     uint64_t suitKey = 0;
-    SmallCache::Key smallKey;
+    uint64_t smallKey = 0;
     if (few) {
       smallKey = SmallCache::keyOf(p_, freeLai, jzh);
       uint64_t result, added;
-      if (small_.find(smallKey, result, added)) {
+      if (small_.find(smallKey, p_.present, result, added)) {
         jzh |= added;
         return result;
       }
@@ -842,7 +839,7 @@ class XtingSearch {
     } else if (partial_) {
       // kept from call to call only when whole
     } else if (few) {
-      small_.store(smallKey, acc, jzh & ~jzhIn);
+      small_.store(smallKey, p_.present, acc, jzh & ~jzhIn);
     } else if (base != 0) {
       const uint64_t added = jzh & ~jzhIn;
       suits_.store(suitKey, (acc >> base & kNine) | (acc & kLaiMark) << 9 | (added >> base & kNine) << 10);
