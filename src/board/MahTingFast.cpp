@@ -1,6 +1,9 @@
 // The fast engine of the ting searches: the rules of MDeck::ting and MDeck::xting walked over
 // tile counts, with every solved position remembered for the rest of the call, and positions
-// of one colour and whole answers kept from call to call.
+// of one colour, small discard positions, per-colour figures and rests (see "colour by
+// colour") and whole answers kept from call to call. Hands of several colours are answered
+// colour by colour where the rules allow it; searches that cannot come down to the few tiles
+// where anything is found are skipped.
 //
 // Why remembering is exact:
 // - A position of the completion search is fully described by its tile counts and whether the
@@ -25,6 +28,8 @@
 // - A whole answer depends only on the hand's counts, whether the wildcard is free and (for the
 //   discard search, whose levels name it in their results) the wildcard's code: the answer
 //   cache's key holds exactly these.
+// - Positions of three to five tiles answer the same way in any hand, so they too are kept from
+//   call to call, keyed by their counts, the wildcard flag and the set's members among them.
 #include <algorithm>
 #include <array>
 #include <bit>
