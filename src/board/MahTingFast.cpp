@@ -2,8 +2,7 @@
 // tile counts, with every solved position remembered for the rest of the call, and positions
 // of one colour, small discard positions, per-colour figures and rests (see "colour by
 // colour") and whole answers kept from call to call. Hands of several colours are answered
-// colour by colour where the rules allow it; searches that cannot come down to the few tiles
-// where anything is found are skipped.
+// colour by colour where the rules allow it.
 //
 // Why remembering is exact:
 // - A position of the completion search is fully described by its tile counts and whether the
@@ -33,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <span>
 #include <vector>
 
 #include "board/MahTingSearch.h"
@@ -61,40 +61,22 @@ inline size_t hash(uint64_t lo, uint64_t hi, uint64_t jzhIn) {
 
 // A position: the counts of every code, and the same counts packed into a key that names the
 // position in every call.
-// A colour's counts as one number: nine base-5 digits, the colour's first code lowest. Counts
-// above four have no such code; the search then reads no colour table (see ColourNeed).
-constexpr int32_t kColourCodes = 1953125;  // 5^9
-
-constexpr std::array<int32_t, 64> kDigitWeight = [] {
-  std::array<int32_t, 64> w{};
-  for (int32_t code = 11; code <= 49; ++code) {
-    int32_t x = 1;
-    for (int32_t i = 1; i < code % 10; ++i) x *= 5;
-    if (code % 10 != 0) w[static_cast<size_t>(code)] = x;
-  }
-  return w;
-}();
-
 struct Position {
   std::array<uint8_t, 64> cnt{};
   uint64_t present = 0;
   uint64_t lo = 0, hi = 0;
   int32_t n = 0;
-  std::array<int32_t, 4> colourCode{};  // per colour (codes 11-19 first), as above
-  bool coded = false;                   // whether colourCode holds the counts (none above four)
 
   void take(int32_t code, int32_t k) {
     cnt[code] = static_cast<uint8_t>(cnt[code] - k);
     if (cnt[code] == 0) present &= ~bit(code);
     (code < kSplitCode ? lo : hi) -= static_cast<uint64_t>(k) << keyShift(code);
-    colourCode[static_cast<size_t>(code / 10 - 1)] -= k * kDigitWeight[static_cast<size_t>(code)];
     n -= k;
   }
   void give(int32_t code, int32_t k) {
     cnt[code] = static_cast<uint8_t>(cnt[code] + k);
     present |= bit(code);
     (code < kSplitCode ? lo : hi) += static_cast<uint64_t>(k) << keyShift(code);
-    colourCode[static_cast<size_t>(code / 10 - 1)] += k * kDigitWeight[static_cast<size_t>(code)];
     n += k;
   }
   int32_t lowest() const { return std::countr_zero(present); }
@@ -290,77 +272,6 @@ class SmallCache {
 SmallCache& xtingSmall() {
   thread_local SmallCache c;
   return c;
-}
-
-// Per colour, the fewest of its tiles that its groups can leave (runs, triplets and fours; with
-// the wildcard also the one partial run or triplet it completes), found by the same ways the
-// searches take, without and with the wildcard. A search whose position cannot come down to
-// the few tiles where anything is found (the sum over the colours is too large) finds nothing
-// and adds nothing to the wildcard-pair set, so it is skipped: the colours' groups are
-// independent of each other, and the codes the set excludes only take ways away. Indexed by the
-// colour's counts as base-5 digits, filled as colours are met and kept from call to call (a
-// colour's figure does not depend on the rest of the hand).
-class ColourNeed {
- public:
-  // The figure of the position: the sum over its colours, the wildcard (when free) spent in the
-  // colour where it saves most. Figures above kCap read as kCap.
-  int32_t of(const Position& p, bool freeLai) {
-    int32_t sum = 0, gain = 0;
-    for (int32_t code : p.colourCode) {
-      if (code == 0) continue;
-      const uint8_t v = get(code);
-      const int32_t without = v & 15, with = v >> 4;
-      sum += without;
-      gain = std::max(gain, without - with);
-    }
-    return freeLai ? sum - gain : sum;
-  }
-
- private:
-  static constexpr int32_t kCap = 14;
-  static constexpr uint8_t kUnknown = 0xFF;
-
-  uint8_t get(int32_t code) {
-    if (table_.empty()) table_.assign(kColourCodes, kUnknown);
-    uint8_t& v = table_[static_cast<size_t>(code)];
-    if (v == kUnknown) v = solve(code);
-    return v;
-  }
-
-  // Both figures of one colour, from those of what each way leaves.
-  uint8_t solve(int32_t code) {
-    int32_t c[9];
-    int32_t total = 0;
-    for (int32_t i = 0, x = code; i < 9; ++i, x /= 5) c[i] = x % 5, total += c[i];
-    int32_t without = std::min(total, kCap);
-    int32_t with = without;
-    auto keep = [&](int32_t rest) {
-      const uint8_t r = get(rest);
-      without = std::min(without, r & 15);
-      with = std::min(with, r >> 4);
-    };
-    auto spend = [&](int32_t rest) { with = std::min(with, get(rest) & 15); };
-    int32_t w = 1;
-    for (int32_t i = 0; i < 9; w *= 5, ++i) {
-      if (c[i] == 0) continue;
-      if (i <= 6 && c[i + 1] > 0 && c[i + 2] > 0) keep(code - w - 5 * w - 25 * w);
-      if (c[i] >= 3) keep(code - (c[i] == 4 ? 4 : 3) * w);
-      if (c[i] >= 2) spend(code - (c[i] == 3 ? 3 : 2) * w);
-      if (i <= 6 && c[i + 2] > 0) {
-        spend(code - w - 25 * w);
-      } else if (i <= 7 && c[i + 1] > 0) {
-        spend(code - w - 5 * w);
-      }
-    }
-    return static_cast<uint8_t>(without | with << 4);
-  }
-
-  std::vector<uint8_t> table_;
-};
-
-ColourNeed& colourNeed() {
-  thread_local ColourNeed t;
-  return t;
 }
 
 // The first code of the one colour all of a position's tiles are of, or 0 when they are of
@@ -669,8 +580,6 @@ class TingSearch {
       const int32_t b = p_.cnt[a] == 2 ? a : std::countr_zero(p_.present & ~bit(a));
       return tingLeafTwo(a, b);
     }
-    // Only positions of at most four tiles find anything.
-    if (n >= 5 && p_.coded && need_.of(p_, freeLai) > 4) return 0;
     const uint64_t hi = p_.hi | (freeLai ? kFreeLaiBit : 0);
     const bool remember = n >= 5;
     const int32_t base = remember ? oneColourBase(p_) : 0;
@@ -740,7 +649,6 @@ class TingSearch {
   Position& p_;
   Memo<uint64_t>& memo_;
   SuitCache& suits_;
-  ColourNeed& need_ = colourNeed();
 };
 
 // ---- discard search ----------------------------------------------------------------------
@@ -786,8 +694,6 @@ class XtingSearch {
       return kLaiMark;
     }
     if (n == 2) return p_.present;
-    // Only positions of at most five tiles find anything or add to the set.
-    if (n >= 6 && p_.coded && need_.of(p_, freeLai) > 5) return 0;
     const int32_t base = n >= 5 ? oneColourBase(p_) : 0;
     if (!freeLai && n >= 6 && base == 0 && (p_.present & ~(found_ | jzh)) == 0) {
       partial_ = true;
@@ -924,7 +830,6 @@ class XtingSearch {
   Position& p_;
   Memo<XtingOutcome>& memo_;
   SuitCache& suits_;
-  ColourNeed& need_ = colourNeed();
   SmallCache& small_ = xtingSmall();
   uint64_t found_ = 0;
   bool partial_ = false;
@@ -939,7 +844,6 @@ bool load(std::span<const int32_t> codes, int32_t offset, Position& p) {
     if (!isTileCode(t) || p.cnt[t] == kMaxCount) return false;
     p.give(t, 1);
   }
-  p.coded = std::all_of(p.cnt.begin(), p.cnt.end(), [](uint8_t c) { return c <= 4; });
   return true;
 }
 
