@@ -404,7 +404,17 @@ class ColourEnds {
 
   // Walks every rest of the colour once per wildcard state; records the small ones.
   void solve(uint32_t colour, uint32_t barred, bool spend) {
-    ++walk_;
+    // The rests of the colour, once per wildcard state, fill at most half the seen table.
+    size_t rests = 2;
+    for (int32_t i = 0; i < 9; ++i) rests *= digit(colour, i) + 1;
+    if (seenKey_.size() < 2 * rests) {
+      seenKey_.assign(std::bit_ceil(2 * rests), 0);
+      seenWalk_.assign(seenKey_.size(), 0);
+    }
+    if (++walk_ == 0) {  // the stamps wrapped: every mark reads as old again
+      std::fill(seenWalk_.begin(), seenWalk_.end(), 0);
+      walk_ = 1;
+    }
     ends_.clear();
     barred_ = barred;
     spend_ = spend;
@@ -419,7 +429,8 @@ class ColourEnds {
   // Whether the rest was walked already in this solve; marks it walked.
   bool seen(uint32_t c, bool spentLai) {
     const uint32_t key = c << 1 | (spentLai ? 1 : 0);
-    for (size_t i = hash(key, 0, 0) & (kSeen - 1);; i = (i + 1) & (kSeen - 1)) {
+    const size_t mask = seenKey_.size() - 1;
+    for (size_t i = hash(key, 0, 0) & mask;; i = (i + 1) & mask) {
       if (seenWalk_[i] != walk_) {
         seenWalk_[i] = walk_;
         seenKey_[i] = key;
@@ -464,10 +475,6 @@ class ColourEnds {
     visit(rest, spentLai);
   }
 
-  // More than three times the rests (and wildcard states) of a colour of kMaxHandTiles tiles,
-  // 2 * 3^9 at most: the walk never fills it.
-  static constexpr size_t kSeen = size_t{1} << 17;
-
   std::vector<Slot> slots_ = std::vector<Slot>(2 * kPairs);
   std::vector<uint64_t> pool_ = [] {
     std::vector<uint64_t> v;
@@ -475,8 +482,8 @@ class ColourEnds {
     return v;
   }();
   std::vector<uint64_t> ends_;
-  std::vector<uint32_t> seenKey_ = std::vector<uint32_t>(kSeen);
-  std::vector<uint32_t> seenWalk_ = std::vector<uint32_t>(kSeen);
+  std::vector<uint32_t> seenKey_;
+  std::vector<uint32_t> seenWalk_;
   uint32_t walk_ = 0;
   uint32_t barred_ = 0;
   bool spend_ = false;
