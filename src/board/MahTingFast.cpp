@@ -781,50 +781,43 @@ class XtingSearch {
   }
 
   void runs(bool freeLai, uint64_t& jzh, uint64_t& acc) {
-    // The ways are fixed before any of them is searched, from the counts as they stand.
-    struct Way {
-      int32_t a, b, c;  // c < 0: a partial run that spends the wildcard
-    };
-    Way ways[2 * 36];
-    int32_t k = 0;
+    // The candidates are fixed before any way is searched; each way leaves the counts as they
+    // were, so a candidate's ways read them as they stood at the start.
     for (uint64_t m = p_.present & ~jzh; m != 0; m &= m - 1) {
       const int32_t v = std::countr_zero(m);
       const bool next = p_.cnt[v + 1] > 0;
       const bool next2 = p_.cnt[v + 2] > 0;
-      if (next && next2) ways[k++] = {v, v + 1, v + 2};
-      if (freeLai) {
-        if ((v + 1) % 10 != 0 && next2) {
-          ways[k++] = {v, v + 2, -1};
-        } else if (next) {
-          ways[k++] = {v, v + 1, -1};
+      if (next && next2) {
+        p_.take(v, 1), p_.take(v + 1, 1), p_.take(v + 2, 1);
+        acc |= run(freeLai, jzh);
+        p_.give(v, 1), p_.give(v + 1, 1), p_.give(v + 2, 1);
+      }
+      if (freeLai) {  // a partial run that spends the wildcard
+        const int32_t b = (v + 1) % 10 != 0 && next2 ? v + 2 : next ? v + 1 : 0;
+        if (b != 0) {
+          p_.take(v, 1), p_.take(b, 1);
+          acc |= run(false, jzh);
+          p_.give(v, 1), p_.give(b, 1);
         }
       }
-    }
-    for (int32_t i = 0; i < k; ++i) {
-      const Way& w = ways[i];
-      p_.take(w.a, 1), p_.take(w.b, 1);
-      if (w.c >= 0) p_.take(w.c, 1);
-      acc |= run(w.c >= 0 ? freeLai : false, jzh);
-      p_.give(w.a, 1), p_.give(w.b, 1);
-      if (w.c >= 0) p_.give(w.c, 1);
     }
   }
 
   // Returns whether any way was found.
   bool pairs(bool freeLai, uint64_t& jzh, uint64_t& acc) {
-    struct Way {
-      int32_t v, k;
-    };
-    Way ways[2 * 36];
-    int32_t k = 0;
+    bool any = false;  // candidates fixed at the start, counts restored after each way
     for (uint64_t m = p_.present & ~jzh; m != 0; m &= m - 1) {
       const int32_t v = std::countr_zero(m);
       const int32_t c = p_.cnt[v];
-      if (c >= 2) ways[k++] = {v, 2};
-      if (freeLai && c == 1) ways[k++] = {v, 1};
+      if (c >= 2) {
+        any = true;
+        acc |= same(v, 2, freeLai, jzh);
+      } else if (freeLai && c == 1) {
+        any = true;
+        acc |= same(v, 1, false, jzh);
+      }
     }
-    for (int32_t i = 0; i < k; ++i) acc |= same(ways[i].v, ways[i].k, ways[i].k == 2 ? freeLai : false, jzh);
-    return k > 0;
+    return any;
   }
 
   uint64_t same(int32_t v, int32_t k, bool freeLai, uint64_t& jzh) {
