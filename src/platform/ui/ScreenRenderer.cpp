@@ -132,20 +132,15 @@ void FillSpan(uint8_t* d, int32_t n, uint32_t r, uint32_t g, uint32_t b, uint32_
   for (int32_t i = 0; i < n; ++i, d += 4) BlendLanes(d, src, a);
 }
 
-// Scratch of the rectangle being filled, kept between frames so that drawing allocates nothing
-// once the widest rectangle has been seen.
-struct RowSpan {
-  int32_t start, len;
-  bool copy;  // every pixel opaque: copied; else blended
-};
 // Columns that sample one texel column: where they start, how many, the texel's byte offset.
 struct ColumnRun {
   int32_t start, len, col;
 };
+// Scratch of the rectangle being filled, kept between frames so that drawing allocates nothing
+// once the widest rectangle has been seen.
 struct FillScratch {
   std::vector<ColumnRun> runs;    // the rectangle's columns, texel by texel
   std::vector<uint32_t> pattern;  // the row's source pixels: colour and strength (alpha byte)
-  std::vector<RowSpan> spans;     // what the row does, transparent stretches left out
   // Div255(k * s + 127) for each channel's factor k and texel value s, for the colour last used.
   uint32_t tableKey = 0;
   bool tableBuilt = false;
@@ -156,63 +151,118 @@ FillScratch& Scratch() {
   return s;
 }
 
-// Blends pattern pixels (colour, strength in the alpha byte) over `d` with Blend's arithmetic:
-// per channel x = s * a + d * (255 - a) + 127, out = (x + (x >> 8) + 1) >> 8, the alpha
-// channel's source being 255. Exact for a = 0 and a = 255 too, so a span may mix them.
-void BlendPattern(uint8_t* d, const uint32_t* p, int32_t n) {
-  int32_t i = 0;
 #if defined(__GNUC__)
-  typedef uint16_t U16x8 __attribute__((vector_size(16)));
-  typedef uint8_t U8x8 __attribute__((vector_size(8)));
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+typedef uint8_t U8x8 __attribute__((vector_size(8)));
+
+// Two pattern pixels at `p` over the two at `d`, as BlendLanes does it.
+inline void BlendTwo(uint8_t* d, const uint8_t* p) {
   const U16x8 alphaSource = {0, 0, 0, 255, 0, 0, 0, 255};
   const U16x8 full = {255, 255, 255, 255, 255, 255, 255, 255};
   const U16x8 half = {127, 127, 127, 127, 127, 127, 127, 127};
   const U16x8 one = {1, 1, 1, 1, 1, 1, 1, 1};
   const U16x8 eight = {8, 8, 8, 8, 8, 8, 8, 8};
-  auto two = [&](int32_t at) {
-    U8x8 sv, dv;
-    std::memcpy(&sv, p + at, 8);
-    std::memcpy(&dv, d + at * 4, 8);
-    U16x8 s16 = __builtin_convertvector(sv, U16x8);
-    U16x8 d16 = __builtin_convertvector(dv, U16x8);
+  U8x8 sv, dv;
+  std::memcpy(&sv, p, 8);
+  std::memcpy(&dv, d, 8);
+  U16x8 s16 = __builtin_convertvector(sv, U16x8);
+  U16x8 d16 = __builtin_convertvector(dv, U16x8);
 #if defined(__clang__)
-    U16x8 a16 = __builtin_shufflevector(s16, s16, 3, 3, 3, 3, 7, 7, 7, 7);
+  U16x8 a16 = __builtin_shufflevector(s16, s16, 3, 3, 3, 3, 7, 7, 7, 7);
 #else
-    U16x8 a16 = __builtin_shuffle(s16, U16x8{3, 3, 3, 3, 7, 7, 7, 7});
+  U16x8 a16 = __builtin_shuffle(s16, U16x8{3, 3, 3, 3, 7, 7, 7, 7});
 #endif
-    s16 = (s16 & U16x8{255, 255, 255, 0, 255, 255, 255, 0}) | alphaSource;
-    U16x8 x = s16 * a16 + d16 * (full - a16) + half;
-    x = (x + (x >> eight) + one) >> eight;
-    U8x8 out = __builtin_convertvector(x, U8x8);
-    std::memcpy(d + at * 4, &out, 8);
-  };
+  s16 = (s16 & U16x8{255, 255, 255, 0, 255, 255, 255, 0}) | alphaSource;
+  U16x8 x = s16 * a16 + d16 * (full - a16) + half;
+  x = (x + (x >> eight) + one) >> eight;
+  U8x8 out = __builtin_convertvector(x, U8x8);
+  std::memcpy(d, &out, 8);
+}
+#endif
+
+// Blends `n` pattern pixels (colour, strength in the alpha byte) from `p` over `d` with Blend's
+// arithmetic: per channel x = s * a + d * (255 - a) + 127, out = (x + (x >> 8) + 1) >> 8, the
+// alpha channel's source being 255. That is exact for a = 0 (d stays) and a = 255 (s is
+// stored), so groups of four that are all transparent are skipped and all opaque copied.
+void BlendRow(uint8_t* d, const uint8_t* p, int32_t n) {
+  int32_t i = 0;
+#if defined(__GNUC__)
+  constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
   for (; i + 4 <= n; i += 4) {
-    two(i);
-    two(i + 2);
-  }
-  if (i + 2 <= n) {
-    two(i);
-    i += 2;
+    uint64_t lo, hi;
+    std::memcpy(&lo, p + i * 4, 8);
+    std::memcpy(&hi, p + i * 4 + 8, 8);
+    if (((lo | hi) & kAlpha) == 0) continue;
+    if ((lo & hi & kAlpha) == kAlpha) {
+      std::memcpy(d + i * 4, p + i * 4, 16);
+      continue;
+    }
+    BlendTwo(d + i * 4, p + i * 4);
+    BlendTwo(d + i * 4 + 8, p + i * 4 + 8);
   }
 #endif
   for (; i < n; ++i) {
-    const uint32_t w = p[i];
-    BlendLanes(d + i * 4, Spread(w) | (uint64_t{255} << 48), w >> 24);
+    uint32_t w;
+    std::memcpy(&w, p + i * 4, 4);
+    const uint32_t a = w >> 24;
+    if (a == 0) continue;
+    if (a == 255) {
+      std::memcpy(d + i * 4, &w, 4);
+      continue;
+    }
+    BlendLanes(d + i * 4, Spread(w) | (uint64_t{255} << 48), a);
   }
 }
 
-// An axis-aligned rectangle with linear texture coordinates: pixels whose centres lie inside.
-// Texel columns are found once per rectangle and the texel row once per line; a line that
-// samples the same texel row as the one above reuses its source pixels and spans. Opaque
-// stretches are copied, transparent ones skipped, the rest blended; the result is the same as
-// shading each pixel on its own (Shade).
-void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const Color32& c, uint32_t alpha) {
-  float x0 = std::min(lo.x, hi.x), x1 = std::max(lo.x, hi.x);
-  float y0 = std::min(lo.y, hi.y), y1 = std::max(lo.y, hi.y);
-  int32_t px0 = std::max(0, Mathf::SaturateToInt(std::ceil(x0 - 0.5f)));
-  int32_t px1 = std::min(t.w, Mathf::SaturateToInt(std::ceil(x1 - 0.5f)));
-  int32_t py0 = std::max(0, Mathf::SaturateToInt(std::ceil(y0 - 0.5f)));
-  int32_t py1 = std::min(t.h, Mathf::SaturateToInt(std::ceil(y1 - 0.5f)));
+// `n` texels from `src` tinted by the factors k (r, g, b, strength): Div255(k * s + 127) per
+// channel, what the scratch table holds. (x + 1 + (x >> 8)) >> 8 is x / 255 for every
+// x <= 65152 this can give.
+void ShadeRow(uint32_t* out, const uint8_t* src, int32_t n, const uint32_t k[4], const uint32_t (&table)[4][256]) {
+  int32_t i = 0;
+#if defined(__GNUC__)
+  const U16x8 k16 = {static_cast<uint16_t>(k[0]), static_cast<uint16_t>(k[1]), static_cast<uint16_t>(k[2]),
+                     static_cast<uint16_t>(k[3]), static_cast<uint16_t>(k[0]), static_cast<uint16_t>(k[1]),
+                     static_cast<uint16_t>(k[2]), static_cast<uint16_t>(k[3])};
+  const U16x8 half = {127, 127, 127, 127, 127, 127, 127, 127};
+  const U16x8 one = {1, 1, 1, 1, 1, 1, 1, 1};
+  const U16x8 eight = {8, 8, 8, 8, 8, 8, 8, 8};
+  for (; i + 2 <= n; i += 2) {
+    U8x8 sv;
+    std::memcpy(&sv, src + i * 4, 8);
+    U16x8 x = __builtin_convertvector(sv, U16x8) * k16 + half;
+    x = (x + (x >> eight) + one) >> eight;
+    U8x8 o = __builtin_convertvector(x, U8x8);
+    std::memcpy(out + i, &o, 8);
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint8_t* s = src + i * 4;
+    out[i] = table[0][s[0]] | table[1][s[1]] | table[2][s[2]] | table[3][s[3]];
+  }
+}
+
+// One axis of a rectangle: its edges as the quad gives them (first and third corner), their
+// texture coordinates, and the pixels whose centres lie between the edges, [p0, p1).
+struct Band {
+  float lo, hi, tlo, thi;
+  int32_t p0, p1;
+};
+Band MakeBand(float lo, float hi, float tlo, float thi) {
+  const float a = std::min(lo, hi), b = std::max(lo, hi);
+  return {lo, hi, tlo, thi, Mathf::SaturateToInt(std::ceil(a - 0.5f)), Mathf::SaturateToInt(std::ceil(b - 0.5f))};
+}
+
+// Axis-aligned rectangles with linear texture coordinates that tile a grid: column bands side
+// by side (sorted, each one's p1 the next one's p0), row bands likewise, one rectangle per
+// cell. A single rectangle is a grid of one. The rectangles do not overlap, so drawing the
+// grid line by line is the same as drawing them one after another. Texel columns are found
+// once per grid (each band with its own mapping) and the texel row once per line; a line that
+// samples the same texel row as the one before reuses its source pixels. The result is the
+// same as shading each pixel on its own (Shade).
+void FillGrid(const Target& t, const Band* cols, int32_t nc, const Band* rows, int32_t nr, const Tex& tex,
+              const Color32& c, uint32_t alpha) {
+  const int32_t px0 = std::max(0, cols[0].p0), px1 = std::min(t.w, cols[nc - 1].p1);
+  const int32_t py0 = std::max(0, rows[0].p0), py1 = std::min(t.h, rows[nr - 1].p1);
   if (px0 >= px1 || py0 >= py1) return;
   const int32_t n = px1 - px0;
   const uint32_t ca = Div255(c.a * alpha);
@@ -224,32 +274,38 @@ void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const
     }
     return;
   }
-  float du = (hi.u - lo.u) / (hi.x - lo.x), dv = (hi.v - lo.v) / (hi.y - lo.y);
   FillScratch& scratch = Scratch();
-  if (scratch.pattern.size() < static_cast<size_t>(n)) {
+  if (scratch.runs.size() < static_cast<size_t>(n)) {
     scratch.runs.resize(static_cast<size_t>(n));
-    scratch.pattern.resize(static_cast<size_t>(n));
-    scratch.spans.resize(static_cast<size_t>(n) + 1);
+    scratch.pattern.resize(static_cast<size_t>(n) + 4);  // runs are written four pixels at a time
   }
   ColumnRun* runs = scratch.runs.data();
   int32_t runCount = 0;
-  for (int32_t x = px0; x < px1; ++x) {
-    float u = lo.u + ((x + 0.5f) - lo.x) * du;
-    const int32_t col = TexelIndex(u * tex.w, tex.w) * 4;
-    if (runCount > 0 && runs[runCount - 1].col == col) {
-      ++runs[runCount - 1].len;
-    } else {
-      runs[runCount++] = {x - px0, 1, col};
+  for (int32_t k = 0; k < nc; ++k) {
+    const Band& b = cols[k];
+    const int32_t x0 = std::max(px0, b.p0), x1 = std::min(px1, b.p1);
+    if (x0 >= x1) continue;
+    const float du = (b.thi - b.tlo) / (b.hi - b.lo);
+    for (int32_t x = x0; x < x1; ++x) {
+      float u = b.tlo + ((x + 0.5f) - b.lo) * du;
+      const int32_t col = TexelIndex(u * tex.w, tex.w) * 4;
+      if (runCount > 0 && runs[runCount - 1].col == col) {
+        ++runs[runCount - 1].len;
+      } else {
+        runs[runCount++] = {x - px0, 1, col};
+      }
     }
   }
+  // Columns that step through the texels one by one (glyphs, images at their own size) shade
+  // a contiguous stretch of the texel row.
+  bool identity = runCount == n;
+  for (int32_t r = 1; identity && r < runCount; ++r) identity = runs[r].col == runs[0].col + 4 * r;
   uint32_t* pattern = scratch.pattern.data();
-  RowSpan* spans = scratch.spans.data();
-  int32_t spanCount = 0;
   // White at full strength passes the texels through unchanged.
   const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && ca == 255;
+  const uint32_t k[4] = {c.r, c.g, c.b, ca};
   const uint32_t key = c.r | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16) | (ca << 24);
   if (!plain && (!scratch.tableBuilt || scratch.tableKey != key)) {
-    const uint32_t k[4] = {c.r, c.g, c.b, ca};
     for (int ch = 0; ch < 4; ++ch) {
       for (uint32_t v = 0; v < 256; ++v) scratch.table[ch][v] = Div255(k[ch] * v + 127u) << (8 * ch);
     }
@@ -265,59 +321,98 @@ void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const
     return table[0][w & 0xFF] | table[1][(w >> 8) & 0xFF] | table[2][(w >> 16) & 0xFF] | table[3][w >> 24];
   };
   int32_t lastRow = -1;
-  for (int32_t y = py0; y < py1; ++y) {
-    float v = lo.v + ((y + 0.5f) - lo.y) * dv;
-    int32_t ty = TexelIndex(v * tex.h, tex.h);
-    if (ty != lastRow) {
-      lastRow = ty;
-      // The row's source pixels, then its spans: stretches of 4 or more opaque pixels are
-      // copied, of 4 or more transparent ones skipped, everything between blended (blending is
-      // exact for both ends).
-      const uint8_t* src = tex.px + static_cast<size_t>(ty) * tex.w * 4;
-      constexpr int32_t kRun = 4;
-      spanCount = 0;
-      int32_t open = 0;      // start of the blended stretch not yet closed
-      int32_t runFrom = 0;   // start of the current stretch of one kind (opaque or transparent)
-      uint32_t runKind = 1;  // 0 transparent, 255 opaque, 1 neither
-      for (int32_t r = 0; r < runCount; ++r) {
-        uint32_t w;
-        std::memcpy(&w, src + runs[r].col, 4);
-        w = shade(w);
-        uint32_t* out = pattern + runs[r].start;
-        out[0] = w;
-        for (int32_t k = 1; k < runs[r].len; ++k) out[k] = w;
-        uint32_t a = w >> 24;
-        uint32_t kind = a == 0 || a == 255 ? a : 1;
-        if (kind != runKind) {
-          // The stretch of the previous kind ends here.
-          if (runKind != 1 && runs[r].start - runFrom >= kRun) {
-            if (runFrom > open) spans[spanCount++] = {open, runFrom - open, false};
-            if (runKind == 255) spans[spanCount++] = {runFrom, runs[r].start - runFrom, true};
-            open = runs[r].start;
+  const uint8_t* source = nullptr;  // the row's source pixels
+  for (int32_t j = 0; j < nr; ++j) {
+    const Band& b = rows[j];
+    const int32_t y0 = std::max(py0, b.p0), y1 = std::min(py1, b.p1);
+    if (y0 >= y1) continue;
+    const float dv = (b.thi - b.tlo) / (b.hi - b.lo);
+    for (int32_t y = y0; y < y1; ++y) {
+      float v = b.tlo + ((y + 0.5f) - b.lo) * dv;
+      const int32_t ty = TexelIndex(v * tex.h, tex.h);
+      if (ty != lastRow) {
+        lastRow = ty;
+        const uint8_t* src = tex.px + static_cast<size_t>(ty) * tex.w * 4;
+        if (identity && plain) {
+          source = src + runs[0].col;
+        } else if (identity) {
+          ShadeRow(pattern, src + runs[0].col, n, k, table);
+          source = reinterpret_cast<const uint8_t*>(pattern);
+        } else {
+          for (int32_t r = 0; r < runCount; ++r) {
+            uint32_t w;
+            std::memcpy(&w, src + runs[r].col, 4);
+            w = shade(w);
+            // Four at a time: what passes the run's end is the next run's (or padding) and
+            // is written again there.
+            const uint64_t two = w | (uint64_t{w} << 32);
+            uint32_t* out = pattern + runs[r].start;
+            for (int32_t m = 0; m < runs[r].len; m += 4) {
+              std::memcpy(out + m, &two, 8);
+              std::memcpy(out + m + 2, &two, 8);
+            }
           }
-          runKind = kind;
-          runFrom = runs[r].start;
+          source = reinterpret_cast<const uint8_t*>(pattern);
         }
       }
-      if (runKind != 1 && n - runFrom >= kRun) {
-        if (runFrom > open) spans[spanCount++] = {open, runFrom - open, false};
-        if (runKind == 255) spans[spanCount++] = {runFrom, n - runFrom, true};
-        open = n;
-      }
-      if (n > open) spans[spanCount++] = {open, n - open, false};
-    }
-    uint8_t* d = t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4 + px0 * 4;
-    for (int32_t k = 0; k < spanCount; ++k) {
-      const RowSpan& sp = spans[k];
-      if (sp.copy && sp.len <= 8) {
-        for (int32_t m = 0; m < sp.len; ++m) std::memcpy(d + (sp.start + m) * 4, pattern + sp.start + m, 4);
-      } else if (sp.copy) {
-        std::memcpy(d + sp.start * 4, pattern + sp.start, static_cast<size_t>(sp.len) * 4);
-      } else {
-        BlendPattern(d + sp.start * 4, pattern + sp.start, sp.len);
-      }
+      BlendRow(t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4 + px0 * 4, source, n);
     }
   }
+}
+
+void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const Color32& c, uint32_t alpha) {
+  const Band col = MakeBand(lo.x, hi.x, lo.u, hi.u), row = MakeBand(lo.y, hi.y, lo.v, hi.v);
+  FillGrid(t, &col, 1, &row, 1, tex, c, alpha);
+}
+
+// An axis-aligned quad of one colour: its first and third corners.
+struct Piece {
+  SV lo, hi;
+};
+constexpr int32_t kMaxPieces = 9;  // a sliced image's nine
+
+// Draws the pieces as one grid when they tile one (see FillGrid); false when they do not.
+bool FillPiecesAsGrid(const Target& t, const Piece* pieces, int32_t count, const Tex& tex, uint32_t alpha) {
+  Band cols[kMaxPieces], rows[kMaxPieces];
+  int32_t nc = 0, nr = 0;
+  int32_t cellOf[kMaxPieces][2];
+  for (int32_t i = 0; i < count; ++i) {
+    const SV& lo = pieces[i].lo;
+    const SV& hi = pieces[i].hi;
+    int32_t ci = 0, ri = 0;
+    while (ci < nc && !(cols[ci].lo == lo.x && cols[ci].hi == hi.x && cols[ci].tlo == lo.u && cols[ci].thi == hi.u))
+      ++ci;
+    if (ci == nc) cols[nc++] = MakeBand(lo.x, hi.x, lo.u, hi.u);
+    while (ri < nr && !(rows[ri].lo == lo.y && rows[ri].hi == hi.y && rows[ri].tlo == lo.v && rows[ri].thi == hi.v))
+      ++ri;
+    if (ri == nr) rows[nr++] = MakeBand(lo.y, hi.y, lo.v, hi.v);
+    cellOf[i][0] = ci;
+    cellOf[i][1] = ri;
+  }
+  if (nc * nr != count) return false;
+  uint32_t cells = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t bit = 1u << (cellOf[i][0] * nr + cellOf[i][1]);
+    if ((cells & bit) != 0) return false;
+    cells |= bit;
+  }
+  auto sortBands = [](Band* b, int32_t m) {
+    for (int32_t i = 1; i < m; ++i) {
+      for (int32_t j = i; j > 0 && (b[j].p0 != b[j - 1].p0 ? b[j].p0 < b[j - 1].p0 : b[j].p1 < b[j - 1].p1); --j) {
+        std::swap(b[j], b[j - 1]);
+      }
+    }
+  };
+  sortBands(cols, nc);
+  sortBands(rows, nr);
+  for (int32_t i = 1; i < nc; ++i) {
+    if (cols[i - 1].p1 != cols[i].p0) return false;
+  }
+  for (int32_t i = 1; i < nr; ++i) {
+    if (rows[i - 1].p1 != rows[i].p0) return false;
+  }
+  FillGrid(t, cols, nc, rows, nr, tex, pieces[0].lo.c, alpha);
+  return true;
 }
 
 void FillTriangle(const Target& t, const SV& a, const SV& b, const SV& c, const Tex& tex, uint32_t alpha) {
@@ -377,6 +472,16 @@ void DrawGraphic(const Target& t, Graphic* g, float alpha) {
     }
     return SV{p.x, p.y, v.uv0.x, v.uv0.y, c};
   };
+  // Consecutive axis-aligned quads of one colour gather here: a sliced image's pieces are drawn
+  // as one grid, line by line; anything else one quad after another.
+  Piece pieces[kMaxPieces];
+  int32_t count = 0;
+  auto flush = [&] {
+    if (count < 2 || !FillPiecesAsGrid(t, pieces, count, tex, a)) {
+      for (int32_t k = 0; k < count; ++k) FillRect(t, pieces[k].lo, pieces[k].hi, tex, pieces[k].lo.c, a);
+    }
+    count = 0;
+  };
   size_t n = idx.size();
   size_t i = 0;
   while (i + 2 < n) {
@@ -388,17 +493,21 @@ void DrawGraphic(const Target& t, Graphic* g, float alpha) {
                      q0.v == q3.v && q1.v == q2.v && SameColor(q0.c, q1.c) && SameColor(q0.c, q2.c) &&
                      SameColor(q0.c, q3.c);
       if (aligned) {
-        FillRect(t, q0, q2, tex, q0.c, a);
+        if (count == kMaxPieces || (count > 0 && !SameColor(pieces[0].lo.c, q0.c))) flush();
+        pieces[count++] = {q0, q2};
       } else {
+        flush();
         FillTriangle(t, q0, q1, q2, tex, a);
         FillTriangle(t, q2, q3, q0, tex, a);
       }
       i += 6;
       continue;
     }
+    flush();
     FillTriangle(t, sv(idx[i]), sv(idx[i + 1]), sv(idx[i + 2]), tex, a);
     i += 3;
   }
+  flush();
 }
 
 void DrawTree(const Target& t, const Transform* node, const Canvas* canvas, float alpha) {
