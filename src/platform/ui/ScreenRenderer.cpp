@@ -180,25 +180,12 @@ inline void BlendTwo(uint8_t* d, const uint8_t* p) {
 }
 #endif
 
-// Blends `n` pattern pixels (colour, strength in the alpha byte) from `p` over `d` with Blend's
-// arithmetic: per channel x = s * a + d * (255 - a) + 127, out = (x + (x >> 8) + 1) >> 8, the
-// alpha channel's source being 255. That is exact for a = 0 (d stays) and a = 255 (s is
-// stored), so groups of four that are all transparent are skipped and all opaque copied.
-void BlendRow(uint8_t* d, const uint8_t* p, int32_t n) {
-  int32_t i = 0;
+// Pattern pixels from `i` to `n` (fewer than four) over `d`.
+inline void BlendTail(uint8_t* d, const uint8_t* p, int32_t i, int32_t n) {
 #if defined(__GNUC__)
-  constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
-  for (; i + 4 <= n; i += 4) {
-    uint64_t lo, hi;
-    std::memcpy(&lo, p + i * 4, 8);
-    std::memcpy(&hi, p + i * 4 + 8, 8);
-    if (((lo | hi) & kAlpha) == 0) continue;
-    if ((lo & hi & kAlpha) == kAlpha) {
-      std::memcpy(d + i * 4, p + i * 4, 16);
-      continue;
-    }
+  if (i + 2 <= n) {
     BlendTwo(d + i * 4, p + i * 4);
-    BlendTwo(d + i * 4 + 8, p + i * 4 + 8);
+    i += 2;
   }
 #endif
   for (; i < n; ++i) {
@@ -212,6 +199,80 @@ void BlendRow(uint8_t* d, const uint8_t* p, int32_t n) {
     }
     BlendLanes(d + i * 4, Spread(w) | (uint64_t{255} << 48), a);
   }
+}
+
+// Blends `n` pattern pixels (colour, strength in the alpha byte) from `p` over `d` with Blend's
+// arithmetic: per channel x = s * a + d * (255 - a) + 127, out = (x + (x >> 8) + 1) >> 8, the
+// alpha channel's source being 255. That is exact for a = 0 (d stays) and a = 255 (s is
+// stored), so groups of four that are all transparent are skipped and all opaque copied.
+constexpr uint64_t kAlphaBytes = 0xFF000000FF000000ull;
+void BlendRow(uint8_t* d, const uint8_t* p, int32_t n) {
+  int32_t i = 0;
+#if defined(__GNUC__)
+  for (; i + 4 <= n; i += 4) {
+    uint64_t lo, hi;
+    std::memcpy(&lo, p + i * 4, 8);
+    std::memcpy(&hi, p + i * 4 + 8, 8);
+    if (((lo | hi) & kAlphaBytes) == 0) continue;
+    if ((lo & hi & kAlphaBytes) == kAlphaBytes) {
+      std::memcpy(d + i * 4, p + i * 4, 16);
+      continue;
+    }
+    BlendTwo(d + i * 4, p + i * 4);
+    BlendTwo(d + i * 4 + 8, p + i * 4 + 8);
+  }
+#endif
+  BlendTail(d, p, i, n);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MJ_BLEND_AVX2 1
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+// BlendRow with four pixels in one step, for processors with AVX2 (chosen at run time).
+__attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* d, const uint8_t* p, int32_t n) {
+  const U16x16 keep = {255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0};
+  const U16x16 alphaSource = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  const U16x16 full = keep | alphaSource;
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t lo, hi;
+    std::memcpy(&lo, p + i * 4, 8);
+    std::memcpy(&hi, p + i * 4 + 8, 8);
+    if (((lo | hi) & kAlphaBytes) == 0) continue;
+    if ((lo & hi & kAlphaBytes) == kAlphaBytes) {
+      std::memcpy(d + i * 4, p + i * 4, 16);
+      continue;
+    }
+    U8x16 sv, dv;
+    std::memcpy(&sv, p + i * 4, 16);
+    std::memcpy(&dv, d + i * 4, 16);
+    U16x16 s16 = __builtin_convertvector(sv, U16x16);
+    U16x16 d16 = __builtin_convertvector(dv, U16x16);
+#if defined(__clang__)
+    U16x16 a16 = __builtin_shufflevector(s16, s16, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+#else
+    U16x16 a16 = __builtin_shuffle(s16, U16x16{3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15});
+#endif
+    s16 = (s16 & keep) | alphaSource;
+    U16x16 x = s16 * a16 + d16 * (full - a16) + 127;
+    x = (x + (x >> 8) + 1) >> 8;
+    U8x16 out = __builtin_convertvector(x, U8x16);
+    std::memcpy(d + i * 4, &out, 16);
+  }
+  // Back to the plain instruction set without the cost of a dirty upper register half.
+  __builtin_ia32_vzeroupper();
+  BlendTail(d, p, i, n);
+}
+#endif
+
+using BlendRowFn = void (*)(uint8_t*, const uint8_t*, int32_t);
+BlendRowFn ChooseBlendRow() {
+#if defined(MJ_BLEND_AVX2)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return BlendRowAvx2;
+#endif
+  return BlendRow;
 }
 
 // `n` texels from `src` tinted by the factors k (r, g, b, strength): Div255(k * s + 127) per
@@ -274,6 +335,7 @@ void FillGrid(const Target& t, const Band* cols, int32_t nc, const Band* rows, i
     }
     return;
   }
+  static const BlendRowFn blendRow = ChooseBlendRow();
   FillScratch& scratch = Scratch();
   if (scratch.runs.size() < static_cast<size_t>(n)) {
     scratch.runs.resize(static_cast<size_t>(n));
@@ -355,7 +417,7 @@ void FillGrid(const Target& t, const Band* cols, int32_t nc, const Band* rows, i
           source = reinterpret_cast<const uint8_t*>(pattern);
         }
       }
-      BlendRow(t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4 + px0 * 4, source, n);
+      blendRow(t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4 + px0 * 4, source, n);
     }
   }
 }
