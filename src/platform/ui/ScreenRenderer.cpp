@@ -113,6 +113,36 @@ inline int32_t TexelIndex(float x, int32_t size) {
   return std::clamp(i, 0, size - 1);
 }
 
+// TexelIndex((t0 + ((p + 0.5f) - e0) * step) * size, size) for the pixels p = from, from + 1, ...,
+// from + count - 1: the same float operations in the same order, four pixels at a time where
+// all four are in range.
+void TexelIndices(int32_t* out, int32_t from, int32_t count, float e0, float t0, float step, int32_t size) {
+  const float fs = static_cast<float>(size);
+  int32_t k = 0;
+#if defined(__GNUC__)
+  typedef float F4 __attribute__((vector_size(16)));
+  typedef int32_t I4 __attribute__((vector_size(16)));
+  const I4 lanes = {0, 1, 2, 3};
+  const I4 last = {size - 1, size - 1, size - 1, size - 1};
+  for (; k + 4 <= count; k += 4) {
+    const I4 p = lanes + (from + k);
+    const F4 x = (t0 + ((__builtin_convertvector(p, F4) + 0.5f) - e0) * step) * fs;
+    const I4 in = (x > -1e9f) & (x < 1e9f);
+    if ((in[0] & in[1] & in[2] & in[3]) == 0) {
+      for (int32_t m = 0; m < 4; ++m) out[k + m] = TexelIndex(x[m], size);
+      continue;
+    }
+    I4 i = __builtin_convertvector(x, I4);    // rounds towards zero
+    i += __builtin_convertvector(i, F4) > x;  // -1 where that went up
+    i &= ~(i < 0);
+    const I4 over = i > last;
+    i = (i & ~over) | (last & over);
+    std::memcpy(out + k, &i, sizeof i);
+  }
+#endif
+  for (; k < count; ++k) out[k] = TexelIndex((t0 + (((from + k) + 0.5f) - e0) * step) * fs, size);
+}
+
 // Screen-space vertex: x right, y up from the lower-left corner.
 struct SV {
   float x, y, u, v;
@@ -141,6 +171,7 @@ struct ColumnRun {
 struct FillScratch {
   std::vector<ColumnRun> runs;    // the rectangle's columns, texel by texel
   std::vector<uint32_t> pattern;  // the row's source pixels: colour and strength (alpha byte)
+  std::vector<int32_t> texels;    // texel columns of a band's pixels, then texel rows
   // Div255(k * s + 127) for each channel's factor k and texel value s, for the colour last used.
   uint32_t tableKey = 0;
   bool tableBuilt = false;
@@ -341,16 +372,19 @@ void FillGrid(const Target& t, const Band* cols, int32_t nc, const Band* rows, i
     scratch.runs.resize(static_cast<size_t>(n));
     scratch.pattern.resize(static_cast<size_t>(n) + 4);  // runs are written four pixels at a time
   }
+  if (scratch.texels.size() < static_cast<size_t>(std::max(n, py1 - py0))) {
+    scratch.texels.resize(static_cast<size_t>(std::max(n, py1 - py0)));
+  }
+  int32_t* texels = scratch.texels.data();
   ColumnRun* runs = scratch.runs.data();
   int32_t runCount = 0;
   for (int32_t k = 0; k < nc; ++k) {
     const Band& b = cols[k];
     const int32_t x0 = std::max(px0, b.p0), x1 = std::min(px1, b.p1);
     if (x0 >= x1) continue;
-    const float du = (b.thi - b.tlo) / (b.hi - b.lo);
+    TexelIndices(texels, x0, x1 - x0, b.lo, b.tlo, (b.thi - b.tlo) / (b.hi - b.lo), tex.w);
     for (int32_t x = x0; x < x1; ++x) {
-      float u = b.tlo + ((x + 0.5f) - b.lo) * du;
-      const int32_t col = TexelIndex(u * tex.w, tex.w) * 4;
+      const int32_t col = texels[x - x0] * 4;
       if (runCount > 0 && runs[runCount - 1].col == col) {
         ++runs[runCount - 1].len;
       } else {
@@ -388,10 +422,9 @@ void FillGrid(const Target& t, const Band* cols, int32_t nc, const Band* rows, i
     const Band& b = rows[j];
     const int32_t y0 = std::max(py0, b.p0), y1 = std::min(py1, b.p1);
     if (y0 >= y1) continue;
-    const float dv = (b.thi - b.tlo) / (b.hi - b.lo);
+    TexelIndices(texels, y0, y1 - y0, b.lo, b.tlo, (b.thi - b.tlo) / (b.hi - b.lo), tex.h);
     for (int32_t y = y0; y < y1; ++y) {
-      float v = b.tlo + ((y + 0.5f) - b.lo) * dv;
-      const int32_t ty = TexelIndex(v * tex.h, tex.h);
+      const int32_t ty = texels[y - y0];
       if (ty != lastRow) {
         lastRow = ty;
         const uint8_t* src = tex.px + static_cast<size_t>(ty) * tex.w * 4;
