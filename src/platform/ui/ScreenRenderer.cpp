@@ -339,9 +339,17 @@ struct Band {
   float lo, hi, tlo, thi;
   int32_t p0, p1;
 };
+// SaturateToInt(ceil(x)), without a call to ceil in range.
+inline int32_t CeilIndex(float x) {
+  if (x > -1e9f && x < 1e9f) {
+    int32_t i = static_cast<int32_t>(x);  // rounds towards zero
+    return static_cast<float>(i) < x ? i + 1 : i;
+  }
+  return Mathf::SaturateToInt(std::ceil(x));
+}
 Band MakeBand(float lo, float hi, float tlo, float thi) {
   const float a = std::min(lo, hi), b = std::max(lo, hi);
-  return {lo, hi, tlo, thi, Mathf::SaturateToInt(std::ceil(a - 0.5f)), Mathf::SaturateToInt(std::ceil(b - 0.5f))};
+  return {lo, hi, tlo, thi, CeilIndex(a - 0.5f), CeilIndex(b - 0.5f)};
 }
 
 // Axis-aligned rectangles with linear texture coordinates that tile a grid: column bands side
@@ -370,7 +378,7 @@ void FillGrid(const Target& t, const Band* cols, int32_t nc, const Band* rows, i
   FillScratch& scratch = Scratch();
   if (scratch.runs.size() < static_cast<size_t>(n)) {
     scratch.runs.resize(static_cast<size_t>(n));
-    scratch.pattern.resize(static_cast<size_t>(n) + 4);  // runs are written four pixels at a time
+    scratch.pattern.resize(static_cast<size_t>(n) + 8);  // runs are written eight pixels at a time
   }
   if (scratch.texels.size() < static_cast<size_t>(std::max(n, py1 - py0))) {
     scratch.texels.resize(static_cast<size_t>(std::max(n, py1 - py0)));
@@ -438,14 +446,12 @@ void FillGrid(const Target& t, const Band* cols, int32_t nc, const Band* rows, i
             uint32_t w;
             std::memcpy(&w, src + runs[r].col, 4);
             w = shade(w);
-            // Four at a time: what passes the run's end is the next run's (or padding) and
+            // Eight at a time: what passes the run's end is the next run's (or padding) and
             // is written again there.
-            const uint64_t two = w | (uint64_t{w} << 32);
+            const uint32_t eight[8] = {w, w, w, w, w, w, w, w};
             uint32_t* out = pattern + runs[r].start;
-            for (int32_t m = 0; m < runs[r].len; m += 4) {
-              std::memcpy(out + m, &two, 8);
-              std::memcpy(out + m + 2, &two, 8);
-            }
+            std::memcpy(out, eight, sizeof eight);
+            for (int32_t m = 8; m < runs[r].len; m += 8) std::memcpy(out + m, eight, sizeof eight);
           }
           source = reinterpret_cast<const uint8_t*>(pattern);
         }
@@ -483,6 +489,8 @@ bool FillPiecesAsGrid(const Target& t, const Piece* pieces, int32_t count, const
     if (ri == nr) rows[nr++] = MakeBand(lo.y, hi.y, lo.v, hi.v);
     cellOf[i][0] = ci;
     cellOf[i][1] = ri;
+    // A grid of nc by nr cells has at least nc + nr - 1 of them.
+    if (nc + nr - 1 > count) return false;
   }
   if (nc * nr != count) return false;
   uint32_t cells = 0;
