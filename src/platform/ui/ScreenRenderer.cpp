@@ -168,10 +168,26 @@ struct ColumnRun {
 };
 // Scratch of the rectangle being filled, kept between frames so that drawing allocates nothing
 // once the widest rectangle has been seen.
+// The source rows made for the last texture, colour and columns drawn, kept for the next
+// rectangle that samples the same (a list of equal buttons, a column of equal panels). Texels
+// change only between frames or when a graphic rebuilds (a label writing new glyphs into its
+// font's atlas), and both forget the rows.
+struct RowCache {
+  static constexpr size_t kMaxPixels = size_t{1} << 16;
+  const uint8_t* px = nullptr;  // the texture's texels; null when nothing is kept
+  int32_t w = 0, h = 0, n = 0;
+  uint32_t key = 0;
+  std::vector<ColumnRun> runs;
+  uint64_t generation = 1;
+  std::vector<uint64_t> stamp;  // per texel row: the generation its source row was made in
+  std::vector<uint32_t> at;     // per texel row: where that row starts in `store`
+  std::vector<uint32_t> store;
+};
 struct FillScratch {
   std::vector<ColumnRun> runs;    // the rectangle's columns, texel by texel
   std::vector<uint32_t> pattern;  // the row's source pixels: colour and strength (alpha byte)
   std::vector<int32_t> texels;    // texel columns of a band's pixels, then texel rows
+  RowCache rows;
   // Div255(k * s + 127) for each channel's factor k and texel value s, for the colour last used.
   uint32_t tableKey = 0;
   bool tableBuilt = false;
@@ -180,6 +196,12 @@ struct FillScratch {
 FillScratch& Scratch() {
   static FillScratch s;
   return s;
+}
+void ForgetRows() {
+  RowCache& rc = Scratch().rows;
+  rc.px = nullptr;
+  ++rc.generation;
+  rc.store.clear();
 }
 
 #if defined(__GNUC__)
@@ -424,6 +446,32 @@ void FillGrid(const Target& t, const Band* cols, int32_t nc, const Band* rows, i
     if ((w | 0xFF000000u) == 0xFFFFFFFFu) return tintOfWhite | table[3][w >> 24];
     return table[0][w & 0xFF] | table[1][(w >> 8) & 0xFF] | table[2][(w >> 16) & 0xFF] | table[3][w >> 24];
   };
+  // Rows that are not a plain stretch of texels are kept for the next rectangle like this one.
+  RowCache& rc = scratch.rows;
+  bool keep = false;
+  if (!identity && static_cast<size_t>(n) + 8 <= RowCache::kMaxPixels) {
+    keep = rc.px == tex.px && rc.w == tex.w && rc.h == tex.h && rc.key == key && rc.n == n &&
+           rc.runs.size() == static_cast<size_t>(runCount) &&
+           std::equal(runs, runs + runCount, rc.runs.begin(), [](const ColumnRun& a, const ColumnRun& b) {
+             return a.start == b.start && a.len == b.len && a.col == b.col;
+           });
+    if (!keep) {
+      ++rc.generation;
+      rc.store.clear();
+      rc.px = tex.px;
+      rc.w = tex.w;
+      rc.h = tex.h;
+      rc.key = key;
+      rc.n = n;
+      rc.runs.assign(runs, runs + runCount);
+      if (rc.stamp.size() < static_cast<size_t>(tex.h)) {
+        rc.stamp.resize(static_cast<size_t>(tex.h), 0);
+        rc.at.resize(static_cast<size_t>(tex.h), 0);
+      }
+      if (rc.store.capacity() < RowCache::kMaxPixels) rc.store.reserve(RowCache::kMaxPixels);
+      keep = true;
+    }
+  }
   int32_t lastRow = -1;
   const uint8_t* source = nullptr;  // the row's source pixels
   for (int32_t j = 0; j < nr; ++j) {
@@ -441,7 +489,16 @@ void FillGrid(const Target& t, const Band* cols, int32_t nc, const Band* rows, i
         } else if (identity) {
           ShadeRow(pattern, src + runs[0].col, n, k, table);
           source = reinterpret_cast<const uint8_t*>(pattern);
+        } else if (keep && rc.stamp[ty] == rc.generation) {
+          source = reinterpret_cast<const uint8_t*>(rc.store.data() + rc.at[ty]);
         } else {
+          uint32_t* out = pattern;
+          if (keep && rc.store.size() + n + 8 <= RowCache::kMaxPixels) {
+            rc.at[ty] = static_cast<uint32_t>(rc.store.size());
+            rc.stamp[ty] = rc.generation;
+            rc.store.resize(rc.store.size() + n + 8);
+            out = rc.store.data() + rc.at[ty];
+          }
           for (int32_t r = 0; r < runCount; ++r) {
             uint32_t w;
             std::memcpy(&w, src + runs[r].col, 4);
@@ -449,11 +506,11 @@ void FillGrid(const Target& t, const Band* cols, int32_t nc, const Band* rows, i
             // Eight at a time: what passes the run's end is the next run's (or padding) and
             // is written again there.
             const uint32_t eight[8] = {w, w, w, w, w, w, w, w};
-            uint32_t* out = pattern + runs[r].start;
-            std::memcpy(out, eight, sizeof eight);
-            for (int32_t m = 8; m < runs[r].len; m += 8) std::memcpy(out + m, eight, sizeof eight);
+            uint32_t* at = out + runs[r].start;
+            std::memcpy(at, eight, sizeof eight);
+            for (int32_t m = 8; m < runs[r].len; m += 8) std::memcpy(at + m, eight, sizeof eight);
           }
-          source = reinterpret_cast<const uint8_t*>(pattern);
+          source = reinterpret_cast<const uint8_t*>(out);
         }
       }
       blendRow(t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4 + px0 * 4, source, n);
@@ -548,7 +605,10 @@ void FillTriangle(const Target& t, const SV& a, const SV& b, const SV& c, const 
 bool SameColor(const Color32& a, const Color32& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 void DrawGraphic(const Target& t, Graphic* g, float alpha) {
+  const uint64_t rebuilds = g->rebuildCount();
   g->UpdateGeometryNow();
+  // A rebuild may have written texels (glyphs into a font's atlas).
+  if (g->rebuildCount() != rebuilds) ForgetRows();
   const VertexHelper& mesh = g->mesh();
   const auto& verts = mesh.vertices();
   const auto& idx = mesh.indices();
@@ -682,6 +742,8 @@ void ScreenRenderer::Render() {
       std::memcpy(&s.pixels[at], s.pixels.data(), rowBytes);
     }
   }
+  // Texels may have changed since the last frame.
+  ForgetRows();
   s.order.clear();
   for (Canvas* c : Canvas::allCanvases()) {
     if (IsAlive(c) && c->isActiveAndEnabled() && c->drawsOnItsOwn() && c->renderMode() != RenderMode::WorldSpace) {

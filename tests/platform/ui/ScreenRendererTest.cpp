@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "UiTestSupport.h"
@@ -239,6 +241,104 @@ TEST_F(ScreenRendererTest, MixedSceneFrameBytesArePinned) {
   uint32_t hash = 2166136261u;
   for (uint8_t b : ScreenRenderer::pixels()) hash = (hash ^ b) * 16777619u;
   EXPECT_EQ(hash, 612052394u);
+}
+
+// Equal sliced images share the source rows made for the first; texels changed between
+// frames are drawn as they are now, the same as from a fresh texture holding them.
+TEST_F(ScreenRendererTest, EqualImagesDrawAlikeAndChangedTexelsShow) {
+  Canvas* canvas = uitest::MakeCanvas();
+  auto texture = [](uint8_t seed) {
+    auto t = std::make_shared<Texture2D>(8, 8, "cells");
+    std::vector<uint8_t> px(8 * 8 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 37 + seed);
+    for (size_t i = 3; i < px.size(); i += 8) px[i] = 255;
+    t->SetRawData(std::move(px), 8, 8);
+    return t;
+  };
+  auto sliced = [](const std::shared_ptr<Texture2D>& t) {
+    auto s = std::make_shared<Sprite>(t, Rect(0, 0, 8, 8), Vector2(0.5f, 0.5f), "cells");
+    s->border(Vector4(2, 2, 2, 2));
+    return s;
+  };
+  auto first = texture(1);
+  std::vector<Image*> images;
+  for (int i = 0; i < 4; ++i) {
+    Image* img = Box(canvas->transform(), 1 + 31 * (i % 2), 2 + 22 * (i / 2), 29, 19, Color(1, 0.5f, 0.25f, 0.8f));
+    img->sprite(sliced(first));
+    img->type(Image::Type::Sliced);
+    images.push_back(img);
+  }
+  StepFrames(1);
+  for (int row : {0, 1}) {
+    for (int y = 0; y < 19; ++y) {
+      for (int x = 0; x < 29; ++x) {
+        ASSERT_EQ(At(1 + x, 2 + 22 * row + y), At(32 + x, 2 + 22 * row + y)) << x << "," << y;
+      }
+    }
+  }
+  const std::vector<uint8_t> before = ScreenRenderer::pixels();
+
+  // The same texture object, new texels in the same buffer.
+  auto fresh = texture(99);
+  std::copy(fresh->rawData().begin(), fresh->rawData().end(), first->mutableRawData().begin());
+  StepFrames(1);
+  const std::vector<uint8_t> changed = ScreenRenderer::pixels();
+  EXPECT_NE(changed, before);
+  for (Image* img : images) img->sprite(sliced(fresh));
+  StepFrames(1);
+  EXPECT_EQ(ScreenRenderer::pixels(), changed);
+}
+
+// A label that rebuilds while the frame is drawn writes its glyphs into its font's atlas: a
+// picture of the atlas drawn after it shows them, though one drawn before did not.
+TEST_F(ScreenRendererTest, GlyphsWrittenWhileDrawingShowInLaterPictures) {
+  std::shared_ptr<Font> font = Font::FromFile(Font::kDefaultFontPath);
+  ASSERT_NE(font, nullptr);
+  Canvas* canvas = uitest::MakeCanvas();
+  // The atlas's first 12 x 12 texels, where the first glyph goes, drawn twice their size.
+  std::shared_ptr<Texture2D> atlas(std::shared_ptr<void>(), font->atlas());
+  auto picture = [&](float x) {
+    RectTransform* rt = uitest::MakeRect(canvas->transform(), "atlas", 24, 24);
+    rt->anchorMin(Vector2(0, 0));
+    rt->anchorMax(Vector2(0, 0));
+    rt->pivot(Vector2(0, 0));
+    rt->anchoredPosition(Vector2(x, 0));
+    auto* raw = rt->gameObject()->AddComponent<RawImage>();
+    raw->texture(atlas);
+    raw->uvRect(Rect(0, 0, 12.0f / 1024, 12.0f / 1024));
+  };
+  picture(0);
+  RectTransform* rt = uitest::MakeRect(canvas->transform(), "label", 60, 18);
+  rt->anchorMin(Vector2(0, 0));
+  rt->anchorMax(Vector2(0, 0));
+  rt->pivot(Vector2(0, 0));
+  rt->anchoredPosition(Vector2(0, 30));
+  auto* label = rt->gameObject()->AddComponent<Text>();
+  label->font(font);
+  label->fontSize(12);
+  picture(28);
+  StepFrames(1);
+  auto same = [] {
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        if (At(x, y) != At(28 + x, y)) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(same());
+  label->text("W");
+  ScreenRenderer::Render();  // the label rebuilds between the two pictures
+  EXPECT_FALSE(same());
+  const std::vector<uint8_t> drawn = ScreenRenderer::pixels();
+  StepFrames(1);
+  EXPECT_TRUE(same());
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 24; ++x) {
+      const size_t at = (static_cast<size_t>(47 - y) * 64 + 28 + x) * 4;
+      ASSERT_EQ(std::memcmp(&drawn[at], &ScreenRenderer::pixels()[at], 4), 0) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(ScreenRendererTest, SavingWithoutAFrameFailsCleanly) {
