@@ -14,6 +14,10 @@
 #include "platform/ui/CanvasUpdateRegistry.h"
 #include "platform/ui/Graphic.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
@@ -280,13 +284,26 @@ void BlendRow(uint8_t* d, const uint8_t* p, int32_t n) {
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define MJ_BLEND_AVX2 1
-typedef uint16_t U16x16 __attribute__((vector_size(32)));
-typedef uint8_t U8x16 __attribute__((vector_size(16)));
+// Four pattern pixels over `d` (x / 255 as (x * 0x8081) >> 23, exact for every x the blend
+// gives).
+__attribute__((target("avx2"))) inline void BlendFourAvx2(uint8_t* d, const uint8_t* p) {
+  const __m256i alphaOf = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6,
+                                           7, 14, 15, 14, 15, 14, 15, 14, 15);
+  const __m256i keep = _mm256_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0);
+  const __m256i alphaSource = _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255);
+  const __m256i s16 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  const __m256i d16 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)));
+  const __m256i a16 = _mm256_shuffle_epi8(s16, alphaOf);
+  const __m256i src = _mm256_or_si256(_mm256_and_si256(s16, keep), alphaSource);
+  __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(src, a16),
+                               _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a16)));
+  x = _mm256_add_epi16(x, _mm256_set1_epi16(127));
+  x = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                   _mm_packus_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1)));
+}
 // BlendRow with four pixels in one step, for processors with AVX2 (chosen at run time).
 __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* d, const uint8_t* p, int32_t n) {
-  const U16x16 keep = {255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0};
-  const U16x16 alphaSource = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
-  const U16x16 full = keep | alphaSource;
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
     uint64_t lo, hi;
@@ -297,24 +314,10 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* d, const uint8_t* p, 
       std::memcpy(d + i * 4, p + i * 4, 16);
       continue;
     }
-    U8x16 sv, dv;
-    std::memcpy(&sv, p + i * 4, 16);
-    std::memcpy(&dv, d + i * 4, 16);
-    U16x16 s16 = __builtin_convertvector(sv, U16x16);
-    U16x16 d16 = __builtin_convertvector(dv, U16x16);
-#if defined(__clang__)
-    U16x16 a16 = __builtin_shufflevector(s16, s16, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
-#else
-    U16x16 a16 = __builtin_shuffle(s16, U16x16{3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15});
-#endif
-    s16 = (s16 & keep) | alphaSource;
-    U16x16 x = s16 * a16 + d16 * (full - a16) + 127;
-    x = (x + (x >> 8) + 1) >> 8;
-    U8x16 out = __builtin_convertvector(x, U8x16);
-    std::memcpy(d + i * 4, &out, 16);
+    BlendFourAvx2(d + i * 4, p + i * 4);
   }
   // Back to the plain instruction set without the cost of a dirty upper register half.
-  __builtin_ia32_vzeroupper();
+  _mm256_zeroupper();
   BlendTail(d, p, i, n);
 }
 #endif
