@@ -302,6 +302,37 @@ __attribute__((target("avx2"))) inline void BlendFourAvx2(uint8_t* d, const uint
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
                    _mm_packus_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1)));
 }
+// One or two pattern pixels over `d`, as BlendFourAvx2 does them.
+__attribute__((target("avx2"))) inline void BlendFewAvx2(uint8_t* d, const uint8_t* p, int32_t count) {
+  const __m128i alphaOf = _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  const __m128i keep = _mm_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0);
+  const __m128i alphaSource = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+  __m128i s8, d8;
+  if (count == 2) {
+    s8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    d8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d));
+  } else {
+    int32_t sw, dw;
+    std::memcpy(&sw, p, 4);
+    std::memcpy(&dw, d, 4);
+    s8 = _mm_cvtsi32_si128(sw);
+    d8 = _mm_cvtsi32_si128(dw);
+  }
+  const __m128i s16 = _mm_cvtepu8_epi16(s8);
+  const __m128i d16 = _mm_cvtepu8_epi16(d8);
+  const __m128i a16 = _mm_shuffle_epi8(s16, alphaOf);
+  const __m128i src = _mm_or_si128(_mm_and_si128(s16, keep), alphaSource);
+  __m128i x = _mm_add_epi16(_mm_mullo_epi16(src, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(255), a16)));
+  x = _mm_add_epi16(x, _mm_set1_epi16(127));
+  x = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+  const __m128i out = _mm_packus_epi16(x, x);
+  if (count == 2) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+  } else {
+    const int32_t w = _mm_cvtsi128_si32(out);
+    std::memcpy(d, &w, 4);
+  }
+}
 // BlendRow with four pixels in one step, for processors with AVX2 (chosen at run time).
 __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* d, const uint8_t* p, int32_t n) {
   int32_t i = 0;
@@ -316,9 +347,13 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* d, const uint8_t* p, 
     }
     BlendFourAvx2(d + i * 4, p + i * 4);
   }
+  if (i + 2 <= n) {
+    BlendFewAvx2(d + i * 4, p + i * 4, 2);
+    i += 2;
+  }
+  if (i < n) BlendFewAvx2(d + i * 4, p + i * 4, 1);
   // Back to the plain instruction set without the cost of a dirty upper register half.
   _mm256_zeroupper();
-  BlendTail(d, p, i, n);
 }
 #endif
 
