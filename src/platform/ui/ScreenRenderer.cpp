@@ -170,8 +170,6 @@ void FillSpan(uint8_t* d, int32_t n, uint32_t r, uint32_t g, uint32_t b, uint32_
 struct ColumnRun {
   int32_t start, len, col;
 };
-// Scratch of the rectangle being filled, kept between frames so that drawing allocates nothing
-// once the widest rectangle has been seen.
 // The source rows made for the last texture, colour and columns drawn, kept for the next
 // rectangle that samples the same (a list of equal buttons, a column of equal panels). Texels
 // change only between frames or when a graphic rebuilds (a label writing new glyphs into its
@@ -187,6 +185,8 @@ struct RowCache {
   std::vector<uint32_t> at;     // per texel row: where that row starts in `store`
   std::vector<uint32_t> store;
 };
+// Scratch of the rectangle being filled, kept between frames so that drawing allocates nothing
+// once the widest rectangle has been seen.
 struct FillScratch {
   std::vector<ColumnRun> runs;    // the rectangle's columns, texel by texel
   std::vector<uint32_t> pattern;  // the row's source pixels: colour and strength (alpha byte)
