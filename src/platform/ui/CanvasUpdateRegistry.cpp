@@ -9,10 +9,20 @@
 namespace engine::ui {
 
 namespace {
+// An element of the layout queue with its depth, read once per pass; the queue's order breaks
+// ties, so sorting by both is stable without the buffer a stable sort would allocate.
+struct Ranked {
+  int32_t depth;
+  uint32_t order;
+  ICanvasElement* element;
+  bool operator<(const Ranked& o) const { return depth != o.depth ? depth < o.depth : order < o.order; }
+};
+
 struct Registry {
   std::vector<ICanvasElement*> layout;
   std::vector<ICanvasElement*> graphics;
   std::vector<ICanvasElement*> working;
+  std::vector<Ranked> ranked;  // kept between passes for its storage
   bool rebuildingLayout = false;
   bool rebuildingGraphics = false;
   std::vector<std::pair<int32_t, std::function<void()>>> pre;
@@ -99,8 +109,12 @@ void CanvasUpdateRegistry::PerformUpdate() {
   if (!r.layout.empty()) {
     r.working.swap(r.layout);
     for (ICanvasElement* e : r.working) e->inLayoutQueue_ = false;
-    std::stable_sort(r.working.begin(), r.working.end(),
-                     [](ICanvasElement* a, ICanvasElement* b) { return a->HierarchyDepth() < b->HierarchyDepth(); });
+    r.ranked.clear();
+    for (size_t i = 0; i < r.working.size(); ++i) {
+      r.ranked.push_back({r.working[i]->HierarchyDepth(), static_cast<uint32_t>(i), r.working[i]});
+    }
+    std::sort(r.ranked.begin(), r.ranked.end());
+    for (size_t i = 0; i < r.ranked.size(); ++i) r.working[i] = r.ranked[i].element;
     r.rebuildingLayout = true;
     for (int phase = 0; phase <= 2; ++phase) {
       for (size_t i = 0; i < r.working.size(); ++i) {
