@@ -561,8 +561,8 @@ Pool& P() {
 void CalculateInputs(RectTransform* rect, bool horizontal) {
   GameObject* go = rect->gameObject();
   if (!go->activeInHierarchy()) return;
-  bool hasElements = HasActive<ILayoutElement>(go) || HasActive<ILayoutGroup>(go);
-  if (hasElements) {
+  // Sizes are gathered from the leaves up, through objects that take part in layout.
+  if (rect->childCount() > 0 && (HasActive<ILayoutElement>(go) || HasActive<ILayoutGroup>(go))) {
     for (int32_t i = 0, n = rect->childCount(); i < n; ++i) {
       if (RectTransform* c = AsRect(rect->GetChild(i))) CalculateInputs(c, horizontal);
     }
