@@ -1,6 +1,7 @@
 #include "platform/ui/CanvasUpdateRegistry.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "platform/engine/Player.h"
@@ -25,8 +26,11 @@ struct Registry {
   std::vector<Ranked> ranked;  // kept between passes for its storage
   bool rebuildingLayout = false;
   bool rebuildingGraphics = false;
-  std::vector<std::pair<int32_t, std::function<void()>>> pre;
-  std::vector<std::pair<int32_t, std::function<void()>>> post;
+  // Shared so that a pass holds the hook it runs without copying it (a hook may remove itself,
+  // or add others, while it runs).
+  using Hook = std::shared_ptr<const std::function<void()>>;
+  std::vector<std::pair<int32_t, Hook>> pre;
+  std::vector<std::pair<int32_t, Hook>> post;
   int32_t nextId = 1;
   int32_t hook = 0;
   uint64_t layoutCount = 0;
@@ -81,7 +85,7 @@ bool CanvasUpdateRegistry::IsRebuildingGraphics() { return R().rebuildingGraphic
 
 int32_t CanvasUpdateRegistry::AddPreUpdate(std::function<void()> fn) {
   int32_t id = R().nextId++;
-  R().pre.emplace_back(id, std::move(fn));
+  R().pre.emplace_back(id, std::make_shared<const std::function<void()>>(std::move(fn)));
   EnsureFrameHook();
   return id;
 }
@@ -91,7 +95,7 @@ void CanvasUpdateRegistry::RemovePreUpdate(int32_t id) {
 }
 int32_t CanvasUpdateRegistry::AddPostUpdate(std::function<void()> fn) {
   int32_t id = R().nextId++;
-  R().post.emplace_back(id, std::move(fn));
+  R().post.emplace_back(id, std::make_shared<const std::function<void()>>(std::move(fn)));
   EnsureFrameHook();
   return id;
 }
@@ -103,8 +107,8 @@ void CanvasUpdateRegistry::RemovePostUpdate(int32_t id) {
 void CanvasUpdateRegistry::PerformUpdate() {
   Registry& r = R();
   for (size_t i = 0; i < r.pre.size(); ++i) {
-    auto fn = r.pre[i].second;  // a hook may remove itself
-    CallHook([&] { fn(); });
+    Registry::Hook fn = r.pre[i].second;
+    CallHook([&] { (*fn)(); });
   }
   if (!r.layout.empty()) {
     r.working.swap(r.layout);
@@ -143,8 +147,8 @@ void CanvasUpdateRegistry::PerformUpdate() {
     r.working.clear();
   }
   for (size_t i = 0; i < r.post.size(); ++i) {
-    auto& fn = r.post[i].second;
-    CallHook([&] { fn(); });
+    Registry::Hook fn = r.post[i].second;
+    CallHook([&] { (*fn)(); });
   }
 }
 
