@@ -300,16 +300,36 @@ class Parser {
     return NONE;
   }
 
+  // Whether c starts a string, number, object or array (then NextToken would give that token
+  // without consuming anything).
+  static bool StartsValue(unsigned char c) {
+    return c == '"' || c == '-' || static_cast<unsigned>(c - '0') <= 9 || c == '{' || c == '[';
+  }
+
+  // ParseByToken(NextToken()) with one dispatch fewer where the value starts right at p_.
+  Node* ParseValue() {
+    if (p_ != end_) {
+      const unsigned char c = *p_;
+      if (c == '"') return StringNode();
+      if (c == '-' || static_cast<unsigned>(c - '0') <= 9) return ParseNumber();
+      if (c == '{') return ParseObject();
+      if (c == '[') return ParseArray();
+    }
+    return ParseByToken(NextToken());
+  }
+
+  Node* StringNode() {
+    Node* n = NewNode(Kind::String);
+    n->content = Content::String;
+    ParseString(n->v.s.p, n->v.s.n);
+    return n;
+  }
+
   Node* ParseByToken(Token t) {
     switch (t) {
       case CURLY_OPEN: return ParseObject();
       case SQUARED_OPEN: return ParseArray();
-      case STRING: {
-        Node* n = NewNode(Kind::String);
-        n->content = Content::String;
-        ParseString(n->v.s.p, n->v.s.n);
-        return n;
-      }
+      case STRING: return StringNode();
       case NUMBER: return ParseNumber();
       case NONFINITE: {
         Node* n = NewNode(Kind::Number);
@@ -657,12 +677,15 @@ class Parser {
     bool broken = false, indexed = false;
     uint64_t seen = 0;
     for (;;) {
-      Token t = NextToken();
-      if (t == COMMA) continue;
-      if (t == CURLY_CLOSE) break;
-      if (t == NONE) {
-        broken = true;
-        break;
+      // A name right after the brace or comma needs no token; the rest goes through NextToken.
+      if (p_ == end_ || *p_ != '"') {
+        Token t = NextToken();
+        if (t == COMMA) continue;
+        if (t == CURLY_CLOSE) break;
+        if (t == NONE) {
+          broken = true;
+          break;
+        }
       }
       const char* key;
       uint32_t keyLen;
@@ -675,8 +698,9 @@ class Parser {
       } else {
         ++p_;  // ':'
       }
-      Node* value = ParseByToken(NextToken());
+      Node* value = ParseValue();
       AddMember(base, indexed, seen, key, keyLen, value);
+      if (p_ != end_ && *p_ == ',') ++p_;  // the comma right after the value
     }
     if (indexed) indexes_[depth_].clear();
     --depth_;
@@ -708,6 +732,11 @@ class Parser {
     size_t base = elems_.size();
     bool broken = false;
     for (;;) {
+      if (p_ != end_ && StartsValue(*p_)) {
+        elems_.push_back(ParseValue());
+        if (p_ != end_ && *p_ == ',') ++p_;  // the comma right after the element
+        continue;
+      }
       Token t = NextToken();
       if (t == COMMA) continue;
       if (t == SQUARED_CLOSE) break;
