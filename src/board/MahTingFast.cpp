@@ -1,8 +1,8 @@
 // The fast engine of the ting searches: the rules of MDeck::ting and MDeck::xting walked over
 // tile counts, with every solved position remembered for the rest of the call, and positions
-// of one colour, small discard positions, discard positions whose wildcard is spent, per-colour
-// figures and rests (see "colour by colour") and whole answers kept from call to call. Hands
-// of several colours are answered colour by colour where the rules allow it.
+// of one colour, small discard positions, per-colour figures and rests (see "colour by
+// colour") and whole answers kept from call to call. Hands of several colours are answered
+// colour by colour where the rules allow it.
 //
 // Why remembering is exact:
 // - A position of the completion search is fully described by its tile counts and whether the
@@ -28,9 +28,7 @@
 //   discard search, whose levels name it in their results) the wildcard's code: the answer
 //   cache's key holds exactly these.
 // - Positions of three to five tiles answer the same way in any hand, so they too are kept from
-//   call to call, keyed by their counts, the wildcard flag and the set's members among them;
-//   so are whole outcomes of discard-search positions of several colours whose wildcard is
-//   spent (they never grow the set, so their outcome is what they find).
+//   call to call, keyed by their counts, the wildcard flag and the set's members among them.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -277,43 +275,6 @@ class SmallCache {
 
 SmallCache& xtingSmall() {
   thread_local SmallCache c;
-  return c;
-}
-
-// Discard-search positions of several colours and six tiles or more whose wildcard is spent,
-// solved whole in any call, kept from call to call. Such a position never grows the set, so
-// its outcome is what it finds, a matter of its counts and the set's members among its codes
-// (see the top), and names only its own codes. They are reached only below a way that spends
-// the wildcard, never as a whole hand, so these are never the hand's own answers. Each key may
-// sit in one pair of slots, the more recently used first.
-class SpentCache {
- public:
-  const uint64_t* find(uint64_t lo, uint64_t hi, uint64_t jzhIn) {
-    Slot* pair = &slots_[2 * (hash(lo, hi, jzhIn) & (kPairs - 1))];
-    for (int i = 0; i < 2; ++i) {
-      if (pair[i].lo == lo && pair[i].hi == hi && pair[i].jzhIn == jzhIn) {
-        if (i == 1) std::swap(pair[0], pair[1]);
-        return &pair[0].result;
-      }
-    }
-    return nullptr;
-  }
-  void store(uint64_t lo, uint64_t hi, uint64_t jzhIn, uint64_t result) {
-    Slot* pair = &slots_[2 * (hash(lo, hi, jzhIn) & (kPairs - 1))];
-    pair[1] = pair[0];
-    pair[0] = Slot{lo, hi, jzhIn, result};
-  }
-
- private:
-  static constexpr size_t kPairs = size_t{1} << 12;
-  struct Slot {  // a zero key is the empty slot: these positions hold six tiles or more
-    uint64_t lo = 0, hi = 0, jzhIn = 0, result = 0;
-  };
-  std::vector<Slot> slots_ = std::vector<Slot>(2 * kPairs);
-};
-
-SpentCache& xtingSpent() {
-  thread_local SpentCache c;
   return c;
 }
 
@@ -775,12 +736,6 @@ class XtingSearch {
         partial_ |= o->partial;
         return o->result;
       }
-      if (!freeLai) {
-        if (const uint64_t* r = spent_.find(p_.lo, hi, jzhKey)) {
-          memo_.store(p_.lo, hi, jzhKey, XtingOutcome{*r, 0, false});
-          return *r;
-        }
-      }
     }
     uint64_t acc = 0;
     if (n == 3) {
@@ -803,7 +758,6 @@ class XtingSearch {
     }
     if (remember) {
       memo_.store(p_.lo, hi, jzhKey, XtingOutcome{acc, jzh & ~jzhIn, partial_});
-      if (!freeLai && !partial_) spent_.store(p_.lo, hi, jzhKey, acc);
     } else if (partial_) {
       // kept from call to call only when whole
     } else if (few) {
@@ -881,7 +835,6 @@ class XtingSearch {
   Memo<XtingOutcome>& memo_;
   SuitCache& suits_;
   SmallCache& small_ = xtingSmall();
-  SpentCache& spent_ = xtingSpent();
   uint64_t found_ = 0;
   bool partial_ = false;
 };

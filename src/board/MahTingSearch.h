@@ -37,8 +37,8 @@ std::optional<uint64_t> fastTingSet(std::span<const int32_t> codes, int32_t offs
 std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t offset, int32_t lai);
 
 // Drops the answers this thread's fast engine keeps from call to call (the next call of every
-// hand searches again; what it keeps of single colours, small positions and positions below a
-// spent wildcard, which holds for every hand, stays).
+// hand searches again; what it keeps of single colours and small positions, which holds for
+// every hand, stays).
 void forgetAnswers();
 
 }  // namespace MahTingSearch

@@ -366,11 +366,12 @@ TEST(TingFastSearch, PickedMixedColourHandsAnswerAsTheDeckSearch) {
   }
 }
 
-// Positions below a way that spends the wildcard are kept from call to call. Hands of two to
-// four groups in one to three colours, a few loose tiles and the wildcard held once meet the same
-// such positions with different codes barred (the codes the wildcard would pair), in other hands
-// and with other wildcards: every hand must still answer as the deck search.
-TEST(TingFastSearch, SpentPositionsKeptAcrossHandsAnswerAsTheDeckSearch) {
+// Hands of two to four groups in one to three colours, a few loose tiles and the wildcard held
+// once: for most of them a lone tile is left for the wildcard, so the whole discard search runs,
+// and it meets positions kept from call to call (of one colour, of a few tiles) with other codes
+// barred (the codes the wildcard would pair) than in the hands that solved them. Every hand
+// answers as the deck search.
+TEST(TingFastSearch, NearlyCompleteHandsHoldingTheWildcardAnswerAsTheDeckSearch) {
   engine::Debug::SetConsoleEcho(false);
   std::mt19937 rng(5);
   auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
