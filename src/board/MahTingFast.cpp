@@ -54,12 +54,8 @@ constexpr int32_t kLaiShift = 56;  // the discard search's answers: the wildcard
 
 constexpr int32_t keyShift(int32_t code) { return 3 * (code < kSplitCode ? code - 11 : code - kSplitCode); }
 
-// The low bits of a product see only the low bits of its operands, and tables index by the low
-// bits: the key's high bits (the counts of the higher codes of each word, the flags) are folded
-// down before the last multiply, so that keys differing only there do not share their slots.
 inline size_t hash(uint64_t lo, uint64_t hi, uint64_t jzhIn) {
-  const uint64_t x = lo ^ (hi * 0xC2B2AE3D27D4EB4Full) ^ (jzhIn * 0x165667B19E3779F9ull);
-  const uint64_t h = (x ^ (x >> 31)) * 0x9E3779B97F4A7C15ull;
+  uint64_t h = (lo ^ (hi * 0xC2B2AE3D27D4EB4Full) ^ (jzhIn * 0x165667B19E3779F9ull)) * 0x9E3779B97F4A7C15ull;
   return static_cast<size_t>(h ^ (h >> 32));
 }
 
