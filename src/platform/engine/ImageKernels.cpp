@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,12 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MJ_WIDE 1
+#else
+#define MJ_WIDE 0
 #endif
 
 #include "platform/engine/Material.h"
@@ -289,6 +296,96 @@ ImageView Tex(const KernelContext& c, const char* name) {
 #define MJ_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define MJ_PIXEL_LOOP
+#endif
+
+// The hand-written AVX2 loops of the passes whose samples fall at scattered positions: eight
+// pixels at a time, their texels gathered, with the same integer steps (and the same float steps
+// for positions) as the portable loops, so the bytes never depend on the path. Picked at run time
+// where the CPU has AVX2 and wide loops are allowed (ImageKernels::AllowWideLoops).
+std::atomic<bool> g_allowWide{true};
+
+bool Wide() {
+#if MJ_WIDE
+  static const bool cpu = __builtin_cpu_supports("avx2");
+  return cpu && g_allowWide.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+#if MJ_WIDE
+#define MJ_AVX2 __attribute__((target("avx2")))
+
+// AxesAt4 of eight positions: column (or row) indices i0, i1 and weights; false where a position
+// is out of the range those steps hold for (the caller then takes AxisAt lane by lane).
+MJ_AVX2 inline bool Axes8(__m256 f, int32_t n, __m256i& i0, __m256i& i1, __m256i& w) {
+  const __m256 mag = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), f);
+  if (_mm256_movemask_ps(_mm256_cmp_ps(mag, _mm256_set1_ps(8388608.0f), _CMP_LT_OQ)) != 0xFF) return false;
+  const __m256i t = _mm256_cvttps_epi32(f);
+  const __m256 tf = _mm256_cvtepi32_ps(t);
+  const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(tf, f, _CMP_GT_OQ));
+  const __m256i i = _mm256_add_epi32(t, up);
+  const __m256 fl = _mm256_add_ps(tf, _mm256_cvtepi32_ps(up));
+  w = _mm256_cvttps_epi32(
+      _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(f, fl), _mm256_set1_ps(256.0f)), _mm256_set1_ps(0.5f)));
+  const __m256i zero = _mm256_setzero_si256(), hi = _mm256_set1_epi32(n - 1);
+  i0 = _mm256_min_epi32(_mm256_max_epi32(i, zero), hi);
+  i1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)), zero), hi);
+  return true;
+}
+
+// Eight 0..256 weights (32-bit lanes) as the 16-bit lanes of the channels of pixels 0-3 (lo) and
+// 4-7 (hi).
+MJ_AVX2 inline void Spread16(__m256i w, __m256i& lo, __m256i& hi) {
+  const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+  lo = _mm256_permutevar8x32_epi32(w2, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+  hi = _mm256_permutevar8x32_epi32(w2, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+}
+
+// LerpAt of four pixels: (a (256 - w) + b w + 128) >> 8 per channel, as a * 256 + (b - a) w in
+// 16-bit lanes (the sum is below 2^16, so wrapping products give it exactly).
+MJ_AVX2 inline __m256i Lerp4(__m128i a4, __m128i b4, __m256i w) {
+  const __m256i a = _mm256_cvtepu8_epi16(a4), b = _mm256_cvtepu8_epi16(b4);
+  const __m256i v = _mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), w));
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), 8);
+}
+
+// Packs the channels of pixels 0-3 and 4-7 (16-bit lanes, 0..255) into eight pixels at d.
+MJ_AVX2 inline void Store8(uint8_t* d, __m256i lo, __m256i hi) {
+  const __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), p);
+}
+
+// Whether the eight columns i0 are consecutive, each with its right neighbour as i1 (no clamp).
+MJ_AVX2 inline bool Consecutive8(__m256i i0, __m256i i1) {
+  const __m256i first = _mm256_permutevar8x32_epi32(i0, _mm256_setzero_si256());
+  const __m256i want = _mm256_add_epi32(first, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i next = _mm256_add_epi32(i0, _mm256_set1_epi32(1));
+  const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(i0, want), _mm256_cmpeq_epi32(i1, next));
+  return _mm256_movemask_epi8(same) == -1;
+}
+
+// LerpAt of eight pixels of one row at gathered columns.
+MJ_AVX2 inline void LerpRow8(const uint8_t* row, __m256i i0, __m256i i1, __m256i w, uint8_t* d) {
+  __m256i a, b;
+  if (Consecutive8(i0, i1)) {
+    const uint8_t* p = row + static_cast<size_t>(_mm256_cvtsi256_si32(i0)) * 4;
+    a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4));
+  } else {
+    const int* base = reinterpret_cast<const int*>(row);
+    a = _mm256_i32gather_epi32(base, i0, 4);
+    b = _mm256_i32gather_epi32(base, i1, 4);
+  }
+  __m256i wlo, whi;
+  Spread16(w, wlo, whi);
+  Store8(d, Lerp4(_mm256_castsi256_si128(a), _mm256_castsi256_si128(b), wlo),
+         Lerp4(_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(b, 1), whi));
+}
+
+MJ_AVX2 inline __m256 Lanes8(int32_t x) {
+  return _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+}
 #endif
 
 MJ_PIXEL_LOOP void GrayRun(const uint8_t* s, uint8_t* d, size_t n) {
@@ -593,9 +690,36 @@ void Radial(const KernelContext& c) {
 // The column axes of a row four at a time, then the samples: from the vertically blended row, or
 // where the row axis has no weight (the rows of a same-size pass) straight from the one source
 // row, as (a (256 - wx) + b wx + 128) >> 8, which is what the full sample gives there.
+#if MJ_WIDE
+// WavesRow of a row without vertical weight, eight pixels at a time; returns the pixels done.
+MJ_AVX2 int32_t WavesFlatWide(const uint8_t* flat, int32_t srcW, float su, float off, int32_t w, uint8_t* d) {
+  int32_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const __m256 f =
+        _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(Lanes8(x), _mm256_set1_ps(0.5f)), _mm256_set1_ps(su)),
+                                    _mm256_set1_ps(0.5f)),
+                      _mm256_set1_ps(off));
+    __m256i i0, i1, wt;
+    if (Axes8(f, srcW, i0, i1, wt)) {
+      LerpRow8(flat, i0, i1, wt, d + x * 4);
+    } else {
+      for (int32_t j = x; j < x + 8; ++j) PackTo(d + j * 4, LerpAt(flat, AxisAt((j + 0.5f) * su - 0.5f + off, srcW)));
+    }
+  }
+  return x;
+}
+#endif
+
 MJ_PIXEL_LOOP void WavesRow(const Px4* blend, const uint8_t* flat, int32_t srcW, float su, float off, int32_t w,
                             Axis* xs, uint8_t* d) {
   int32_t x = 0;
+#if MJ_WIDE
+  if (flat != nullptr && Wide()) {
+    x = WavesFlatWide(flat, srcW, su, off, w, d);
+    for (; x < w; ++x) PackTo(d + x * 4, LerpAt(flat, AxisAt((x + 0.5f) * su - 0.5f + off, srcW)));
+    return;
+  }
+#endif
   for (; x + 4 <= w; x += 4) {
     const F4 xf = {static_cast<float>(x), static_cast<float>(x + 1), static_cast<float>(x + 2),
                    static_cast<float>(x + 3)};
@@ -622,9 +746,11 @@ void Waves(const KernelContext& c) {
       const float su = static_cast<float>(c.src.w) / c.dw;
       const float off = shift * c.src.w;
       const RowPair rows = RowsOf(c.src, AxisAt(fy, c.src.h));
-      if (rows.wy != 0) blend.Make(rows, c.src.w);
-      WavesRow(blend.v.data(), rows.wy == 0 ? rows.r0 : nullptr, c.src.w, su, off, c.dw, xs.data(),
-               c.dst + static_cast<size_t>(y) * c.dw * 4);
+      // A row weight of 0 or 256 samples one source row alone (the blend would be that row
+      // times 256, whose samples are the row's own).
+      const uint8_t* flat = rows.wy == 0 ? rows.r0 : (rows.wy == 256 ? rows.r1 : nullptr);
+      if (flat == nullptr) blend.Make(rows, c.src.w);
+      WavesRow(blend.v.data(), flat, c.src.w, su, off, c.dw, xs.data(), c.dst + static_cast<size_t>(y) * c.dw * 4);
     }
   });
 }
@@ -764,6 +890,8 @@ void ImageKernels::Copy(const KernelContext& c) {
   if (SameSize(c) && c.src.px == c.dst) return;
   EachRun(c, [](const uint8_t* s, uint8_t* d, size_t n) { std::memcpy(d, s, n * 4); });
 }
+
+void ImageKernels::AllowWideLoops(bool allow) { g_allowWide.store(allow, std::memory_order_relaxed); }
 
 void ImageKernels::Register(const std::string& shader, int32_t pass, ImageKernel kernel) {
   Registry& r = R();
