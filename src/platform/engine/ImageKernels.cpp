@@ -506,6 +506,166 @@ MJ_PIXEL_LOOP void TapRow(const RowPair* rows, const Px4* const* blends, const A
   }
 }
 
+#if MJ_WIDE
+// A row pair blended vertically as BlendRow does, less 32768 so that the values fit signed 16-bit
+// lanes, with a clamped edge texel on each side: entry p holds texel clamp(p - 1, 0, n - 1), so
+// the two texels of any column axis are the entries p and p + 1 (PaddedAt).
+struct BlendRow16 {
+  std::vector<int16_t> v;
+  MJ_AVX2 void Make(const RowPair& r, int32_t n, int32_t p0, int32_t p1);
+};
+
+inline int16_t Blend16(const RowPair& r, int32_t j, int k) {
+  const int32_t a = r.r0[j * 4 + k], c = r.r1[j * 4 + k];
+  return static_cast<int16_t>(a * static_cast<int32_t>(256 - r.wy) + c * static_cast<int32_t>(r.wy) - 32768);
+}
+
+// Fills the entries p0..p1 (within 0..n + 1): eight texels at a time as a * 256 + (c - a) wy in
+// 16-bit lanes (the sum stays below 2^16, so wrapping products give it exactly), less 32768.
+MJ_AVX2 void BlendRow16::Make(const RowPair& r, int32_t n, int32_t p0, int32_t p1) {
+  v.resize(static_cast<size_t>(n + 2) * 4);
+  const __m256i wy = _mm256_set1_epi16(static_cast<short>(r.wy)), bias = _mm256_set1_epi16(-32768);
+  int32_t p = p0;
+  auto one = [&](int32_t q) {
+    const int32_t j = std::clamp(q - 1, 0, n - 1);
+    for (int k = 0; k < 4; ++k) v[static_cast<size_t>(q) * 4 + k] = Blend16(r, j, k);
+  };
+  for (; p <= p1 && p < 1; ++p) one(p);
+  for (; p + 7 <= std::min(p1, n); p += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.r0 + (p - 1) * 4));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.r1 + (p - 1) * 4));
+    for (int h = 0; h < 2; ++h) {
+      const __m256i a16 = _mm256_cvtepu8_epi16(h == 0 ? _mm256_castsi256_si128(a) : _mm256_extracti128_si256(a, 1));
+      const __m256i c16 = _mm256_cvtepu8_epi16(h == 0 ? _mm256_castsi256_si128(c) : _mm256_extracti128_si256(c, 1));
+      const __m256i b = _mm256_add_epi16(_mm256_slli_epi16(a16, 8), _mm256_mullo_epi16(_mm256_sub_epi16(c16, a16), wy));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.data() + static_cast<size_t>(p + h * 4) * 4),
+                          _mm256_xor_si256(b, bias));
+    }
+  }
+  for (; p <= p1; ++p) one(p);
+}
+
+// The entry of BlendRow16 where a column axis's two texels start, and its madd weights
+// (256 - w, w); a clamped axis (both texels the same) takes weight 0.
+inline int32_t PaddedAt(const Axis& ax, int32_t n) {
+  if (ax.i1 == ax.i0 + 1) return ax.i0 + 1;
+  return ax.i0 == 0 ? 0 : n;
+}
+inline uint32_t PairWeights(const Axis& ax) {
+  const uint32_t w = ax.i0 == ax.i1 ? 0 : ax.w;
+  return (256 - w) | (w << 16);
+}
+
+// The column tables of the six-tap mean: for tap t, at[t][x] is PaddedAt in bytes and wt[t][x * 4 + k]
+// the pair weights (four copies, one per channel); lo[t]..hi[t] the entries the tap reads. A tap
+// whose every column weight is 0 or 256 (onGrid) reads one texel per column, at byte texel[t][x]
+// of a source row, wherever its row axis is on a texel row too.
+struct SixTapColumns {
+  std::array<std::vector<int32_t>, 6> at, texel;
+  std::array<std::vector<uint32_t>, 6> wt;
+  std::array<int32_t, 6> lo{}, hi{};
+  std::array<bool, 6> onGrid{};
+  SixTapColumns(const std::vector<Axis>& xs, int32_t w, int32_t n) {
+    for (size_t t = 0; t < 6; ++t) {
+      at[t].resize(static_cast<size_t>(w));
+      texel[t].resize(static_cast<size_t>(w));
+      wt[t].resize(static_cast<size_t>(w) * 4);
+      lo[t] = n + 1;
+      hi[t] = 0;
+      onGrid[t] = true;
+      for (int32_t x = 0; x < w; ++x) {
+        const Axis& ax = xs[static_cast<size_t>(x) * 6 + t];
+        const int32_t p = PaddedAt(ax, n);
+        at[t][static_cast<size_t>(x)] = p * 8;
+        texel[t][static_cast<size_t>(x)] = (ax.w == 0 ? ax.i0 : ax.i1) * 4;
+        onGrid[t] = onGrid[t] && (ax.w == 0 || ax.w == 256);
+        for (int k = 0; k < 4; ++k) wt[t][static_cast<size_t>(x) * 4 + k] = PairWeights(ax);
+        lo[t] = std::min(lo[t], p);
+        hi[t] = std::max(hi[t], p + 1);
+      }
+    }
+  }
+};
+
+// The texels of one on-grid tap for two pixels in one register (as SamplePair16 lays them).
+MJ_AVX2 inline __m256i TexelPair(const uint8_t* row, const int32_t* at) {
+  return _mm256_cvtepu8_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(row + at[0]))),
+                                               static_cast<int>(Load32(row + at[1])), 1));
+}
+
+// One tap sample from a BlendRow16: BlendAt's value, channel k.
+inline uint32_t Sample16(const int16_t* v, int32_t p, uint32_t wts, int k) {
+  const int32_t w0 = static_cast<int32_t>(wts & 0xFFFFu), w1 = static_cast<int32_t>(wts >> 16);
+  const int32_t m = v[p * 4 + k] * w0 + v[(p + 1) * 4 + k] * w1;
+  return static_cast<uint32_t>(m + 8388608 + 32768) >> 16;
+}
+
+// The samples of one tap for two pixels (at[0], at[1]; weights wt[0..7]) in one register.
+MJ_AVX2 inline __m256i SamplePair16(const int16_t* vt, const int32_t* at, const uint32_t* wt, __m256i pairs,
+                                    __m256i k) {
+  const char* base = reinterpret_cast<const char*>(vt);
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at[0]));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at[1]));
+  const __m256i pr = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), pairs);
+  const __m256i m = _mm256_madd_epi16(pr, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wt)));
+  return _mm256_srli_epi32(_mm256_add_epi32(m, k), 16);
+}
+
+// FixedTapRow<6> of the six-tap mean from BlendRow16s, eight pixels at a time: each pair of
+// pixels in one register, (v0 - 32768) (256 - w) + (v1 - 32768) w by madd, the 2^23 and the
+// rounding added back, >> 16; the sum of the six, (sum + 3) / 6 as (sum + 3) * 10923 >> 16
+// (exact up to 6 * 255 + 3).
+// Taps with a source row in texels[t] (on the grid) read that row's texels instead.
+MJ_AVX2 void SixTapRowWide(const std::array<const int16_t*, 6>& v, const std::array<const uint8_t*, 6>& texels,
+                           const SixTapColumns& cols, int32_t w, uint8_t* d) {
+  const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10, 11,
+                                         4, 5, 12, 13, 6, 7, 14, 15);
+  const __m256i k = _mm256_set1_epi32(8388608 + 32768);
+  int32_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    // acc0..acc3 hold pixels 2q (low half) and 2q + 1.
+    __m256i acc0 = _mm256_set1_epi32(3), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+    for (size_t t = 0; t < 6; ++t) {
+      if (texels[t] != nullptr) {
+        const int32_t* at = cols.texel[t].data() + x;
+        acc0 = _mm256_add_epi32(acc0, TexelPair(texels[t], at));
+        acc1 = _mm256_add_epi32(acc1, TexelPair(texels[t], at + 2));
+        acc2 = _mm256_add_epi32(acc2, TexelPair(texels[t], at + 4));
+        acc3 = _mm256_add_epi32(acc3, TexelPair(texels[t], at + 6));
+        continue;
+      }
+      const int16_t* vt = v[t];
+      const int32_t* at = cols.at[t].data() + x;
+      const uint32_t* wt = cols.wt[t].data() + static_cast<size_t>(x) * 4;
+      acc0 = _mm256_add_epi32(acc0, SamplePair16(vt, at, wt, pairs, k));
+      acc1 = _mm256_add_epi32(acc1, SamplePair16(vt, at + 2, wt + 8, pairs, k));
+      acc2 = _mm256_add_epi32(acc2, SamplePair16(vt, at + 4, wt + 16, pairs, k));
+      acc3 = _mm256_add_epi32(acc3, SamplePair16(vt, at + 6, wt + 24, pairs, k));
+    }
+    const __m256i div = _mm256_set1_epi32(10923);
+    acc0 = _mm256_srli_epi32(_mm256_mullo_epi32(acc0, div), 16);
+    acc1 = _mm256_srli_epi32(_mm256_mullo_epi32(acc1, div), 16);
+    acc2 = _mm256_srli_epi32(_mm256_mullo_epi32(acc2, div), 16);
+    acc3 = _mm256_srli_epi32(_mm256_mullo_epi32(acc3, div), 16);
+    // Packed, the pixels come out as 0 2 4 6 | 1 3 5 7.
+    const __m256i p8 = _mm256_packus_epi16(_mm256_packus_epi32(acc0, acc1), _mm256_packus_epi32(acc2, acc3));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x * 4),
+                        _mm256_permutevar8x32_epi32(p8, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+  }
+  for (; x < w; ++x) {
+    for (int ch = 0; ch < 4; ++ch) {
+      uint32_t sum = 3;
+      for (size_t t = 0; t < 6; ++t) {
+        const size_t i = static_cast<size_t>(x);
+        sum += texels[t] != nullptr ? texels[t][cols.texel[t][i] + ch]
+                                    : Sample16(v[t], cols.at[t][i] / 8, cols.wt[t][i * 4], ch);
+      }
+      d[x * 4 + ch] = static_cast<uint8_t>(sum / 6);
+    }
+  }
+}
+#endif
+
 // The one pixel mapping of the tapped passes: every destination pixel gets its nt taps, each a
 // bilinear sample of the source whose column axis (xs[x * nt + t]) is worked out once per column
 // and whose row axis rowAxes(y, ys) works out once per row, summed as `sum` says.
@@ -513,14 +673,41 @@ template <class RowAxes>
 void EachTapped(const KernelContext& c, size_t nt, const std::vector<Axis>& xs, RowAxes&& rowAxes, TapSum sum,
                 const float* par) {
   const bool gridX = OnGrid(xs);
+#if MJ_WIDE
+  std::unique_ptr<SixTapColumns> six;
+  if (sum == TapSum::MeanSix && nt == 6 && Wide()) six = std::make_unique<SixTapColumns>(xs, c.dw, c.src.w);
+#endif
   ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
     std::vector<Axis> ys(nt);
     std::vector<RowPair> rows(nt);
     std::vector<BlendRow> blend(nt);
     std::vector<const Px4*> blends(nt);
+#if MJ_WIDE
+    std::array<BlendRow16, 6> blend16;
+#endif
     for (int32_t y = y0; y < y1; ++y) {
       rowAxes(y, ys.data());
       const bool grid = gridX && OnGrid(ys);
+#if MJ_WIDE
+      if (six && !grid) {
+        std::array<const int16_t*, 6> v{};
+        std::array<const uint8_t*, 6> texels{};
+        for (size_t t = 0; t < 6; ++t) {
+          if (six->onGrid[t] && (ys[t].w == 0 || ys[t].w == 256)) {
+            texels[t] = c.src.px + static_cast<size_t>(ys[t].w == 0 ? ys[t].i0 : ys[t].i1) * c.src.w * 4;
+            continue;
+          }
+          size_t same = 0;
+          while (same < t && !(texels[same] == nullptr && ys[same].i0 == ys[t].i0 && ys[same].i1 == ys[t].i1 &&
+                               ys[same].w == ys[t].w && six->lo[same] <= six->lo[t] && six->hi[same] >= six->hi[t]))
+            ++same;
+          if (same == t) blend16[t].Make(RowsOf(c.src, ys[t]), c.src.w, six->lo[t], six->hi[t]);
+          v[t] = blend16[same].v.data();
+        }
+        SixTapRowWide(v, texels, *six, c.dw, c.dst + static_cast<size_t>(y) * c.dw * 4);
+        continue;
+      }
+#endif
       for (size_t t = 0; t < nt; ++t) {
         rows[t] = RowsOf(c.src, ys[t]);
         if (grid) continue;
