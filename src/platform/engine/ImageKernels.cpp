@@ -959,10 +959,197 @@ struct Ring {
   return true;
 }
 
+// Bilinear8 by pairs of texels: each row's two texels of a pixel in one 64-bit gather (a clamped
+// column pair moves inside the row with the weight on the texel it keeps, which gives the same
+// sums), both horizontal steps by madd, the vertical one by madd on the two 16-bit sums less
+// 32768. Needs rows of at least two texels.
+MJ_AVX2 inline __m256i Pairs4(__m256i g, __m256i mask, __m256i w) {
+  return _mm256_madd_epi16(_mm256_shuffle_epi8(g, mask), w);
+}
+
+MJ_AVX2 inline __m256i Down4(__m256i top, __m256i bot, __m256i w) {
+  const __m256i tb = _mm256_xor_si256(_mm256_or_si256(top, _mm256_slli_epi32(bot, 16)), _mm256_set1_epi32(0x80008000u));
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(tb, w), _mm256_set1_epi32(8388608 + 32768)), 16);
+}
+
+MJ_AVX2 inline void BilinearPairs8(const ImageView& src, __m256i x0, __m256i x1, __m256i wx, __m256i y0, __m256i y1,
+                                   __m256i wy, uint8_t* d, __m256i keep, const uint8_t* srow) {
+  const long long* base = reinterpret_cast<const long long*>(src.px);
+  const __m256i clamped = _mm256_cmpeq_epi32(x0, x1);
+  const __m256i right = _mm256_and_si256(clamped, _mm256_cmpgt_epi32(x0, _mm256_setzero_si256()));
+  const __m256i start = _mm256_add_epi32(x0, right);  // right is -1 where the pair moves left
+  wx = _mm256_blendv_epi8(wx, _mm256_and_si256(right, _mm256_set1_epi32(256)), clamped);
+  const __m256i sw = _mm256_set1_epi32(src.w);
+  const __m256i i0 = _mm256_add_epi32(_mm256_mullo_epi32(y0, sw), start);
+  const __m256i i1 = _mm256_add_epi32(_mm256_mullo_epi32(y1, sw), start);
+  const __m256i g00 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(i0), 4);
+  const __m256i g01 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(i0, 1), 4);
+  const __m256i g10 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(i1), 4);
+  const __m256i g11 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(i1, 1), 4);
+  // Pixel order in the 64-bit gathers: 0 1 | 2 3; the low texel pair of each lane gives 0 | 2.
+  const __m256i lowPair = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1, 1, -1,
+                                           5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m256i highPair = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, 8, -1, 12, -1,
+                                            9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);  // -1 + 8 keeps the top bit
+  const __m256i hp = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wx), _mm256_slli_epi32(wx, 16));
+  const __m256i vp = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wy), _mm256_slli_epi32(wy, 16));
+  const __m256i o0 = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), o1 = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  const __m256i o2 = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6), o3 = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
+  const __m256i h0 = _mm256_permutevar8x32_epi32(hp, o0), h1 = _mm256_permutevar8x32_epi32(hp, o1);
+  const __m256i h2 = _mm256_permutevar8x32_epi32(hp, o2), h3 = _mm256_permutevar8x32_epi32(hp, o3);
+  const __m256i r0 = Down4(Pairs4(g00, lowPair, h0), Pairs4(g10, lowPair, h0), _mm256_permutevar8x32_epi32(vp, o0));
+  const __m256i r1 = Down4(Pairs4(g00, highPair, h1), Pairs4(g10, highPair, h1), _mm256_permutevar8x32_epi32(vp, o1));
+  const __m256i r2 = Down4(Pairs4(g01, lowPair, h2), Pairs4(g11, lowPair, h2), _mm256_permutevar8x32_epi32(vp, o2));
+  const __m256i r3 = Down4(Pairs4(g01, highPair, h3), Pairs4(g11, highPair, h3), _mm256_permutevar8x32_epi32(vp, o3));
+  __m256i out =
+      _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3)), 0xD8);
+  out = _mm256_blendv_epi8(out, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow)), keep);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+}
+
+// Scratch rows of RingRowWide: per pixel the distance, ring weight, sine argument and sine; per
+// block of eight pixels the lanes inside the ring (bit j for pixel j).
+struct RingScratch {
+  std::vector<float> r, k, arg, sn;
+  std::vector<uint8_t> live;
+};
+
+#if MJ_WIDE
+// BilRow of eight pixels at gathered texels (rows y0, y1 with weights wy; columns x0, x1 with
+// weights wx): the horizontal steps in 16-bit lanes as Lerp4 does them (before the rounding), the
+// vertical one as top * (256 - wy) + bottom * wy by madd on values less 32768.
+MJ_AVX2 inline __m256i Vertical4(__m256i top, __m256i bot, __m256i wlo, __m256i whi) {
+  const __m256i bias = _mm256_set1_epi16(-32768), k = _mm256_set1_epi32(8388608 + 32768);
+  top = _mm256_xor_si256(top, bias);
+  bot = _mm256_xor_si256(bot, bias);
+  const __m256i lo =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(top, bot), wlo), k), 16);
+  const __m256i hi =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(top, bot), whi), k), 16);
+  return _mm256_packus_epi32(lo, hi);
+}
+
+MJ_AVX2 inline __m256i Horizontal4(__m128i a4, __m128i b4, __m256i w) {
+  const __m256i a = _mm256_cvtepu8_epi16(a4), b = _mm256_cvtepu8_epi16(b4);
+  return _mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), w));
+}
+
+MJ_AVX2 inline void Bilinear8(const ImageView& src, __m256i x0, __m256i x1, __m256i wx, __m256i y0, __m256i y1,
+                              __m256i wy, uint8_t* d, __m256i keep, const uint8_t* srow) {
+  const int* base = reinterpret_cast<const int*>(src.px);
+  const __m256i sw = _mm256_set1_epi32(src.w);
+  const __m256i r0 = _mm256_mullo_epi32(y0, sw), r1 = _mm256_mullo_epi32(y1, sw);
+  const __m256i a = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x0), 4);
+  const __m256i b = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x1), 4);
+  const __m256i c = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x0), 4);
+  const __m256i e = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x1), 4);
+  __m256i wlo, whi;
+  Spread16(wx, wlo, whi);
+  // Vertical weight pairs (256 - wy, wy) per pixel, laid out as unpacklo (pixels 0, 2 | 4, 6) and
+  // unpackhi (1, 3 | 5, 7) of the pixels' channel lanes take them.
+  const __m256i pr = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wy), _mm256_slli_epi32(wy, 16));
+  const __m256i p0 = _mm256_permutevar8x32_epi32(pr, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+  const __m256i p1 = _mm256_permutevar8x32_epi32(pr, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+  const __m256i p2 = _mm256_permutevar8x32_epi32(pr, _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6));
+  const __m256i p3 = _mm256_permutevar8x32_epi32(pr, _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7));
+  const __m256i lo = Vertical4(Horizontal4(_mm256_castsi256_si128(a), _mm256_castsi256_si128(b), wlo),
+                               Horizontal4(_mm256_castsi256_si128(c), _mm256_castsi256_si128(e), wlo), p0, p1);
+  const __m256i hi =
+      Vertical4(Horizontal4(_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(b, 1), whi),
+                Horizontal4(_mm256_extracti128_si256(c, 1), _mm256_extracti128_si256(e, 1), whi), p2, p3);
+  __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+  out = _mm256_blendv_epi8(out, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow)), keep);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+}
+
+// The offset-free steps of the ring wave for eight pixels: u, the aspect-scaled dx, r and k.
+MJ_AVX2 inline void RingAt8(const Ring& g, float dy, int32_t x, __m256& u, __m256& dx, __m256& r, __m256& k) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  u = _mm256_mul_ps(_mm256_add_ps(Lanes8(x), _mm256_set1_ps(0.5f)), _mm256_set1_ps(g.iw));
+  dx = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(g.startX), u), _mm256_set1_ps(g.aspect));
+  r = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_set1_ps(dy * dy)));
+  const __m256 far = _mm256_sub_ps(_mm256_set1_ps(g.cur), r);
+  const __m256 neg = _mm256_sub_ps(zero, far);
+  k = _mm256_sub_ps(_mm256_set1_ps(g.width), _mm256_blendv_ps(far, neg, _mm256_cmp_ps(far, zero, _CMP_LT_OQ)));
+  k = _mm256_blendv_ps(k, one, _mm256_cmp_ps(k, one, _CMP_GT_OQ));
+  k = _mm256_blendv_ps(k, zero, _mm256_cmp_ps(k, zero, _CMP_LT_OQ));
+}
+
+// RingRow's steps for the row's blocks of eight pixels, in three sweeps (the ring and the sine
+// arguments, the sines, the displaced samples); returns the pixels done.
+MJ_AVX2 int32_t RingRowWide(const ImageView& src, const Ring& g, float v, const uint8_t* srow, int32_t w, uint8_t* d,
+                            RingScratch& s) {
+  const float dy = g.startY - v;
+  const int32_t blocks = w / 8;
+  const size_t n = static_cast<size_t>(blocks) * 8;
+  s.r.resize(n);
+  s.k.resize(n);
+  s.arg.resize(n);
+  s.sn.resize(n);
+  s.live.resize(static_cast<size_t>(blocks));
+  const __m256 zero = _mm256_setzero_ps();
+  for (int32_t b = 0; b < blocks; ++b) {
+    __m256 u, dx, r, k;
+    RingAt8(g, dy, b * 8, u, dx, r, k);
+    const __m256 live = _mm256_and_ps(_mm256_cmp_ps(k, zero, _CMP_GT_OQ), _mm256_cmp_ps(r, zero, _CMP_GT_OQ));
+    s.live[static_cast<size_t>(b)] = static_cast<uint8_t>(_mm256_movemask_ps(live));
+    _mm256_storeu_ps(s.r.data() + b * 8, r);
+    _mm256_storeu_ps(s.k.data() + b * 8, k);
+    _mm256_storeu_ps(s.arg.data() + b * 8,
+                     _mm256_add_ps(_mm256_mul_ps(r, _mm256_set1_ps(g.distF)), _mm256_set1_ps(g.phase)));
+  }
+  for (int32_t b = 0; b < blocks; ++b) {
+    const uint32_t bits = s.live[static_cast<size_t>(b)];
+    for (int32_t j = 0; j < 8; ++j) {
+      const size_t i = static_cast<size_t>(b) * 8 + static_cast<size_t>(j);
+      s.sn[i] = (bits >> j & 1u) != 0 ? std::sin(s.arg[i]) : 0.0f;
+    }
+  }
+  const __m256i laneBit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  int32_t b = 0;
+  for (; b < blocks; ++b) {
+    const int32_t x = b * 8;
+    const uint32_t bits = s.live[static_cast<size_t>(b)];
+    if (bits == 0) {
+      std::memcpy(d + x * 4, srow + x * 4, 32);
+      continue;
+    }
+    __m256 u, dx, r, k;
+    RingAt8(g, dy, x, u, dx, r, k);
+    const __m256i liveI =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), laneBit), laneBit);
+    // Lanes that stay as they are take no offset (their quotient may not be a number).
+    __m256 sc =
+        _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(s.sn.data() + x), _mm256_set1_ps(g.total)), _mm256_set1_ps(0.01f));
+    sc = _mm256_and_ps(_mm256_div_ps(_mm256_mul_ps(sc, k), r), _mm256_castsi256_ps(liveI));
+    const __m256 fx =
+        _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(u, _mm256_mul_ps(dx, sc)), _mm256_set1_ps(static_cast<float>(src.w))),
+                      _mm256_set1_ps(0.5f));
+    const __m256 fy =
+        _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(v), _mm256_mul_ps(_mm256_set1_ps(dy), sc)),
+                                    _mm256_set1_ps(static_cast<float>(src.h))),
+                      _mm256_set1_ps(0.5f));
+    __m256i x0, x1, wx, y0, y1, wy;
+    if (!Axes8(fx, src.w, x0, x1, wx) || !Axes8(fy, src.h, y0, y1, wy)) break;
+    const __m256i keep = _mm256_xor_si256(liveI, _mm256_set1_epi32(-1));
+    if (src.w >= 2) {
+      BilinearPairs8(src, x0, x1, wx, y0, y1, wy, d + x * 4, keep, srow + x * 4);
+    } else {
+      Bilinear8(src, x0, x1, wx, y0, y1, wy, d + x * 4, keep, srow + x * 4);
+    }
+  }
+  return b * 8;
+}
+#endif
+
 // One row of a same-size ring wave: four pixels at a time through the same float steps (the
 // sine one lane at a time), the rest as RingSample does them.
-MJ_PIXEL_LOOP void RingRow(const ImageView& src, const Ring& g, float v, const uint8_t* srow, int32_t w, uint8_t* d) {
+MJ_PIXEL_LOOP void RingRow(const ImageView& src, const Ring& g, float v, const uint8_t* srow, int32_t w, uint8_t* d,
+                           RingScratch& scratch) {
   int32_t x = 0;
+#if MJ_WIDE
+  if (Wide()) x = RingRowWide(src, g, v, srow, w, d, scratch);
+#endif
 #if defined(__SSE2__)
   const float dy = g.startY - v;
   for (; x + 4 <= w; x += 4) {
@@ -1018,9 +1205,10 @@ void RingWave(const KernelContext& c) {
   if (SameSize(c)) {
     const float ih = 1.0f / c.dh;
     ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+      RingScratch scratch;
       for (int32_t y = y0; y < y1; ++y) {
         const size_t at = static_cast<size_t>(y) * c.dw * 4;
-        RingRow(c.src, g, (y + 0.5f) * ih, c.src.px + at, c.dw, c.dst + at);
+        RingRow(c.src, g, (y + 0.5f) * ih, c.src.px + at, c.dw, c.dst + at, scratch);
       }
     });
     return;
