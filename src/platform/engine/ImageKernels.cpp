@@ -1114,8 +1114,9 @@ MJ_AVX2 int32_t RingRowWide(const ImageView& src, const Ring& g, float v, const 
       std::memcpy(d + x * 4, srow + x * 4, 32);
       continue;
     }
-    __m256 u, dx, r, k;
-    RingAt8(g, dy, x, u, dx, r, k);
+    const __m256 u = _mm256_mul_ps(_mm256_add_ps(Lanes8(x), _mm256_set1_ps(0.5f)), _mm256_set1_ps(g.iw));
+    const __m256 dx = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(g.startX), u), _mm256_set1_ps(g.aspect));
+    const __m256 r = _mm256_loadu_ps(s.r.data() + x), k = _mm256_loadu_ps(s.k.data() + x);
     const __m256i liveI =
         _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), laneBit), laneBit);
     // Lanes that stay as they are take no offset (their quotient may not be a number).
