@@ -520,11 +520,16 @@ inline int16_t Blend16(const RowPair& r, int32_t j, int k) {
   return static_cast<int16_t>(a * static_cast<int32_t>(256 - r.wy) + c * static_cast<int32_t>(r.wy) - 32768);
 }
 
-// Fills the entries p0..p1 (within 0..n + 1): eight texels at a time as a * 256 + (c - a) wy in
-// 16-bit lanes (the sum stays below 2^16, so wrapping products give it exactly), less 32768.
+// Fills the entries p0..p1 (within 0..n + 1), eight texels at a time by one unsigned-by-signed
+// byte multiply-add: (256 - wy) (a - 128) + wy (c - 128) is the blend less 32768 exactly. A
+// weight of 0 or 256 (one bytes can not hold) blends the row that counts with itself at
+// 128 and 128.
 MJ_AVX2 void BlendRow16::Make(const RowPair& r, int32_t n, int32_t p0, int32_t p1) {
   v.resize(static_cast<size_t>(n + 2) * 4);
-  const __m256i wy = _mm256_set1_epi16(static_cast<short>(r.wy)), bias = _mm256_set1_epi16(-32768);
+  const uint8_t* top = r.wy == 256 ? r.r1 : r.r0;
+  const uint8_t* bottom = r.wy == 0 ? r.r0 : r.r1;
+  const uint32_t wy = r.wy == 0 || r.wy == 256 ? 128 : r.wy, iy = r.wy == 0 || r.wy == 256 ? 128 : 256 - r.wy;
+  const __m256i wts = _mm256_set1_epi16(static_cast<short>(iy | wy << 8)), flip = _mm256_set1_epi8(-128);
   int32_t p = p0;
   auto one = [&](int32_t q) {
     const int32_t j = std::clamp(q - 1, 0, n - 1);
@@ -532,15 +537,14 @@ MJ_AVX2 void BlendRow16::Make(const RowPair& r, int32_t n, int32_t p0, int32_t p
   };
   for (; p <= p1 && p < 1; ++p) one(p);
   for (; p + 7 <= std::min(p1, n); p += 8) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.r0 + (p - 1) * 4));
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.r1 + (p - 1) * 4));
-    for (int h = 0; h < 2; ++h) {
-      const __m256i a16 = _mm256_cvtepu8_epi16(h == 0 ? _mm256_castsi256_si128(a) : _mm256_extracti128_si256(a, 1));
-      const __m256i c16 = _mm256_cvtepu8_epi16(h == 0 ? _mm256_castsi256_si128(c) : _mm256_extracti128_si256(c, 1));
-      const __m256i b = _mm256_add_epi16(_mm256_slli_epi16(a16, 8), _mm256_mullo_epi16(_mm256_sub_epi16(c16, a16), wy));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.data() + static_cast<size_t>(p + h * 4) * 4),
-                          _mm256_xor_si256(b, bias));
-    }
+    // Texel pairs 0-1 4-5 2-3 6-7 as 64-bit words, so that the byte interleaves come out in order.
+    const __m256i a = _mm256_permute4x64_epi64(
+        _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + (p - 1) * 4)), flip), 0xD8);
+    const __m256i c = _mm256_permute4x64_epi64(
+        _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + (p - 1) * 4)), flip), 0xD8);
+    int16_t* out = v.data() + static_cast<size_t>(p) * 4;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_maddubs_epi16(wts, _mm256_unpacklo_epi8(a, c)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_maddubs_epi16(wts, _mm256_unpackhi_epi8(a, c)));
   }
   for (; p <= p1; ++p) one(p);
 }
