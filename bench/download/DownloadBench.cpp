@@ -8,18 +8,15 @@
 // download is refused once the body passes the bound, so memory stays near the bound.
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
-#include "../../tests/support/LoopbackSocket.h"
+#include "../common/ForkedServer.h"
 #include "launcher/HttpLoadMgr.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/WebRequest.h"
@@ -29,82 +26,31 @@ namespace {
 constexpr int64_t kFileSize = 200LL * 1000 * 1000;
 constexpr int64_t kHugeSize = 500LL * 1000 * 1000;
 
-struct Server {
-  pid_t pid = -1;
-  int port = 0;
-};
+using Server = mjbench::ForkedServer;
 
 // A child process answering every connection with the file (HTTP/1.1, one request each).
 Server& TheServer() {
-  static Server s = [] {
-    Server srv;
-    const mjtest::Listener listener = mjtest::ListenLoopback();
-    const int fd = listener.fd;
-    srv.port = listener.port;
-    srv.pid = ::fork();
-    if (srv.pid == 0) {
-      std::string block(1 << 20, '\0');
-      for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 31 + i / 977) & 0xFF);
-      for (;;) {
-        int c = ::accept(fd, nullptr, nullptr);
-        if (c < 0) continue;
-        const std::string head = mjtest::ReadRequestHead(c);
-        // "/huge" and "/huge-unannounced": 500 MB, with and without Content-Length.
-        const bool huge = head.find(" /huge") != std::string::npos;
-        const bool announced = head.find(" /huge-unannounced") == std::string::npos;
-        const int64_t size = huge ? kHugeSize : kFileSize;
-        std::string h = "HTTP/1.1 200 OK\r\n";
-        if (announced) h += "Content-Length: " + std::to_string(size) + "\r\n";
-        h += "Accept-Ranges: bytes\r\nConnection: close\r\n\r\n";
-        bool ok = mjtest::SendAll(c, h);
-        for (int64_t sent = 0; ok && sent < size;) {
-          const size_t n = static_cast<size_t>(std::min<int64_t>(size - sent, static_cast<int64_t>(block.size())));
-          ok = mjtest::SendAll(c, std::string_view(block.data(), n));
-          sent += static_cast<int64_t>(n);
-        }
-        ::close(c);
-      }
-    }
-    ::close(fd);
-    std::atexit([] {
-      if (TheServer().pid > 0) {
-        ::kill(TheServer().pid, SIGTERM);
-        ::waitpid(TheServer().pid, nullptr, 0);
-      }
-    });
-    return srv;
-  }();
+  static Server s = mjbench::StartForkedServer([](int c, const std::string& head) {
+    static const std::string block = [] {
+      std::string b(1 << 20, '\0');
+      for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>((i * 31 + i / 977) & 0xFF);
+      return b;
+    }();
+    // "/huge" and "/huge-unannounced": 500 MB, with and without Content-Length.
+    const bool huge = head.find(" /huge") != std::string::npos;
+    const bool announced = head.find(" /huge-unannounced") == std::string::npos;
+    mjbench::SendReply(c, block, huge ? kHugeSize : kFileSize, announced, "Accept-Ranges: bytes\r\n");
+  });
   return s;
 }
 
+// The folder holds the 200 MB download: it goes when the bench ends.
 std::filesystem::path Folder() {
-  static const std::filesystem::path p = [] {
-    auto d = std::filesystem::temp_directory_path() / ("mj_bench_download_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    // The folder holds the 200 MB download: remove it when the bench ends (only the process that
-    // made it; the server child never returns from its loop).
-    // The path is kept on the heap: the handler runs after the function's static is destroyed.
-    static const pid_t owner = ::getpid();
-    static const std::filesystem::path* made = new std::filesystem::path(d);
-    std::atexit([] {
-      if (::getpid() != owner) return;
-      std::error_code ec;
-      std::filesystem::remove_all(*made, ec);
-    });
-    return d;
-  }();
+  static const std::filesystem::path p = mjbench::TempFolder("mj_bench_download_");
   return p;
 }
 
-int64_t StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string k = std::string(key) + ":";
-  while (std::getline(in, line)) {
-    if (line.rfind(k, 0) == 0) return std::stoll(line.substr(k.size()));
-  }
-  return 0;
-}
+using mjbench::StatusKb;
 
 void BM_CurlCommand(benchmark::State& state) {
   const Server& srv = TheServer();

@@ -8,18 +8,15 @@
 // file seen while the body arrived.
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
-#include "../../tests/support/LoopbackSocket.h"
+#include "../common/ForkedServer.h"
 #include "launcher/HttpLoadMgr.h"
 #include "launcher/WebTools.h"
 #include "platform/engine/Debug.h"
@@ -30,81 +27,36 @@ namespace {
 constexpr int64_t kReplySize = 50LL * 1024 * 1024;
 constexpr int64_t kPackageSize = 1LL * 1024 * 1024;
 
-struct Server {
-  pid_t pid = -1;
-  int port = 0;
-};
+using Server = mjbench::ForkedServer;
 
 // A child process answering every request with 50 MiB; "/unannounced..." without Content-Length.
 Server& TheServer() {
-  static Server s = [] {
-    Server srv;
-    const mjtest::Listener listener = mjtest::ListenLoopback();
-    const int fd = listener.fd;
-    srv.port = listener.port;
-    srv.pid = ::fork();
-    if (srv.pid == 0) {
-      std::string block(1 << 20, 'x');
-      for (;;) {
-        int c = ::accept(fd, nullptr, nullptr);
-        if (c < 0) continue;
-        std::string head = mjtest::ReadRequestHead(c);
-        // Read the request body too: closing with unread bytes would reset the connection.
-        if (const size_t at = head.find("Content-Length: "); at != std::string::npos) {
-          const size_t want = head.find("\r\n\r\n") + 4 + std::stoul(head.substr(at + 16));
-          char buf[4096];
-          while (head.size() < want) {
-            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            head.append(buf, static_cast<size_t>(n));
-          }
-        }
-        const bool announced = head.find(" /unannounced") == std::string::npos;
-        std::string h = "HTTP/1.1 200 OK\r\n";
-        if (announced) h += "Content-Length: " + std::to_string(kReplySize) + "\r\n";
-        h += "Connection: close\r\n\r\n";
-        bool ok = mjtest::SendAll(c, h);
-        for (int64_t sent = 0; ok && sent < kReplySize;) {
-          const size_t n =
-              static_cast<size_t>(std::min<int64_t>(kReplySize - sent, static_cast<int64_t>(block.size())));
-          ok = mjtest::SendAll(c, std::string_view(block.data(), n));
-          sent += static_cast<int64_t>(n);
-        }
-        ::close(c);
+  static Server s = mjbench::StartForkedServer([](int c, std::string& head) {
+    static const std::string block(1 << 20, 'x');
+    // Read the request body too: closing with unread bytes would reset the connection.
+    if (const size_t at = head.find("Content-Length: "); at != std::string::npos) {
+      const size_t want = head.find("\r\n\r\n") + 4 + std::stoul(head.substr(at + 16));
+      char buf[4096];
+      while (head.size() < want) {
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        head.append(buf, static_cast<size_t>(n));
       }
     }
-    ::close(fd);
-    std::atexit([] {
-      if (TheServer().pid > 0) {
-        ::kill(TheServer().pid, SIGTERM);
-        ::waitpid(TheServer().pid, nullptr, 0);
-      }
-    });
-    return srv;
-  }();
+    mjbench::SendReply(c, block, kReplySize, head.find(" /unannounced") == std::string::npos);
+  });
   return s;
 }
 
 std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(TheServer().port) + path; }
 
+// Partial downloads land here; the folder goes when the bench ends.
 std::filesystem::path Folder() {
-  static const std::filesystem::path p = [] {
-    auto d = std::filesystem::temp_directory_path() / ("mj_bench_replies_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
+  static const std::filesystem::path p = mjbench::TempFolder("mj_bench_replies_");
   return p;
 }
 
-int64_t StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string k = std::string(key) + ":";
-  while (std::getline(in, line)) {
-    if (line.rfind(k, 0) == 0) return std::stoll(line.substr(k.size()));
-  }
-  return 0;
-}
+using mjbench::StatusKb;
 
 // arg 0: 1 with the launcher's reply bound, 0 without it; arg 1: 1 when the reply announces its length.
 void BM_VersionReply(benchmark::State& state) {

@@ -40,13 +40,8 @@ struct UpdateInfoLst {
 };
 MJ_RECORD(UpdateInfoLst, version, lst, forcesize, forceupdate, forceurl, ignoreupdate, forcefilesize, forcefilecrc)
 
-struct UpdateInfo {
-  KivLauncher::Version::Utils::VersionNumber srcVer, dstVer;
-  std::string srcText, dstText;
-  int64_t size = 0;
-  std::string package;
-  std::string fileCRC;
-};
+// One step of the chain, as the version check keeps it.
+using UpdateInfo = KivLauncher::Cfg::UpdateInfo;
 
 struct UpdateLst {
   std::string version;
