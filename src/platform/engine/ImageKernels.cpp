@@ -304,7 +304,7 @@ ImageView Tex(const KernelContext& c, const char* name) {
 // where the CPU has AVX2 and wide loops are allowed (ImageKernels::AllowWideLoops).
 std::atomic<bool> g_allowWide{true};
 
-bool Wide() {
+[[maybe_unused]] bool Wide() {
 #if MJ_WIDE
   static const bool cpu = __builtin_cpu_supports("avx2");
   return cpu && g_allowWide.load(std::memory_order_relaxed);
@@ -963,6 +963,14 @@ struct Ring {
   return true;
 }
 
+// Scratch rows of RingRowWide: per pixel the distance, ring weight, sine argument and sine; per
+// block of eight pixels the lanes inside the ring (bit j for pixel j).
+struct RingScratch {
+  std::vector<float> r, k, arg, sn;
+  std::vector<uint8_t> live;
+};
+
+#if MJ_WIDE
 // Bilinear8 by pairs of texels: each row's two texels of a pixel in one 64-bit gather (a clamped
 // column pair moves inside the row with the weight on the texel it keeps, which gives the same
 // sums), both horizontal steps by madd, the vertical one by madd on the two 16-bit sums less
@@ -1011,14 +1019,6 @@ MJ_AVX2 inline void BilinearPairs8(const ImageView& src, __m256i x0, __m256i x1,
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
 }
 
-// Scratch rows of RingRowWide: per pixel the distance, ring weight, sine argument and sine; per
-// block of eight pixels the lanes inside the ring (bit j for pixel j).
-struct RingScratch {
-  std::vector<float> r, k, arg, sn;
-  std::vector<uint8_t> live;
-};
-
-#if MJ_WIDE
 // BilRow of eight pixels at gathered texels (rows y0, y1 with weights wy; columns x0, x1 with
 // weights wx): the horizontal steps in 16-bit lanes as Lerp4 does them (before the rounding), the
 // vertical one as top * (256 - wy) + bottom * wy by madd on values less 32768.
@@ -1150,7 +1150,7 @@ MJ_AVX2 int32_t RingRowWide(const ImageView& src, const Ring& g, float v, const 
 // One row of a same-size ring wave: four pixels at a time through the same float steps (the
 // sine one lane at a time), the rest as RingSample does them.
 MJ_PIXEL_LOOP void RingRow(const ImageView& src, const Ring& g, float v, const uint8_t* srow, int32_t w, uint8_t* d,
-                           RingScratch& scratch) {
+                           [[maybe_unused]] RingScratch& scratch) {
   int32_t x = 0;
 #if MJ_WIDE
   if (Wide()) x = RingRowWide(src, g, v, srow, w, d, scratch);
