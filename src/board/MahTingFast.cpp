@@ -1,6 +1,8 @@
 // The fast engine of the ting searches: the rules of MDeck::ting and MDeck::xting walked over
 // tile counts, with every solved position remembered for the rest of the call, and positions
-// of one colour and whole answers kept from call to call.
+// of one colour, small discard positions, per-colour figures and rests (see "colour by
+// colour") and whole answers kept from call to call. Hands of several colours are answered
+// colour by colour where the rules allow it.
 //
 // Why remembering is exact:
 // - A position of the completion search is fully described by its tile counts and whether the
@@ -25,9 +27,12 @@
 // - A whole answer depends only on the hand's counts, whether the wildcard is free and (for the
 //   discard search, whose levels name it in their results) the wildcard's code: the answer
 //   cache's key holds exactly these.
+// - Positions of three to five tiles answer the same way in any hand, so they too are kept from
+//   call to call, keyed by their counts, the wildcard flag and the set's members among them.
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <span>
 #include <vector>
 
 #include "board/MahTingSearch.h"
@@ -205,6 +210,70 @@ class SuitCache {
   std::vector<uint64_t> slots_ = std::vector<uint64_t>(2 * kPairs);
 };
 
+// Discard-search positions of three to five tiles (of one colour only when fewer than five),
+// solved in any call, kept from call to call: a position's outcome is a matter of its counts,
+// whether the wildcard is free and the set's members among its codes (see the top), and names
+// only its own codes and the wildcard's mark. The key lists the distinct codes ascending, nine
+// bits each (code, count), then one bit per code for the set and one for the wildcard; the
+// outcome, one bit per code found and per code added, and the mark, shares the word.
+class SmallCache {
+ public:
+  static uint64_t keyOf(const Position& p, bool freeLai, uint64_t jzh) {
+    uint64_t k = freeLai ? uint64_t{1} << 50 : 0;
+    int32_t i = 0;
+    for (uint64_t m = p.present; m != 0; m &= m - 1, ++i) {
+      const int32_t c = std::countr_zero(m);
+      k |= static_cast<uint64_t>(c | p.cnt[c] << 6) << (9 * i) | (jzh >> c & 1) << (45 + i);
+    }
+    return k;
+  }
+
+  // On a hit, the outcome of the position p the key was made of.
+  bool find(uint64_t key, uint64_t present, uint64_t& result, uint64_t& added) {
+    uint64_t* pair = &slots_[2 * (hash(key, 0, 0) & (kPairs - 1))];
+    for (int i = 0; i < 2; ++i) {
+      if ((pair[i] & kUsed) != 0 && (pair[i] & kKeyMask) == key) {
+        if (i == 1) std::swap(pair[0], pair[1]);
+        const uint64_t v = pair[0] >> kKeyBits;
+        result = v >> 5 & kLaiMarkBit;
+        added = 0;
+        int32_t j = 0;
+        for (uint64_t m = present; m != 0; m &= m - 1, ++j) {
+          const uint64_t b = m & (~m + 1);
+          result |= (v >> j & 1) != 0 ? b : 0;
+          added |= (v >> (6 + j) & 1) != 0 ? b : 0;
+        }
+        return true;
+      }
+    }
+    return false;
+  }
+  void store(uint64_t key, uint64_t present, uint64_t result, uint64_t added) {
+    uint64_t v = (result & kLaiMarkBit) << 5;
+    int32_t j = 0;
+    for (uint64_t m = present; m != 0; m &= m - 1, ++j) {
+      const uint64_t b = m & (~m + 1);
+      v |= static_cast<uint64_t>((result & b) != 0) << j | static_cast<uint64_t>((added & b) != 0) << (6 + j);
+    }
+    uint64_t* pair = &slots_[2 * (hash(key, 0, 0) & (kPairs - 1))];
+    pair[1] = pair[0];
+    pair[0] = kUsed | v << kKeyBits | key;
+  }
+
+ private:
+  static constexpr uint64_t kLaiMarkBit = 1;  // XtingSearch::kLaiMark
+  static constexpr int kKeyBits = 51;
+  static constexpr size_t kPairs = size_t{1} << 14;
+  static constexpr uint64_t kKeyMask = (uint64_t{1} << kKeyBits) - 1;
+  static constexpr uint64_t kUsed = uint64_t{1} << 63;
+  std::vector<uint64_t> slots_ = std::vector<uint64_t>(2 * kPairs);
+};
+
+SmallCache& xtingSmall() {
+  thread_local SmallCache c;
+  return c;
+}
+
 // The first code of the one colour all of a position's tiles are of, or 0 when they are of
 // several colours.
 int32_t oneColourBase(const Position& p) {
@@ -223,7 +292,8 @@ constexpr uint64_t kNine = 0x1FF;
 
 struct XtingOutcome {
   uint64_t result = 0;
-  uint64_t added = 0;  // codes this position added to the set
+  uint64_t added = 0;    // codes this position added to the set
+  bool partial = false;  // result left out codes found elsewhere in the call (see XtingSearch)
 };
 
 Memo<uint64_t>& tingMemo() {
@@ -254,6 +324,225 @@ AnswerCache& tingAnswers() {
 AnswerCache& xtingAnswers() {
   thread_local AnswerCache c;
   return c;
+}
+
+// ---- colour by colour ------------------------------------------------------------------
+//
+// While a position holds more than a few tiles (more than four for the completion search,
+// five for the discard search), the searches only take groups (runs, triplets, fours, and the
+// partial runs and triplets the wildcard completes), each of one colour and allowed by that
+// colour's counts alone; they find nothing until the position first comes down to those few
+// tiles, and from there on the small search decides. So the answer is the union, over every
+// position that can be the first to come down, of the small search's answer there. Such a
+// position keeps a few tiles of each colour, each colour's rest reached by its own groups; the
+// groups of different colours can be taken in any order, so the only tie between the colours,
+// beside the wildcard being spent at most once, is that the step that comes down must start
+// above the limit: the last group of some colour must be large enough. Each colour's ends
+// (what it keeps when at most five of its tiles are left, whether it spent the wildcard, and
+// its largest last group) depend on its counts alone, and are kept from call to call.
+//
+// The discard search reads and grows the set of codes the wildcard would pair, and the order
+// of its ways matters while the wildcard is free. Once the wildcard is spent the set no longer
+// grows: its members are only codes that no way may start from, which is again a matter of
+// each colour alone (its members among the colour's codes are part of the colour's key).
+class ColourEnds {
+ public:
+  // An end: bits 0-26 the counts left (three bits per code from the colour's first), bit 27
+  // whether the wildcard was spent, bits 28-30 the size of the last group (0: the colour is
+  // untouched), bits 32-35 the number of tiles left. Ends are ordered by tiles left.
+  static constexpr int kSpentShift = 27, kLastShift = 28, kLeftShift = 32;
+  static int32_t left(uint64_t e) { return static_cast<int32_t>(e >> kLeftShift & 15); }
+  static int32_t last(uint64_t e) { return static_cast<int32_t>(e >> kLastShift & 7); }
+  static bool spent(uint64_t e) { return (e >> kSpentShift & 1) != 0; }
+  static uint32_t counts(uint64_t e) { return static_cast<uint32_t>(e & ((uint64_t{1} << 27) - 1)); }
+
+  // Called before the colours of one position are asked for: the ends handed out stay in place
+  // until the next call.
+  void begin() {
+    if (pool_.size() > kPoolLimit) {  // start again rather than grow without end
+      pool_.clear();
+      ++generation_;
+    }
+  }
+
+  // The ends of a colour with these counts (three bits each from its first code), no way
+  // starting from the codes in `barred` (nine bits), the wildcard spent at most once when
+  // `spend`.
+  std::span<const uint64_t> of(uint32_t colour, uint32_t barred, bool spend) {
+    const uint64_t key = colour | static_cast<uint64_t>(barred) << 27 | (spend ? uint64_t{1} << 36 : 0);
+    Slot* pair = &slots_[2 * (hash(key, 0, 0) & (kPairs - 1))];
+    for (int i = 0; i < 2; ++i) {
+      if (pair[i].generation == generation_ && pair[i].key == key) {
+        if (i == 1) std::swap(pair[0], pair[1]);
+        return {pool_.data() + pair[0].offset, pair[0].size};
+      }
+    }
+    const uint32_t offset = static_cast<uint32_t>(pool_.size());
+    solve(colour, barred, spend);
+    pair[1] = pair[0];
+    pair[0] = Slot{key, generation_, offset, static_cast<uint32_t>(pool_.size() - offset)};
+    return {pool_.data() + offset, pair[0].size};
+  }
+
+ private:
+  static constexpr size_t kPairs = size_t{1} << 13;
+  static constexpr size_t kPoolLimit = size_t{1} << 18;
+  // A colour has fewer ends than twice the ways to keep at most five of its nine codes.
+  static constexpr size_t kMostEnds = 2 * 2002;
+  static constexpr int32_t kMaxLeft = 5;
+  struct Slot {
+    uint64_t key = 0, generation = 0;
+    uint32_t offset = 0, size = 0;
+  };
+
+  static int32_t tiles(uint32_t c) {
+    int32_t n = 0;
+    for (; c != 0; c >>= 3) n += static_cast<int32_t>(c & 7);
+    return n;
+  }
+  static uint32_t digit(uint32_t c, int32_t i) { return c >> (3 * i) & 7; }
+
+  // Walks every rest of the colour once per wildcard state; records the small ones.
+  void solve(uint32_t colour, uint32_t barred, bool spend) {
+    // The rests of the colour, once per wildcard state, fill at most half the seen table.
+    size_t rests = 2;
+    for (int32_t i = 0; i < 9; ++i) rests *= digit(colour, i) + 1;
+    if (seenKey_.size() < 2 * rests) {
+      seenKey_.assign(std::bit_ceil(2 * rests), 0);
+      seenWalk_.assign(seenKey_.size(), 0);
+    }
+    if (++walk_ == 0) {  // the stamps wrapped: every mark reads as old again
+      std::fill(seenWalk_.begin(), seenWalk_.end(), 0);
+      walk_ = 1;
+    }
+    ends_.clear();
+    barred_ = barred;
+    spend_ = spend;
+    const int32_t n = tiles(colour);
+    if (n <= kMaxLeft) ends_.push_back(colour | static_cast<uint64_t>(n) << kLeftShift);
+    visit(colour, false);
+    std::sort(ends_.begin(), ends_.end(),
+              [](uint64_t a, uint64_t b) { return left(a) != left(b) ? left(a) < left(b) : a < b; });
+    pool_.insert(pool_.end(), ends_.begin(), ends_.end());
+  }
+
+  // Whether the rest was walked already in this solve; marks it walked.
+  bool seen(uint32_t c, bool spentLai) {
+    const uint32_t key = c << 1 | (spentLai ? 1 : 0);
+    const size_t mask = seenKey_.size() - 1;
+    for (size_t i = hash(key, 0, 0) & mask;; i = (i + 1) & mask) {
+      if (seenWalk_[i] != walk_) {
+        seenWalk_[i] = walk_;
+        seenKey_[i] = key;
+        return false;
+      }
+      if (seenKey_[i] == key) return true;
+    }
+  }
+
+  void visit(uint32_t c, bool spentLai) {
+    if (seen(c, spentLai)) return;
+    for (int32_t i = 0; i < 9; ++i) {
+      const uint32_t k = digit(c, i);
+      if (k == 0 || (barred_ >> i & 1) != 0) continue;
+      const uint32_t w = uint32_t{1} << (3 * i);
+      const bool next = i <= 7 && digit(c, i + 1) > 0;
+      const bool next2 = i <= 6 && digit(c, i + 2) > 0;
+      if (next && next2) step(c - w - (w << 3) - (w << 6), 3, spentLai);
+      if (k >= 3) step(c - (k == 4 ? 4 : 3) * w, k == 4 ? 4 : 3, spentLai);
+      if (spentLai || !spend_) continue;
+      if (k >= 2) step(c - (k == 3 ? 3 : 2) * w, k == 3 ? 3 : 2, true);
+      if (next2) {
+        step(c - w - (w << 6), 2, true);
+      } else if (next) {
+        step(c - w - (w << 3), 2, true);
+      }
+    }
+  }
+
+  void step(uint32_t rest, int32_t group, bool spentLai) {
+    const int32_t n = tiles(rest);
+    if (n <= kMaxLeft) {
+      const uint64_t end = rest | (spentLai ? uint64_t{1} << kSpentShift : 0) | static_cast<uint64_t>(n) << kLeftShift;
+      const uint64_t mask = ~(uint64_t{7} << kLastShift);
+      auto it = std::find_if(ends_.begin(), ends_.end(), [&](uint64_t e) { return (e & mask) == end; });
+      if (it == ends_.end()) {
+        ends_.push_back(end | static_cast<uint64_t>(group) << kLastShift);
+      } else if (last(*it) < group) {
+        *it = end | static_cast<uint64_t>(group) << kLastShift;
+      }
+    }
+    visit(rest, spentLai);
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(2 * kPairs);
+  std::vector<uint64_t> pool_ = [] {
+    std::vector<uint64_t> v;
+    v.reserve(kPoolLimit + 4 * kMostEnds);  // never moves while a position's colours are asked for
+    return v;
+  }();
+  std::vector<uint64_t> ends_;
+  std::vector<uint32_t> seenKey_;
+  std::vector<uint32_t> seenWalk_;
+  uint32_t walk_ = 0;
+  uint32_t barred_ = 0;
+  bool spend_ = false;
+  uint64_t generation_ = 1;
+};
+
+ColourEnds& colourEnds() {
+  thread_local ColourEnds c;
+  return c;
+}
+
+// The union of small(q, wildcard still free, stop) over every position q that can be the first
+// of at most `limit` tiles, as above; spend says whether a colour may spend the wildcard, barred
+// holds the codes no way may start from. Setting stop ends the walk (its result then means
+// nothing).
+template <class Small>
+uint64_t byColour(const Position& p, int32_t limit, bool spend, uint64_t barred, Small&& small) {
+  std::span<const uint64_t> ends[4];
+  int32_t base[4];
+  int32_t colours = 0;
+  colourEnds().begin();
+  for (int32_t b = 11; b <= 41; b += 10) {
+    if (((p.present >> b) & kNine) == 0) continue;
+    base[colours] = b;
+    ends[colours] =
+        colourEnds().of(static_cast<uint32_t>(colourCounts(p, b)), static_cast<uint32_t>(barred >> b & kNine), spend);
+    if (ends[colours].empty()) return 0;
+    ++colours;
+  }
+  // The fewest tiles the colours from i on keep.
+  int32_t least[5] = {};
+  for (int32_t i = colours - 1; i >= 0; --i) least[i] = least[i + 1] + ColourEnds::left(ends[i].front());
+  if (least[0] > limit) return 0;
+
+  Position q;
+  uint64_t acc = 0;
+  bool stop = false;
+  auto walk = [&](auto& self, int32_t i, bool spentLai, int32_t largestLast) -> void {
+    if (i == colours) {
+      if (q.n > 0 && q.n + largestLast > limit) acc |= small(q, spend && !spentLai, stop);
+      return;
+    }
+    for (uint64_t e : ends[i]) {
+      if (stop) return;
+      if (q.n + ColourEnds::left(e) + least[i + 1] > limit) break;
+      const bool s = ColourEnds::spent(e);
+      if (s && spentLai) continue;
+      const uint32_t c = ColourEnds::counts(e);
+      for (int32_t d = 0; d < 9; ++d) {
+        if (const int32_t k = static_cast<int32_t>(c >> (3 * d) & 7)) q.give(base[i] + d, k);
+      }
+      self(self, i + 1, spentLai || s, std::max(largestLast, ColourEnds::last(e)));
+      for (int32_t d = 0; d < 9; ++d) {
+        if (const int32_t k = static_cast<int32_t>(c >> (3 * d) & 7)) q.take(base[i] + d, k);
+      }
+    }
+  };
+  walk(walk, 0, false, 0);
+  return acc;
 }
 
 // ---- completion search -------------------------------------------------------------------
@@ -379,9 +668,31 @@ class XtingSearch {
 
   XtingSearch(Position& p, Memo<XtingOutcome>& m, SuitCache& suits) : p_(p), memo_(m), suits_(suits) {}
 
+  // Everything the levels found so far in this call, beside what they return.
+  uint64_t found() const { return found_; }
+
   // What one level finds, before the set's members are dropped; jzh is the set of codes that
   // the wildcard would pair, read and grown as the rules do.
+  //
+  // A level whose wildcard is spent finds only codes among its tiles and leaves the set as it
+  // is. When every one of its codes was found already in this call, or is in the set (and so
+  // dropped at the end), it cannot change the answer and is not searched (only positions of
+  // several colours and more than five tiles are skipped, so the positions kept from call to
+  // call are rarely affected): the levels above it then return less than all they would find,
+  // the rest being in found(), and are marked partial; the call's answer is what the top level
+  // returns together with found(). Partial outcomes are remembered for the rest of the call
+  // only.
   uint64_t run(bool freeLai, uint64_t& jzh) {
+    const bool partialAbove = partial_;
+    partial_ = false;
+    const uint64_t r = solve(freeLai, jzh);
+    found_ |= r;
+    partial_ |= partialAbove;
+    return r;
+  }
+
+ private:
+  uint64_t solve(bool freeLai, uint64_t& jzh) {
     const int32_t n = p_.n;
     if (n == 0) return 0;
     if (n == 1) {
@@ -390,14 +701,26 @@ class XtingSearch {
       return kLaiMark;
     }
     if (n == 2) return p_.present;
-    // Small positions are solved again rather than looked up; they cost less than the lookup.
+    const int32_t base = n >= 5 ? oneColourBase(p_) : 0;
+    if (!freeLai && n >= 6 && base == 0 && (p_.present & ~(found_ | jzh)) == 0) {
+      partial_ = true;
+      return 0;
+    }
     const uint64_t hi = p_.hi | (freeLai ? kFreeLaiBit : 0);
     const uint64_t jzhIn = jzh;
     const uint64_t jzhKey = jzh & p_.present;
-    const bool remember = n >= 5;
-    const int32_t base = remember ? oneColourBase(p_) : 0;
+    const bool few = n <= 5 && base == 0;
+    const bool remember = n >= 6 && base == 0;
     uint64_t suitKey = 0;
-    if (base != 0) {
+    uint64_t smallKey = 0;
+    if (few) {
+      smallKey = SmallCache::keyOf(p_, freeLai, jzh);
+      uint64_t result, added;
+      if (small_.find(smallKey, p_.present, result, added)) {
+        jzh |= added;
+        return result;
+      }
+    } else if (base != 0) {
       suitKey = colourCounts(p_, base) | (freeLai ? uint64_t{1} << 27 : 0) | (jzhKey >> base & kNine) << 28;
       if (auto o = suits_.find(suitKey)) {
         jzh |= (*o >> 10 & kNine) << base;
@@ -406,6 +729,7 @@ class XtingSearch {
     } else if (remember) {
       if (const XtingOutcome* o = memo_.find(p_.lo, hi, jzhKey)) {
         jzh |= o->added;
+        partial_ |= o->partial;
         return o->result;
       }
     }
@@ -428,16 +752,19 @@ class XtingSearch {
       runs(freeLai, jzh, acc);
       if (n <= 5) pairs(freeLai, jzh, acc);
     }
-    if (base != 0) {
+    if (remember) {
+      memo_.store(p_.lo, hi, jzhKey, XtingOutcome{acc, jzh & ~jzhIn, partial_});
+    } else if (partial_) {
+      // kept from call to call only when whole
+    } else if (few) {
+      small_.store(smallKey, p_.present, acc, jzh & ~jzhIn);
+    } else if (base != 0) {
       const uint64_t added = jzh & ~jzhIn;
       suits_.store(suitKey, (acc >> base & kNine) | (acc & kLaiMark) << 9 | (added >> base & kNine) << 10);
-    } else if (remember) {
-      memo_.store(p_.lo, hi, jzhKey, XtingOutcome{acc, jzh & ~jzhIn});
     }
     return acc;
   }
 
- private:
   static bool near(int32_t a, int32_t b) { return a - b <= 2 && b - a <= 2 && a / 10 == b / 10; }
 
   void triplets(bool freeLai, uint64_t& jzh, uint64_t& acc) {
@@ -454,50 +781,43 @@ class XtingSearch {
   }
 
   void runs(bool freeLai, uint64_t& jzh, uint64_t& acc) {
-    // The ways are fixed before any of them is searched, from the counts as they stand.
-    struct Way {
-      int32_t a, b, c;  // c < 0: a partial run that spends the wildcard
-    };
-    Way ways[2 * 36];
-    int32_t k = 0;
+    // The candidates are fixed before any way is searched; each way leaves the counts as they
+    // were, so a candidate's ways read them as they stood at the start.
     for (uint64_t m = p_.present & ~jzh; m != 0; m &= m - 1) {
       const int32_t v = std::countr_zero(m);
       const bool next = p_.cnt[v + 1] > 0;
       const bool next2 = p_.cnt[v + 2] > 0;
-      if (next && next2) ways[k++] = {v, v + 1, v + 2};
-      if (freeLai) {
-        if ((v + 1) % 10 != 0 && next2) {
-          ways[k++] = {v, v + 2, -1};
-        } else if (next) {
-          ways[k++] = {v, v + 1, -1};
+      if (next && next2) {
+        p_.take(v, 1), p_.take(v + 1, 1), p_.take(v + 2, 1);
+        acc |= run(freeLai, jzh);
+        p_.give(v, 1), p_.give(v + 1, 1), p_.give(v + 2, 1);
+      }
+      if (freeLai) {  // a partial run that spends the wildcard
+        const int32_t b = (v + 1) % 10 != 0 && next2 ? v + 2 : next ? v + 1 : 0;
+        if (b != 0) {
+          p_.take(v, 1), p_.take(b, 1);
+          acc |= run(false, jzh);
+          p_.give(v, 1), p_.give(b, 1);
         }
       }
-    }
-    for (int32_t i = 0; i < k; ++i) {
-      const Way& w = ways[i];
-      p_.take(w.a, 1), p_.take(w.b, 1);
-      if (w.c >= 0) p_.take(w.c, 1);
-      acc |= run(w.c >= 0 ? freeLai : false, jzh);
-      p_.give(w.a, 1), p_.give(w.b, 1);
-      if (w.c >= 0) p_.give(w.c, 1);
     }
   }
 
   // Returns whether any way was found.
   bool pairs(bool freeLai, uint64_t& jzh, uint64_t& acc) {
-    struct Way {
-      int32_t v, k;
-    };
-    Way ways[2 * 36];
-    int32_t k = 0;
+    bool any = false;  // candidates fixed at the start, counts restored after each way
     for (uint64_t m = p_.present & ~jzh; m != 0; m &= m - 1) {
       const int32_t v = std::countr_zero(m);
       const int32_t c = p_.cnt[v];
-      if (c >= 2) ways[k++] = {v, 2};
-      if (freeLai && c == 1) ways[k++] = {v, 1};
+      if (c >= 2) {
+        any = true;
+        acc |= same(v, 2, freeLai, jzh);
+      } else if (freeLai && c == 1) {
+        any = true;
+        acc |= same(v, 1, false, jzh);
+      }
     }
-    for (int32_t i = 0; i < k; ++i) acc |= same(ways[i].v, ways[i].k, ways[i].k == 2 ? freeLai : false, jzh);
-    return k > 0;
+    return any;
   }
 
   uint64_t same(int32_t v, int32_t k, bool freeLai, uint64_t& jzh) {
@@ -510,6 +830,9 @@ class XtingSearch {
   Position& p_;
   Memo<XtingOutcome>& memo_;
   SuitCache& suits_;
+  SmallCache& small_ = xtingSmall();
+  uint64_t found_ = 0;
+  bool partial_ = false;
 };
 
 // Loads the codes (plus offset) into a position; false when they are not all tile codes or a
@@ -539,7 +862,13 @@ std::optional<uint64_t> fastTingSet(std::span<const int32_t> codes, int32_t offs
   if (auto known = answers.find(p.lo, hi)) return known;
   Memo<uint64_t>& m = tingMemo();
   m.begin();
-  const uint64_t found = TingSearch(p, m, tingSuits()).run(freeLai);
+  uint64_t found;
+  if (p.n > 4 && p.n <= static_cast<int32_t>(kMaxHandTiles) && oneColourBase(p) == 0) {
+    found =
+        byColour(p, 4, freeLai, 0, [&](Position& q, bool f, bool&) { return TingSearch(q, m, tingSuits()).run(f); });
+  } else {
+    found = TingSearch(p, m, tingSuits()).run(freeLai);
+  }
   answers.store(p.lo, hi, found);
   return found;
 }
@@ -558,7 +887,27 @@ std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t off
   Memo<XtingOutcome>& m = xtingMemo();
   m.begin();
   uint64_t jzh = 0;
-  uint64_t found = XtingSearch(p, m, xtingSuits()).run(freeLai, jzh);
+  uint64_t found = 0;
+  bool searched = false;
+  if (p.n > 5 && p.n <= static_cast<int32_t>(kMaxHandTiles) && oneColourBase(p) == 0) {
+    // Colour by colour while the set stays empty: always without a free wildcard; with one, as
+    // long as no position that comes down leaves a lone tile for it. Until some search adds
+    // to the set it bars nothing, so a walk in which no small search adds to it is the
+    // search's own walk; otherwise the whole search runs.
+    uint64_t paired = 0;
+    found = byColour(p, 5, freeLai, 0, [&](Position& q, bool f, bool& stop) {
+      uint64_t set = 0;
+      const uint64_t r = XtingSearch(q, m, xtingSuits()).run(f, set);
+      paired |= set;
+      stop = paired != 0;
+      return r;
+    });
+    searched = paired == 0;
+  }
+  if (!searched) {
+    XtingSearch search(p, m, xtingSuits());
+    found = search.run(freeLai, jzh) | search.found();
+  }
   if ((found & XtingSearch::kLaiMark) != 0) found = (found & ~XtingSearch::kLaiMark) | bit(lai);
   found &= ~jzh;
   answers.store(p.lo, hi, found);

@@ -4,8 +4,10 @@
 // Plain walks the decks of MDeck exactly as the rules read: every way clones its deck and every
 // level sorts and de-duplicates. Fast walks the same rules over tile counts packed into
 // integers, remembers the result of every position it has solved within one call (positions
-// of one colour, and whole answers, from call to call), and answers with the same tiles in the same order; hands it
-// cannot represent (codes that are not tiles, more than seven copies of a code) go to Plain. MahTingC uses Fast.
+// of one colour, small positions, what each colour's groups can leave, and whole answers, from
+// call to call), answers hands of several colours colour by colour where the rules allow, and
+// answers with the same tiles in the same order; hands it cannot represent (codes that are not
+// tiles, more than seven copies of a code) go to Plain. MahTingC uses Fast.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,7 +37,8 @@ std::optional<uint64_t> fastTingSet(std::span<const int32_t> codes, int32_t offs
 std::optional<uint64_t> fastXtingSet(std::span<const int32_t> codes, int32_t offset, int32_t lai);
 
 // Drops the answers this thread's fast engine keeps from call to call (the next call of every
-// hand searches again).
+// hand searches again; what it keeps of single colours and small positions, which holds for
+// every hand, stays).
 void forgetAnswers();
 
 }  // namespace MahTingSearch

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/MDeck.h"
 #include "board/MahTingSearch.h"
 #include "platform/engine/Debug.h"
 
@@ -235,6 +236,145 @@ TEST(TingFastSearch, OneColourHandsAnswerAlikeInEveryColour) {
         << show(hand, laiNum);
     if (i % 512 == 0) engine::Debug::ClearRecent();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The deck search's answer as a set of search codes, for comparing with the fast engine's sets.
+uint64_t asSet(const std::vector<int32_t>& codes) {
+  uint64_t s = 0;
+  for (int32_t c : codes) s |= uint64_t{1} << c;
+  return s;
+}
+
+MDeck deckOf(const Codes& hand, int32_t lai) {
+  MDeck d;
+  for (int32_t c : hand) d.tile.push_back(c + 10);
+  d.length = static_cast<int32_t>(d.tile.size());
+  d.lai(lai);
+  return d;
+}
+
+// Hands of two to four colours (the fourth colour, the honours, is a suit to the search) are
+// answered colour by colour: each colour's small rests are kept from call to call, and the
+// discard search with a free wildcard goes colour by colour until a rest leaves a lone tile for
+// the wildcard. Built from groups and a pair with tiles changed, so most are ready or nearly,
+// each holding the wildcard zero to four times; answered alike by the fast engine (its sets,
+// junk codes between colours included) and the deck search, with the kept answers dropped
+// between some calls and kept between others.
+TEST(TingFastSearch, MixedColourHandsWithWildcardsAnswerAsTheDeckSearch) {
+  engine::Debug::SetConsoleEcho(false);
+  std::mt19937 rng(31337u);
+  auto pick = [&rng](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+  int answeredFast = 0;
+  constexpr int kHands = 10'000;
+  for (int i = 0; i < kHands; ++i) {
+    const int32_t colours = 2 + pick(3);
+    int32_t first = pick(5 - colours);
+    auto tile = [&] { return (first + pick(colours)) * 10 + 1 + pick(9); };
+    const int32_t laiNum = pick(5) == 0 ? 0 : tile();
+    const int32_t r = pick(10);  // mostly not held or held once; two to four now and then
+    const int32_t held = laiNum == 0 || r < 4 ? 0 : r < 8 ? 1 : r == 8 ? 2 : 3 + pick(2);
+    const size_t size = static_cast<size_t>(std::max<int32_t>(held + 3, 4 + pick(11)));
+    Codes hand;
+    int32_t count[50] = {};
+    auto put = [&](int32_t t) {
+      if (hand.size() >= size || t < 1 || t > 49 || t % 10 == 0 || count[t] >= 4) return;
+      ++count[t];
+      hand.push_back(t);
+    };
+    for (int32_t k = 0; k < held; ++k) put(laiNum);
+    for (int guard = 0; hand.size() < size && guard < 32; ++guard) {
+      const int32_t t = tile();
+      switch (pick(5)) {
+        case 0: put(t), put(t), put(t); break;
+        case 1: put(t), put(t); break;
+        case 2: put(t); break;
+        default: {
+          const int32_t s = t % 10 > 7 ? t - 2 : t;
+          put(s), put(s + 1), put(s + 2);
+        }
+      }
+    }
+    while (hand.size() < size) put(tile());
+    std::shuffle(hand.begin(), hand.end(), rng);
+    if (i % 3 == 0) MahTingSearch::forgetAnswers();
+
+    const int32_t lai = laiNum != 0 ? laiNum + 10 : -1;
+    if (auto fast = MahTingSearch::fastTingSet(hand, 10, lai)) {
+      ++answeredFast;
+      ASSERT_EQ(*fast, asSet(deckOf(hand, lai).ting(true).tile)) << "ting set " << show(hand, laiNum);
+    }
+    if (auto fast = MahTingSearch::fastXtingSet(hand, 10, lai)) {
+      ASSERT_EQ(*fast, asSet(deckOf(hand, lai).xting(true).tile)) << "xting set " << show(hand, laiNum);
+    }
+    ASSERT_EQ(MahTingSearch::ting(hand, laiNum, Engine::Fast), MahTingSearch::ting(hand, laiNum, Engine::Plain))
+        << show(hand, laiNum);
+    ASSERT_EQ(MahTingSearch::xTing(hand, laiNum, Engine::Fast), MahTingSearch::xTing(hand, laiNum, Engine::Plain))
+        << show(hand, laiNum);
+    if (i % 512 == 0) engine::Debug::ClearRecent();
+  }
+  // Most hands must be the fast engine's own work (two wildcards or more go to the deck).
+  EXPECT_GT(answeredFast, kHands * 2 / 3);
+}
+
+// Hands picked for the colour-by-colour ways: a lone tile left on each side of a colour edge
+// (the two-tile rest between colours names the gap code), complete hands with the wildcard held
+// (a lone tile is left for it, so the whole discard search runs), honours runs, rests that
+// come down only through a four, and colours that never come down.
+TEST(TingFastSearch, PickedMixedColourHandsAnswerAsTheDeckSearch) {
+  engine::Debug::SetConsoleEcho(false);
+  const struct {
+    Codes hand;
+    int32_t laiNum;
+  } cases[] = {
+      {{1, 2, 3, 9, 11, 12, 13, 14}, 0},
+      {{1, 2, 3, 9, 11, 12, 13, 14}, 9},
+      {{1, 2, 3, 14, 15, 16, 31, 32, 33, 35, 35, 37, 38}, 0},
+      {{1, 2, 3, 14, 15, 16, 31, 32, 33, 35, 35, 37, 38}, 36},
+      {{1, 2, 3, 14, 15, 16, 31, 32, 33, 35, 35, 37, 38, 38}, 38},
+      {{11, 12, 13, 14, 15, 16, 23, 23, 23, 24, 25, 26, 37, 38}, 38},
+      {{3, 6, 7, 8, 14, 15, 16, 17, 18, 19, 31, 37, 38, 39}, 3},
+      {{2, 2, 2, 4, 5, 6, 7, 8, 9, 13, 14, 15, 32, 37}, 37},
+      {{5, 5, 5, 5, 6, 7, 21, 22, 23, 39, 39, 39, 39}, 0},
+      {{5, 5, 5, 5, 6, 7, 21, 22, 23, 39, 39, 39, 39}, 21},
+      {{1, 4, 7, 11, 14, 17, 21, 24, 27, 31, 34, 37, 39}, 0},
+      {{1, 4, 7, 11, 14, 17, 21, 24, 27, 31, 34, 37, 39}, 34},
+      {{1, 1, 2, 2, 3, 3, 31, 31, 32, 32, 33, 33, 35, 35}, 0},
+      {{1, 1, 2, 2, 3, 3, 31, 31, 32, 32, 33, 33, 35, 35}, 35},
+      {{19, 19, 21, 21, 29, 31, 39, 39, 39, 9, 9, 9, 1, 1}, 1},
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // cold, then with the kept answers and colour rests
+    if (pass == 0) MahTingSearch::forgetAnswers();
+    for (const auto& c : cases) {
+      const int32_t lai = c.laiNum != 0 ? c.laiNum + 10 : -1;
+      if (auto fast = MahTingSearch::fastTingSet(c.hand, 10, lai)) {
+        EXPECT_EQ(*fast, asSet(deckOf(c.hand, lai).ting(true).tile)) << "ting set " << show(c.hand, c.laiNum);
+      }
+      if (auto fast = MahTingSearch::fastXtingSet(c.hand, 10, lai)) {
+        EXPECT_EQ(*fast, asSet(deckOf(c.hand, lai).xting(true).tile)) << "xting set " << show(c.hand, c.laiNum);
+      }
+      EXPECT_EQ(MahTingSearch::ting(c.hand, c.laiNum, Engine::Fast),
+                MahTingSearch::ting(c.hand, c.laiNum, Engine::Plain))
+          << show(c.hand, c.laiNum);
+      EXPECT_EQ(MahTingSearch::xTing(c.hand, c.laiNum, Engine::Fast),
+                MahTingSearch::xTing(c.hand, c.laiNum, Engine::Plain))
+          << show(c.hand, c.laiNum);
+    }
+  }
+}
+
+// A hand of one colour per tile group with one honours pair: hand-worked answers. The waits are
+// the two-sided wait of the honours; with the wildcard not held, drawing it also wins.
+TEST(TingFastSearch, MixedColourWaitsAreHandWorked) {
+  engine::Debug::SetConsoleEcho(false);
+  const Codes hand{1, 2, 3, 14, 15, 16, 31, 32, 33, 35, 35, 37, 38};
+  EXPECT_EQ(MahTingSearch::ting(hand, 0, Engine::Fast), (Codes{36, 39}));
+  EXPECT_EQ(MahTingSearch::ting(hand, 5, Engine::Fast), (Codes{36, 39, 5}));
+  MahTingSearch::forgetAnswers();
+  EXPECT_EQ(MahTingSearch::ting(hand, 0, Engine::Fast), (Codes{36, 39}));
 }
 
 }  // namespace

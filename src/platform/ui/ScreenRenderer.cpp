@@ -14,6 +14,10 @@
 #include "platform/ui/CanvasUpdateRegistry.h"
 #include "platform/ui/Graphic.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
@@ -113,6 +117,36 @@ inline int32_t TexelIndex(float x, int32_t size) {
   return std::clamp(i, 0, size - 1);
 }
 
+// TexelIndex((t0 + ((p + 0.5f) - e0) * step) * size, size) for the pixels p = from, from + 1, ...,
+// from + count - 1: the same float operations in the same order, four pixels at a time where
+// all four are in range.
+void TexelIndices(int32_t* out, int32_t from, int32_t count, float e0, float t0, float step, int32_t size) {
+  const float fs = static_cast<float>(size);
+  int32_t k = 0;
+#if defined(__GNUC__)
+  typedef float F4 __attribute__((vector_size(16)));
+  typedef int32_t I4 __attribute__((vector_size(16)));
+  const I4 lanes = {0, 1, 2, 3};
+  const I4 last = {size - 1, size - 1, size - 1, size - 1};
+  for (; k + 4 <= count; k += 4) {
+    const I4 p = lanes + (from + k);
+    const F4 x = (t0 + ((__builtin_convertvector(p, F4) + 0.5f) - e0) * step) * fs;
+    const I4 in = (x > -1e9f) & (x < 1e9f);
+    if ((in[0] & in[1] & in[2] & in[3]) == 0) {
+      for (int32_t m = 0; m < 4; ++m) out[k + m] = TexelIndex(x[m], size);
+      continue;
+    }
+    I4 i = __builtin_convertvector(x, I4);    // rounds towards zero
+    i += __builtin_convertvector(i, F4) > x;  // -1 where that went up
+    i &= ~(i < 0);
+    const I4 over = i > last;
+    i = (i & ~over) | (last & over);
+    std::memcpy(out + k, &i, sizeof i);
+  }
+#endif
+  for (; k < count; ++k) out[k] = TexelIndex((t0 + (((from + k) + 0.5f) - e0) * step) * fs, size);
+}
+
 // Screen-space vertex: x right, y up from the lower-left corner.
 struct SV {
   float x, y, u, v;
@@ -132,20 +166,32 @@ void FillSpan(uint8_t* d, int32_t n, uint32_t r, uint32_t g, uint32_t b, uint32_
   for (int32_t i = 0; i < n; ++i, d += 4) BlendLanes(d, src, a);
 }
 
-// Scratch of the rectangle being filled, kept between frames so that drawing allocates nothing
-// once the widest rectangle has been seen.
-struct RowSpan {
-  int32_t start, len;
-  bool copy;  // every pixel opaque: copied; else blended
-};
 // Columns that sample one texel column: where they start, how many, the texel's byte offset.
 struct ColumnRun {
   int32_t start, len, col;
 };
+// The source rows made for the last texture, colour and columns drawn, kept for the next
+// rectangle that samples the same (a list of equal buttons, a column of equal panels). Texels
+// change only between frames or when a graphic rebuilds (a label writing new glyphs into its
+// font's atlas), and both forget the rows.
+struct RowCache {
+  static constexpr size_t kMaxPixels = size_t{1} << 16;
+  const uint8_t* px = nullptr;  // the texture's texels; null when nothing is kept
+  int32_t w = 0, h = 0, n = 0;
+  uint32_t key = 0;
+  std::vector<ColumnRun> runs;
+  uint64_t generation = 1;
+  std::vector<uint64_t> stamp;  // per texel row: the generation its source row was made in
+  std::vector<uint32_t> at;     // per texel row: where that row starts in `store`
+  std::vector<uint32_t> store;
+};
+// Scratch of the rectangle being filled, kept between frames so that drawing allocates nothing
+// once the widest rectangle has been seen.
 struct FillScratch {
   std::vector<ColumnRun> runs;    // the rectangle's columns, texel by texel
   std::vector<uint32_t> pattern;  // the row's source pixels: colour and strength (alpha byte)
-  std::vector<RowSpan> spans;     // what the row does, transparent stretches left out
+  std::vector<int32_t> texels;    // texel columns of a band's pixels, then texel rows
+  RowCache rows;
   // Div255(k * s + 127) for each channel's factor k and texel value s, for the colour last used.
   uint32_t tableKey = 0;
   bool tableBuilt = false;
@@ -155,64 +201,228 @@ FillScratch& Scratch() {
   static FillScratch s;
   return s;
 }
+void ForgetRows() {
+  RowCache& rc = Scratch().rows;
+  rc.px = nullptr;
+  ++rc.generation;
+  rc.store.clear();
+}
 
-// Blends pattern pixels (colour, strength in the alpha byte) over `d` with Blend's arithmetic:
-// per channel x = s * a + d * (255 - a) + 127, out = (x + (x >> 8) + 1) >> 8, the alpha
-// channel's source being 255. Exact for a = 0 and a = 255 too, so a span may mix them.
-void BlendPattern(uint8_t* d, const uint32_t* p, int32_t n) {
-  int32_t i = 0;
 #if defined(__GNUC__)
-  typedef uint16_t U16x8 __attribute__((vector_size(16)));
-  typedef uint8_t U8x8 __attribute__((vector_size(8)));
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+typedef uint8_t U8x8 __attribute__((vector_size(8)));
+
+// Two pattern pixels at `p` over the two at `d`, as BlendLanes does it.
+inline void BlendTwo(uint8_t* d, const uint8_t* p) {
   const U16x8 alphaSource = {0, 0, 0, 255, 0, 0, 0, 255};
   const U16x8 full = {255, 255, 255, 255, 255, 255, 255, 255};
   const U16x8 half = {127, 127, 127, 127, 127, 127, 127, 127};
   const U16x8 one = {1, 1, 1, 1, 1, 1, 1, 1};
   const U16x8 eight = {8, 8, 8, 8, 8, 8, 8, 8};
-  auto two = [&](int32_t at) {
-    U8x8 sv, dv;
-    std::memcpy(&sv, p + at, 8);
-    std::memcpy(&dv, d + at * 4, 8);
-    U16x8 s16 = __builtin_convertvector(sv, U16x8);
-    U16x8 d16 = __builtin_convertvector(dv, U16x8);
+  U8x8 sv, dv;
+  std::memcpy(&sv, p, 8);
+  std::memcpy(&dv, d, 8);
+  U16x8 s16 = __builtin_convertvector(sv, U16x8);
+  U16x8 d16 = __builtin_convertvector(dv, U16x8);
 #if defined(__clang__)
-    U16x8 a16 = __builtin_shufflevector(s16, s16, 3, 3, 3, 3, 7, 7, 7, 7);
+  U16x8 a16 = __builtin_shufflevector(s16, s16, 3, 3, 3, 3, 7, 7, 7, 7);
 #else
-    U16x8 a16 = __builtin_shuffle(s16, U16x8{3, 3, 3, 3, 7, 7, 7, 7});
+  U16x8 a16 = __builtin_shuffle(s16, U16x8{3, 3, 3, 3, 7, 7, 7, 7});
 #endif
-    s16 = (s16 & U16x8{255, 255, 255, 0, 255, 255, 255, 0}) | alphaSource;
-    U16x8 x = s16 * a16 + d16 * (full - a16) + half;
-    x = (x + (x >> eight) + one) >> eight;
-    U8x8 out = __builtin_convertvector(x, U8x8);
-    std::memcpy(d + at * 4, &out, 8);
-  };
-  for (; i + 4 <= n; i += 4) {
-    two(i);
-    two(i + 2);
-  }
+  s16 = (s16 & U16x8{255, 255, 255, 0, 255, 255, 255, 0}) | alphaSource;
+  U16x8 x = s16 * a16 + d16 * (full - a16) + half;
+  x = (x + (x >> eight) + one) >> eight;
+  U8x8 out = __builtin_convertvector(x, U8x8);
+  std::memcpy(d, &out, 8);
+}
+#endif
+
+// Pattern pixels from `i` to `n` (fewer than four) over `d`.
+inline void BlendTail(uint8_t* d, const uint8_t* p, int32_t i, int32_t n) {
+#if defined(__GNUC__)
   if (i + 2 <= n) {
-    two(i);
+    BlendTwo(d + i * 4, p + i * 4);
     i += 2;
   }
 #endif
   for (; i < n; ++i) {
-    const uint32_t w = p[i];
-    BlendLanes(d + i * 4, Spread(w) | (uint64_t{255} << 48), w >> 24);
+    uint32_t w;
+    std::memcpy(&w, p + i * 4, 4);
+    const uint32_t a = w >> 24;
+    if (a == 0) continue;
+    if (a == 255) {
+      std::memcpy(d + i * 4, &w, 4);
+      continue;
+    }
+    BlendLanes(d + i * 4, Spread(w) | (uint64_t{255} << 48), a);
   }
 }
 
-// An axis-aligned rectangle with linear texture coordinates: pixels whose centres lie inside.
-// Texel columns are found once per rectangle and the texel row once per line; a line that
-// samples the same texel row as the one above reuses its source pixels and spans. Opaque
-// stretches are copied, transparent ones skipped, the rest blended; the result is the same as
-// shading each pixel on its own (Shade).
-void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const Color32& c, uint32_t alpha) {
-  float x0 = std::min(lo.x, hi.x), x1 = std::max(lo.x, hi.x);
-  float y0 = std::min(lo.y, hi.y), y1 = std::max(lo.y, hi.y);
-  int32_t px0 = std::max(0, Mathf::SaturateToInt(std::ceil(x0 - 0.5f)));
-  int32_t px1 = std::min(t.w, Mathf::SaturateToInt(std::ceil(x1 - 0.5f)));
-  int32_t py0 = std::max(0, Mathf::SaturateToInt(std::ceil(y0 - 0.5f)));
-  int32_t py1 = std::min(t.h, Mathf::SaturateToInt(std::ceil(y1 - 0.5f)));
+// Blends `n` pattern pixels (colour, strength in the alpha byte) from `p` over `d` with Blend's
+// arithmetic: per channel x = s * a + d * (255 - a) + 127, out = (x + (x >> 8) + 1) >> 8, the
+// alpha channel's source being 255. That is exact for a = 0 (d stays) and a = 255 (s is
+// stored), so groups of four that are all transparent are skipped and all opaque copied.
+constexpr uint64_t kAlphaBytes = 0xFF000000FF000000ull;
+void BlendRow(uint8_t* d, const uint8_t* p, int32_t n) {
+  int32_t i = 0;
+#if defined(__GNUC__)
+  for (; i + 4 <= n; i += 4) {
+    uint64_t lo, hi;
+    std::memcpy(&lo, p + i * 4, 8);
+    std::memcpy(&hi, p + i * 4 + 8, 8);
+    if (((lo | hi) & kAlphaBytes) == 0) continue;
+    if ((lo & hi & kAlphaBytes) == kAlphaBytes) {
+      std::memcpy(d + i * 4, p + i * 4, 16);
+      continue;
+    }
+    BlendTwo(d + i * 4, p + i * 4);
+    BlendTwo(d + i * 4 + 8, p + i * 4 + 8);
+  }
+#endif
+  BlendTail(d, p, i, n);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MJ_BLEND_AVX2 1
+// Four pattern pixels over `d` (x / 255 as (x * 0x8081) >> 23, exact for every x the blend
+// gives).
+__attribute__((target("avx2"))) inline void BlendFourAvx2(uint8_t* d, const uint8_t* p) {
+  const __m256i alphaOf = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6,
+                                           7, 14, 15, 14, 15, 14, 15, 14, 15);
+  const __m256i keep = _mm256_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0);
+  const __m256i alphaSource = _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255);
+  const __m256i s16 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  const __m256i d16 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)));
+  const __m256i a16 = _mm256_shuffle_epi8(s16, alphaOf);
+  const __m256i src = _mm256_or_si256(_mm256_and_si256(s16, keep), alphaSource);
+  __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(src, a16),
+                               _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a16)));
+  x = _mm256_add_epi16(x, _mm256_set1_epi16(127));
+  x = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                   _mm_packus_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1)));
+}
+// One or two pattern pixels over `d`, as BlendFourAvx2 does them.
+__attribute__((target("avx2"))) inline void BlendFewAvx2(uint8_t* d, const uint8_t* p, int32_t count) {
+  const __m128i alphaOf = _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  const __m128i keep = _mm_setr_epi16(255, 255, 255, 0, 255, 255, 255, 0);
+  const __m128i alphaSource = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+  __m128i s8, d8;
+  if (count == 2) {
+    s8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    d8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d));
+  } else {
+    int32_t sw, dw;
+    std::memcpy(&sw, p, 4);
+    std::memcpy(&dw, d, 4);
+    s8 = _mm_cvtsi32_si128(sw);
+    d8 = _mm_cvtsi32_si128(dw);
+  }
+  const __m128i s16 = _mm_cvtepu8_epi16(s8);
+  const __m128i d16 = _mm_cvtepu8_epi16(d8);
+  const __m128i a16 = _mm_shuffle_epi8(s16, alphaOf);
+  const __m128i src = _mm_or_si128(_mm_and_si128(s16, keep), alphaSource);
+  __m128i x = _mm_add_epi16(_mm_mullo_epi16(src, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(255), a16)));
+  x = _mm_add_epi16(x, _mm_set1_epi16(127));
+  x = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+  const __m128i out = _mm_packus_epi16(x, x);
+  if (count == 2) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+  } else {
+    const int32_t w = _mm_cvtsi128_si32(out);
+    std::memcpy(d, &w, 4);
+  }
+}
+// BlendRow with four pixels in one step, for processors with AVX2 (chosen at run time).
+__attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* d, const uint8_t* p, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t lo, hi;
+    std::memcpy(&lo, p + i * 4, 8);
+    std::memcpy(&hi, p + i * 4 + 8, 8);
+    if (((lo | hi) & kAlphaBytes) == 0) continue;
+    if ((lo & hi & kAlphaBytes) == kAlphaBytes) {
+      std::memcpy(d + i * 4, p + i * 4, 16);
+      continue;
+    }
+    BlendFourAvx2(d + i * 4, p + i * 4);
+  }
+  if (i + 2 <= n) {
+    BlendFewAvx2(d + i * 4, p + i * 4, 2);
+    i += 2;
+  }
+  if (i < n) BlendFewAvx2(d + i * 4, p + i * 4, 1);
+  // Back to the plain instruction set without the cost of a dirty upper register half.
+  _mm256_zeroupper();
+}
+#endif
+
+using BlendRowFn = void (*)(uint8_t*, const uint8_t*, int32_t);
+BlendRowFn ChooseBlendRow() {
+#if defined(MJ_BLEND_AVX2)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return BlendRowAvx2;
+#endif
+  return BlendRow;
+}
+
+// `n` texels from `src` tinted by the factors k (r, g, b, strength): Div255(k * s + 127) per
+// channel, what the scratch table holds. (x + 1 + (x >> 8)) >> 8 is x / 255 for every
+// x <= 65152 this can give.
+void ShadeRow(uint32_t* out, const uint8_t* src, int32_t n, const uint32_t k[4], const uint32_t (&table)[4][256]) {
+  int32_t i = 0;
+#if defined(__GNUC__)
+  const U16x8 k16 = {static_cast<uint16_t>(k[0]), static_cast<uint16_t>(k[1]), static_cast<uint16_t>(k[2]),
+                     static_cast<uint16_t>(k[3]), static_cast<uint16_t>(k[0]), static_cast<uint16_t>(k[1]),
+                     static_cast<uint16_t>(k[2]), static_cast<uint16_t>(k[3])};
+  const U16x8 half = {127, 127, 127, 127, 127, 127, 127, 127};
+  const U16x8 one = {1, 1, 1, 1, 1, 1, 1, 1};
+  const U16x8 eight = {8, 8, 8, 8, 8, 8, 8, 8};
+  for (; i + 2 <= n; i += 2) {
+    U8x8 sv;
+    std::memcpy(&sv, src + i * 4, 8);
+    U16x8 x = __builtin_convertvector(sv, U16x8) * k16 + half;
+    x = (x + (x >> eight) + one) >> eight;
+    U8x8 o = __builtin_convertvector(x, U8x8);
+    std::memcpy(out + i, &o, 8);
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint8_t* s = src + i * 4;
+    out[i] = table[0][s[0]] | table[1][s[1]] | table[2][s[2]] | table[3][s[3]];
+  }
+}
+
+// One axis of a rectangle: its edges as the quad gives them (first and third corner), their
+// texture coordinates, and the pixels whose centres lie between the edges, [p0, p1).
+struct Band {
+  float lo, hi, tlo, thi;
+  int32_t p0, p1;
+};
+// SaturateToInt(ceil(x)), without a call to ceil in range.
+inline int32_t CeilIndex(float x) {
+  if (x > -1e9f && x < 1e9f) {
+    int32_t i = static_cast<int32_t>(x);  // rounds towards zero
+    return static_cast<float>(i) < x ? i + 1 : i;
+  }
+  return Mathf::SaturateToInt(std::ceil(x));
+}
+Band MakeBand(float lo, float hi, float tlo, float thi) {
+  const float a = std::min(lo, hi), b = std::max(lo, hi);
+  return {lo, hi, tlo, thi, CeilIndex(a - 0.5f), CeilIndex(b - 0.5f)};
+}
+
+// Axis-aligned rectangles with linear texture coordinates that tile a grid: column bands side
+// by side (sorted, each one's p1 the next one's p0), row bands likewise, one rectangle per
+// cell. A single rectangle is a grid of one. The rectangles do not overlap, so drawing the
+// grid line by line is the same as drawing them one after another. Texel columns are found
+// once per grid (each band with its own mapping) and the texel row once per line; a line that
+// samples the same texel row as the one before reuses its source pixels. The result is the
+// same as shading each pixel on its own (Shade).
+void FillGrid(const Target& t, const Band* cols, int32_t nc, const Band* rows, int32_t nr, const Tex& tex,
+              const Color32& c, uint32_t alpha) {
+  const int32_t px0 = std::max(0, cols[0].p0), px1 = std::min(t.w, cols[nc - 1].p1);
+  const int32_t py0 = std::max(0, rows[0].p0), py1 = std::min(t.h, rows[nr - 1].p1);
   if (px0 >= px1 || py0 >= py1) return;
   const int32_t n = px1 - px0;
   const uint32_t ca = Div255(c.a * alpha);
@@ -224,32 +434,42 @@ void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const
     }
     return;
   }
-  float du = (hi.u - lo.u) / (hi.x - lo.x), dv = (hi.v - lo.v) / (hi.y - lo.y);
+  static const BlendRowFn blendRow = ChooseBlendRow();
   FillScratch& scratch = Scratch();
-  if (scratch.pattern.size() < static_cast<size_t>(n)) {
+  if (scratch.runs.size() < static_cast<size_t>(n)) {
     scratch.runs.resize(static_cast<size_t>(n));
-    scratch.pattern.resize(static_cast<size_t>(n));
-    scratch.spans.resize(static_cast<size_t>(n) + 1);
+    scratch.pattern.resize(static_cast<size_t>(n) + 8);  // runs are written eight pixels at a time
   }
+  if (scratch.texels.size() < static_cast<size_t>(std::max(n, py1 - py0))) {
+    scratch.texels.resize(static_cast<size_t>(std::max(n, py1 - py0)));
+  }
+  int32_t* texels = scratch.texels.data();
   ColumnRun* runs = scratch.runs.data();
   int32_t runCount = 0;
-  for (int32_t x = px0; x < px1; ++x) {
-    float u = lo.u + ((x + 0.5f) - lo.x) * du;
-    const int32_t col = TexelIndex(u * tex.w, tex.w) * 4;
-    if (runCount > 0 && runs[runCount - 1].col == col) {
-      ++runs[runCount - 1].len;
-    } else {
-      runs[runCount++] = {x - px0, 1, col};
+  for (int32_t k = 0; k < nc; ++k) {
+    const Band& b = cols[k];
+    const int32_t x0 = std::max(px0, b.p0), x1 = std::min(px1, b.p1);
+    if (x0 >= x1) continue;
+    TexelIndices(texels, x0, x1 - x0, b.lo, b.tlo, (b.thi - b.tlo) / (b.hi - b.lo), tex.w);
+    for (int32_t x = x0; x < x1; ++x) {
+      const int32_t col = texels[x - x0] * 4;
+      if (runCount > 0 && runs[runCount - 1].col == col) {
+        ++runs[runCount - 1].len;
+      } else {
+        runs[runCount++] = {x - px0, 1, col};
+      }
     }
   }
+  // Columns that step through the texels one by one (glyphs, images at their own size) shade
+  // a contiguous stretch of the texel row.
+  bool identity = runCount == n;
+  for (int32_t r = 1; identity && r < runCount; ++r) identity = runs[r].col == runs[0].col + 4 * r;
   uint32_t* pattern = scratch.pattern.data();
-  RowSpan* spans = scratch.spans.data();
-  int32_t spanCount = 0;
   // White at full strength passes the texels through unchanged.
   const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && ca == 255;
+  const uint32_t k[4] = {c.r, c.g, c.b, ca};
   const uint32_t key = c.r | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16) | (ca << 24);
   if (!plain && (!scratch.tableBuilt || scratch.tableKey != key)) {
-    const uint32_t k[4] = {c.r, c.g, c.b, ca};
     for (int ch = 0; ch < 4; ++ch) {
       for (uint32_t v = 0; v < 256; ++v) scratch.table[ch][v] = Div255(k[ch] * v + 127u) << (8 * ch);
     }
@@ -264,60 +484,133 @@ void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const
     if ((w | 0xFF000000u) == 0xFFFFFFFFu) return tintOfWhite | table[3][w >> 24];
     return table[0][w & 0xFF] | table[1][(w >> 8) & 0xFF] | table[2][(w >> 16) & 0xFF] | table[3][w >> 24];
   };
-  int32_t lastRow = -1;
-  for (int32_t y = py0; y < py1; ++y) {
-    float v = lo.v + ((y + 0.5f) - lo.y) * dv;
-    int32_t ty = TexelIndex(v * tex.h, tex.h);
-    if (ty != lastRow) {
-      lastRow = ty;
-      // The row's source pixels, then its spans: stretches of 4 or more opaque pixels are
-      // copied, of 4 or more transparent ones skipped, everything between blended (blending is
-      // exact for both ends).
-      const uint8_t* src = tex.px + static_cast<size_t>(ty) * tex.w * 4;
-      constexpr int32_t kRun = 4;
-      spanCount = 0;
-      int32_t open = 0;      // start of the blended stretch not yet closed
-      int32_t runFrom = 0;   // start of the current stretch of one kind (opaque or transparent)
-      uint32_t runKind = 1;  // 0 transparent, 255 opaque, 1 neither
-      for (int32_t r = 0; r < runCount; ++r) {
-        uint32_t w;
-        std::memcpy(&w, src + runs[r].col, 4);
-        w = shade(w);
-        uint32_t* out = pattern + runs[r].start;
-        out[0] = w;
-        for (int32_t k = 1; k < runs[r].len; ++k) out[k] = w;
-        uint32_t a = w >> 24;
-        uint32_t kind = a == 0 || a == 255 ? a : 1;
-        if (kind != runKind) {
-          // The stretch of the previous kind ends here.
-          if (runKind != 1 && runs[r].start - runFrom >= kRun) {
-            if (runFrom > open) spans[spanCount++] = {open, runFrom - open, false};
-            if (runKind == 255) spans[spanCount++] = {runFrom, runs[r].start - runFrom, true};
-            open = runs[r].start;
-          }
-          runKind = kind;
-          runFrom = runs[r].start;
-        }
+  // Rows that are not a plain stretch of texels are kept for the next rectangle like this one.
+  RowCache& rc = scratch.rows;
+  bool keep = false;
+  if (!identity && static_cast<size_t>(n) + 8 <= RowCache::kMaxPixels) {
+    keep = rc.px == tex.px && rc.w == tex.w && rc.h == tex.h && rc.key == key && rc.n == n &&
+           rc.runs.size() == static_cast<size_t>(runCount) &&
+           std::equal(runs, runs + runCount, rc.runs.begin(), [](const ColumnRun& a, const ColumnRun& b) {
+             return a.start == b.start && a.len == b.len && a.col == b.col;
+           });
+    if (!keep) {
+      ++rc.generation;
+      rc.store.clear();
+      rc.px = tex.px;
+      rc.w = tex.w;
+      rc.h = tex.h;
+      rc.key = key;
+      rc.n = n;
+      rc.runs.assign(runs, runs + runCount);
+      if (rc.stamp.size() < static_cast<size_t>(tex.h)) {
+        rc.stamp.resize(static_cast<size_t>(tex.h), 0);
+        rc.at.resize(static_cast<size_t>(tex.h), 0);
       }
-      if (runKind != 1 && n - runFrom >= kRun) {
-        if (runFrom > open) spans[spanCount++] = {open, runFrom - open, false};
-        if (runKind == 255) spans[spanCount++] = {runFrom, n - runFrom, true};
-        open = n;
-      }
-      if (n > open) spans[spanCount++] = {open, n - open, false};
-    }
-    uint8_t* d = t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4 + px0 * 4;
-    for (int32_t k = 0; k < spanCount; ++k) {
-      const RowSpan& sp = spans[k];
-      if (sp.copy && sp.len <= 8) {
-        for (int32_t m = 0; m < sp.len; ++m) std::memcpy(d + (sp.start + m) * 4, pattern + sp.start + m, 4);
-      } else if (sp.copy) {
-        std::memcpy(d + sp.start * 4, pattern + sp.start, static_cast<size_t>(sp.len) * 4);
-      } else {
-        BlendPattern(d + sp.start * 4, pattern + sp.start, sp.len);
-      }
+      if (rc.store.capacity() < RowCache::kMaxPixels) rc.store.reserve(RowCache::kMaxPixels);
+      keep = true;
     }
   }
+  int32_t lastRow = -1;
+  const uint8_t* source = nullptr;  // the row's source pixels
+  for (int32_t j = 0; j < nr; ++j) {
+    const Band& b = rows[j];
+    const int32_t y0 = std::max(py0, b.p0), y1 = std::min(py1, b.p1);
+    if (y0 >= y1) continue;
+    TexelIndices(texels, y0, y1 - y0, b.lo, b.tlo, (b.thi - b.tlo) / (b.hi - b.lo), tex.h);
+    for (int32_t y = y0; y < y1; ++y) {
+      const int32_t ty = texels[y - y0];
+      if (ty != lastRow) {
+        lastRow = ty;
+        const uint8_t* src = tex.px + static_cast<size_t>(ty) * tex.w * 4;
+        if (identity && plain) {
+          source = src + runs[0].col;
+        } else if (identity) {
+          ShadeRow(pattern, src + runs[0].col, n, k, table);
+          source = reinterpret_cast<const uint8_t*>(pattern);
+        } else if (keep && rc.stamp[ty] == rc.generation) {
+          source = reinterpret_cast<const uint8_t*>(rc.store.data() + rc.at[ty]);
+        } else {
+          uint32_t* out = pattern;
+          if (keep && rc.store.size() + n + 8 <= RowCache::kMaxPixels) {
+            rc.at[ty] = static_cast<uint32_t>(rc.store.size());
+            rc.stamp[ty] = rc.generation;
+            rc.store.resize(rc.store.size() + n + 8);
+            out = rc.store.data() + rc.at[ty];
+          }
+          for (int32_t r = 0; r < runCount; ++r) {
+            uint32_t w;
+            std::memcpy(&w, src + runs[r].col, 4);
+            w = shade(w);
+            // Eight at a time: what passes the run's end is the next run's (or padding) and
+            // is written again there.
+            const uint32_t eight[8] = {w, w, w, w, w, w, w, w};
+            uint32_t* at = out + runs[r].start;
+            std::memcpy(at, eight, sizeof eight);
+            for (int32_t m = 8; m < runs[r].len; m += 8) std::memcpy(at + m, eight, sizeof eight);
+          }
+          source = reinterpret_cast<const uint8_t*>(out);
+        }
+      }
+      blendRow(t.px + static_cast<size_t>(t.h - 1 - y) * t.w * 4 + px0 * 4, source, n);
+    }
+  }
+}
+
+void FillRect(const Target& t, const SV& lo, const SV& hi, const Tex& tex, const Color32& c, uint32_t alpha) {
+  const Band col = MakeBand(lo.x, hi.x, lo.u, hi.u), row = MakeBand(lo.y, hi.y, lo.v, hi.v);
+  FillGrid(t, &col, 1, &row, 1, tex, c, alpha);
+}
+
+// An axis-aligned quad of one colour: its first and third corners.
+struct Piece {
+  SV lo, hi;
+};
+constexpr int32_t kMaxPieces = 9;  // a sliced image's nine
+
+// Draws the pieces as one grid when they tile one (see FillGrid); false when they do not.
+bool FillPiecesAsGrid(const Target& t, const Piece* pieces, int32_t count, const Tex& tex, uint32_t alpha) {
+  Band cols[kMaxPieces], rows[kMaxPieces];
+  int32_t nc = 0, nr = 0;
+  int32_t cellOf[kMaxPieces][2];
+  for (int32_t i = 0; i < count; ++i) {
+    const SV& lo = pieces[i].lo;
+    const SV& hi = pieces[i].hi;
+    int32_t ci = 0, ri = 0;
+    while (ci < nc && !(cols[ci].lo == lo.x && cols[ci].hi == hi.x && cols[ci].tlo == lo.u && cols[ci].thi == hi.u))
+      ++ci;
+    if (ci == nc) cols[nc++] = MakeBand(lo.x, hi.x, lo.u, hi.u);
+    while (ri < nr && !(rows[ri].lo == lo.y && rows[ri].hi == hi.y && rows[ri].tlo == lo.v && rows[ri].thi == hi.v))
+      ++ri;
+    if (ri == nr) rows[nr++] = MakeBand(lo.y, hi.y, lo.v, hi.v);
+    cellOf[i][0] = ci;
+    cellOf[i][1] = ri;
+    // A grid of nc by nr cells has at least nc + nr - 1 of them.
+    if (nc + nr - 1 > count) return false;
+  }
+  if (nc * nr != count) return false;
+  uint32_t cells = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t bit = 1u << (cellOf[i][0] * nr + cellOf[i][1]);
+    if ((cells & bit) != 0) return false;
+    cells |= bit;
+  }
+  auto sortBands = [](Band* b, int32_t m) {
+    for (int32_t i = 1; i < m; ++i) {
+      for (int32_t j = i; j > 0 && (b[j].p0 != b[j - 1].p0 ? b[j].p0 < b[j - 1].p0 : b[j].p1 < b[j - 1].p1); --j) {
+        std::swap(b[j], b[j - 1]);
+      }
+    }
+  };
+  sortBands(cols, nc);
+  sortBands(rows, nr);
+  for (int32_t i = 1; i < nc; ++i) {
+    if (cols[i - 1].p1 != cols[i].p0) return false;
+  }
+  for (int32_t i = 1; i < nr; ++i) {
+    if (rows[i - 1].p1 != rows[i].p0) return false;
+  }
+  FillGrid(t, cols, nc, rows, nr, tex, pieces[0].lo.c, alpha);
+  return true;
 }
 
 void FillTriangle(const Target& t, const SV& a, const SV& b, const SV& c, const Tex& tex, uint32_t alpha) {
@@ -350,7 +643,10 @@ void FillTriangle(const Target& t, const SV& a, const SV& b, const SV& c, const 
 bool SameColor(const Color32& a, const Color32& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 void DrawGraphic(const Target& t, Graphic* g, float alpha) {
+  const uint64_t rebuilds = g->rebuildCount();
   g->UpdateGeometryNow();
+  // A rebuild may have written texels (glyphs into a font's atlas).
+  if (g->rebuildCount() != rebuilds) ForgetRows();
   const VertexHelper& mesh = g->mesh();
   const auto& verts = mesh.vertices();
   const auto& idx = mesh.indices();
@@ -377,6 +673,16 @@ void DrawGraphic(const Target& t, Graphic* g, float alpha) {
     }
     return SV{p.x, p.y, v.uv0.x, v.uv0.y, c};
   };
+  // Consecutive axis-aligned quads of one colour gather here: a sliced image's pieces are drawn
+  // as one grid, line by line; anything else one quad after another.
+  Piece pieces[kMaxPieces];
+  int32_t count = 0;
+  auto flush = [&] {
+    if (count < 2 || !FillPiecesAsGrid(t, pieces, count, tex, a)) {
+      for (int32_t k = 0; k < count; ++k) FillRect(t, pieces[k].lo, pieces[k].hi, tex, pieces[k].lo.c, a);
+    }
+    count = 0;
+  };
   size_t n = idx.size();
   size_t i = 0;
   while (i + 2 < n) {
@@ -388,17 +694,21 @@ void DrawGraphic(const Target& t, Graphic* g, float alpha) {
                      q0.v == q3.v && q1.v == q2.v && SameColor(q0.c, q1.c) && SameColor(q0.c, q2.c) &&
                      SameColor(q0.c, q3.c);
       if (aligned) {
-        FillRect(t, q0, q2, tex, q0.c, a);
+        if (count == kMaxPieces || (count > 0 && !SameColor(pieces[0].lo.c, q0.c))) flush();
+        pieces[count++] = {q0, q2};
       } else {
+        flush();
         FillTriangle(t, q0, q1, q2, tex, a);
         FillTriangle(t, q2, q3, q0, tex, a);
       }
       i += 6;
       continue;
     }
+    flush();
     FillTriangle(t, sv(idx[i]), sv(idx[i + 1]), sv(idx[i + 2]), tex, a);
     i += 3;
   }
+  flush();
 }
 
 void DrawTree(const Target& t, const Transform* node, const Canvas* canvas, float alpha) {
@@ -470,6 +780,8 @@ void ScreenRenderer::Render() {
       std::memcpy(&s.pixels[at], s.pixels.data(), rowBytes);
     }
   }
+  // Texels may have changed since the last frame.
+  ForgetRows();
   s.order.clear();
   for (Canvas* c : Canvas::allCanvases()) {
     if (IsAlive(c) && c->isActiveAndEnabled() && c->drawsOnItsOwn() && c->renderMode() != RenderMode::WorldSpace) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "UiTestSupport.h"
@@ -165,6 +167,178 @@ TEST_F(ScreenRendererTest, TestCanvasMatchesTheCheckedInScreenshot) {
     }
   }
   EXPECT_EQ(differing, 0) << "the frame drawn is at " << actualPath;
+}
+
+// Sliced, stretched, shrunk, mirrored, rotated, clipped and tinted images and scaled text over
+// one another, pinned by a hash of the frame's bytes: the drawing's fast paths (runs of
+// columns, repeated rows, copied and skipped stretches, whole sliced images, glyph rows) must
+// give exactly what shading pixel by pixel gives.
+TEST_F(ScreenRendererTest, MixedSceneFrameBytesArePinned) {
+  Screen::SetResolution(160, 120);
+  Canvas* canvas = uitest::MakeCanvas();
+  auto tex = std::make_shared<Texture2D>(16, 12, "mixed");
+  std::vector<uint8_t> px(16 * 12 * 4);
+  const uint8_t alphas[6] = {255, 255, 0, 128, 255, 7};
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = static_cast<uint8_t>(i * 13);
+    px[i + 1] = static_cast<uint8_t>(255 - i);
+    px[i + 2] = static_cast<uint8_t>(i * 5 + 3);
+    px[i + 3] = (i / 4) % 16 < 8 ? 255 : alphas[(i / 4) % 6];
+  }
+  tex->SetRawData(std::move(px), 16, 12);
+  auto sprite = std::make_shared<Sprite>(tex, Rect(0, 0, 16, 12), Vector2(0.5f, 0.5f), "mixed");
+  sprite->border(Vector4(4, 3, 5, 2));
+  auto plain = std::make_shared<Sprite>(tex, Rect(0, 0, 16, 12), Vector2(0.5f, 0.5f), "plain");
+  struct Piece {
+    float x, y, w, h;
+    Color c;
+    Image::Type type;
+    bool borders, center;
+    float sx, sy, angle;
+  };
+  const Piece pieces[] = {
+      {-3.3f, 4.6f, 70, 41, Color(1, 1, 1, 1), Image::Type::Sliced, true, true, 1, 1, 0},
+      {30.5f, 20.25f, 55, 33, Color(0.8f, 0.6f, 1, 0.9f), Image::Type::Sliced, true, true, 1.37f, 0.8f, 0},
+      {100, 60, 6, 4, Color(1, 1, 1, 1), Image::Type::Sliced, true, true, 1, 1, 0},
+      {120, 10, 30, 25, Color(1, 0.5f, 0.25f, 1), Image::Type::Sliced, true, false, -1, 1, 0},
+      {140.2f, 90.7f, 40, 50, Color(1, 1, 1, 0.5f), Image::Type::Simple, false, true, 1, 1, 0},
+      {5, 70, 9, 7, Color(0.2f, 1, 1, 1), Image::Type::Simple, false, true, 1, 1, 0},
+      {60, 80, 30, 20, Color(1, 1, 1, 1), Image::Type::Sliced, true, true, 1, 1, 30},
+      {-20, -10, 200, 30, Color(1, 1, 1, 0.75f), Image::Type::Sliced, true, true, 1, -1, 0},
+  };
+  for (const Piece& p : pieces) {
+    Image* img = Box(canvas->transform(), p.x, p.y, p.w, p.h, p.c);
+    img->sprite(p.borders ? sprite : plain);
+    img->type(p.type);
+    img->fillCenter(p.center);
+    img->transform()->localScale(Vector3(p.sx, p.sy, 1));
+    if (p.angle != 0) img->transform()->localEulerAngles(Vector3(0, 0, p.angle));
+  }
+  const struct {
+    float x, y, size, scale;
+    Color c;
+    const char* text;
+  } labels[] = {
+      {2, 2, 17, 1, Color(0.1f, 0.2f, 0.3f, 1), "Mahjong 麻将 7"},
+      {40, 50, 13, 1.5f, Color(1, 1, 1, 1), "East 东风 wind"},
+      {-7.5f, 95.5f, 22, 0.7f, Color(1, 0.9f, 0.2f, 0.6f), "胡牌 ready!!"},
+  };
+  for (const auto& l : labels) {
+    RectTransform* rt = uitest::MakeRect(canvas->transform(), "label", 150, 30);
+    rt->anchorMin(Vector2(0, 0));
+    rt->anchorMax(Vector2(0, 0));
+    rt->pivot(Vector2(0, 0));
+    rt->anchoredPosition(Vector2(l.x, l.y));
+    rt->localScale(Vector3(l.scale, l.scale, 1));
+    auto* text = rt->gameObject()->AddComponent<Text>();
+    text->fontSize(static_cast<int32_t>(l.size));
+    text->horizontalOverflow(HorizontalWrapMode::Overflow);
+    text->color(l.c);
+    text->text(l.text);
+  }
+  StepFrames(1);
+  ASSERT_EQ(ScreenRenderer::width(), 160);
+  uint32_t hash = 2166136261u;
+  for (uint8_t b : ScreenRenderer::pixels()) hash = (hash ^ b) * 16777619u;
+  EXPECT_EQ(hash, 612052394u);
+}
+
+// Equal sliced images share the source rows made for the first; texels changed between
+// frames are drawn as they are now, the same as from a fresh texture holding them.
+TEST_F(ScreenRendererTest, EqualImagesDrawAlikeAndChangedTexelsShow) {
+  Canvas* canvas = uitest::MakeCanvas();
+  auto texture = [](uint8_t seed) {
+    auto t = std::make_shared<Texture2D>(8, 8, "cells");
+    std::vector<uint8_t> px(8 * 8 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 37 + seed);
+    for (size_t i = 3; i < px.size(); i += 8) px[i] = 255;
+    t->SetRawData(std::move(px), 8, 8);
+    return t;
+  };
+  auto sliced = [](const std::shared_ptr<Texture2D>& t) {
+    auto s = std::make_shared<Sprite>(t, Rect(0, 0, 8, 8), Vector2(0.5f, 0.5f), "cells");
+    s->border(Vector4(2, 2, 2, 2));
+    return s;
+  };
+  auto first = texture(1);
+  std::vector<Image*> images;
+  for (int i = 0; i < 4; ++i) {
+    Image* img = Box(canvas->transform(), 1 + 31 * (i % 2), 2 + 22 * (i / 2), 29, 19, Color(1, 0.5f, 0.25f, 0.8f));
+    img->sprite(sliced(first));
+    img->type(Image::Type::Sliced);
+    images.push_back(img);
+  }
+  StepFrames(1);
+  for (int row : {0, 1}) {
+    for (int y = 0; y < 19; ++y) {
+      for (int x = 0; x < 29; ++x) {
+        ASSERT_EQ(At(1 + x, 2 + 22 * row + y), At(32 + x, 2 + 22 * row + y)) << x << "," << y;
+      }
+    }
+  }
+  const std::vector<uint8_t> before = ScreenRenderer::pixels();
+
+  // The same texture object, new texels in the same buffer.
+  auto fresh = texture(99);
+  std::copy(fresh->rawData().begin(), fresh->rawData().end(), first->mutableRawData().begin());
+  StepFrames(1);
+  const std::vector<uint8_t> changed = ScreenRenderer::pixels();
+  EXPECT_NE(changed, before);
+  for (Image* img : images) img->sprite(sliced(fresh));
+  StepFrames(1);
+  EXPECT_EQ(ScreenRenderer::pixels(), changed);
+}
+
+// A label that rebuilds while the frame is drawn writes its glyphs into its font's atlas: a
+// picture of the atlas drawn after it shows them, though one drawn before did not.
+TEST_F(ScreenRendererTest, GlyphsWrittenWhileDrawingShowInLaterPictures) {
+  std::shared_ptr<Font> font = Font::FromFile(Font::kDefaultFontPath);
+  ASSERT_NE(font, nullptr);
+  Canvas* canvas = uitest::MakeCanvas();
+  // The atlas's first 12 x 12 texels, where the first glyph goes, drawn twice their size.
+  std::shared_ptr<Texture2D> atlas(std::shared_ptr<void>(), font->atlas());
+  auto picture = [&](float x) {
+    RectTransform* rt = uitest::MakeRect(canvas->transform(), "atlas", 24, 24);
+    rt->anchorMin(Vector2(0, 0));
+    rt->anchorMax(Vector2(0, 0));
+    rt->pivot(Vector2(0, 0));
+    rt->anchoredPosition(Vector2(x, 0));
+    auto* raw = rt->gameObject()->AddComponent<RawImage>();
+    raw->texture(atlas);
+    raw->uvRect(Rect(0, 0, 12.0f / 1024, 12.0f / 1024));
+  };
+  picture(0);
+  RectTransform* rt = uitest::MakeRect(canvas->transform(), "label", 60, 18);
+  rt->anchorMin(Vector2(0, 0));
+  rt->anchorMax(Vector2(0, 0));
+  rt->pivot(Vector2(0, 0));
+  rt->anchoredPosition(Vector2(0, 30));
+  auto* label = rt->gameObject()->AddComponent<Text>();
+  label->font(font);
+  label->fontSize(12);
+  picture(28);
+  StepFrames(1);
+  auto same = [] {
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        if (At(x, y) != At(28 + x, y)) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(same());
+  label->text("W");
+  ScreenRenderer::Render();  // the label rebuilds between the two pictures
+  EXPECT_FALSE(same());
+  const std::vector<uint8_t> drawn = ScreenRenderer::pixels();
+  StepFrames(1);
+  EXPECT_TRUE(same());
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 24; ++x) {
+      const size_t at = (static_cast<size_t>(47 - y) * 64 + 28 + x) * 4;
+      ASSERT_EQ(std::memcmp(&drawn[at], &ScreenRenderer::pixels()[at], 4), 0) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(ScreenRendererTest, SavingWithoutAFrameFailsCleanly) {
