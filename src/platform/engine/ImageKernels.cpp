@@ -965,9 +965,20 @@ struct Ring {
 
 // Scratch rows of RingRowWide: per pixel the distance, ring weight, sine argument and sine; per
 // block of eight pixels the lanes inside the ring (bit j for pixel j).
+// What BilinearPairs8 needs of a block, worked out in a sweep of its own so that the texel loads
+// of later blocks need not wait for the position steps of earlier ones.
+struct PairPlan {
+  alignas(32) int32_t i0[8];
+  alignas(32) int32_t i1[8];
+  alignas(32) int32_t hp[8];
+  alignas(32) int32_t vp[8];
+  alignas(32) int32_t keep[8];
+};
+
 struct RingScratch {
   std::vector<float> r, k, arg, sn;
   std::vector<uint8_t> live;
+  std::vector<PairPlan> plan;
 };
 
 #if MJ_WIDE
@@ -984,16 +995,26 @@ MJ_AVX2 inline __m256i Down4(__m256i top, __m256i bot, __m256i w) {
   return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(tb, w), _mm256_set1_epi32(8388608 + 32768)), 16);
 }
 
-MJ_AVX2 inline void BilinearPairs8(const ImageView& src, __m256i x0, __m256i x1, __m256i wx, __m256i y0, __m256i y1,
-                                   __m256i wy, uint8_t* d, __m256i keep, const uint8_t* srow) {
-  const long long* base = reinterpret_cast<const long long*>(src.px);
+MJ_AVX2 inline void Put8(int32_t* to, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(to), v); }
+MJ_AVX2 inline __m256i Get8(const int32_t* from) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(from)); }
+
+MJ_AVX2 inline void PlanPairs8(const ImageView& src, __m256i x0, __m256i x1, __m256i wx, __m256i y0, __m256i y1,
+                               __m256i wy, __m256i keep, PairPlan& plan) {
   const __m256i clamped = _mm256_cmpeq_epi32(x0, x1);
   const __m256i right = _mm256_and_si256(clamped, _mm256_cmpgt_epi32(x0, _mm256_setzero_si256()));
   const __m256i start = _mm256_add_epi32(x0, right);  // right is -1 where the pair moves left
   wx = _mm256_blendv_epi8(wx, _mm256_and_si256(right, _mm256_set1_epi32(256)), clamped);
   const __m256i sw = _mm256_set1_epi32(src.w);
-  const __m256i i0 = _mm256_add_epi32(_mm256_mullo_epi32(y0, sw), start);
-  const __m256i i1 = _mm256_add_epi32(_mm256_mullo_epi32(y1, sw), start);
+  Put8(plan.i0, _mm256_add_epi32(_mm256_mullo_epi32(y0, sw), start));
+  Put8(plan.i1, _mm256_add_epi32(_mm256_mullo_epi32(y1, sw), start));
+  Put8(plan.hp, _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wx), _mm256_slli_epi32(wx, 16)));
+  Put8(plan.vp, _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wy), _mm256_slli_epi32(wy, 16)));
+  Put8(plan.keep, keep);
+}
+
+MJ_AVX2 inline void BilinearPairs8(const ImageView& src, const PairPlan& plan, uint8_t* d, const uint8_t* srow) {
+  const long long* base = reinterpret_cast<const long long*>(src.px);
+  const __m256i i0 = Get8(plan.i0), i1 = Get8(plan.i1), hp = Get8(plan.hp), vp = Get8(plan.vp);
   const __m256i g00 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(i0), 4);
   const __m256i g01 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(i0, 1), 4);
   const __m256i g10 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(i1), 4);
@@ -1002,9 +1023,7 @@ MJ_AVX2 inline void BilinearPairs8(const ImageView& src, __m256i x0, __m256i x1,
   const __m256i lowPair = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1, 1, -1,
                                            5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
   const __m256i highPair = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, 8, -1, 12, -1,
-                                            9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);  // -1 + 8 keeps the top bit
-  const __m256i hp = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wx), _mm256_slli_epi32(wx, 16));
-  const __m256i vp = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wy), _mm256_slli_epi32(wy, 16));
+                                            9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
   const __m256i o0 = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), o1 = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
   const __m256i o2 = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6), o3 = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
   const __m256i h0 = _mm256_permutevar8x32_epi32(hp, o0), h1 = _mm256_permutevar8x32_epi32(hp, o1);
@@ -1015,7 +1034,7 @@ MJ_AVX2 inline void BilinearPairs8(const ImageView& src, __m256i x0, __m256i x1,
   const __m256i r3 = Down4(Pairs4(g01, highPair, h3), Pairs4(g11, highPair, h3), _mm256_permutevar8x32_epi32(vp, o3));
   __m256i out =
       _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3)), 0xD8);
-  out = _mm256_blendv_epi8(out, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow)), keep);
+  out = _mm256_blendv_epi8(out, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow)), Get8(plan.keep));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
 }
 
@@ -1091,6 +1110,7 @@ MJ_AVX2 int32_t RingRowWide(const ImageView& src, const Ring& g, float v, const 
   s.arg.resize(n);
   s.sn.resize(n);
   s.live.resize(static_cast<size_t>(blocks));
+  s.plan.resize(static_cast<size_t>(blocks));
   const __m256 zero = _mm256_setzero_ps();
   for (int32_t b = 0; b < blocks; ++b) {
     __m256 u, dx, r, k;
@@ -1138,9 +1158,15 @@ MJ_AVX2 int32_t RingRowWide(const ImageView& src, const Ring& g, float v, const 
     if (!Axes8(fx, src.w, x0, x1, wx) || !Axes8(fy, src.h, y0, y1, wy)) break;
     const __m256i keep = _mm256_xor_si256(liveI, _mm256_set1_epi32(-1));
     if (src.w >= 2) {
-      BilinearPairs8(src, x0, x1, wx, y0, y1, wy, d + x * 4, keep, srow + x * 4);
+      PlanPairs8(src, x0, x1, wx, y0, y1, wy, keep, s.plan[static_cast<size_t>(b)]);
     } else {
       Bilinear8(src, x0, x1, wx, y0, y1, wy, d + x * 4, keep, srow + x * 4);
+    }
+  }
+  if (src.w >= 2) {
+    for (int32_t q = 0; q < b; ++q) {
+      if (s.live[static_cast<size_t>(q)] != 0)
+        BilinearPairs8(src, s.plan[static_cast<size_t>(q)], d + q * 32, srow + q * 32);
     }
   }
   return b * 8;
