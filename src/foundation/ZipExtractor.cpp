@@ -15,6 +15,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -85,6 +86,56 @@ bool PrefixOf(const fs::path& root, const fs::path& p) {
   }
   return true;
 }
+
+// Confines the names of one zip to one folder by the rule of ConfinedPath, with the folder
+// resolved once and each folder the entries go to resolved once: an entry's place is its
+// folder's place and its own name, unless a symbolic link stands at that name, which is then
+// resolved in full. Meant for a plan made before anything in the folder changes.
+class Confiner {
+ public:
+  explicit Confiner(const std::string& root) : root_(root) {
+    std::error_code ec;
+    canonicalRoot_ = fs::weakly_canonical(fs::path(root.empty() ? "." : Slashes(root)), ec);
+    rootOk_ = !ec;
+  }
+
+  std::optional<std::string> operator()(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+    const std::string rel = Slashes(name);
+    if (IsAbsoluteName(rel)) return std::nullopt;
+    auto folded = FoldRelative(rel);
+    if (!folded) return std::nullopt;
+    if (folded->empty() && rel.back() != '/') return std::nullopt;
+    std::string target = JoinRoot(root_, *folded);
+    if (!Inside(target, folded->empty())) return std::nullopt;
+    return target;
+  }
+
+ private:
+  bool Inside(const std::string& target, bool isRoot) {
+    if (!rootOk_) return false;
+    if (isRoot) return Resolves(target);
+    std::error_code ec;
+    const auto st = fs::symlink_status(target, ec);
+    const auto slash = target.rfind('/');
+    if (ec || fs::is_symlink(st) || slash == std::string::npos || slash == 0) return Resolves(target);
+    const std::string parent = target.substr(0, slash);
+    auto it = parents_.find(parent);
+    if (it == parents_.end()) it = parents_.emplace(parent, Resolves(parent)).first;
+    return it->second;
+  }
+
+  bool Resolves(const std::string& path) const {
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(fs::path(Slashes(path)), ec);
+    return !ec && PrefixOf(canonicalRoot_, p);
+  }
+
+  std::string root_;
+  fs::path canonicalRoot_;
+  bool rootOk_ = false;
+  std::unordered_map<std::string, bool> parents_;  // folder -> lies inside the root
+};
 
 bool Cancelled(const ExtractOptions& o) { return o.cancel && o.cancel->load(std::memory_order_relaxed); }
 
@@ -304,13 +355,14 @@ struct Planned {
 // failure) when an entry would leave the folder or the entry list is damaged. Nothing is written.
 std::optional<Failure> PlanEntries(detail::ZipReader& zip, const std::string& folder, const ExtractOptions& o,
                                    std::vector<Planned>& plan) {
+  Confiner confine(folder);
   try {
     for (bool more = zip.First(); more; more = zip.Next()) {
       const std::string& name = zip.name();
       if (name.empty() || (o.skipFolderEntries && detail::IsFolderEntry(name))) continue;
       const bool isFolder = detail::IsFolderEntry(name);
       if (o.stopAtEmptyEntry && !isFolder && zip.compressedSize() == 0) break;
-      auto target = ConfinedPath(folder, name);
+      auto target = confine(name);
       if (!target) return Failure{ExtractStatus::Unsafe, "entry leads outside the folder: " + name};
       plan.push_back(Planned{zip.position(), name, std::move(*target), isFolder});
     }

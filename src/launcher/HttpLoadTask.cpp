@@ -1,5 +1,6 @@
 #include "launcher/HttpLoadTask.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "launcher/BodyWriter.h"
 #include "launcher/UncompressManager.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Player.h"
@@ -143,6 +145,9 @@ void HttpFileDownloader::Bind(engine::WebRequest& request) {
   request.SetOnFragment([weak](engine::WebRequest& r, std::string_view f) {
     if (auto self = weak.lock()) self->OnResponseStream(r, f);
   });
+  request.SetOnBody([weak](engine::WebRequest& r, std::string& bytes) {
+    if (auto self = weak.lock()) static_cast<HttpFileDownloader*>(self.get())->OnBody(r, bytes);
+  });
   request.SetOnProgress([weak](engine::WebRequest& r, int64_t d, int64_t l) {
     if (auto self = weak.lock()) static_cast<HttpFileDownloader*>(self.get())->OnBodyProgress(r, d, l);
   });
@@ -212,6 +217,13 @@ bool HttpFileDownloader::RequestDownload(int32_t streamFragmentSize, bool needRe
     OnDownloadFinish(HttpLoadCode::eError);
     return false;
   }
+  if (streamFragmentSize > 0) {
+    try {
+      writer_ = std::make_unique<BodyWriter>(_mFileStream, digest_.get());
+    } catch (const std::system_error&) {
+      writer_.reset();  // no thread to be had: the fragments are written as they come
+    }
+  }
   return Send();
 }
 
@@ -272,7 +284,20 @@ void HttpFileDownloader::OnHeaders(const engine::WebResponse& response) {
   }
 }
 
-void HttpFileDownloader::WriteBody(std::string_view bytes) {
+void HttpFileDownloader::OnBody(engine::WebRequest& request, std::string& bytes) {
+  if (writer_) {
+    WriteBody(bytes, &bytes);
+    return;
+  }
+  // No writer (no thread to be had): the body is written in fragments as it comes.
+  const size_t frag = static_cast<size_t>(std::max(request.streamFragmentSize(), 1));
+  for (size_t at = 0; at < bytes.size(); at += frag) {
+    OnResponseStream(request, std::string_view(bytes).substr(at, frag));
+    if (!acceptBody_ || failure_) break;
+  }
+}
+
+void HttpFileDownloader::WriteBody(std::string_view bytes, std::string* owned) {
   if (!_mFileStream || !acceptBody_ || failure_ || bytes.empty()) return;
   const int64_t total = FileOffset + _mSaveSize + static_cast<int64_t>(bytes.size());
   if (FileLength > 0 && total > FileLength) {
@@ -280,12 +305,21 @@ void HttpFileDownloader::WriteBody(std::string_view bytes) {
     Fail(HttpLoadCode::eFileLengthError, LongerThanExpected(total, FileLength), true);
     return;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), _mFileStream) != bytes.size()) {
-    Fail(HttpLoadCode::eError, "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno), false);
-    return;
+  const auto size = static_cast<int64_t>(bytes.size());
+  if (writer_) {
+    if (!(owned ? writer_->Take(*owned) : writer_->Write(bytes))) {
+      Fail(HttpLoadCode::eError, "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(writer_->error()),
+           false);
+      return;
+    }
+  } else {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), _mFileStream) != bytes.size()) {
+      Fail(HttpLoadCode::eError, "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(errno), false);
+      return;
+    }
+    if (digest_) digest_->Update(bytes.data(), bytes.size());
   }
-  if (digest_) digest_->Update(bytes.data(), bytes.size());
-  _mSaveSize += static_cast<int64_t>(bytes.size());
+  _mSaveSize += size;
   onSaveFile();
 }
 
@@ -398,6 +432,7 @@ void HttpFileDownloader::Report(HttpLoadCode code) {
     // The download is over: let go of the callbacks that point back here.
     CurrentRequest->SetOnHeaders({});
     CurrentRequest->SetOnFragment({});
+    CurrentRequest->SetOnBody({});
     CurrentRequest->SetOnProgress({});
   }
   auto keep = shared_from_this();  // the callback may drop the last other reference
@@ -422,6 +457,15 @@ void HttpFileDownloader::OnDownloadFinish(HttpLoadCode state) {
 }
 
 void HttpFileDownloader::CloseFile() {
+  if (writer_) {
+    // Everything handed over reaches the file before it closes.
+    const int error = writer_->Finish();
+    writer_.reset();
+    if (error != 0 && !failure_) {
+      failure_ = LocalFailure{HttpLoadCode::eError,
+                              "Cannot write " + _mTempDownloadingFilename + ": " + std::strerror(error), false};
+    }
+  }
   if (_mFileStream) {
     if (std::fclose(_mFileStream) != 0 && !failure_) {
       failure_ = LocalFailure{HttpLoadCode::eError,

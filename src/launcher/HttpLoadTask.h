@@ -12,7 +12,9 @@
 //
 // A download with an expected digest that starts from the first byte takes the digest of the
 // body as it is written, so the finished file is checked without being read again; a resumed
-// download leaves the check to the unzip worker, which reads the whole file.
+// download leaves the check to the unzip worker, which reads the whole file. A streamed body is
+// written and hashed on a thread of its own (BodyWriter), which the partial file's closing
+// waits for; a failed write ends the transfer at the next fragment.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "launcher/BodyWriter.h"
 #include "launcher/HttpLoadTypes.h"
 #include "platform/engine/WebRequest.h"
 
@@ -119,7 +122,11 @@ class HttpFileDownloader : public HttpRequestBase {
   void Bind(engine::WebRequest& request);
   void OnHeaders(const engine::WebResponse& response);
   void OnBodyProgress(engine::WebRequest& request, int64_t downloaded, int64_t length);
-  void WriteBody(std::string_view bytes);
+  // Writes body bytes to the partial file (through the writer while one runs); `owned`, when
+  // given, holds the bytes and lets the writer take them without a copy.
+  void WriteBody(std::string_view bytes, std::string* owned = nullptr);
+  // A streamed body's bytes, handed over whole by the request.
+  void OnBody(engine::WebRequest& request, std::string& bytes);
   // Ends the transfer on this side: the request is aborted and the download ends with `code`
   // and `error` whatever state the request ends in. The first failure counts.
   void Fail(HttpLoadCode code, std::string error, bool deletePartial);
@@ -145,6 +152,8 @@ class HttpFileDownloader : public HttpRequestBase {
   // The digest of the partial file, taken as the body is written; set only while the whole
   // file passes through it (a request from the first byte).
   std::unique_ptr<Sha1Stream> digest_;
+  // Writes (and hashes) a streamed body while the file is open; null for a body in one piece.
+  std::unique_ptr<BodyWriter> writer_;
   bool reported_ = false;
   std::function<void(bool)> onReleased_;
 };

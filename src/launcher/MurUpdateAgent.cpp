@@ -633,8 +633,9 @@ void MurUpdateAgent::onLoadPackage(Http::IAsyncTask&, Http::HttpLoadCode state) 
   }
   Stage& st = stages_[applied_];
   const Cfg::UpdateInfo step = st.step;
-  // The package is applied; its archive is not needed again.
-  if (auto zip = KivDownload::JoinInside(_mSetting->getStoragePath(), step.package)) VersionHelper::DelFile(*zip);
+  // The package is applied; its archive is not needed again. It is deleted once the next
+  // package's unpack is under way (freeing a large file's cached pages takes a while).
+  const auto zip = KivDownload::JoinInside(_mSetting->getStoragePath(), step.package);
   st.state = Stage::Applied;
   ++applied_;
   _mResVer = step.dstVer;
@@ -643,6 +644,7 @@ void MurUpdateAgent::onLoadPackage(Http::IAsyncTask&, Http::HttpLoadCode state) 
   ++_loadPatchCount;
   _curProcess = _preProcess * static_cast<float>(_loadPatchCount);
   advance();
+  if (zip) VersionHelper::DelFile(*zip);
 }
 
 void MurUpdateAgent::onComplete(bool isSuccess) {

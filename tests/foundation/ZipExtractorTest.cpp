@@ -302,6 +302,43 @@ TEST(ZipExtractor, WithThreadsAnEscapingEntryAnywhereWritesNothing) {
   }
 }
 
+TEST(ZipExtractor, WithThreadsLinksAreResolvedForEveryEntryOfAFolder) {
+  // The plan of several threads resolves each folder once: entries beside one another in a
+  // folder that stays inside pass, and a link at an entry's own name, or a folder link that
+  // leaves, is still refused wherever it stands among them.
+  TempDir dir;
+  fs::create_directories(dir / "outside");
+  filestest::Write(dir / "outside/victim.txt", "keep");
+  const struct Case {
+    const char* entry;
+    bool inside;
+  } cases[] = {
+      {"in-link/x.txt", true},   {"res/in/y.txt", true},        {"res/file-link", false},
+      {"out-link/x.txt", false}, {"res/out-link/x.txt", false}, {"out-link/", false},
+  };
+  for (const bool whole : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.entry) + (whole ? ", whole or nothing" : ""));
+      fs::remove_all(dir / "box");
+      fs::create_directories(dir / "box/res/in");
+      fs::create_directory_symlink(dir / "outside", dir / "box/out-link");
+      fs::create_directory_symlink(dir / "outside", dir / "box/res/out-link");
+      fs::create_directory_symlink(dir / "box/res/in", dir / "box/in-link");
+      fs::create_symlink(dir / "outside/victim.txt", dir / "box/res/file-link");
+      filestest::MakeZip(dir / "l.zip",
+                         {{"res/a.txt", "a"}, {"res/in/b.txt", "b"}, {c.entry, "evil"}, {"res/c.txt", "c"}});
+      ExtractOptions o;
+      o.threads = 4;
+      o.wholeOrNothing = whole;
+      const auto r = ExtractZip(dir / "l.zip", dir / "box", o);
+      EXPECT_EQ(r.status, c.inside ? ExtractStatus::Ok : ExtractStatus::Unsafe) << r.error;
+      EXPECT_EQ(filestest::Read(dir / "outside/victim.txt"), "keep");
+      EXPECT_EQ(Count(dir / "outside"), 1u);
+      EXPECT_EQ(fs::exists(dir / "box/res/a.txt"), c.inside);
+    }
+  }
+}
+
 TEST(ZipExtractor, ZipsWhoseOutcomeDependsOnTheOrderAreExtractedInZipOrder) {
   const struct {
     const char* what;

@@ -53,6 +53,7 @@ struct WebRequestImpl {
   curl_slist* headerList = nullptr;
   std::string body;      // what is sent
   std::string pending;   // streamed body bytes not yet delivered
+  std::string handing;   // pending's spare buffer: the bytes being handed over swap into it
   WebResponse building;  // the response whose headers are arriving
   bool headersComplete = false;
   bool headersDelivered = false;
@@ -125,6 +126,8 @@ struct WebRequestImpl {
         self->paused = true;
         return CURL_WRITEFUNC_PAUSE;
       }
+      // Room for all the bytes held before a pause, so that appending never moves them.
+      if (self->pending.capacity() < self->pauseLimit() + len) self->pending.reserve(self->pauseLimit() + len);
       self->pending.append(data, len);
     } else {
       if (req->maxBodySize_ > 0) {
@@ -413,17 +416,43 @@ bool WebRequestImpl::Deliver(const std::shared_ptr<WebRequest>& req) {
   if (!aborted && im->headersDelivered) {
     if (req->useStreaming_) {
       const size_t frag = static_cast<size_t>(req->fragmentSize_);
-      size_t offset = 0;
-      while (im->pending.size() - offset >= frag || (im->done && offset < im->pending.size())) {
-        const size_t n = std::min(frag, im->pending.size() - offset);
-        // Copy out first: a callback may abort the request, which clears the buffer.
-        std::string fragment = im->pending.substr(offset, n);
-        offset += n;
-        if (req->onFragment_) CallHook([&] { req->onFragment_(*req, fragment); });
-        if (req->impl_.get() != im) return false;
-        if (req->state_ == WebRequestState::Aborted) break;
+      if (req->onBody_) {
+        if (im->pending.size() >= frag || (im->done && !im->pending.empty())) {
+          // The bytes go over whole; the string that comes back lends its room to the next ones.
+          std::string bytes = std::move(im->handing);
+          bytes.swap(im->pending);
+          im->pending.clear();
+          CallHook([&] { req->onBody_(*req, bytes); });
+          if (req->impl_.get() != im) return false;
+          bytes.clear();
+          im->handing = std::move(bytes);
+        }
+      } else if (im->pending.size() >= frag || (im->done && !im->pending.empty())) {
+        // The fragments are handed out of a buffer of their own, so a callback that aborts the
+        // request (which clears `pending`) leaves the one it reads intact; the two buffers swap
+        // and keep their room, so no fragment is copied out and, once both have their room,
+        // nothing is allocated.
+        std::string batch = std::move(im->handing);
+        batch.swap(im->pending);
+        im->pending.clear();
+        size_t offset = 0;
+        bool stopped = false;
+        while (batch.size() - offset >= frag || (im->done && offset < batch.size())) {
+          const size_t n = std::min(frag, batch.size() - offset);
+          const std::string_view fragment(batch.data() + offset, n);
+          offset += n;
+          if (req->onFragment_) CallHook([&] { req->onFragment_(*req, fragment); });
+          if (req->impl_.get() != im) return false;
+          if (req->state_ == WebRequestState::Aborted) {
+            stopped = true;
+            break;
+          }
+        }
+        // What is left (less than a fragment) goes back in front of any bytes that came since.
+        if (!stopped && offset < batch.size()) im->pending.insert(0, batch, offset, std::string::npos);
+        batch.clear();
+        im->handing = std::move(batch);
       }
-      if (req->state_ != WebRequestState::Aborted) im->pending.erase(0, offset);
     } else if (im->done) {
       req->response_->data_ = std::move(im->building.data_);
       im->building.data_.clear();

@@ -79,6 +79,11 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // reply gave none).
   using ProgressCallback = std::function<void(WebRequest& request, int64_t downloaded, int64_t length)>;
   using HeadersCallback = std::function<void(WebRequest& request, const WebResponse& response)>;
+  // A streamed body in the pieces gathered between two pumps: every byte received so far and
+  // not yet handed over, at least streamFragmentSize() bytes (the last piece may be shorter).
+  // The callback may take the bytes by swapping the string with one of its own, whose room the
+  // request then fills with what comes next; whatever the string holds afterwards is dropped.
+  using BodyCallback = std::function<void(WebRequest& request, std::string& bytes)>;
 
   static std::shared_ptr<WebRequest> Create(std::string url, WebMethod method = WebMethod::Get,
                                             FinishedCallback onFinished = {});
@@ -128,6 +133,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
 
   void SetOnFinished(FinishedCallback cb) { onFinished_ = std::move(cb); }
   void SetOnFragment(FragmentCallback cb) { onFragment_ = std::move(cb); }
+  // Set, it receives the streamed body in place of the fragment callback.
+  void SetOnBody(BodyCallback cb) { onBody_ = std::move(cb); }
   void SetOnProgress(ProgressCallback cb) { onProgress_ = std::move(cb); }
   void SetOnHeaders(HeadersCallback cb) { onHeaders_ = std::move(cb); }
 
@@ -169,6 +176,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   bool bodyTooLarge_ = false;
   FinishedCallback onFinished_;
   FragmentCallback onFragment_;
+  BodyCallback onBody_;
   ProgressCallback onProgress_;
   HeadersCallback onHeaders_;
   WebRequestState state_ = WebRequestState::Initial;

@@ -356,6 +356,65 @@ TEST_F(WebRequestTest, AbortFromAFragmentCallbackStopsFragmentsAndFinishesOnce) 
   EXPECT_EQ(req->state(), WebRequestState::Aborted);
 }
 
+TEST_F(WebRequestTest, ABodyCallbackGetsTheStreamWholeInPiecesOfAtLeastAFragment) {
+  const std::string body = Pattern(3 * 1024 * 1024 + 77);
+  mjtest::LoopbackServer srv;
+  srv.http().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(body, "application/octet-stream");
+  });
+  srv.Start();
+  for (const bool take : {false, true}) {
+    SCOPED_TRACE(take ? "the callback takes the bytes" : "the callback copies the bytes");
+    std::string got, kept;
+    std::vector<size_t> pieces;
+    int fragments = 0;
+    auto req = WebRequest::Create(srv.url("/big"));
+    req->SetUseStreaming(true);
+    req->SetStreamFragmentSize(64 * 1024);
+    req->SetOnFragment([&](WebRequest&, std::string_view) { ++fragments; });
+    req->SetOnBody([&](WebRequest&, std::string& bytes) {
+      pieces.push_back(bytes.size());
+      if (take) {
+        kept.swap(bytes);  // what it hands back (the bytes taken before) is dropped
+        got += kept;
+      } else {
+        got += bytes;
+      }
+    });
+    req->Send();
+    ASSERT_TRUE(PumpUntil([&] { return req->isDone(); }));
+    EXPECT_EQ(req->state(), WebRequestState::Finished);
+    EXPECT_EQ(fragments, 0) << "the body callback stands in for the fragments";
+    EXPECT_TRUE(got == body) << "the pieces do not make up the body";
+    ASSERT_FALSE(pieces.empty());
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_GE(pieces[i], 64u * 1024u) << "piece " << i;
+  }
+}
+
+TEST_F(WebRequestTest, AbortFromABodyCallbackStopsTheBodyAndFinishesOnce) {
+  const std::string body = Pattern(2 * 1024 * 1024);
+  mjtest::LoopbackServer srv;
+  srv.http().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(body, "application/octet-stream");
+  });
+  srv.Start();
+  int pieces = 0, finished = 0;
+  auto req = WebRequest::Create(srv.url("/big"));
+  req->SetUseStreaming(true);
+  req->SetStreamFragmentSize(1024);
+  req->SetOnBody([&](WebRequest& r, std::string&) {
+    ++pieces;
+    r.Abort();
+  });
+  req->SetOnFinished([&](WebRequest&) { ++finished; });
+  req->Send();
+  ASSERT_TRUE(PumpUntil([&] { return finished > 0; }));
+  for (int i = 0; i < 3; ++i) WebRequestManager::Pump();
+  EXPECT_EQ(pieces, 1);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(req->state(), WebRequestState::Aborted);
+}
+
 class WebRequestTlsTest : public WebRequestTest {
  protected:
   void SetUp() override {
