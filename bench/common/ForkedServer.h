@@ -1,7 +1,6 @@
 #pragma once
 // What the download benchmarks share: an HTTP server in a child process on a loopback port
-// (stopped when the benchmark exits), a temporary folder removed at exit, and readings of the
-// process's memory from /proc.
+// (stopped when the benchmark exits) and a temporary folder removed at exit.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,12 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "../../tests/support/LoopbackSocket.h"
+#include "ProcStatus.h"
 
 namespace mjbench {
 
@@ -85,17 +84,6 @@ inline std::filesystem::path TempFolder(const std::string& prefix) {
     std::filesystem::remove_all(*made, ec);
   });
   return d;
-}
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when it is not there.
-inline int64_t StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string k = std::string(key) + ":";
-  while (std::getline(in, line)) {
-    if (line.rfind(k, 0) == 0) return std::stoll(line.substr(k.size()));
-  }
-  return 0;
 }
 
 }  // namespace mjbench

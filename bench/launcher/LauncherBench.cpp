@@ -32,6 +32,7 @@
 
 #include "../../tests/support/NginxServer.h"
 #include "../../tests/support/PatchSite.h"
+#include "../common/ProcStatus.h"
 #include "launcher/HttpLoader.h"
 #include "launcher/MurLoom.h"
 #include "launcher/MurUpdateAgent.h"
@@ -135,15 +136,7 @@ double CpuMs(clockid_t which) {
 double ThreadCpuMs() { return CpuMs(CLOCK_THREAD_CPUTIME_ID); }
 double ProcessCpuMs() { return CpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 
-int64_t StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string k = std::string(key) + ":";
-  while (std::getline(in, line)) {
-    if (line.rfind(k, 0) == 0) return std::stoll(line.substr(k.size()));
-  }
-  return 0;
-}
+using mjbench::StatusKb;
 
 struct Setting : KivCommon::Update::Interface::IUpdateSetting {
   std::string storage, url, res = "1.0.0";

@@ -504,7 +504,16 @@ void MurUpdateAgent::patchGame() {
     }
   }
   halted_ = false;
+  showCount();
   advance();
+}
+
+// The count of packages in place shows as soon as it changes (and when the road starts): a
+// small package can download and unpack without reporting progress in between.
+void MurUpdateAgent::showCount() {
+  if (applied_ >= stages_.size()) return;
+  const Stage& st = stages_[applied_];
+  onUpdateProcess(static_cast<int32_t>(Http::HttpLoadCode::eHttpProcessing), 0, 0.5f * st.download + 0.5f * st.unpack);
 }
 
 void MurUpdateAgent::advance() {
@@ -643,6 +652,7 @@ void MurUpdateAgent::onLoadPackage(Http::IAsyncTask&, Http::HttpLoadCode state) 
   _mListener->onPatched(_mClientText, _mResText);
   ++_loadPatchCount;
   _curProcess = _preProcess * static_cast<float>(_loadPatchCount);
+  showCount();
   advance();
   if (zip) VersionHelper::DelFile(*zip);
 }

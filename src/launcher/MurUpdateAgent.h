@@ -110,6 +110,7 @@ class MurUpdateAgent {
   // Starts what can start: the unpack of the next package once it is downloaded, the next
   // download within kPackagesAhead; finishes once every package is in place.
   void advance();
+  void showCount();
   void downloadStage(size_t index);
   void unpackStage(size_t index);
   void onStageDownloaded(size_t index, KivCommon::HTTP::HttpLoadCode state);
