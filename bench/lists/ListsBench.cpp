@@ -2,9 +2,10 @@
 //
 // BM_LoopGridInertia/N: a vertical loop grid over N data entries (rows of 100 units in a view of
 // 600), kept in motion by inertia for 1,000 frames (re-flung whenever it slows down), one frame
-// per step on the virtual clock. Reports microseconds per frame ("us/frame") and heap
-// allocations per frame ("allocs/frame"). The cost follows the rows on screen, not the data, so
-// 100,000 entries should cost about what 1,000 do.
+// per step on the virtual clock, after one unmeasured round that fills the row pool. Reports
+// microseconds per frame ("us/frame") and heap allocations per frame ("allocs/frame") of the
+// steady scroll, and the allocations of the first round ("warmupAllocs"). The cost follows the
+// rows on screen, not the data, so 100,000 entries should cost about what 1,000 do.
 //
 // BM_PointerDispatch: a press and a release through the event system over a canvas of 500
 // images (each with a click listener); "us/event" is the time of one pointer event.
@@ -80,6 +81,19 @@ void BM_LoopGridInertia(benchmark::State& state) {
   auto* list = MakeList(canvas, static_cast<int32_t>(state.range(0)));
   for (int i = 0; i < 30; ++i) Player::Step();
   constexpr int kFrames = 1000;
+  auto fling = [list] {
+    if (std::fabs(list->velocity().y) < 1500) list->velocity(Vector2(0, 3000));
+  };
+  // One round first, outside the measure: the first scroll fills the row pool and grows the
+  // engine's reused buffers ("warmupAllocs"); the rounds after it are the steady scroll.
+  int64_t warmup = mjbench::Allocations();
+  for (int f = 0; f < kFrames; ++f) {
+    fling();
+    Player::Step();
+  }
+  warmup = mjbench::Allocations() - warmup;
+  list->GotoTop();
+  for (int i = 0; i < 30; ++i) Player::Step();
   double seconds = 0;
   int64_t allocs = 0;
   int64_t frames = 0;
@@ -87,7 +101,7 @@ void BM_LoopGridInertia(benchmark::State& state) {
     int64_t before = mjbench::Allocations();
     auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < kFrames; ++f) {
-      if (std::fabs(list->velocity().y) < 1500) list->velocity(Vector2(0, 3000));
+      fling();
       Player::Step();
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -101,6 +115,7 @@ void BM_LoopGridInertia(benchmark::State& state) {
   }
   state.counters["us/frame"] = seconds * 1e6 / static_cast<double>(frames);
   state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+  state.counters["warmupAllocs"] = static_cast<double>(warmup);
   state.counters["rows"] = list->content()->childCount();
   Player::Shutdown();
 }

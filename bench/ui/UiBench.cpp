@@ -3,6 +3,9 @@
 // Layout: a canvas with ten vertical groups of 100 laid-out children each (1,000 children).
 //   BM_IdleFrame          a player frame with nothing dirty: layout rebuilds and allocations per frame
 //   BM_OneDirtyChild      one child's preferred height changes, then the UI pass: its group re-lays
+//   BM_OneDirtyRotating   the same, with the dirty child in the next group each time: each group is
+//                         laid out after the nine others, as in BM_FullRebuild, so its objects have
+//                         left the core's caches (BM_FullRebuild / 10 is this, not BM_OneDirtyChild)
 //   BM_FullRebuild        every group re-lays
 // Drawing: 200 sliced images and 2,000 glyphs (40 labels of 50 characters).
 //   BM_DrawFrame          one headless frame (labelled with a hash of its bytes)
@@ -95,6 +98,19 @@ void BM_OneDirtyChild(benchmark::State& state) {
       static_cast<double>(CanvasUpdateRegistry::layoutRebuildCount() - layouts) / static_cast<double>(n);
 }
 BENCHMARK(BM_OneDirtyChild)->Unit(benchmark::kMicrosecond);
+
+void BM_OneDirtyRotating(benchmark::State& state) {
+  LayoutScene scene;
+  float h = 10;
+  size_t g = 0;
+  for (auto _ : state) {
+    if (g == 0) h = h == 10 ? 12 : 10;
+    scene.elements[g * 100 + 50]->preferredHeight(h);
+    Canvas::ForceUpdateCanvases();
+    g = (g + 1) % scene.groups.size();
+  }
+}
+BENCHMARK(BM_OneDirtyRotating)->Unit(benchmark::kMicrosecond);
 
 void BM_FullRebuild(benchmark::State& state) {
   LayoutScene scene;

@@ -55,7 +55,7 @@ class Component : public Object {
   ~Component() override;
 
   // Null once destroyed.
-  GameObject* gameObject() const;
+  GameObject* gameObject() const { return destroyed() ? nullptr : gameObject_; }
   Transform* transform() const;
   const std::string& tag() const;
   bool CompareTag(std::string_view tag) const;

@@ -221,8 +221,6 @@ Component::Component() = default;
 Component::Component(const Component& other) : Object(other) {}
 Component::~Component() = default;
 
-GameObject* Component::gameObject() const { return destroyed() ? nullptr : gameObject_; }
-
 Transform* Component::transform() const {
   GameObject* go = gameObject();
   return go ? go->transform() : nullptr;

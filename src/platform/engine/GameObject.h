@@ -141,7 +141,10 @@ class GameObject final : public Object {
   }
   // A component that is not a behaviour, or a behaviour that is active and enabled.
   static bool IsActiveComponent(const Component* c) {
-    return !c->isBehaviour() || static_cast<const Behaviour*>(c)->isActiveAndEnabled();
+    if (!c->isBehaviour()) return true;
+    // Behaviour::isActiveAndEnabled, inline for the lookups that ask it of every component.
+    const GameObject* go = c->gameObject();
+    return go != nullptr && static_cast<const Behaviour*>(c)->enabled() && go->activeInHierarchy_;
   }
   // This object first, then its descendants depth-first; inactive ones only when asked.
   template <class T>

@@ -18,6 +18,7 @@ Object::Object(const Object& other) : Object(other.name_) {}
 Object::~Object() {
   // Handles must read null even when an object is freed without being destroyed first.
   if (life_->self == this) life_->alive = false;
+  destroyed_ = true;
 }
 
 void Object::name(std::string value) {
@@ -28,6 +29,7 @@ void Object::MarkDestroyed() {
   if (!life_->alive) return;
   CallHook([this] { OnObjectDestroyed(); });
   life_->alive = false;
+  destroyed_ = true;
 }
 
 void Object::Destroy(Object* obj, float delay) {

@@ -31,7 +31,7 @@ class Object {
 
   // True once Destroy has taken effect (or DestroyImmediate ran). Every operation on a destroyed
   // object does nothing and returns a neutral value.
-  bool destroyed() const { return !life_->alive; }
+  bool destroyed() const { return destroyed_; }
 
   // Destroys the object at the end of the current frame, or `delay` seconds of game time later.
   // A game object takes its children and components with it. Null or destroyed: nothing.
@@ -68,6 +68,9 @@ class Object {
   void MarkDestroyed();
 
   int32_t id_;
+  // Mirrors `!life_->alive` for this object, so that the checks every operation makes read the
+  // object itself rather than the shared life block.
+  bool destroyed_ = false;
   std::string name_;
   std::shared_ptr<detail::ObjectLife> life_;
 };

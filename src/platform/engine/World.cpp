@@ -170,6 +170,8 @@ Transform* World::ReplaceTransform(GameObject* go, std::unique_ptr<Transform> t,
   nt->life_->self = nt;
   old->life_->self = old;
   old->life_->alive = false;
+  nt->destroyed_ = !nt->life_->alive;
+  old->destroyed_ = true;
   nt->MarkDirty();
   go->transform_ = nt;
   go->retired_.push_back(std::move(go->components_[0]));

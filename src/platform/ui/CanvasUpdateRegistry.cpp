@@ -1,6 +1,7 @@
 #include "platform/ui/CanvasUpdateRegistry.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "platform/engine/Player.h"
@@ -9,14 +10,27 @@
 namespace engine::ui {
 
 namespace {
+// An element of the layout queue with its depth, read once per pass; the queue's order breaks
+// ties, so sorting by both is stable without the buffer a stable sort would allocate.
+struct Ranked {
+  int32_t depth;
+  uint32_t order;
+  ICanvasElement* element;
+  bool operator<(const Ranked& o) const { return depth != o.depth ? depth < o.depth : order < o.order; }
+};
+
 struct Registry {
   std::vector<ICanvasElement*> layout;
   std::vector<ICanvasElement*> graphics;
   std::vector<ICanvasElement*> working;
+  std::vector<Ranked> ranked;  // kept between passes for its storage
   bool rebuildingLayout = false;
   bool rebuildingGraphics = false;
-  std::vector<std::pair<int32_t, std::function<void()>>> pre;
-  std::vector<std::pair<int32_t, std::function<void()>>> post;
+  // Shared so that a pass holds the hook it runs without copying it (a hook may remove itself,
+  // or add others, while it runs).
+  using Hook = std::shared_ptr<const std::function<void()>>;
+  std::vector<std::pair<int32_t, Hook>> pre;
+  std::vector<std::pair<int32_t, Hook>> post;
   int32_t nextId = 1;
   int32_t hook = 0;
   uint64_t layoutCount = 0;
@@ -71,7 +85,7 @@ bool CanvasUpdateRegistry::IsRebuildingGraphics() { return R().rebuildingGraphic
 
 int32_t CanvasUpdateRegistry::AddPreUpdate(std::function<void()> fn) {
   int32_t id = R().nextId++;
-  R().pre.emplace_back(id, std::move(fn));
+  R().pre.emplace_back(id, std::make_shared<const std::function<void()>>(std::move(fn)));
   EnsureFrameHook();
   return id;
 }
@@ -81,7 +95,7 @@ void CanvasUpdateRegistry::RemovePreUpdate(int32_t id) {
 }
 int32_t CanvasUpdateRegistry::AddPostUpdate(std::function<void()> fn) {
   int32_t id = R().nextId++;
-  R().post.emplace_back(id, std::move(fn));
+  R().post.emplace_back(id, std::make_shared<const std::function<void()>>(std::move(fn)));
   EnsureFrameHook();
   return id;
 }
@@ -93,14 +107,18 @@ void CanvasUpdateRegistry::RemovePostUpdate(int32_t id) {
 void CanvasUpdateRegistry::PerformUpdate() {
   Registry& r = R();
   for (size_t i = 0; i < r.pre.size(); ++i) {
-    auto fn = r.pre[i].second;  // a hook may remove itself
-    CallHook([&] { fn(); });
+    Registry::Hook fn = r.pre[i].second;
+    CallHook([&] { (*fn)(); });
   }
   if (!r.layout.empty()) {
     r.working.swap(r.layout);
     for (ICanvasElement* e : r.working) e->inLayoutQueue_ = false;
-    std::stable_sort(r.working.begin(), r.working.end(),
-                     [](ICanvasElement* a, ICanvasElement* b) { return a->HierarchyDepth() < b->HierarchyDepth(); });
+    r.ranked.clear();
+    for (size_t i = 0; i < r.working.size(); ++i) {
+      r.ranked.push_back({r.working[i]->HierarchyDepth(), static_cast<uint32_t>(i), r.working[i]});
+    }
+    std::sort(r.ranked.begin(), r.ranked.end());
+    for (size_t i = 0; i < r.ranked.size(); ++i) r.working[i] = r.ranked[i].element;
     r.rebuildingLayout = true;
     for (int phase = 0; phase <= 2; ++phase) {
       for (size_t i = 0; i < r.working.size(); ++i) {
@@ -129,8 +147,8 @@ void CanvasUpdateRegistry::PerformUpdate() {
     r.working.clear();
   }
   for (size_t i = 0; i < r.post.size(); ++i) {
-    auto& fn = r.post[i].second;
-    CallHook([&] { fn(); });
+    Registry::Hook fn = r.post[i].second;
+    CallHook([&] { (*fn)(); });
   }
 }
 

@@ -115,9 +115,7 @@ void HorizontalOrVerticalLayoutGroup::GetChildSizes(RectTransform* child, int ax
     pref = min;
     flex = 0;
   } else {
-    min = LayoutUtility::GetMinSize(child, axis);
-    pref = LayoutUtility::GetPreferredSize(child, axis);
-    flex = LayoutUtility::GetFlexibleSize(child, axis);
+    LayoutUtility::GetSizes(child, axis, min, pref, flex);
   }
   if (forceExpand) flex = std::max(flex, 1.0f);
 }
@@ -492,6 +490,46 @@ float LayoutUtility::GetLayoutProperty(const RectTransform* rect, float (ILayout
   return value;
 }
 
+namespace {
+// One property's answer while an object's layout elements are walked: the value of the
+// highest-priority elements (the largest among equal priorities; negative values do not count).
+struct Best {
+  float value = 0;
+  int32_t priority = std::numeric_limits<int32_t>::min();
+  // Whether an element of that priority may still change the answer (only then is its value read).
+  bool Wants(int32_t p) const { return p >= priority; }
+  void Offer(int32_t p, float v) {
+    if (v < 0) return;
+    if (p > priority) {
+      value = v;
+      priority = p;
+    } else if (v > value) {
+      value = v;
+    }
+  }
+};
+}  // namespace
+
+void LayoutUtility::GetSizes(const RectTransform* rect, int axis, float& min, float& preferred, float& flexible) {
+  min = preferred = flexible = 0;
+  if (!IsAlive(rect)) return;
+  auto minOf = axis == 0 ? &ILayoutElement::minWidth : &ILayoutElement::minHeight;
+  auto preferredOf = axis == 0 ? &ILayoutElement::preferredWidth : &ILayoutElement::preferredHeight;
+  auto flexibleOf = axis == 0 ? &ILayoutElement::flexibleWidth : &ILayoutElement::flexibleHeight;
+  Best bmin, bpref, bflex;
+  rect->gameObject()->ForEachComponent<ILayoutElement>([&](ILayoutElement* e, Component* c) {
+    if (!GameObject::IsActiveComponent(c)) return true;
+    int32_t p = e->layoutPriority();
+    if (bmin.Wants(p)) bmin.Offer(p, (e->*minOf)());
+    if (bpref.Wants(p)) bpref.Offer(p, (e->*preferredOf)());
+    if (bflex.Wants(p)) bflex.Offer(p, (e->*flexibleOf)());
+    return true;
+  });
+  min = bmin.value;
+  preferred = std::max(bmin.value, bpref.value);
+  flexible = bflex.value;
+}
+
 float LayoutUtility::GetMinSize(const RectTransform* rect, int axis) {
   return GetLayoutProperty(rect, axis == 0 ? &ILayoutElement::minWidth : &ILayoutElement::minHeight, 0);
 }
@@ -523,8 +561,8 @@ Pool& P() {
 void CalculateInputs(RectTransform* rect, bool horizontal) {
   GameObject* go = rect->gameObject();
   if (!go->activeInHierarchy()) return;
-  bool hasElements = HasActive<ILayoutElement>(go) || HasActive<ILayoutGroup>(go);
-  if (hasElements) {
+  // Sizes are gathered from the leaves up, through objects that take part in layout.
+  if (rect->childCount() > 0 && (HasActive<ILayoutElement>(go) || HasActive<ILayoutGroup>(go))) {
     for (int32_t i = 0, n = rect->childCount(); i < n; ++i) {
       if (RectTransform* c = AsRect(rect->GetChild(i))) CalculateInputs(c, horizontal);
     }

@@ -285,6 +285,10 @@ class LayoutUtility {
   // priorities; negative values do not count), else `defaultValue`.
   static float GetLayoutProperty(const RectTransform* rect, float (ILayoutElement::*property)() const,
                                  float defaultValue);
+  // The minimum, preferred and flexible sizes along one axis (0 horizontal, 1 vertical), as
+  // GetMinSize, GetPreferredSize and GetFlexibleSize answer them, from one walk of the object's
+  // components.
+  static void GetSizes(const RectTransform* rect, int axis, float& min, float& preferred, float& flexible);
 };
 
 class LayoutRebuilder : public ICanvasElement {

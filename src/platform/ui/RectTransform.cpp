@@ -1,6 +1,9 @@
 #include "platform/ui/RectTransform.h"
 
+#include <vector>
+
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Scratch.h"
 
 namespace engine {
 
@@ -73,24 +76,46 @@ void RectTransform::anchoredPosition3D(const Vector3& v) {
   localPosition(Vector3(ref.x + v.x, ref.y + v.y, v.z));
 }
 
-void RectTransform::Update(const Vector2& keepAnchored) {
+bool RectTransform::Place(const Vector2& keepAnchored) {
   PlaceAt(keepAnchored);
   Rect next = ComputeRect(parentRect_, anchorMin_, anchorMax_, pivot_, sizeDelta_);
-  if (next == rect_) return;
+  if (next == rect_) return false;
   rect_ = next;
   ++rectVersion_;
   ++g_rectEpoch;
-  for (Transform* c : children()) {
-    if (c->destroyed()) continue;
-    if (auto* rc = detail::ComponentAs<RectTransform>(c)) rc->ParentRectChanged(rect_);
-  }
-  Notify(gameObject(), &IRectTransformListener::OnRectTransformDimensionsChange);
+  return true;
 }
 
-void RectTransform::ParentRectChanged(const Rect& parent) {
-  Vector2 keep = anchoredPosition();
-  parentRect_ = parent;
-  Update(keep);
+// Trees may be as deep as data makes them: the walk keeps its own stack rather than recursing.
+// Each changed rectangle passes itself to its children in order, each child's subtree is done
+// before the next child, and an object's components hear of its change once its subtree is done.
+void RectTransform::Update(const Vector2& keepAnchored) {
+  if (!Place(keepAnchored)) return;
+  struct Visit {
+    RectTransform* rect;
+    size_t next;  // the next child to pass the rectangle to
+  };
+  detail::Scratch<Visit> scratch;
+  std::vector<Visit>& stack = scratch.v;
+  stack.push_back({this, 0});
+  while (!stack.empty()) {
+    RectTransform* t = stack.back().rect;
+    const std::vector<Transform*>& kids = t->children();
+    size_t i = stack.back().next;
+    if (i < kids.size()) {
+      stack.back().next = i + 1;
+      Transform* c = kids[i];
+      if (c->destroyed()) continue;
+      auto* rc = detail::ComponentAs<RectTransform>(c);
+      if (rc == nullptr) continue;
+      Vector2 keep = rc->anchoredPosition();
+      rc->parentRect_ = t->rect_;
+      if (rc->Place(keep)) stack.push_back({rc, 0});
+      continue;
+    }
+    stack.pop_back();
+    Notify(t->gameObject(), &IRectTransformListener::OnRectTransformDimensionsChange);
+  }
 }
 
 void RectTransform::anchorMin(const Vector2& v) {

@@ -88,8 +88,10 @@ class RectTransform : public Transform {
   // Recomputes the rectangle after anchors, pivot, size or the parent's rectangle changed,
   // keeping the anchored position; tells children and the object's UI components.
   void Update(const Vector2& keepAnchored);
+  // Update's step for one object: places it and recomputes its rectangle; true when the
+  // rectangle changed (its children and components are then still to hear of it).
+  bool Place(const Vector2& keepAnchored);
   void PlaceAt(const Vector2& anchored);
-  void ParentRectChanged(const Rect& parent);
 
   Vector2 anchorMin_{0.5f, 0.5f};
   Vector2 anchorMax_{0.5f, 0.5f};

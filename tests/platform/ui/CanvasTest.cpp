@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "UiTestSupport.h"
 #include "platform/engine/Screen.h"
 #include "platform/ui/CanvasScaler.h"
@@ -114,6 +117,25 @@ TEST_F(CanvasTest, RaycasterFindsTopmostGraphicsFirst) {
   EXPECT_EQ(hits[0], back);
   back->gameObject()->AddComponent<CanvasGroup>()->blocksRaycasts(false);
   EXPECT_TRUE(GraphicRaycaster::RaycastAll(Vector2(360 + 80, 640)).empty());
+}
+
+// Hooks of the UI pass may remove themselves while they run: what they captured stays theirs
+// until they return, and they do not run again.
+TEST_F(CanvasTest, PassHooksMayRemoveThemselvesWhileTheyRun) {
+  std::vector<std::string> ran;
+  const std::string preName(64, 'p');  // long enough to live on the heap
+  const std::string postName(64, 'q');
+  int32_t pre = 0, post = 0;
+  pre = CanvasUpdateRegistry::AddPreUpdate([&ran, &pre, preName] {
+    CanvasUpdateRegistry::RemovePreUpdate(pre);
+    ran.push_back(preName);
+  });
+  post = CanvasUpdateRegistry::AddPostUpdate([&ran, &post, postName] {
+    CanvasUpdateRegistry::RemovePostUpdate(post);
+    ran.push_back(postName);
+  });
+  for (int i = 0; i < 3; ++i) Canvas::ForceUpdateCanvases();
+  EXPECT_EQ(ran, (std::vector<std::string>{preName, postName}));
 }
 
 }  // namespace

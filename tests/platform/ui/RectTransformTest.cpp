@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Prefab.h"
+#include "platform/ui/UIBehaviour.h"
 #include "support/PlayerFixture.h"
 
 using namespace engine;
@@ -175,6 +179,69 @@ TEST_F(RectTransformTest, PrefabsCarryRectTransformsAndInstantiateCopiesThem) {
   static_cast<RectTransform*>(copy->transform())->sizeDelta(Vector2(100, 100));
   EXPECT_FLOAT_EQ(cc->rect().width, 80);
   EXPECT_FLOAT_EQ(child->rect().width, 380);
+}
+
+// Writes its object's name down when its rectangle changes.
+std::vector<std::string>* g_heard = nullptr;
+class Hearer : public ui::UIBehaviour {
+ public:
+  void OnRectTransformDimensionsChange() override {
+    if (g_heard != nullptr) g_heard->push_back(gameObject()->name());
+  }
+};
+
+TEST_F(RectTransformTest, ChildrenHearOfTheirChangeBeforeTheirParentInOrder) {
+  RectTransform* root = Parent();
+  root->gameObject()->name("root");
+  auto stretched = [this](RectTransform* parent, const char* name) {
+    RectTransform* rt = Child(parent, name);
+    rt->anchorMin(Vector2(0, 0));
+    rt->anchorMax(Vector2(1, 1));
+    rt->gameObject()->AddComponent<Hearer>();
+    return rt;
+  };
+  RectTransform* a = stretched(root, "a");
+  stretched(a, "a1");
+  RectTransform* fixed = Child(a, "fixed");  // point anchors: keeps its size, hears nothing
+  fixed->gameObject()->AddComponent<Hearer>();
+  stretched(a, "a2");
+  stretched(root, "b");
+  root->gameObject()->AddComponent<Hearer>();
+  std::vector<std::string> heard;
+  g_heard = &heard;
+  root->sizeDelta(Vector2(500, 300));
+  g_heard = nullptr;
+  EXPECT_EQ(heard, (std::vector<std::string>{"a1", "a2", "a", "b", "root"}));
+}
+
+// Rectangles as deep as data makes them: a change at the root reaches every level of a
+// 100,000-level chain of stretched children without recursion.
+TEST_F(RectTransformTest, HundredThousandLevelsFollowTheRootsRectangle) {
+  constexpr int kDepth = 100000;
+  RectTransform* root = Parent();
+  RectTransform* last = root;
+  RectTransform* middle = nullptr;
+  for (int i = 0; i < kDepth; ++i) {
+    RectTransform* rt = Child(last, "level");
+    rt->anchorMin(Vector2(0, 0));
+    rt->anchorMax(Vector2(1, 1));
+    rt->sizeDelta(Vector2(0, 0));
+    if (i == kDepth / 2) middle = rt;
+    last = rt;
+  }
+  ASSERT_FLOAT_EQ(last->rect().width, 400);
+  uint64_t version = last->rectVersion();
+
+  root->sizeDelta(Vector2(600, 500));
+  EXPECT_EQ(last->rect(), Rect(-300, -250, 600, 500));
+  EXPECT_EQ(middle->rect(), Rect(-300, -250, 600, 500));
+  EXPECT_EQ(last->parentRect(), Rect(-300, -250, 600, 500));
+  EXPECT_EQ(last->rectVersion(), version + 1);
+  EXPECT_EQ(last->anchoredPosition(), Vector2(0, 0));
+
+  // The same size again changes nothing below.
+  root->sizeDelta(Vector2(600, 500));
+  EXPECT_EQ(last->rectVersion(), version + 1);
 }
 
 }  // namespace
