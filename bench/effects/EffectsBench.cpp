@@ -2,7 +2,8 @@
 // (BM_PlainCopy) in the same run; the ratio is printed as the counter "x_copy" once the plain
 // copy has run (it runs first). Large frames are split into row bands over the worker pool (as
 // many lanes as the process may use CPUs: pin it with taskset to measure one core); the loops
-// are plain C++ left to the compiler's auto-vectoriser (no intrinsics).
+// are portable C++ left to the compiler's auto-vectoriser, and hand-written AVX2 loops for the
+// passes that sample at scattered positions (radial blur, waves, ring wave) where the CPU has it.
 //   BM_Kernel/<shader pass>  one pass over the full frame (the bloom and blur passes at the
 //                            buffer sizes their effects use)
 //   BM_BlurEffect            the whole masked blur (downsample, 3 iterations, final mix)

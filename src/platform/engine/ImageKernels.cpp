@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,12 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MJ_WIDE 1
+#else
+#define MJ_WIDE 0
 #endif
 
 #include "platform/engine/Material.h"
@@ -291,6 +298,96 @@ ImageView Tex(const KernelContext& c, const char* name) {
 #define MJ_PIXEL_LOOP
 #endif
 
+// The hand-written AVX2 loops of the passes whose samples fall at scattered positions: eight
+// pixels at a time, their texels gathered, with the same integer steps (and the same float steps
+// for positions) as the portable loops, so the bytes never depend on the path. Picked at run time
+// where the CPU has AVX2 and wide loops are allowed (ImageKernels::AllowWideLoops).
+std::atomic<bool> g_allowWide{true};
+
+[[maybe_unused]] bool Wide() {
+#if MJ_WIDE
+  static const bool cpu = __builtin_cpu_supports("avx2");
+  return cpu && g_allowWide.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+#if MJ_WIDE
+#define MJ_AVX2 __attribute__((target("avx2")))
+
+// AxesAt4 of eight positions: column (or row) indices i0, i1 and weights; false where a position
+// is out of the range those steps hold for (the caller then takes AxisAt lane by lane).
+MJ_AVX2 inline bool Axes8(__m256 f, int32_t n, __m256i& i0, __m256i& i1, __m256i& w) {
+  const __m256 mag = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), f);
+  if (_mm256_movemask_ps(_mm256_cmp_ps(mag, _mm256_set1_ps(8388608.0f), _CMP_LT_OQ)) != 0xFF) return false;
+  const __m256i t = _mm256_cvttps_epi32(f);
+  const __m256 tf = _mm256_cvtepi32_ps(t);
+  const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(tf, f, _CMP_GT_OQ));
+  const __m256i i = _mm256_add_epi32(t, up);
+  const __m256 fl = _mm256_add_ps(tf, _mm256_cvtepi32_ps(up));
+  w = _mm256_cvttps_epi32(
+      _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(f, fl), _mm256_set1_ps(256.0f)), _mm256_set1_ps(0.5f)));
+  const __m256i zero = _mm256_setzero_si256(), hi = _mm256_set1_epi32(n - 1);
+  i0 = _mm256_min_epi32(_mm256_max_epi32(i, zero), hi);
+  i1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)), zero), hi);
+  return true;
+}
+
+// Eight 0..256 weights (32-bit lanes) as the 16-bit lanes of the channels of pixels 0-3 (lo) and
+// 4-7 (hi).
+MJ_AVX2 inline void Spread16(__m256i w, __m256i& lo, __m256i& hi) {
+  const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+  lo = _mm256_permutevar8x32_epi32(w2, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+  hi = _mm256_permutevar8x32_epi32(w2, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+}
+
+// LerpAt of four pixels: (a (256 - w) + b w + 128) >> 8 per channel, as a * 256 + (b - a) w in
+// 16-bit lanes (the sum is below 2^16, so wrapping products give it exactly).
+MJ_AVX2 inline __m256i Lerp4(__m128i a4, __m128i b4, __m256i w) {
+  const __m256i a = _mm256_cvtepu8_epi16(a4), b = _mm256_cvtepu8_epi16(b4);
+  const __m256i v = _mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), w));
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), 8);
+}
+
+// Packs the channels of pixels 0-3 and 4-7 (16-bit lanes, 0..255) into eight pixels at d.
+MJ_AVX2 inline void Store8(uint8_t* d, __m256i lo, __m256i hi) {
+  const __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), p);
+}
+
+// Whether the eight columns i0 are consecutive, each with its right neighbour as i1 (no clamp).
+MJ_AVX2 inline bool Consecutive8(__m256i i0, __m256i i1) {
+  const __m256i first = _mm256_permutevar8x32_epi32(i0, _mm256_setzero_si256());
+  const __m256i want = _mm256_add_epi32(first, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i next = _mm256_add_epi32(i0, _mm256_set1_epi32(1));
+  const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(i0, want), _mm256_cmpeq_epi32(i1, next));
+  return _mm256_movemask_epi8(same) == -1;
+}
+
+// LerpAt of eight pixels of one row at gathered columns.
+MJ_AVX2 inline void LerpRow8(const uint8_t* row, __m256i i0, __m256i i1, __m256i w, uint8_t* d) {
+  __m256i a, b;
+  if (Consecutive8(i0, i1)) {
+    const uint8_t* p = row + static_cast<size_t>(_mm256_cvtsi256_si32(i0)) * 4;
+    a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4));
+  } else {
+    const int* base = reinterpret_cast<const int*>(row);
+    a = _mm256_i32gather_epi32(base, i0, 4);
+    b = _mm256_i32gather_epi32(base, i1, 4);
+  }
+  __m256i wlo, whi;
+  Spread16(w, wlo, whi);
+  Store8(d, Lerp4(_mm256_castsi256_si128(a), _mm256_castsi256_si128(b), wlo),
+         Lerp4(_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(b, 1), whi));
+}
+
+MJ_AVX2 inline __m256 Lanes8(int32_t x) {
+  return _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+}
+#endif
+
 MJ_PIXEL_LOOP void GrayRun(const uint8_t* s, uint8_t* d, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const uint32_t p = Load32(s + i * 4);
@@ -409,6 +506,170 @@ MJ_PIXEL_LOOP void TapRow(const RowPair* rows, const Px4* const* blends, const A
   }
 }
 
+#if MJ_WIDE
+// A row pair blended vertically as BlendRow does, less 32768 so that the values fit signed 16-bit
+// lanes, with a clamped edge texel on each side: entry p holds texel clamp(p - 1, 0, n - 1), so
+// the two texels of any column axis are the entries p and p + 1 (PaddedAt).
+struct BlendRow16 {
+  std::vector<int16_t> v;
+  MJ_AVX2 void Make(const RowPair& r, int32_t n, int32_t p0, int32_t p1);
+};
+
+inline int16_t Blend16(const RowPair& r, int32_t j, int k) {
+  const int32_t a = r.r0[j * 4 + k], c = r.r1[j * 4 + k];
+  return static_cast<int16_t>(a * static_cast<int32_t>(256 - r.wy) + c * static_cast<int32_t>(r.wy) - 32768);
+}
+
+// Fills the entries p0..p1 (within 0..n + 1), eight texels at a time by one unsigned-by-signed
+// byte multiply-add: (256 - wy) (a - 128) + wy (c - 128) is the blend less 32768 exactly. A
+// weight of 0 or 256 (one bytes can not hold) blends the row that counts with itself at
+// 128 and 128.
+MJ_AVX2 void BlendRow16::Make(const RowPair& r, int32_t n, int32_t p0, int32_t p1) {
+  v.resize(static_cast<size_t>(n + 2) * 4);
+  const uint8_t* top = r.wy == 256 ? r.r1 : r.r0;
+  const uint8_t* bottom = r.wy == 0 ? r.r0 : r.r1;
+  const uint32_t wy = r.wy == 0 || r.wy == 256 ? 128 : r.wy, iy = r.wy == 0 || r.wy == 256 ? 128 : 256 - r.wy;
+  const __m256i wts = _mm256_set1_epi16(static_cast<short>(iy | wy << 8)), flip = _mm256_set1_epi8(-128);
+  int32_t p = p0;
+  auto one = [&](int32_t q) {
+    const int32_t j = std::clamp(q - 1, 0, n - 1);
+    for (int k = 0; k < 4; ++k) v[static_cast<size_t>(q) * 4 + k] = Blend16(r, j, k);
+  };
+  for (; p <= p1 && p < 1; ++p) one(p);
+  for (; p + 7 <= std::min(p1, n); p += 8) {
+    // Texel pairs 0-1 4-5 2-3 6-7 as 64-bit words, so that the byte interleaves come out in order.
+    const __m256i a = _mm256_permute4x64_epi64(
+        _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + (p - 1) * 4)), flip), 0xD8);
+    const __m256i c = _mm256_permute4x64_epi64(
+        _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + (p - 1) * 4)), flip), 0xD8);
+    int16_t* out = v.data() + static_cast<size_t>(p) * 4;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_maddubs_epi16(wts, _mm256_unpacklo_epi8(a, c)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_maddubs_epi16(wts, _mm256_unpackhi_epi8(a, c)));
+  }
+  for (; p <= p1; ++p) one(p);
+}
+
+// The entry of BlendRow16 where a column axis's two texels start, and its madd weights
+// (256 - w, w); a clamped axis (both texels the same) takes weight 0.
+inline int32_t PaddedAt(const Axis& ax, int32_t n) {
+  if (ax.i1 == ax.i0 + 1) return ax.i0 + 1;
+  return ax.i0 == 0 ? 0 : n;
+}
+inline uint32_t PairWeights(const Axis& ax) {
+  const uint32_t w = ax.i0 == ax.i1 ? 0 : ax.w;
+  return (256 - w) | (w << 16);
+}
+
+// The column tables of the six-tap mean: for tap t, at[t][x] is PaddedAt in bytes and wt[t][x * 4 + k]
+// the pair weights (four copies, one per channel); lo[t]..hi[t] the entries the tap reads. A tap
+// whose every column weight is 0 or 256 (onGrid) reads one texel per column, at byte texel[t][x]
+// of a source row, wherever its row axis is on a texel row too.
+struct SixTapColumns {
+  std::array<std::vector<int32_t>, 6> at, texel;
+  std::array<std::vector<uint32_t>, 6> wt;
+  std::array<int32_t, 6> lo{}, hi{};
+  std::array<bool, 6> onGrid{};
+  SixTapColumns(const std::vector<Axis>& xs, int32_t w, int32_t n) {
+    for (size_t t = 0; t < 6; ++t) {
+      at[t].resize(static_cast<size_t>(w));
+      texel[t].resize(static_cast<size_t>(w));
+      wt[t].resize(static_cast<size_t>(w) * 4);
+      lo[t] = n + 1;
+      hi[t] = 0;
+      onGrid[t] = true;
+      for (int32_t x = 0; x < w; ++x) {
+        const Axis& ax = xs[static_cast<size_t>(x) * 6 + t];
+        const int32_t p = PaddedAt(ax, n);
+        at[t][static_cast<size_t>(x)] = p * 8;
+        texel[t][static_cast<size_t>(x)] = (ax.w == 0 ? ax.i0 : ax.i1) * 4;
+        onGrid[t] = onGrid[t] && (ax.w == 0 || ax.w == 256);
+        for (int k = 0; k < 4; ++k) wt[t][static_cast<size_t>(x) * 4 + k] = PairWeights(ax);
+        lo[t] = std::min(lo[t], p);
+        hi[t] = std::max(hi[t], p + 1);
+      }
+    }
+  }
+};
+
+// The texels of one on-grid tap for two pixels in one register (as SamplePair16 lays them).
+MJ_AVX2 inline __m256i TexelPair(const uint8_t* row, const int32_t* at) {
+  return _mm256_cvtepu8_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(row + at[0]))),
+                                               static_cast<int>(Load32(row + at[1])), 1));
+}
+
+// One tap sample from a BlendRow16: BlendAt's value, channel k.
+inline uint32_t Sample16(const int16_t* v, int32_t p, uint32_t wts, int k) {
+  const int32_t w0 = static_cast<int32_t>(wts & 0xFFFFu), w1 = static_cast<int32_t>(wts >> 16);
+  const int32_t m = v[p * 4 + k] * w0 + v[(p + 1) * 4 + k] * w1;
+  return static_cast<uint32_t>(m + 8388608 + 32768) >> 16;
+}
+
+// The samples of one tap for two pixels (at[0], at[1]; weights wt[0..7]) in one register.
+MJ_AVX2 inline __m256i SamplePair16(const int16_t* vt, const int32_t* at, const uint32_t* wt, __m256i pairs,
+                                    __m256i k) {
+  const char* base = reinterpret_cast<const char*>(vt);
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at[0]));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at[1]));
+  const __m256i pr = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), pairs);
+  const __m256i m = _mm256_madd_epi16(pr, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wt)));
+  return _mm256_srli_epi32(_mm256_add_epi32(m, k), 16);
+}
+
+// FixedTapRow<6> of the six-tap mean from BlendRow16s, eight pixels at a time: each pair of
+// pixels in one register, (v0 - 32768) (256 - w) + (v1 - 32768) w by madd, the 2^23 and the
+// rounding added back, >> 16; the sum of the six, (sum + 3) / 6 as (sum + 3) * 10923 >> 16
+// (exact up to 6 * 255 + 3).
+// Taps with a source row in texels[t] (on the grid) read that row's texels instead.
+MJ_AVX2 void SixTapRowWide(const std::array<const int16_t*, 6>& v, const std::array<const uint8_t*, 6>& texels,
+                           const SixTapColumns& cols, int32_t w, uint8_t* d) {
+  const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10, 11,
+                                         4, 5, 12, 13, 6, 7, 14, 15);
+  const __m256i k = _mm256_set1_epi32(8388608 + 32768);
+  int32_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    // acc0..acc3 hold pixels 2q (low half) and 2q + 1.
+    __m256i acc0 = _mm256_set1_epi32(3), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+    for (size_t t = 0; t < 6; ++t) {
+      if (texels[t] != nullptr) {
+        const int32_t* at = cols.texel[t].data() + x;
+        acc0 = _mm256_add_epi32(acc0, TexelPair(texels[t], at));
+        acc1 = _mm256_add_epi32(acc1, TexelPair(texels[t], at + 2));
+        acc2 = _mm256_add_epi32(acc2, TexelPair(texels[t], at + 4));
+        acc3 = _mm256_add_epi32(acc3, TexelPair(texels[t], at + 6));
+        continue;
+      }
+      const int16_t* vt = v[t];
+      const int32_t* at = cols.at[t].data() + x;
+      const uint32_t* wt = cols.wt[t].data() + static_cast<size_t>(x) * 4;
+      acc0 = _mm256_add_epi32(acc0, SamplePair16(vt, at, wt, pairs, k));
+      acc1 = _mm256_add_epi32(acc1, SamplePair16(vt, at + 2, wt + 8, pairs, k));
+      acc2 = _mm256_add_epi32(acc2, SamplePair16(vt, at + 4, wt + 16, pairs, k));
+      acc3 = _mm256_add_epi32(acc3, SamplePair16(vt, at + 6, wt + 24, pairs, k));
+    }
+    const __m256i div = _mm256_set1_epi32(10923);
+    acc0 = _mm256_srli_epi32(_mm256_mullo_epi32(acc0, div), 16);
+    acc1 = _mm256_srli_epi32(_mm256_mullo_epi32(acc1, div), 16);
+    acc2 = _mm256_srli_epi32(_mm256_mullo_epi32(acc2, div), 16);
+    acc3 = _mm256_srli_epi32(_mm256_mullo_epi32(acc3, div), 16);
+    // Packed, the pixels come out as 0 2 4 6 | 1 3 5 7.
+    const __m256i p8 = _mm256_packus_epi16(_mm256_packus_epi32(acc0, acc1), _mm256_packus_epi32(acc2, acc3));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x * 4),
+                        _mm256_permutevar8x32_epi32(p8, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+  }
+  for (; x < w; ++x) {
+    for (int ch = 0; ch < 4; ++ch) {
+      uint32_t sum = 3;
+      for (size_t t = 0; t < 6; ++t) {
+        const size_t i = static_cast<size_t>(x);
+        sum += texels[t] != nullptr ? texels[t][cols.texel[t][i] + ch]
+                                    : Sample16(v[t], cols.at[t][i] / 8, cols.wt[t][i * 4], ch);
+      }
+      d[x * 4 + ch] = static_cast<uint8_t>(sum / 6);
+    }
+  }
+}
+#endif
+
 // The one pixel mapping of the tapped passes: every destination pixel gets its nt taps, each a
 // bilinear sample of the source whose column axis (xs[x * nt + t]) is worked out once per column
 // and whose row axis rowAxes(y, ys) works out once per row, summed as `sum` says.
@@ -416,14 +677,41 @@ template <class RowAxes>
 void EachTapped(const KernelContext& c, size_t nt, const std::vector<Axis>& xs, RowAxes&& rowAxes, TapSum sum,
                 const float* par) {
   const bool gridX = OnGrid(xs);
+#if MJ_WIDE
+  std::unique_ptr<SixTapColumns> six;
+  if (sum == TapSum::MeanSix && nt == 6 && Wide()) six = std::make_unique<SixTapColumns>(xs, c.dw, c.src.w);
+#endif
   ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
     std::vector<Axis> ys(nt);
     std::vector<RowPair> rows(nt);
     std::vector<BlendRow> blend(nt);
     std::vector<const Px4*> blends(nt);
+#if MJ_WIDE
+    std::array<BlendRow16, 6> blend16;
+#endif
     for (int32_t y = y0; y < y1; ++y) {
       rowAxes(y, ys.data());
       const bool grid = gridX && OnGrid(ys);
+#if MJ_WIDE
+      if (six && !grid) {
+        std::array<const int16_t*, 6> v{};
+        std::array<const uint8_t*, 6> texels{};
+        for (size_t t = 0; t < 6; ++t) {
+          if (six->onGrid[t] && (ys[t].w == 0 || ys[t].w == 256)) {
+            texels[t] = c.src.px + static_cast<size_t>(ys[t].w == 0 ? ys[t].i0 : ys[t].i1) * c.src.w * 4;
+            continue;
+          }
+          size_t same = 0;
+          while (same < t && !(texels[same] == nullptr && ys[same].i0 == ys[t].i0 && ys[same].i1 == ys[t].i1 &&
+                               ys[same].w == ys[t].w && six->lo[same] <= six->lo[t] && six->hi[same] >= six->hi[t]))
+            ++same;
+          if (same == t) blend16[t].Make(RowsOf(c.src, ys[t]), c.src.w, six->lo[t], six->hi[t]);
+          v[t] = blend16[same].v.data();
+        }
+        SixTapRowWide(v, texels, *six, c.dw, c.dst + static_cast<size_t>(y) * c.dw * 4);
+        continue;
+      }
+#endif
       for (size_t t = 0; t < nt; ++t) {
         rows[t] = RowsOf(c.src, ys[t]);
         if (grid) continue;
@@ -593,9 +881,36 @@ void Radial(const KernelContext& c) {
 // The column axes of a row four at a time, then the samples: from the vertically blended row, or
 // where the row axis has no weight (the rows of a same-size pass) straight from the one source
 // row, as (a (256 - wx) + b wx + 128) >> 8, which is what the full sample gives there.
+#if MJ_WIDE
+// WavesRow of a row without vertical weight, eight pixels at a time; returns the pixels done.
+MJ_AVX2 int32_t WavesFlatWide(const uint8_t* flat, int32_t srcW, float su, float off, int32_t w, uint8_t* d) {
+  int32_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const __m256 f =
+        _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(Lanes8(x), _mm256_set1_ps(0.5f)), _mm256_set1_ps(su)),
+                                    _mm256_set1_ps(0.5f)),
+                      _mm256_set1_ps(off));
+    __m256i i0, i1, wt;
+    if (Axes8(f, srcW, i0, i1, wt)) {
+      LerpRow8(flat, i0, i1, wt, d + x * 4);
+    } else {
+      for (int32_t j = x; j < x + 8; ++j) PackTo(d + j * 4, LerpAt(flat, AxisAt((j + 0.5f) * su - 0.5f + off, srcW)));
+    }
+  }
+  return x;
+}
+#endif
+
 MJ_PIXEL_LOOP void WavesRow(const Px4* blend, const uint8_t* flat, int32_t srcW, float su, float off, int32_t w,
                             Axis* xs, uint8_t* d) {
   int32_t x = 0;
+#if MJ_WIDE
+  if (flat != nullptr && Wide()) {
+    x = WavesFlatWide(flat, srcW, su, off, w, d);
+    for (; x < w; ++x) PackTo(d + x * 4, LerpAt(flat, AxisAt((x + 0.5f) * su - 0.5f + off, srcW)));
+    return;
+  }
+#endif
   for (; x + 4 <= w; x += 4) {
     const F4 xf = {static_cast<float>(x), static_cast<float>(x + 1), static_cast<float>(x + 2),
                    static_cast<float>(x + 3)};
@@ -622,9 +937,11 @@ void Waves(const KernelContext& c) {
       const float su = static_cast<float>(c.src.w) / c.dw;
       const float off = shift * c.src.w;
       const RowPair rows = RowsOf(c.src, AxisAt(fy, c.src.h));
-      if (rows.wy != 0) blend.Make(rows, c.src.w);
-      WavesRow(blend.v.data(), rows.wy == 0 ? rows.r0 : nullptr, c.src.w, su, off, c.dw, xs.data(),
-               c.dst + static_cast<size_t>(y) * c.dw * 4);
+      // A row weight of 0 or 256 samples one source row alone (the blend would be that row
+      // times 256, whose samples are the row's own).
+      const uint8_t* flat = rows.wy == 0 ? rows.r0 : (rows.wy == 256 ? rows.r1 : nullptr);
+      if (flat == nullptr) blend.Make(rows, c.src.w);
+      WavesRow(blend.v.data(), flat, c.src.w, su, off, c.dw, xs.data(), c.dst + static_cast<size_t>(y) * c.dw * 4);
     }
   });
 }
@@ -646,10 +963,224 @@ struct Ring {
   return true;
 }
 
+// Scratch rows of RingRowWide: per pixel the distance, ring weight, sine argument and sine; per
+// block of eight pixels the lanes inside the ring (bit j for pixel j).
+// What BilinearPairs8 needs of a block, worked out in a sweep of its own so that the texel loads
+// of later blocks need not wait for the position steps of earlier ones.
+struct PairPlan {
+  alignas(32) int32_t i0[8];
+  alignas(32) int32_t i1[8];
+  alignas(32) int32_t hp[8];
+  alignas(32) int32_t vp[8];
+  alignas(32) int32_t keep[8];
+};
+
+struct RingScratch {
+  std::vector<float> r, k, arg, sn;
+  std::vector<uint8_t> live;
+  std::vector<PairPlan> plan;
+};
+
+#if MJ_WIDE
+// Bilinear8 by pairs of texels: each row's two texels of a pixel in one 64-bit gather (a clamped
+// column pair moves inside the row with the weight on the texel it keeps, which gives the same
+// sums), both horizontal steps by madd, the vertical one by madd on the two 16-bit sums less
+// 32768. Needs rows of at least two texels.
+MJ_AVX2 inline __m256i Pairs4(__m256i g, __m256i mask, __m256i w) {
+  return _mm256_madd_epi16(_mm256_shuffle_epi8(g, mask), w);
+}
+
+MJ_AVX2 inline __m256i Down4(__m256i top, __m256i bot, __m256i w) {
+  const __m256i tb = _mm256_xor_si256(_mm256_or_si256(top, _mm256_slli_epi32(bot, 16)), _mm256_set1_epi32(0x80008000u));
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(tb, w), _mm256_set1_epi32(8388608 + 32768)), 16);
+}
+
+MJ_AVX2 inline void Put8(int32_t* to, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(to), v); }
+MJ_AVX2 inline __m256i Get8(const int32_t* from) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(from)); }
+
+MJ_AVX2 inline void PlanPairs8(const ImageView& src, __m256i x0, __m256i x1, __m256i wx, __m256i y0, __m256i y1,
+                               __m256i wy, __m256i keep, PairPlan& plan) {
+  const __m256i clamped = _mm256_cmpeq_epi32(x0, x1);
+  const __m256i right = _mm256_and_si256(clamped, _mm256_cmpgt_epi32(x0, _mm256_setzero_si256()));
+  const __m256i start = _mm256_add_epi32(x0, right);  // right is -1 where the pair moves left
+  wx = _mm256_blendv_epi8(wx, _mm256_and_si256(right, _mm256_set1_epi32(256)), clamped);
+  const __m256i sw = _mm256_set1_epi32(src.w);
+  Put8(plan.i0, _mm256_add_epi32(_mm256_mullo_epi32(y0, sw), start));
+  Put8(plan.i1, _mm256_add_epi32(_mm256_mullo_epi32(y1, sw), start));
+  Put8(plan.hp, _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wx), _mm256_slli_epi32(wx, 16)));
+  Put8(plan.vp, _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wy), _mm256_slli_epi32(wy, 16)));
+  Put8(plan.keep, keep);
+}
+
+MJ_AVX2 inline void BilinearPairs8(const ImageView& src, const PairPlan& plan, uint8_t* d, const uint8_t* srow) {
+  const long long* base = reinterpret_cast<const long long*>(src.px);
+  const __m256i i0 = Get8(plan.i0), i1 = Get8(plan.i1), hp = Get8(plan.hp), vp = Get8(plan.vp);
+  const __m256i g00 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(i0), 4);
+  const __m256i g01 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(i0, 1), 4);
+  const __m256i g10 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(i1), 4);
+  const __m256i g11 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(i1, 1), 4);
+  // Pixel order in the 64-bit gathers: 0 1 | 2 3; the low texel pair of each lane gives 0 | 2.
+  const __m256i lowPair = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1, 1, -1,
+                                           5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m256i highPair = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, 8, -1, 12, -1,
+                                            9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+  const __m256i o0 = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), o1 = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  const __m256i o2 = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6), o3 = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
+  const __m256i h0 = _mm256_permutevar8x32_epi32(hp, o0), h1 = _mm256_permutevar8x32_epi32(hp, o1);
+  const __m256i h2 = _mm256_permutevar8x32_epi32(hp, o2), h3 = _mm256_permutevar8x32_epi32(hp, o3);
+  const __m256i r0 = Down4(Pairs4(g00, lowPair, h0), Pairs4(g10, lowPair, h0), _mm256_permutevar8x32_epi32(vp, o0));
+  const __m256i r1 = Down4(Pairs4(g00, highPair, h1), Pairs4(g10, highPair, h1), _mm256_permutevar8x32_epi32(vp, o1));
+  const __m256i r2 = Down4(Pairs4(g01, lowPair, h2), Pairs4(g11, lowPair, h2), _mm256_permutevar8x32_epi32(vp, o2));
+  const __m256i r3 = Down4(Pairs4(g01, highPair, h3), Pairs4(g11, highPair, h3), _mm256_permutevar8x32_epi32(vp, o3));
+  __m256i out =
+      _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_packus_epi32(r0, r1), _mm256_packus_epi32(r2, r3)), 0xD8);
+  out = _mm256_blendv_epi8(out, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow)), Get8(plan.keep));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+}
+
+// BilRow of eight pixels at gathered texels (rows y0, y1 with weights wy; columns x0, x1 with
+// weights wx): the horizontal steps in 16-bit lanes as Lerp4 does them (before the rounding), the
+// vertical one as top * (256 - wy) + bottom * wy by madd on values less 32768.
+MJ_AVX2 inline __m256i Vertical4(__m256i top, __m256i bot, __m256i wlo, __m256i whi) {
+  const __m256i bias = _mm256_set1_epi16(-32768), k = _mm256_set1_epi32(8388608 + 32768);
+  top = _mm256_xor_si256(top, bias);
+  bot = _mm256_xor_si256(bot, bias);
+  const __m256i lo =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(top, bot), wlo), k), 16);
+  const __m256i hi =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(top, bot), whi), k), 16);
+  return _mm256_packus_epi32(lo, hi);
+}
+
+MJ_AVX2 inline __m256i Horizontal4(__m128i a4, __m128i b4, __m256i w) {
+  const __m256i a = _mm256_cvtepu8_epi16(a4), b = _mm256_cvtepu8_epi16(b4);
+  return _mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), w));
+}
+
+MJ_AVX2 inline void Bilinear8(const ImageView& src, __m256i x0, __m256i x1, __m256i wx, __m256i y0, __m256i y1,
+                              __m256i wy, uint8_t* d, __m256i keep, const uint8_t* srow) {
+  const int* base = reinterpret_cast<const int*>(src.px);
+  const __m256i sw = _mm256_set1_epi32(src.w);
+  const __m256i r0 = _mm256_mullo_epi32(y0, sw), r1 = _mm256_mullo_epi32(y1, sw);
+  const __m256i a = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x0), 4);
+  const __m256i b = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x1), 4);
+  const __m256i c = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x0), 4);
+  const __m256i e = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x1), 4);
+  __m256i wlo, whi;
+  Spread16(wx, wlo, whi);
+  // Vertical weight pairs (256 - wy, wy) per pixel, laid out as unpacklo (pixels 0, 2 | 4, 6) and
+  // unpackhi (1, 3 | 5, 7) of the pixels' channel lanes take them.
+  const __m256i pr = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wy), _mm256_slli_epi32(wy, 16));
+  const __m256i p0 = _mm256_permutevar8x32_epi32(pr, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2));
+  const __m256i p1 = _mm256_permutevar8x32_epi32(pr, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+  const __m256i p2 = _mm256_permutevar8x32_epi32(pr, _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6));
+  const __m256i p3 = _mm256_permutevar8x32_epi32(pr, _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7));
+  const __m256i lo = Vertical4(Horizontal4(_mm256_castsi256_si128(a), _mm256_castsi256_si128(b), wlo),
+                               Horizontal4(_mm256_castsi256_si128(c), _mm256_castsi256_si128(e), wlo), p0, p1);
+  const __m256i hi =
+      Vertical4(Horizontal4(_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(b, 1), whi),
+                Horizontal4(_mm256_extracti128_si256(c, 1), _mm256_extracti128_si256(e, 1), whi), p2, p3);
+  __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+  out = _mm256_blendv_epi8(out, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow)), keep);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+}
+
+// The offset-free steps of the ring wave for eight pixels: u, the aspect-scaled dx, r and k.
+MJ_AVX2 inline void RingAt8(const Ring& g, float dy, int32_t x, __m256& u, __m256& dx, __m256& r, __m256& k) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  u = _mm256_mul_ps(_mm256_add_ps(Lanes8(x), _mm256_set1_ps(0.5f)), _mm256_set1_ps(g.iw));
+  dx = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(g.startX), u), _mm256_set1_ps(g.aspect));
+  r = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_set1_ps(dy * dy)));
+  const __m256 far = _mm256_sub_ps(_mm256_set1_ps(g.cur), r);
+  const __m256 neg = _mm256_sub_ps(zero, far);
+  k = _mm256_sub_ps(_mm256_set1_ps(g.width), _mm256_blendv_ps(far, neg, _mm256_cmp_ps(far, zero, _CMP_LT_OQ)));
+  k = _mm256_blendv_ps(k, one, _mm256_cmp_ps(k, one, _CMP_GT_OQ));
+  k = _mm256_blendv_ps(k, zero, _mm256_cmp_ps(k, zero, _CMP_LT_OQ));
+}
+
+// RingRow's steps for the row's blocks of eight pixels, in three sweeps (the ring and the sine
+// arguments, the sines, the displaced samples); returns the pixels done.
+MJ_AVX2 int32_t RingRowWide(const ImageView& src, const Ring& g, float v, const uint8_t* srow, int32_t w, uint8_t* d,
+                            RingScratch& s) {
+  const float dy = g.startY - v;
+  const int32_t blocks = w / 8;
+  const size_t n = static_cast<size_t>(blocks) * 8;
+  s.r.resize(n);
+  s.k.resize(n);
+  s.arg.resize(n);
+  s.sn.resize(n);
+  s.live.resize(static_cast<size_t>(blocks));
+  s.plan.resize(static_cast<size_t>(blocks));
+  const __m256 zero = _mm256_setzero_ps();
+  for (int32_t b = 0; b < blocks; ++b) {
+    __m256 u, dx, r, k;
+    RingAt8(g, dy, b * 8, u, dx, r, k);
+    const __m256 live = _mm256_and_ps(_mm256_cmp_ps(k, zero, _CMP_GT_OQ), _mm256_cmp_ps(r, zero, _CMP_GT_OQ));
+    s.live[static_cast<size_t>(b)] = static_cast<uint8_t>(_mm256_movemask_ps(live));
+    _mm256_storeu_ps(s.r.data() + b * 8, r);
+    _mm256_storeu_ps(s.k.data() + b * 8, k);
+    _mm256_storeu_ps(s.arg.data() + b * 8,
+                     _mm256_add_ps(_mm256_mul_ps(r, _mm256_set1_ps(g.distF)), _mm256_set1_ps(g.phase)));
+  }
+  for (int32_t b = 0; b < blocks; ++b) {
+    const uint32_t bits = s.live[static_cast<size_t>(b)];
+    for (int32_t j = 0; j < 8; ++j) {
+      const size_t i = static_cast<size_t>(b) * 8 + static_cast<size_t>(j);
+      s.sn[i] = (bits >> j & 1u) != 0 ? std::sin(s.arg[i]) : 0.0f;
+    }
+  }
+  const __m256i laneBit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  int32_t b = 0;
+  for (; b < blocks; ++b) {
+    const int32_t x = b * 8;
+    const uint32_t bits = s.live[static_cast<size_t>(b)];
+    if (bits == 0) {
+      std::memcpy(d + x * 4, srow + x * 4, 32);
+      continue;
+    }
+    const __m256 u = _mm256_mul_ps(_mm256_add_ps(Lanes8(x), _mm256_set1_ps(0.5f)), _mm256_set1_ps(g.iw));
+    const __m256 dx = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(g.startX), u), _mm256_set1_ps(g.aspect));
+    const __m256 r = _mm256_loadu_ps(s.r.data() + x), k = _mm256_loadu_ps(s.k.data() + x);
+    const __m256i liveI =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), laneBit), laneBit);
+    // Lanes that stay as they are take no offset (their quotient may not be a number).
+    __m256 sc =
+        _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(s.sn.data() + x), _mm256_set1_ps(g.total)), _mm256_set1_ps(0.01f));
+    sc = _mm256_and_ps(_mm256_div_ps(_mm256_mul_ps(sc, k), r), _mm256_castsi256_ps(liveI));
+    const __m256 fx =
+        _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(u, _mm256_mul_ps(dx, sc)), _mm256_set1_ps(static_cast<float>(src.w))),
+                      _mm256_set1_ps(0.5f));
+    const __m256 fy =
+        _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(v), _mm256_mul_ps(_mm256_set1_ps(dy), sc)),
+                                    _mm256_set1_ps(static_cast<float>(src.h))),
+                      _mm256_set1_ps(0.5f));
+    __m256i x0, x1, wx, y0, y1, wy;
+    if (!Axes8(fx, src.w, x0, x1, wx) || !Axes8(fy, src.h, y0, y1, wy)) break;
+    const __m256i keep = _mm256_xor_si256(liveI, _mm256_set1_epi32(-1));
+    if (src.w >= 2) {
+      PlanPairs8(src, x0, x1, wx, y0, y1, wy, keep, s.plan[static_cast<size_t>(b)]);
+    } else {
+      Bilinear8(src, x0, x1, wx, y0, y1, wy, d + x * 4, keep, srow + x * 4);
+    }
+  }
+  if (src.w >= 2) {
+    for (int32_t q = 0; q < b; ++q) {
+      if (s.live[static_cast<size_t>(q)] != 0)
+        BilinearPairs8(src, s.plan[static_cast<size_t>(q)], d + q * 32, srow + q * 32);
+    }
+  }
+  return b * 8;
+}
+#endif
+
 // One row of a same-size ring wave: four pixels at a time through the same float steps (the
 // sine one lane at a time), the rest as RingSample does them.
-MJ_PIXEL_LOOP void RingRow(const ImageView& src, const Ring& g, float v, const uint8_t* srow, int32_t w, uint8_t* d) {
+MJ_PIXEL_LOOP void RingRow(const ImageView& src, const Ring& g, float v, const uint8_t* srow, int32_t w, uint8_t* d,
+                           [[maybe_unused]] RingScratch& scratch) {
   int32_t x = 0;
+#if MJ_WIDE
+  if (Wide()) x = RingRowWide(src, g, v, srow, w, d, scratch);
+#endif
 #if defined(__SSE2__)
   const float dy = g.startY - v;
   for (; x + 4 <= w; x += 4) {
@@ -705,9 +1236,10 @@ void RingWave(const KernelContext& c) {
   if (SameSize(c)) {
     const float ih = 1.0f / c.dh;
     ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
+      RingScratch scratch;
       for (int32_t y = y0; y < y1; ++y) {
         const size_t at = static_cast<size_t>(y) * c.dw * 4;
-        RingRow(c.src, g, (y + 0.5f) * ih, c.src.px + at, c.dw, c.dst + at);
+        RingRow(c.src, g, (y + 0.5f) * ih, c.src.px + at, c.dw, c.dst + at, scratch);
       }
     });
     return;
@@ -764,6 +1296,8 @@ void ImageKernels::Copy(const KernelContext& c) {
   if (SameSize(c) && c.src.px == c.dst) return;
   EachRun(c, [](const uint8_t* s, uint8_t* d, size_t n) { std::memcpy(d, s, n * 4); });
 }
+
+void ImageKernels::AllowWideLoops(bool allow) { g_allowWide.store(allow, std::memory_order_relaxed); }
 
 void ImageKernels::Register(const std::string& shader, int32_t pass, ImageKernel kernel) {
   Registry& r = R();

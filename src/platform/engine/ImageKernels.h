@@ -92,6 +92,10 @@ class ImageKernels {
   static void Sample(const ImageView& img, float u, float v, float rgba[4]);
   // Copies src into dst, scaling bilinearly when the sizes differ.
   static void Copy(const KernelContext& ctx);
+
+  // Whether the passes may take their hand-written AVX2 loops where the CPU has AVX2 (allowed by
+  // default). Both paths write the same bytes; tests turn the wide loops off to compare them.
+  static void AllowWideLoops(bool allow);
 };
 
 }  // namespace engine

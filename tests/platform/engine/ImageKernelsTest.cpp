@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -255,6 +256,94 @@ TEST_F(ImageKernelsTest, CopiesScaleBilinearlyAndPlainBlitsCopy) {
   auto g = Mat("Hidden/ImageEffects/Gray");
   Graphics::Blit(&same, &same, g.get());
   EXPECT_EQ(At(same, 0, 0)[3], 4);
+}
+
+// The hand-written wide loops (taken where the CPU has them) and the portable ones write the same
+// bytes, at widths with and without a tail of fewer than eight pixels and across resizes.
+TEST_F(ImageKernelsTest, WideAndPortableLoopsWriteTheSameBytes) {
+  struct Size {
+    int32_t sw, sh, dw, dh;
+  };
+  const std::vector<Size> sizes = {{97, 61, 97, 61}, {16, 9, 16, 9},   {9, 13, 9, 13}, {1, 5, 1, 5},
+                                   {50, 40, 37, 23}, {23, 17, 64, 48}, {2, 2, 8, 3}};
+  struct Setting {
+    const char* shader;
+    std::function<void(Material&)> set;
+  };
+  const std::vector<Setting> settings = {
+      {"Hidden/ImageEffects/RadialBlur",
+       [](Material& m) {
+         m.SetFloat("_CenterX", 0.5f);
+         m.SetFloat("_CenterY", 0.5f);
+         m.SetFloat("_Strength", 1.0f);
+       }},
+      {"Hidden/ImageEffects/RadialBlur",
+       [](Material& m) {
+         m.SetFloat("_CenterX", 0.3f);
+         m.SetFloat("_CenterY", 1.2f);
+         m.SetFloat("_Strength", -7.0f);
+       }},
+      {"Hidden/ImageEffects/RadialBlur",
+       [](Material& m) {
+         m.SetFloat("_CenterX", 0.6f);
+         m.SetFloat("_CenterY", 0.4f);
+         m.SetFloat("_Strength", 60.0f);
+       }},
+      {"Hidden/ImageEffects/Waves",
+       [](Material& m) {
+         m.SetFloat("_Speed", 10.0f);
+         m.SetFloat("_Amplitude", 0.05f);
+       }},
+      {"Hidden/ImageEffects/Waves",
+       [](Material& m) {
+         m.SetFloat("_Speed", 0.0f);
+         m.SetFloat("_Amplitude", -0.7f);
+       }},
+      {"Hidden/ImageEffects/Waves2",
+       [](Material& m) {
+         m.SetVector("_startPos", Vector4(0.5f, 0.5f, 0, 0));
+         m.SetFloat("_distanceFactor", 60.0f);
+         m.SetFloat("_timeFactor", -20.0f);
+         m.SetFloat("_totalFactor", 20.0f);
+         m.SetFloat("_waveWidth", 1.0f);
+         m.SetFloat("_curWaveDis", 0.5f);
+       }},
+      {"Hidden/ImageEffects/Waves2",
+       [](Material& m) {
+         m.SetVector("_startPos", Vector4(0.2f, 0.7f, 0, 0));
+         m.SetFloat("_distanceFactor", 30.0f);
+         m.SetFloat("_timeFactor", 5.0f);
+         m.SetFloat("_totalFactor", 150.0f);
+         m.SetFloat("_waveWidth", 0.1f);
+         m.SetFloat("_curWaveDis", 0.3f);
+       }},
+      {"Hidden/ImageEffects/Gray", [](Material&) {}},
+      {"Hidden/ImageEffects/FastBloom", [](Material& m) { m.SetVector("_Parameter", Vector4(1.5f, 0, 0.2f, 0.5f)); }},
+  };
+  uint32_t seed = 99;
+  for (const Size& z : sizes) {
+    std::vector<uint8_t> raw(static_cast<size_t>(z.sw) * z.sh * 4);
+    for (uint8_t& b : raw) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<uint8_t>(seed >> 24);
+    }
+    auto src = std::make_shared<Texture2D>(z.sw, z.sh);
+    src->SetRawData(std::move(raw), z.sw, z.sh);
+    for (const Setting& s : settings) {
+      auto m = Mat(s.shader);
+      s.set(*m);
+      for (int pass : {0, 2}) {
+        if (pass == 2 && std::string(s.shader) != "Hidden/ImageEffects/FastBloom") continue;
+        RenderTexture wide(z.dw, z.dh), narrow(z.dw, z.dh);
+        Graphics::Blit(src.get(), &wide, m.get(), pass);
+        ImageKernels::AllowWideLoops(false);
+        Graphics::Blit(src.get(), &narrow, m.get(), pass);
+        ImageKernels::AllowWideLoops(true);
+        EXPECT_EQ(wide.pixels(), narrow.pixels())
+            << s.shader << " " << z.sw << "x" << z.sh << " to " << z.dw << "x" << z.dh;
+      }
+    }
+  }
 }
 
 }  // namespace
