@@ -2,9 +2,11 @@
 // tree straight into an arena. Children are collected on scratch stacks and copied into
 // exactly-sized arrays when their container closes.
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -170,11 +172,54 @@ inline uint64_t KeyPrefix(const char* key, uint32_t len) {
   return p;
 }
 
+// A stack of trivially copyable records whose push is a bounds check and a store, with the
+// growth out of line (a vector's push_back is not inlined into the readers' loops).
+template <class T>
+class ScratchStack {
+ public:
+  ScratchStack() = default;
+  ScratchStack(const ScratchStack&) = delete;
+  ScratchStack& operator=(const ScratchStack&) = delete;
+  ~ScratchStack() { std::free(data_); }
+  size_t size() const { return size_; }
+  size_t capacity() const { return cap_; }
+  T* data() { return data_; }
+  T& operator[](size_t i) { return data_[i]; }
+  void clear() { size_ = 0; }
+  // Drops the records from n on (n is at most size()).
+  void resize(size_t n) { size_ = n; }
+  [[gnu::always_inline]] T& emplace_back() {
+    if (size_ == cap_) [[unlikely]]
+      Grow();
+    return data_[size_++];
+  }
+  [[gnu::always_inline]] void push_back(T v) { emplace_back() = v; }
+  // Gives the memory back.
+  void Release() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = cap_ = 0;
+  }
+
+ private:
+  [[gnu::noinline]] void Grow() {
+    const size_t cap = cap_ ? cap_ * 2 : 256;
+    T* d = static_cast<T*>(std::malloc(cap * sizeof(T)));
+    if (!d) throw std::bad_alloc();
+    if (size_) std::memcpy(static_cast<void*>(d), data_, size_ * sizeof(T));
+    std::free(data_);
+    data_ = d;
+    cap_ = cap;
+  }
+  T* data_ = nullptr;
+  size_t size_ = 0, cap_ = 0;
+};
+
 // Scratch stacks kept per thread, so that a read allocates only its arena.
 struct Scratch {
   std::string text;
-  std::vector<ScratchMember> members;
-  std::vector<Node*> elems;
+  ScratchStack<ScratchMember> members;
+  ScratchStack<Node*> elems;
   std::vector<std::vector<uint32_t>> indexes;
   bool busy = false;
 };
@@ -777,8 +822,8 @@ class Parser {
   Arena* a_;
   int depth_ = 0;
   double nonfinite_ = 0;
-  std::vector<ScratchMember>& members_;
-  std::vector<Node*>& elems_;
+  ScratchStack<ScratchMember>& members_;
+  ScratchStack<Node*>& elems_;
   std::vector<std::vector<uint32_t>>& indexes_;
 };
 
@@ -804,8 +849,8 @@ struct ScratchLease {
     s->elems.clear();
     for (std::vector<uint32_t>& index : s->indexes) index.clear();
     // Keep memory bounded after an unusually large read.
-    if (s->members.capacity() > 65536) std::vector<ScratchMember>().swap(s->members);
-    if (s->elems.capacity() > 65536) std::vector<Node*>().swap(s->elems);
+    if (s->members.capacity() > 65536) s->members.Release();
+    if (s->elems.capacity() > 65536) s->elems.Release();
     if (s->text.capacity() > 65536) std::string().swap(s->text);
     if (s->indexes.size() > 64) s->indexes.resize(64);
   }
