@@ -264,28 +264,37 @@ class Parser {
     return n;
   }
 
-  // Skips white space; true when the end was reached by skipping.
+  // Skips white space. The position is kept in a register and written back once: a loop that
+  // stored and reloaded it would wait on the store every step.
   void SkipWs() {
-    while (p_ < end_) {
-      unsigned char c = *p_;
-      if (kTable.c[c] & kWs) {
+    const unsigned char* p = p_;
+    while (p < end_) {
+      unsigned char c;
 #if defined(__SSE2__)
-        // Indents and line breaks of pretty-printed text, sixteen bytes at a time.
-        if (end_ - p_ >= 16) {
-          const uint32_t ws = AsciiWsMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p_)));
-          p_ += ws == 0xFFFF ? 16 : __builtin_ctz(~ws);
+      // Indents and line breaks of pretty-printed text, sixteen bytes at a time.
+      if (end_ - p >= 16) {
+        const uint32_t ws = AsciiWsMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (ws == 0xFFFF) {
+          p += 16;
           continue;
         }
+        p += __builtin_ctz(~ws);
+        c = *p;
+      } else
 #endif
-        ++p_;
-      } else if (c >= 0x80) {
-        size_t n = UnicodeWs(p_, end_);
-        if (!n) return;
-        p_ += n;
-      } else {
-        return;
+      {
+        c = *p;
+        if (kTable.c[c] & kWs) {
+          ++p;
+          continue;
+        }
       }
+      if (c < 0x80) break;
+      const size_t n = UnicodeWs(p, end_);
+      if (!n) break;
+      p += n;
     }
+    p_ = p;
   }
 
   bool AtBreak(const unsigned char* q) const {
@@ -354,7 +363,9 @@ class Parser {
   // ParseByToken(NextToken()) with one dispatch fewer where the value starts right at p_.
   Node* ParseValue() {
     if (p_ != end_) {
-      const unsigned char c = *p_;
+      unsigned char c = *p_;
+      // The one space after a colon, as NextToken skips it.
+      if (c == ' ' && end_ - p_ >= 2 && p_[1] > ' ' && p_[1] < 0x80) c = *++p_;
       if (c == '"') return StringNode();
       if (c == '-' || static_cast<unsigned>(c - '0') <= 9) return ParseNumber();
       if (c == '{') return ParseObject();
@@ -722,9 +733,15 @@ class Parser {
     bool broken = false, indexed = false;
     uint64_t seen = 0;
     for (;;) {
-      // A name right after the brace or comma needs no token; the rest goes through NextToken.
+      // A name right after the brace or comma, or after the line break and indent before it,
+      // needs no token; the rest goes through NextToken.
+      bool skipped = false;
+      if (p_ != end_ && *p_ <= ' ') {
+        SkipWs();
+        skipped = true;
+      }
       if (p_ == end_ || *p_ != '"') {
-        Token t = NextToken();
+        Token t = skipped && p_ == end_ ? NONE : NextToken();
         if (t == COMMA) continue;
         if (t == CURLY_CLOSE) break;
         if (t == NONE) {
@@ -777,6 +794,13 @@ class Parser {
     size_t base = elems_.size();
     bool broken = false;
     for (;;) {
+      if (p_ != end_ && *p_ <= ' ') {
+        SkipWs();
+        if (p_ == end_) {
+          broken = true;
+          break;
+        }
+      }
       if (p_ != end_ && StartsValue(*p_)) {
         elems_.push_back(ParseValue());
         if (p_ != end_ && *p_ == ',') ++p_;  // the comma right after the element
