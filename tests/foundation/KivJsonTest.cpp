@@ -68,6 +68,18 @@ TEST(KivJsonRead, TextsAndTheirTreesWrittenBack) {
       {"\xE3\x80\x80[\xC2\xA0"
        "1\xE2\x80\xA8]",
        "[1]"},  // Unicode white space
+      // Pretty-printed layouts: line breaks and indents before names, elements and closers,
+      // one or more spaces after a colon, and text that ends inside the white space.
+      {"{\n  \"a\": \"x\",\n  \"b\": [\n    1,\n    -2\n  ],\n  \"c\": {\"d\":  true}\n}\n",
+       "{\"a\":\"x\",\"b\":[1,-2],\"c\":{\"d\":true}}"},
+      {"{\t\"a\":\t1,\xC2\xA0\"b\": \xC2\xA0"
+       "2}",
+       "{\"a\":1,\"b\":2}"},
+      {"[\n  {\n  }\n,\n  [ ]\n]", "[null,[]]"},
+      {"{\"a\":1,\n  ", "<nothing>"},
+      {"{\n", "<nothing>"},
+      {"[\n  ", "<nothing>"},
+      {"{\"a\": ", "<nothing>"},
   };
   for (const Case& c : cases) EXPECT_EQ(RoundTrip(c.in), c.out) << "input: " << c.in;
 }
