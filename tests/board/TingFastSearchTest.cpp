@@ -366,6 +366,54 @@ TEST(TingFastSearch, PickedMixedColourHandsAnswerAsTheDeckSearch) {
   }
 }
 
+// Hands of two to four groups in one to three colours, a few loose tiles and the wildcard held
+// once: for most of them a lone tile is left for the wildcard, so the whole discard search runs,
+// and it meets positions kept from call to call (of one colour, of a few tiles) with other codes
+// barred (the codes the wildcard would pair) than in the hands that solved them. Every hand
+// answers as the deck search.
+TEST(TingFastSearch, NearlyCompleteHandsHoldingTheWildcardAnswerAsTheDeckSearch) {
+  engine::Debug::SetConsoleEcho(false);
+  std::mt19937 rng(5);
+  auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+  for (int i = 0; i < 20000; ++i) {
+    Codes hand;
+    int32_t count[40] = {};
+    auto put = [&](int32_t t) {
+      if (t < 1 || t > 39 || t % 10 == 0 || count[t] >= 4) return false;
+      ++count[t];
+      hand.push_back(t);
+      return true;
+    };
+    const int32_t colours = 1 + pick(3);
+    const int32_t firsts[3] = {pick(4) * 10, pick(4) * 10, pick(4) * 10};
+    auto tile = [&] { return firsts[pick(colours)] + 1 + pick(9); };
+    bool ok = true;
+    for (int32_t g = 2 + pick(3); g > 0 && ok; --g) {
+      const int32_t t = tile();
+      if (pick(3) == 0) {
+        ok = put(t) && put(t) && put(t);
+      } else {
+        const int32_t s = t % 10 > 7 ? t - (t % 10 - 7) : t;
+        ok = put(s) && put(s + 1) && put(s + 2);
+      }
+    }
+    for (int32_t e = pick(3); e >= 0; --e) put(tile());
+    const int32_t laiNum = tile();
+    if (!ok || count[laiNum] > 0) continue;
+    put(laiNum);
+    std::shuffle(hand.begin(), hand.end(), rng);
+    if (i % 7 == 0) MahTingSearch::forgetAnswers();
+
+    if (auto fast = MahTingSearch::fastXtingSet(hand, 10, laiNum + 10)) {
+      ASSERT_EQ(*fast, asSet(deckOf(hand, laiNum + 10).xting(true).tile)) << "xting set " << show(hand, laiNum);
+    }
+    MahTingSearch::forgetAnswers();
+    ASSERT_EQ(MahTingSearch::xTing(hand, laiNum, Engine::Fast), MahTingSearch::xTing(hand, laiNum, Engine::Plain))
+        << show(hand, laiNum);
+    if (i % 512 == 0) engine::Debug::ClearRecent();
+  }
+}
+
 // A hand of one colour per tile group with one honours pair: hand-worked answers. The waits are
 // the two-sided wait of the honours; with the wildcard not held, drawing it also wins.
 TEST(TingFastSearch, MixedColourWaitsAreHandWorked) {
