@@ -985,16 +985,14 @@ struct RingScratch {
 // as it is) depends only on dx * dx + dy * dy, so it is worked out once per pair of a distinct
 // squared column offset and a distinct squared row offset: columns and rows mirrored about the
 // centre share their squares, and the same float steps on the same squares give the same factor
-// as working it out per pixel.
-struct RingTable {
-  std::vector<int32_t> col, row;  // per column (row): the index of its distinct square
-  std::vector<float> dx2, dy2;    // the distinct squares
-  std::vector<float> sc;          // [row square][column square]: the factor
-  std::vector<uint8_t> live;      // same layout: 1 where the pixel takes the offset
-  const float* ScRow(int32_t y) const { return sc.data() + static_cast<size_t>(row[y]) * dx2.size(); }
-  const uint8_t* LiveRow(int32_t y) const { return live.data() + static_cast<size_t>(row[y]) * dx2.size(); }
+// as working it out per pixel. The rows are taken by their square, each square's factors worked
+// out once for all its rows.
+struct RingSquares {
+  std::vector<int32_t> col;     // per column: the index of its distinct square
+  std::vector<float> dx2, dy2;  // the distinct squares
+  std::vector<int32_t> first;   // rows[first[i]..first[i + 1]) are the rows of row square i
+  std::vector<int32_t> rows;
 };
-
 // The distinct values of sq (by their bits) into out, and for each entry the index of its value.
 void DistinctSquares(const std::vector<float>& sq, std::vector<float>& out, std::vector<int32_t>& index) {
   std::vector<uint32_t> bits(sq.size());
@@ -1050,7 +1048,7 @@ MJ_AVX2 size_t RingFactorsWide(const Ring& g, const float* dx2, size_t n, float 
 }
 #endif
 
-void MakeRingTable(const Ring& g, int32_t w, int32_t h, float ih, RingTable& t) {
+void MakeRingSquares(const Ring& g, int32_t w, int32_t h, float ih, RingSquares& t) {
   std::vector<float> sq(static_cast<size_t>(w));
   for (int32_t x = 0; x < w; ++x) {
     const float u = (static_cast<float>(x) + 0.5f) * g.iw;
@@ -1063,21 +1061,28 @@ void MakeRingTable(const Ring& g, int32_t w, int32_t h, float ih, RingTable& t) 
     const float dy = g.startY - (static_cast<float>(y) + 0.5f) * ih;
     sq[static_cast<size_t>(y)] = dy * dy;
   }
-  DistinctSquares(sq, t.dy2, t.row);
+  std::vector<int32_t> row;
+  DistinctSquares(sq, t.dy2, row);
+  t.first.assign(t.dy2.size() + 1, 0);
+  for (int32_t r : row) ++t.first[static_cast<size_t>(r) + 1];
+  for (size_t i = 1; i < t.first.size(); ++i) t.first[i] += t.first[i - 1];
+  t.rows.resize(row.size());
+  std::vector<int32_t> at(t.first.begin(), t.first.end() - 1);
+  for (int32_t y = 0; y < h; ++y)
+    t.rows[static_cast<size_t>(at[static_cast<size_t>(row[static_cast<size_t>(y)])]++)] = y;
+}
+
+// The factors and live flags of one row square over the distinct column squares (live holds three
+// bytes more: RingRowWide reads four bytes at each entry).
+void RingFactors(const Ring& g, const RingSquares& t, float dy2, std::vector<float>& sc, std::vector<uint8_t>& live) {
   const size_t nc = t.dx2.size();
-  t.sc.resize(nc * t.dy2.size());
-  t.live.resize(t.sc.size());
-  ForRows(static_cast<int32_t>(t.dy2.size()), static_cast<int32_t>(nc), [&](int32_t r0, int32_t r1) {
-    for (int32_t r = r0; r < r1; ++r) {
-      const size_t at = static_cast<size_t>(r) * nc;
-      const float dy2 = t.dy2[static_cast<size_t>(r)];
-      size_t i = 0;
+  sc.resize(nc);
+  live.resize(nc + 3);
+  size_t i = 0;
 #if MJ_WIDE
-      if (Wide()) i = RingFactorsWide(g, t.dx2.data(), nc, dy2, t.sc.data() + at, t.live.data() + at);
+  if (Wide()) i = RingFactorsWide(g, t.dx2.data(), nc, dy2, sc.data(), live.data());
 #endif
-      for (; i < nc; ++i) RingFactor(g, t.dx2[i] + dy2, t.sc[at + i], t.live[at + i]);
-    }
-  });
+  for (; i < nc; ++i) RingFactor(g, t.dx2[i] + dy2, sc[i], live[i]);
 }
 
 #if MJ_WIDE
@@ -1301,16 +1306,24 @@ void RingWave(const KernelContext& c) {
   g.iw = 1.0f / c.dw;
   if (SameSize(c)) {
     const float ih = 1.0f / c.dh;
-    RingTable t;
-    MakeRingTable(g, c.dw, c.dh, ih, t);
-    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-      RingScratch scratch;
-      for (int32_t y = y0; y < y1; ++y) {
-        const size_t at = static_cast<size_t>(y) * c.dw * 4;
-        RingRow(c.src, g, (y + 0.5f) * ih, t.ScRow(y), t.LiveRow(y), t.col.data(), c.src.px + at, c.dw, c.dst + at,
-                scratch);
-      }
-    });
+    RingSquares t;
+    MakeRingSquares(g, c.dw, c.dh, ih, t);
+    const int32_t squares = static_cast<int32_t>(t.dy2.size());
+    ForRows(squares, static_cast<int32_t>(static_cast<int64_t>(c.dw) * c.dh / std::max(squares, 1)),
+            [&](int32_t r0, int32_t r1) {
+              RingScratch scratch;
+              std::vector<float> sc;
+              std::vector<uint8_t> live;
+              for (int32_t r = r0; r < r1; ++r) {
+                RingFactors(g, t, t.dy2[static_cast<size_t>(r)], sc, live);
+                for (int32_t i = t.first[static_cast<size_t>(r)]; i < t.first[static_cast<size_t>(r) + 1]; ++i) {
+                  const int32_t y = t.rows[static_cast<size_t>(i)];
+                  const size_t at = static_cast<size_t>(y) * c.dw * 4;
+                  RingRow(c.src, g, (y + 0.5f) * ih, sc.data(), live.data(), t.col.data(), c.src.px + at, c.dw,
+                          c.dst + at, scratch);
+                }
+              }
+            });
     return;
   }
   EachPixel(c, [&](int32_t, int32_t, float u, float v, uint8_t* d) {
