@@ -144,6 +144,22 @@ class Arena {
   T* AllocArray(size_t n) {
     return static_cast<T*>(Alloc(sizeof(T) * n, alignof(T)));
   }
+  // Room for a text of n bytes and its terminating zero, with 32 more bytes that may be written
+  // (and are then overwritten by later allocations), so that a text can be copied in whole
+  // 16-byte moves.
+  char* TextRoom(size_t n) {
+    char* p = cur_;
+    if (static_cast<size_t>(end_ - p) < n + 1 + 32) {
+      p = static_cast<char*>(AllocSlow(n + 1 + 32, 1));
+      cur_ = p;
+    }
+    cur_ = p + n + 1;
+    return p;
+  }
+  // The free bytes of the current block, to be written and then taken (Take) in one go.
+  char* Cursor() const { return cur_; }
+  size_t Room() const { return static_cast<size_t>(end_ - cur_); }
+  void Take(size_t n) { cur_ += n; }
   const char* CopyString(std::string_view s) {
     char* p = static_cast<char*>(Alloc(s.size() + 1, 1));
     if (!s.empty()) __builtin_memcpy(p, s.data(), s.size());

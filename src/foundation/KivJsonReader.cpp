@@ -170,21 +170,6 @@ inline uint64_t KeyPrefix(const char* key, uint32_t len) {
   return p;
 }
 
-// Copies n bytes; the short texts of names and values as two overlapping moves, not a call.
-inline void CopyText(char* d, const unsigned char* s, size_t n) {
-  if (n >= 8 && n <= 16) {
-    std::memcpy(d, s, 8);
-    std::memcpy(d + n - 8, s + n - 8, 8);
-  } else if (n >= 4 && n < 8) {
-    std::memcpy(d, s, 4);
-    std::memcpy(d + n - 4, s + n - 4, 4);
-  } else if (n < 4) {
-    for (size_t i = 0; i < n; ++i) d[i] = static_cast<char>(s[i]);
-  } else {
-    std::memcpy(d, s, n);
-  }
-}
-
 // Scratch stacks kept per thread, so that a read allocates only its arena.
 struct Scratch {
   std::string text;
@@ -315,16 +300,36 @@ class Parser {
     return NONE;
   }
 
+  // Whether c starts a string, number, object or array (then NextToken would give that token
+  // without consuming anything).
+  static bool StartsValue(unsigned char c) {
+    return c == '"' || c == '-' || static_cast<unsigned>(c - '0') <= 9 || c == '{' || c == '[';
+  }
+
+  // ParseByToken(NextToken()) with one dispatch fewer where the value starts right at p_.
+  Node* ParseValue() {
+    if (p_ != end_) {
+      const unsigned char c = *p_;
+      if (c == '"') return StringNode();
+      if (c == '-' || static_cast<unsigned>(c - '0') <= 9) return ParseNumber();
+      if (c == '{') return ParseObject();
+      if (c == '[') return ParseArray();
+    }
+    return ParseByToken(NextToken());
+  }
+
+  Node* StringNode() {
+    Node* n = NewNode(Kind::String);
+    n->content = Content::String;
+    ParseString(n->v.s.p, n->v.s.n);
+    return n;
+  }
+
   Node* ParseByToken(Token t) {
     switch (t) {
       case CURLY_OPEN: return ParseObject();
       case SQUARED_OPEN: return ParseArray();
-      case STRING: {
-        Node* n = NewNode(Kind::String);
-        n->content = Content::String;
-        ParseString(n->v.s.p, n->v.s.n);
-        return n;
-      }
+      case STRING: return StringNode();
       case NUMBER: return ParseNumber();
       case NONFINITE: {
         Node* n = NewNode(Kind::Number);
@@ -356,8 +361,8 @@ class Parser {
     const unsigned char* q = FindQuoteOrBackslash(p_, end_);
     if (q == end_ || *q == '"') {
       size_t n = static_cast<size_t>(q - start);
-      char* s = static_cast<char*>(a_->Alloc(n + 1, 1));
-      CopyText(s, start, n);
+      char* s = a_->TextRoom(n);
+      CopyRun(s, start, n);
       s[n] = 0;
       outP = s;
       outN = static_cast<uint32_t>(n);
@@ -365,18 +370,25 @@ class Parser {
       return;
     }
     // Escapes only shrink the text, so the raw length up to the closing quote bounds the
-    // decoded length: decode straight into the arena.
-    const unsigned char* close = q;
-    while (close < end_ && *close != '"') {
-      if (*close == '\\')
-        close = close + 2 <= end_ ? close + 2 : end_;
-      else
-        ++close;
-      close = FindQuoteOrBackslash(close, end_);
+    // decoded length: decode straight into the arena. Where the arena's block has room for all
+    // the text left, that bound is used without looking for the closing quote first.
+    char* out;
+    const bool inPlace = a_->Room() >= static_cast<size_t>(end_ - start) + 33;
+    if (inPlace) {
+      out = a_->Cursor();
+    } else {
+      const unsigned char* close = q;
+      while (close < end_ && *close != '"') {
+        if (*close == '\\')
+          close = close + 2 <= end_ ? close + 2 : end_;
+        else
+          ++close;
+        close = FindQuoteOrBackslash(close, end_);
+      }
+      out = a_->TextRoom(static_cast<size_t>(close - start));
     }
-    char* out = static_cast<char*>(a_->Alloc(static_cast<size_t>(close - start) + 1, 1));
     size_t pre = static_cast<size_t>(q - start);
-    std::memcpy(out, start, pre);
+    CopyRun(out, start, pre);
     char* o = out + pre;
     p_ = q;
     auto put = [&](uint32_t cp) { o += Utf8Codec::EncodeInto(cp, o); };
@@ -386,7 +398,7 @@ class Parser {
       if (c != '\\') {
         const unsigned char* r = FindQuoteOrBackslash(p_, end_);
         *o++ = static_cast<char>(c);
-        std::memcpy(o, p_, static_cast<size_t>(r - p_));
+        CopyRun(o, p_, static_cast<size_t>(r - p_));
         o += r - p_;
         p_ = r;
         continue;
@@ -432,8 +444,19 @@ class Parser {
       }
     }
     *o = 0;
+    if (inPlace) a_->Take(static_cast<size_t>(o - out) + 1);
     outP = out;
     outN = static_cast<uint32_t>(o - out);
+  }
+
+  // Copies n bytes of the text at s to d, where d has 32 bytes of room past them: in whole
+  // 16-byte moves where the text goes on far enough.
+  void CopyRun(char* d, const unsigned char* s, size_t n) const {
+    if (static_cast<size_t>(end_ - s) >= n + 16) {
+      for (size_t i = 0; i < n; i += 16) std::memcpy(d + i, s + i, 16);
+    } else {
+      std::memcpy(d, s, n);
+    }
   }
 
   uint32_t ReadHex4() {
@@ -654,12 +677,15 @@ class Parser {
     bool broken = false, indexed = false;
     uint64_t seen = 0;
     for (;;) {
-      Token t = NextToken();
-      if (t == COMMA) continue;
-      if (t == CURLY_CLOSE) break;
-      if (t == NONE) {
-        broken = true;
-        break;
+      // A name right after the brace or comma needs no token; the rest goes through NextToken.
+      if (p_ == end_ || *p_ != '"') {
+        Token t = NextToken();
+        if (t == COMMA) continue;
+        if (t == CURLY_CLOSE) break;
+        if (t == NONE) {
+          broken = true;
+          break;
+        }
       }
       const char* key;
       uint32_t keyLen;
@@ -672,8 +698,9 @@ class Parser {
       } else {
         ++p_;  // ':'
       }
-      Node* value = ParseByToken(NextToken());
+      Node* value = ParseValue();
       AddMember(base, indexed, seen, key, keyLen, value);
+      if (p_ != end_ && *p_ == ',') ++p_;  // the comma right after the value
     }
     if (indexed) indexes_[depth_].clear();
     --depth_;
@@ -705,6 +732,11 @@ class Parser {
     size_t base = elems_.size();
     bool broken = false;
     for (;;) {
+      if (p_ != end_ && StartsValue(*p_)) {
+        elems_.push_back(ParseValue());
+        if (p_ != end_ && *p_ == ',') ++p_;  // the comma right after the element
+        continue;
+      }
       Token t = NextToken();
       if (t == COMMA) continue;
       if (t == SQUARED_CLOSE) break;

@@ -4,9 +4,27 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 namespace NumberText {
 namespace {
+
+// Copies n <= 32 bytes as at most two overlapping fixed-size moves (no call for the short
+// runs of digits).
+inline void CopyShort(char* d, const char* s, size_t n) {
+  if (n >= 16) {
+    std::memcpy(d, s, 16);
+    std::memcpy(d + n - 16, s + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+  }
+}
 
 // Lays out the decimal digits `d` (no leading or trailing zeros) with the decimal exponent `e`
 // of the first digit.
@@ -17,7 +35,7 @@ size_t Layout(bool negative, const char* d, size_t nd, int e, int sciThreshold, 
     *p++ = d[0];
     if (nd > 1) {
       *p++ = '.';
-      std::memcpy(p, d + 1, nd - 1);
+      CopyShort(p, d + 1, nd - 1);
       p += nd - 1;
     }
     *p++ = 'E';
@@ -28,21 +46,21 @@ size_t Layout(bool negative, const char* d, size_t nd, int e, int sciThreshold, 
   } else if (e >= 0) {
     size_t intDigits = static_cast<size_t>(e) + 1;
     if (nd <= intDigits) {
-      std::memcpy(p, d, nd);
+      CopyShort(p, d, nd);
       p += nd;
       for (size_t i = nd; i < intDigits; ++i) *p++ = '0';
     } else {
-      std::memcpy(p, d, intDigits);
+      CopyShort(p, d, intDigits);
       p += intDigits;
       *p++ = '.';
-      std::memcpy(p, d + intDigits, nd - intDigits);
+      CopyShort(p, d + intDigits, nd - intDigits);
       p += nd - intDigits;
     }
   } else {
     *p++ = '0';
     *p++ = '.';
     for (int i = 0; i < -e - 1; ++i) *p++ = '0';
-    std::memcpy(p, d, nd);
+    CopyShort(p, d, nd);
     p += nd;
   }
   return static_cast<size_t>(p - out);
@@ -101,6 +119,205 @@ std::string_view Trim(std::string_view t) {
   return t;
 }
 
+// ---- shortest round-trip digits of a double ----
+// For v = c * 2^q the rounding interval (the reals that read back to v) is scaled by 4 * 10^-k
+// with k = floor(log10(2^q)), so that its ends and v are integers up to a rounding to odd:
+// the interval is then at least one unit and less than ten units wide. A multiple of ten inside
+// it is the only one, so the shortest; otherwise the nearer of the two integers around v that
+// lies inside (ties to even) is the shortest and the closest. 10^-k is taken as the 128 leading
+// bits of its binary expansion, rounded up.
+
+// floor(e * log10(2)), floor(e * log2(10)) and floor(log10(3/4 * 2^e)) for the exponents of
+// doubles (the multipliers are exact for |e| <= 1650 and more).
+inline int FloorLog10Pow2(int e) { return (e * 315653) >> 20; }
+inline int FloorLog2Pow10(int e) { return (e * 1741647) >> 19; }
+inline int FloorLog10ThreeQuartersPow2(int e) { return (e * 315653 - 131237) >> 20; }
+
+constexpr int kMinPow10 = -292, kMaxPow10 = 324;
+
+struct Pow10Table {
+  uint64_t hi[kMaxPow10 - kMinPow10 + 1];
+  uint64_t lo[kMaxPow10 - kMinPow10 + 1];
+
+  // Little-endian 32-bit limbs: exact powers of ten upward; floor(2^1248 / 10^j) downward
+  // (floor of floors is the floor of the whole quotient, so the leading bits are exact).
+  Pow10Table() {
+    std::vector<uint32_t> big{1};
+    for (int j = 0; j <= kMaxPow10; ++j) {
+      if (j) {
+        uint64_t carry = 0;
+        for (uint32_t& limb : big) {
+          const uint64_t t = uint64_t{limb} * 10 + carry;
+          limb = static_cast<uint32_t>(t);
+          carry = t >> 32;
+        }
+        if (carry) big.push_back(static_cast<uint32_t>(carry));
+      }
+      Store(j, big);
+    }
+    big.assign(40, 0);
+    big[39] = 1;  // 2^1248
+    for (int j = 1; j <= -kMinPow10; ++j) {
+      uint64_t rem = 0;
+      for (size_t i = big.size(); i-- > 0;) {
+        const uint64_t t = (rem << 32) | big[i];
+        big[i] = static_cast<uint32_t>(t / 10);
+        rem = t % 10;
+      }
+      while (big.back() == 0) big.pop_back();
+      Store(-j, big);
+    }
+  }
+
+  // The 128 leading bits of `big`, plus one.
+  void Store(int j, const std::vector<uint32_t>& big) {
+    const int top = 31 - __builtin_clz(big.back());
+    const int len = static_cast<int>(big.size() - 1) * 32 + top + 1;
+    uint64_t h = 0, l = 0;
+    for (int i = 0; i < 128; ++i) {
+      const int bit = len - 1 - i;
+      const uint64_t b = bit >= 0 ? (big[static_cast<size_t>(bit) / 32] >> (bit % 32)) & 1 : 0;
+      h = (h << 1) | (l >> 63);
+      l = (l << 1) | b;
+    }
+    ++l;
+    if (l == 0) ++h;
+    hi[j - kMinPow10] = h;
+    lo[j - kMinPow10] = l;
+  }
+};
+
+const Pow10Table& Pow10() {
+  static const Pow10Table table;
+  return table;
+}
+
+// The leading 64 bits of g * cp / 2^128, with the lowest bit set when more bits follow.
+inline uint64_t RoundToOdd(uint64_t gHi, uint64_t gLo, uint64_t cp) {
+  using U128 = unsigned __int128;
+  const U128 x = static_cast<U128>(gLo) * cp;
+  const U128 y = static_cast<U128>(gHi) * cp + (x >> 64);
+  const uint64_t y1 = static_cast<uint64_t>(y >> 64);
+  const uint64_t y0 = static_cast<uint64_t>(y);
+  return y1 | (y0 > 1 ? 1 : 0);
+}
+
+struct ShortestDecimal {
+  uint64_t f;  // no trailing zeros
+  int e;       // v = f * 10^e
+};
+
+// The shortest decimal that reads back to the finite, non-zero double with these bits (of
+// several, the closest; of two as close, the even one).
+ShortestDecimal ToShortest(uint64_t bits) {
+  const uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+  const int be = static_cast<int>((bits >> 52) & 0x7FF);
+  uint64_t c;
+  int q;
+  if (be) {
+    c = m | (uint64_t{1} << 52);
+    q = be - 1075;
+  } else {
+    c = m;
+    q = -1074;
+  }
+  uint64_t f;
+  int e;
+  if (q <= 0 && q >= -52 && (c & ((uint64_t{1} << -q) - 1)) == 0) {
+    // An integer below 2^53: its own digits (the interval holds no other integer).
+    f = c >> -q;
+    e = 0;
+  } else {
+    const bool even = (c & 1) == 0;
+    const bool lowerCloser = m == 0 && be > 1;
+    const uint64_t cbl = 4 * c - 2 + (lowerCloser ? 1 : 0), cb = 4 * c, cbr = 4 * c + 2;
+    const int k = lowerCloser ? FloorLog10ThreeQuartersPow2(q) : FloorLog10Pow2(q);
+    const int h = q + FloorLog2Pow10(-k) + 1;
+    const Pow10Table& t = Pow10();
+    const uint64_t gHi = t.hi[-k - kMinPow10], gLo = t.lo[-k - kMinPow10];
+    const uint64_t vbl = RoundToOdd(gHi, gLo, cbl << h);
+    const uint64_t vb = RoundToOdd(gHi, gLo, cb << h);
+    const uint64_t vbr = RoundToOdd(gHi, gLo, cbr << h);
+    const uint64_t lower = vbl + (even ? 0 : 1), upper = vbr - (even ? 0 : 1);
+    const uint64_t s = vb / 4;
+    bool done = false;
+    if (s >= 10) {
+      const uint64_t sp = s / 10;
+      const bool upInside = lower <= 40 * sp;
+      const bool wpInside = 40 * sp + 40 <= upper;
+      if (upInside != wpInside) {
+        f = sp + (wpInside ? 1 : 0);
+        e = k + 1;
+        done = true;
+      }
+    }
+    if (!done) {
+      const bool uInside = lower <= 4 * s;
+      const bool wInside = 4 * s + 4 <= upper;
+      e = k;
+      if (uInside != wInside) {
+        f = s + (wInside ? 1 : 0);
+      } else {
+        const uint64_t mid = 4 * s + 2;
+        f = s + ((vb > mid || (vb == mid && (s & 1) != 0)) ? 1 : 0);
+      }
+    }
+  }
+  // Trailing zeros off in strides (a decimal with few digits has up to 16 of them).
+  while (f % 100000000 == 0) {
+    f /= 100000000;
+    e += 8;
+  }
+  if (f % 10000 == 0) {
+    f /= 10000;
+    e += 4;
+  }
+  if (f % 100 == 0) {
+    f /= 100;
+    e += 2;
+  }
+  if (f % 10 == 0) {
+    f /= 10;
+    ++e;
+  }
+  return {f, e};
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of f (f > 0), written to end at `end` (at most 20 of them); returns where
+// they start. Eight digits at a time in 32-bit arithmetic, the pairs of each group independent
+// of one another.
+char* WriteDigits(uint64_t f, char* end) {
+  char* p = end;
+  while (f >= 100000000) {
+    const uint32_t x = static_cast<uint32_t>(f % 100000000);
+    f /= 100000000;
+    const uint32_t a = x / 10000, b = x % 10000;
+    p -= 8;
+    std::memcpy(p, kDigitPairs + 2 * (a / 100), 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * (a % 100), 2);
+    std::memcpy(p + 4, kDigitPairs + 2 * (b / 100), 2);
+    std::memcpy(p + 6, kDigitPairs + 2 * (b % 100), 2);
+  }
+  uint32_t r = static_cast<uint32_t>(f);
+  while (r >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (r % 100), 2);
+    r /= 100;
+  }
+  if (r >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * r, 2);
+  } else {
+    *--p = static_cast<char>('0' + r);
+  }
+  return p;
+}
+
 }  // namespace
 
 void AppendInt(int64_t v, std::string& out) {
@@ -115,66 +332,19 @@ void AppendUInt(uint64_t v, std::string& out) {
   out.append(buf, r.ptr);
 }
 
-// Values with at most 8 decimals between 1e-4 and 1e15, as most stored numbers are: the
-// fewest decimals that read back to the same value are the shortest round-trip text. Tries
-// the decimal counts kFrom..kTo (kTo at most 8).
-size_t FastFixed(double v, char* buf, int kFrom = 0, int kTo = 8) {
-  static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  static constexpr uint64_t kPow10i[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-  double a = v < 0 ? -v : v;
-  if (!(a >= 1e-4 && a < 1e15)) return 0;
-  for (int k = kFrom; k <= kTo; ++k) {
-    double scaled = a * kPow10[k];
-    if (scaled >= 9007199254740992.0) return 0;
-    double m = std::nearbyint(scaled);
-    if (m / kPow10[k] != a) continue;
-    uint64_t mi = static_cast<uint64_t>(m);
-    char* p = buf;
-    if (v < 0) *p++ = '-';
-    uint64_t ip = mi / kPow10i[k];
-    uint64_t fp = mi % kPow10i[k];
-    p = std::to_chars(p, p + 24, ip).ptr;
-    if (k) {
-      *p++ = '.';
-      for (int d = k - 1; d >= 0; --d) {
-        p[d] = static_cast<char>('0' + fp % 10);
-        fp /= 10;
-      }
-      p += k;
-    }
-    return static_cast<size_t>(p - buf);
-  }
-  return 0;
-}
-
 size_t FormatRoundTrip(double v, char* buf) {
   if (!std::isfinite(v)) return Special(v, buf);
   if (v == 0) {
     buf[0] = '0';
     return 1;
   }
-  // One or two decimals are the common case and cheap to try first.
-  if (size_t n = FastFixed(v, buf, 0, 2)) return n;
-  double a = v < 0 ? -v : v;
-  if (a >= 1e-4 && a < 1e15) {
-    // The notation rule gives fixed text here, and the shortest fixed text is its layout of the
-    // shortest digits. When that needs 10 or more decimals, no text with at most 8 decimals
-    // reads back to v (such a text has at least as many digits and a first digit at most one
-    // place higher, so the shortest would need at most 9): the remaining scalings are tried
-    // only where they can succeed.
-    char* end = std::to_chars(buf, buf + 32, v, std::chars_format::fixed).ptr;
-    size_t n = static_cast<size_t>(end - buf);
-    // The point is near the start of at most 32 characters: a short scan, not a call.
-    const char* dot = buf;
-    while (dot < end && *dot != '.') ++dot;
-    size_t decimals = dot < end ? static_cast<size_t>(end - dot - 1) : 0;
-    if (decimals >= 10) return n;
-    if (size_t f = FastFixed(v, buf, 3, 8)) return f;
-    return n;  // FastFixed writes only when it succeeds
-  }
-  char sci[40];
-  auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
-  return FromScientific(v, sci, r.ptr, 15, buf);
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const ShortestDecimal d = ToShortest(bits);
+  char digits[24];
+  const char* first = WriteDigits(d.f, digits + sizeof digits);
+  const size_t nd = static_cast<size_t>(digits + sizeof digits - first);
+  return Layout(v < 0, first, nd, d.e + static_cast<int>(nd) - 1, 15, buf);
 }
 
 size_t FormatRoundTrip(float v, char* buf) {

@@ -78,6 +78,23 @@ std::string JoinRoot(const std::string& root, const std::string& rel) {
   return base + rel;
 }
 
+// Where a name puts its entry under root, before the check that the place lies inside it:
+// nothing for an empty name, one holding NUL, an absolute one, one climbing above root, or one
+// naming root itself without being a folder ("dir/.." is root; "dir/../" names it as a folder).
+struct Named {
+  std::string path;
+  bool isRoot = false;
+};
+std::optional<Named> NamedTarget(const std::string& root, const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+  const std::string rel = Slashes(name);
+  if (IsAbsoluteName(rel)) return std::nullopt;
+  auto folded = FoldRelative(rel);
+  if (!folded) return std::nullopt;
+  if (folded->empty() && rel.back() != '/') return std::nullopt;
+  return Named{JoinRoot(root, *folded), folded->empty()};
+}
+
 bool PrefixOf(const fs::path& root, const fs::path& p) {
   auto r = root.begin(), q = p.begin();
   for (; r != root.end(); ++r, ++q) {
@@ -100,15 +117,9 @@ class Confiner {
   }
 
   std::optional<std::string> operator()(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-    const std::string rel = Slashes(name);
-    if (IsAbsoluteName(rel)) return std::nullopt;
-    auto folded = FoldRelative(rel);
-    if (!folded) return std::nullopt;
-    if (folded->empty() && rel.back() != '/') return std::nullopt;
-    std::string target = JoinRoot(root_, *folded);
-    if (!Inside(target, folded->empty())) return std::nullopt;
-    return target;
+    auto named = NamedTarget(root_, name);
+    if (!named || !Inside(named->path, named->isRoot)) return std::nullopt;
+    return std::move(named->path);
   }
 
  private:
@@ -655,15 +666,9 @@ ExtractResult Run(const std::string& zipFile, const std::string& folder, const E
 }  // namespace
 
 std::optional<std::string> ConfinedPath(const std::string& root, const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-  const std::string rel = Slashes(name);
-  if (IsAbsoluteName(rel)) return std::nullopt;
-  auto folded = FoldRelative(rel);
-  if (!folded) return std::nullopt;
-  if (folded->empty() && rel.back() != '/') return std::nullopt;
-  std::string target = JoinRoot(root, *folded);
-  if (!LiesInside(root, target)) return std::nullopt;
-  return target;
+  auto named = NamedTarget(root, name);
+  if (!named || !LiesInside(root, named->path)) return std::nullopt;
+  return std::move(named->path);
 }
 
 bool LiesInside(const std::string& root, const std::string& path) {

@@ -396,6 +396,36 @@ TEST(KivJsonWrite, TextsOfEveryLengthWithAnEscapeAtEveryPlace) {
   }
 }
 
+// Texts read with more text after them (copied in whole blocks that run past the closing quote),
+// and escaped texts between runs of elements that fill the arena's blocks (near a block's end
+// they are sized by their closing quote first): each reads back as written.
+TEST(KivJsonRead, TextsCopiedInBlocksAndAtArenaBlockEnds) {
+  for (size_t len = 0; len <= 40; ++len) {
+    for (size_t at = 0; at <= len; ++at) {
+      std::string text(len, 'a');
+      for (size_t i = 0; i < len; ++i) text[i] = static_cast<char>('a' + i % 26);
+      if (at < len) text[at] = at % 2 ? '"' : '\n';
+      const std::string written = Json::Serialize(text);
+      JsonData d =
+          Json::ToObject("[" + written + "," + written + ",\"after the texts, long enough for whole blocks\"]");
+      ASSERT_EQ(d.Count(), 3) << written;
+      EXPECT_EQ(d[0].StringView().value_or("<none>"), text) << written;
+      EXPECT_EQ(d[1].StringView().value_or("<none>"), text) << written;
+      EXPECT_EQ(d[2].StringView().value_or("<none>"), "after the texts, long enough for whole blocks");
+      if (at != len / 2) continue;
+      std::string doc = "[";
+      for (int i = 0; i < 300; ++i) doc += written + ",1,1,1,1,1,1,1,1,1,";
+      doc += "1]";
+      JsonData crowded = Json::ToObject(doc);
+      ASSERT_EQ(crowded.Count(), 3001) << written;
+      for (int32_t i = 0; i < 3000; i += 10) {
+        ASSERT_EQ(crowded[i].StringView().value_or("<none>"), text) << written << " at " << i;
+        ASSERT_EQ(crowded[i + 1].ToString(), "1");
+      }
+    }
+  }
+}
+
 // Runs of white space of every length between the tokens (indents are skipped a block at a time).
 TEST(KivJsonRead, WhiteSpaceRunsOfEveryLength) {
   for (size_t n = 0; n <= 40; ++n) {
