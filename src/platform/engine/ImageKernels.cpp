@@ -963,8 +963,8 @@ struct Ring {
   return true;
 }
 
-// Scratch rows of RingRowWide: per pixel the distance, ring weight, sine argument and sine; per
-// block of eight pixels the lanes inside the ring (bit j for pixel j).
+// Scratch rows of RingRowWide: per pixel the offset factor; per block of eight pixels the lanes
+// inside the ring (bit j for pixel j).
 // What BilinearPairs8 needs of a block, worked out in a sweep of its own so that the texel loads
 // of later blocks need not wait for the position steps of earlier ones.
 struct PairPlan {
@@ -976,10 +976,114 @@ struct PairPlan {
 };
 
 struct RingScratch {
-  std::vector<float> r, k, arg, sn;
+  std::vector<float> sn;
   std::vector<uint8_t> live;
   std::vector<PairPlan> plan;
 };
+
+// The offset factor of a same-size ring wave (sin * total * 0.01 * k / r; 0 where the pixel stays
+// as it is) depends only on dx * dx + dy * dy, so it is worked out once per pair of a distinct
+// squared column offset and a distinct squared row offset: columns and rows mirrored about the
+// centre share their squares, and the same float steps on the same squares give the same factor
+// as working it out per pixel. The rows are taken by their square, each square's factors worked
+// out once for all its rows.
+struct RingSquares {
+  std::vector<int32_t> col;     // per column: the index of its distinct square
+  std::vector<float> dx2, dy2;  // the distinct squares
+  std::vector<int32_t> first;   // rows[first[i]..first[i + 1]) are the rows of row square i
+  std::vector<int32_t> rows;
+};
+// The distinct values of sq (by their bits) into out, and for each entry the index of its value.
+void DistinctSquares(const std::vector<float>& sq, std::vector<float>& out, std::vector<int32_t>& index) {
+  std::vector<uint32_t> bits(sq.size());
+  for (size_t i = 0; i < sq.size(); ++i) bits[i] = std::bit_cast<uint32_t>(sq[i]);
+  std::vector<uint32_t> keys = bits;
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  out.resize(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) out[i] = std::bit_cast<float>(keys[i]);
+  index.resize(sq.size());
+  for (size_t i = 0; i < sq.size(); ++i)
+    index[i] = static_cast<int32_t>(std::lower_bound(keys.begin(), keys.end(), bits[i]) - keys.begin());
+}
+
+// The ring steps of the pixel loops below on one squared distance (the same float operations in
+// the same order; no fused multiply-add in this function's target).
+void RingFactor(const Ring& g, float sq, float& sc, uint8_t& live) {
+  const float r = std::sqrt(sq);
+  const float far = g.cur - r;
+  float k = g.width - (far < 0.0f ? -far : far);
+  k = k > 1.0f ? 1.0f : k;
+  k = k < 0.0f ? 0.0f : k;
+  live = k > 0.0f && r > 0.0f ? 1 : 0;
+  sc = live != 0 ? std::sin(r * g.distF + g.phase) * g.total * 0.01f * k / r : 0.0f;
+}
+
+#if MJ_WIDE
+// RingFactor on eight squares at a time; returns how many it did (a multiple of eight).
+MJ_AVX2 size_t RingFactorsWide(const Ring& g, const float* dx2, size_t n, float dy2, float* sc, uint8_t* live) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  alignas(32) float arg[8], sn[8];
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 r = _mm256_sqrt_ps(_mm256_add_ps(_mm256_loadu_ps(dx2 + i), _mm256_set1_ps(dy2)));
+    const __m256 far = _mm256_sub_ps(_mm256_set1_ps(g.cur), r);
+    const __m256 neg = _mm256_sub_ps(zero, far);
+    __m256 k = _mm256_sub_ps(_mm256_set1_ps(g.width), _mm256_blendv_ps(far, neg, _mm256_cmp_ps(far, zero, _CMP_LT_OQ)));
+    k = _mm256_blendv_ps(k, one, _mm256_cmp_ps(k, one, _CMP_GT_OQ));
+    k = _mm256_blendv_ps(k, zero, _mm256_cmp_ps(k, zero, _CMP_LT_OQ));
+    const __m256 on = _mm256_and_ps(_mm256_cmp_ps(k, zero, _CMP_GT_OQ), _mm256_cmp_ps(r, zero, _CMP_GT_OQ));
+    const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_ps(on));
+    _mm256_store_ps(arg, _mm256_add_ps(_mm256_mul_ps(r, _mm256_set1_ps(g.distF)), _mm256_set1_ps(g.phase)));
+    for (int j = 0; j < 8; ++j) {
+      sn[j] = (bits >> j & 1u) != 0 ? std::sin(arg[j]) : 0.0f;
+      live[i + static_cast<size_t>(j)] = static_cast<uint8_t>(bits >> j & 1u);
+    }
+    // Lanes that stay as they are take no offset (their quotient may not be a number).
+    __m256 f = _mm256_mul_ps(_mm256_mul_ps(_mm256_load_ps(sn), _mm256_set1_ps(g.total)), _mm256_set1_ps(0.01f));
+    f = _mm256_and_ps(_mm256_div_ps(_mm256_mul_ps(f, k), r), on);
+    _mm256_storeu_ps(sc + i, f);
+  }
+  return i;
+}
+#endif
+
+void MakeRingSquares(const Ring& g, int32_t w, int32_t h, float ih, RingSquares& t) {
+  std::vector<float> sq(static_cast<size_t>(w));
+  for (int32_t x = 0; x < w; ++x) {
+    const float u = (static_cast<float>(x) + 0.5f) * g.iw;
+    const float dx = (g.startX - u) * g.aspect;
+    sq[static_cast<size_t>(x)] = dx * dx;
+  }
+  DistinctSquares(sq, t.dx2, t.col);
+  sq.resize(static_cast<size_t>(h));
+  for (int32_t y = 0; y < h; ++y) {
+    const float dy = g.startY - (static_cast<float>(y) + 0.5f) * ih;
+    sq[static_cast<size_t>(y)] = dy * dy;
+  }
+  std::vector<int32_t> row;
+  DistinctSquares(sq, t.dy2, row);
+  t.first.assign(t.dy2.size() + 1, 0);
+  for (int32_t r : row) ++t.first[static_cast<size_t>(r) + 1];
+  for (size_t i = 1; i < t.first.size(); ++i) t.first[i] += t.first[i - 1];
+  t.rows.resize(row.size());
+  std::vector<int32_t> at(t.first.begin(), t.first.end() - 1);
+  for (int32_t y = 0; y < h; ++y)
+    t.rows[static_cast<size_t>(at[static_cast<size_t>(row[static_cast<size_t>(y)])]++)] = y;
+}
+
+// The factors and live flags of one row square over the distinct column squares (live holds three
+// bytes more: RingRowWide reads four bytes at each entry).
+void RingFactors(const Ring& g, const RingSquares& t, float dy2, std::vector<float>& sc, std::vector<uint8_t>& live) {
+  const size_t nc = t.dx2.size();
+  sc.resize(nc);
+  live.resize(nc + 3);
+  size_t i = 0;
+#if MJ_WIDE
+  if (Wide()) i = RingFactorsWide(g, t.dx2.data(), nc, dy2, sc.data(), live.data());
+#endif
+  for (; i < nc; ++i) RingFactor(g, t.dx2[i] + dy2, sc[i], live[i]);
+}
 
 #if MJ_WIDE
 // Bilinear8 by pairs of texels: each row's two texels of a pixel in one 64-bit gather (a clamped
@@ -1085,49 +1189,26 @@ MJ_AVX2 inline void Bilinear8(const ImageView& src, __m256i x0, __m256i x1, __m2
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
 }
 
-// The offset-free steps of the ring wave for eight pixels: u, the aspect-scaled dx, r and k.
-MJ_AVX2 inline void RingAt8(const Ring& g, float dy, int32_t x, __m256& u, __m256& dx, __m256& r, __m256& k) {
-  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-  u = _mm256_mul_ps(_mm256_add_ps(Lanes8(x), _mm256_set1_ps(0.5f)), _mm256_set1_ps(g.iw));
-  dx = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(g.startX), u), _mm256_set1_ps(g.aspect));
-  r = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_set1_ps(dy * dy)));
-  const __m256 far = _mm256_sub_ps(_mm256_set1_ps(g.cur), r);
-  const __m256 neg = _mm256_sub_ps(zero, far);
-  k = _mm256_sub_ps(_mm256_set1_ps(g.width), _mm256_blendv_ps(far, neg, _mm256_cmp_ps(far, zero, _CMP_LT_OQ)));
-  k = _mm256_blendv_ps(k, one, _mm256_cmp_ps(k, one, _CMP_GT_OQ));
-  k = _mm256_blendv_ps(k, zero, _mm256_cmp_ps(k, zero, _CMP_LT_OQ));
-}
-
-// RingRow's steps for the row's blocks of eight pixels, in three sweeps (the ring and the sine
-// arguments, the sines, the displaced samples); returns the pixels done.
-MJ_AVX2 int32_t RingRowWide(const ImageView& src, const Ring& g, float v, const uint8_t* srow, int32_t w, uint8_t* d,
-                            RingScratch& s) {
+// RingRow's steps for the row's blocks of eight pixels, in three sweeps (the factors and live
+// lanes from the table, the positions and their sample plans, the displaced samples); returns the
+// pixels done.
+MJ_AVX2 int32_t RingRowWide(const ImageView& src, const Ring& g, float v, const float* scRow, const uint8_t* liveRow,
+                            const int32_t* col, const uint8_t* srow, int32_t w, uint8_t* d, RingScratch& s) {
   const float dy = g.startY - v;
   const int32_t blocks = w / 8;
   const size_t n = static_cast<size_t>(blocks) * 8;
-  s.r.resize(n);
-  s.k.resize(n);
-  s.arg.resize(n);
   s.sn.resize(n);
   s.live.resize(static_cast<size_t>(blocks));
   s.plan.resize(static_cast<size_t>(blocks));
-  const __m256 zero = _mm256_setzero_ps();
   for (int32_t b = 0; b < blocks; ++b) {
-    __m256 u, dx, r, k;
-    RingAt8(g, dy, b * 8, u, dx, r, k);
-    const __m256 live = _mm256_and_ps(_mm256_cmp_ps(k, zero, _CMP_GT_OQ), _mm256_cmp_ps(r, zero, _CMP_GT_OQ));
-    s.live[static_cast<size_t>(b)] = static_cast<uint8_t>(_mm256_movemask_ps(live));
-    _mm256_storeu_ps(s.r.data() + b * 8, r);
-    _mm256_storeu_ps(s.k.data() + b * 8, k);
-    _mm256_storeu_ps(s.arg.data() + b * 8,
-                     _mm256_add_ps(_mm256_mul_ps(r, _mm256_set1_ps(g.distF)), _mm256_set1_ps(g.phase)));
-  }
-  for (int32_t b = 0; b < blocks; ++b) {
-    const uint32_t bits = s.live[static_cast<size_t>(b)];
+    uint32_t bits = 0;
     for (int32_t j = 0; j < 8; ++j) {
       const size_t i = static_cast<size_t>(b) * 8 + static_cast<size_t>(j);
-      s.sn[i] = (bits >> j & 1u) != 0 ? std::sin(s.arg[i]) : 0.0f;
+      const int32_t c = col[i];
+      s.sn[i] = scRow[c];
+      bits |= static_cast<uint32_t>(liveRow[c]) << j;
     }
+    s.live[static_cast<size_t>(b)] = static_cast<uint8_t>(bits);
   }
   const __m256i laneBit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
   int32_t b = 0;
@@ -1140,13 +1221,9 @@ MJ_AVX2 int32_t RingRowWide(const ImageView& src, const Ring& g, float v, const 
     }
     const __m256 u = _mm256_mul_ps(_mm256_add_ps(Lanes8(x), _mm256_set1_ps(0.5f)), _mm256_set1_ps(g.iw));
     const __m256 dx = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(g.startX), u), _mm256_set1_ps(g.aspect));
-    const __m256 r = _mm256_loadu_ps(s.r.data() + x), k = _mm256_loadu_ps(s.k.data() + x);
     const __m256i liveI =
         _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), laneBit), laneBit);
-    // Lanes that stay as they are take no offset (their quotient may not be a number).
-    __m256 sc =
-        _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(s.sn.data() + x), _mm256_set1_ps(g.total)), _mm256_set1_ps(0.01f));
-    sc = _mm256_and_ps(_mm256_div_ps(_mm256_mul_ps(sc, k), r), _mm256_castsi256_ps(liveI));
+    const __m256 sc = _mm256_loadu_ps(s.sn.data() + x);
     const __m256 fx =
         _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(u, _mm256_mul_ps(dx, sc)), _mm256_set1_ps(static_cast<float>(src.w))),
                       _mm256_set1_ps(0.5f));
@@ -1173,13 +1250,14 @@ MJ_AVX2 int32_t RingRowWide(const ImageView& src, const Ring& g, float v, const 
 }
 #endif
 
-// One row of a same-size ring wave: four pixels at a time through the same float steps (the
-// sine one lane at a time), the rest as RingSample does them.
-MJ_PIXEL_LOOP void RingRow(const ImageView& src, const Ring& g, float v, const uint8_t* srow, int32_t w, uint8_t* d,
+// One row of a same-size ring wave: four pixels at a time, their offset factors from the table
+// (scRow and liveRow indexed by col), the rest as RingSample does them.
+MJ_PIXEL_LOOP void RingRow(const ImageView& src, const Ring& g, float v, const float* scRow, const uint8_t* liveRow,
+                           const int32_t* col, const uint8_t* srow, int32_t w, uint8_t* d,
                            [[maybe_unused]] RingScratch& scratch) {
   int32_t x = 0;
 #if MJ_WIDE
-  if (Wide()) x = RingRowWide(src, g, v, srow, w, d, scratch);
+  if (Wide()) x = RingRowWide(src, g, v, scRow, liveRow, col, srow, w, d, scratch);
 #endif
 #if defined(__SSE2__)
   const float dy = g.startY - v;
@@ -1188,21 +1266,14 @@ MJ_PIXEL_LOOP void RingRow(const ImageView& src, const Ring& g, float v, const u
                    static_cast<float>(x + 3)};
     const F4 u = (xf + 0.5f) * g.iw;
     const F4 dx = (g.startX - u) * g.aspect;
-    const F4 r = reinterpret_cast<F4>(_mm_sqrt_ps(reinterpret_cast<__m128>(dx * dx + dy * dy)));
-    const F4 far = g.cur - r;
-    F4 k = g.width - (far < 0.0f ? -far : far);
-    k = k < 0.0f ? F4{} : (k > 1.0f ? F4{} + 1.0f : k);
-    const I4 live = (k > 0.0f) & (r > 0.0f);
+    const int32_t c0 = col[x], c1 = col[x + 1], c2 = col[x + 2], c3 = col[x + 3];
+    const I4 live = {-static_cast<int32_t>(liveRow[c0]), -static_cast<int32_t>(liveRow[c1]),
+                     -static_cast<int32_t>(liveRow[c2]), -static_cast<int32_t>(liveRow[c3])};
     if (!(live[0] | live[1] | live[2] | live[3])) {
       std::memcpy(d + x * 4, srow + x * 4, 16);
       continue;
     }
-    const F4 arg = r * g.distF + g.phase;
-    F4 sn{};
-    for (int j = 0; j < 4; ++j)
-      if (live[j]) sn[j] = std::sin(arg[j]);
-    // Lanes that stay as they are take no offset (their quotient may not be a number).
-    const F4 sc = live ? sn * g.total * 0.01f * k / r : F4{};
+    const F4 sc = {scRow[c0], scRow[c1], scRow[c2], scRow[c3]};
     Axis ax[4], ay[4];
     AxesAt4((u + dx * sc) * static_cast<float>(src.w) - 0.5f, src.w, ax);
     AxesAt4((v + dy * sc) * static_cast<float>(src.h) - 0.5f, src.h, ay);
@@ -1235,13 +1306,24 @@ void RingWave(const KernelContext& c) {
   g.iw = 1.0f / c.dw;
   if (SameSize(c)) {
     const float ih = 1.0f / c.dh;
-    ForRows(c.dh, c.dw, [&](int32_t y0, int32_t y1) {
-      RingScratch scratch;
-      for (int32_t y = y0; y < y1; ++y) {
-        const size_t at = static_cast<size_t>(y) * c.dw * 4;
-        RingRow(c.src, g, (y + 0.5f) * ih, c.src.px + at, c.dw, c.dst + at, scratch);
-      }
-    });
+    RingSquares t;
+    MakeRingSquares(g, c.dw, c.dh, ih, t);
+    const int32_t squares = static_cast<int32_t>(t.dy2.size());
+    ForRows(squares, static_cast<int32_t>(static_cast<int64_t>(c.dw) * c.dh / std::max(squares, 1)),
+            [&](int32_t r0, int32_t r1) {
+              RingScratch scratch;
+              std::vector<float> sc;
+              std::vector<uint8_t> live;
+              for (int32_t r = r0; r < r1; ++r) {
+                RingFactors(g, t, t.dy2[static_cast<size_t>(r)], sc, live);
+                for (int32_t i = t.first[static_cast<size_t>(r)]; i < t.first[static_cast<size_t>(r) + 1]; ++i) {
+                  const int32_t y = t.rows[static_cast<size_t>(i)];
+                  const size_t at = static_cast<size_t>(y) * c.dw * 4;
+                  RingRow(c.src, g, (y + 0.5f) * ih, sc.data(), live.data(), t.col.data(), c.src.px + at, c.dw,
+                          c.dst + at, scratch);
+                }
+              }
+            });
     return;
   }
   EachPixel(c, [&](int32_t, int32_t, float u, float v, uint8_t* d) {

@@ -1,6 +1,8 @@
 // Each image kernel on a small injected image, against values worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -206,6 +208,59 @@ TEST_F(ImageKernelsTest, RingWavePushesPixelsOnItsCrest) {
   m->SetFloat("_waveWidth", 0.0f);
   Graphics::Blit(img.get(), &dst, m.get());
   for (int i = 0; i < 16; ++i) EXPECT_EQ(At(dst, i % 4, i / 4)[0], i * 10);
+}
+
+// Every pixel of a same-size ring wave against the formula worked out pixel by pixel (the same
+// float steps), on a centred ring (mirrored columns and rows share their distances) and an
+// off-centre one whose width leaves pixels outside it.
+TEST_F(ImageKernelsTest, RingWaveMatchesItsFormulaAtEveryPixel) {
+  struct Ring {
+    int32_t w, h;
+    float sx, sy, df, tot, width, cur;
+  };
+  uint32_t seed = 7;
+  for (const Ring& g :
+       {Ring{40, 30, 0.5f, 0.5f, 60.0f, 20.0f, 1.0f, 0.5f}, Ring{37, 23, 0.3f, 0.55f, 45.0f, 80.0f, 0.6f, 0.35f},
+        Ring{9, 41, 0.9f, 0.1f, 20.0f, 300.0f, 0.3f, 0.6f}}) {
+    std::vector<uint8_t> raw(static_cast<size_t>(g.w) * g.h * 4);
+    for (uint8_t& b : raw) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<uint8_t>(seed >> 24);
+    }
+    auto src = std::make_shared<Texture2D>(g.w, g.h);
+    src->SetRawData(raw, g.w, g.h);
+    auto m = Mat("Hidden/ImageEffects/Waves2");
+    m->SetVector("_startPos", Vector4(g.sx, g.sy, 0, 0));
+    m->SetFloat("_distanceFactor", g.df);
+    m->SetFloat("_timeFactor", 0.0f);
+    m->SetFloat("_totalFactor", g.tot);
+    m->SetFloat("_waveWidth", g.width);
+    m->SetFloat("_curWaveDis", g.cur);
+    RenderTexture dst(g.w, g.h);
+    Graphics::Blit(src.get(), &dst, m.get());
+    const ImageView view = ViewOf(src.get());
+    const float iw = 1.0f / g.w, ih = 1.0f / g.h, aspect = static_cast<float>(g.w) / g.h;
+    int32_t moved = 0;
+    for (int32_t y = 0; y < g.h; ++y) {
+      for (int32_t x = 0; x < g.w; ++x) {
+        const float u = (x + 0.5f) * iw, v = (y + 0.5f) * ih;
+        const float dx = (g.sx - u) * aspect, dy = g.sy - v;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const float k = std::clamp(g.width - std::fabs(g.cur - r), 0.0f, 1.0f);
+        const uint8_t* p = &raw[(static_cast<size_t>(y) * g.w + x) * 4];
+        Px want = {p[0], p[1], p[2], p[3]};
+        if (k > 0.0f && r > 0.0f) {
+          const float s = std::sin(r * g.df) * g.tot * 0.01f * k / r;
+          float rgba[4];
+          ImageKernels::Sample(view, u + dx * s, v + dy * s, rgba);
+          for (int i = 0; i < 4; ++i) want[static_cast<size_t>(i)] = static_cast<uint8_t>(rgba[i]);
+          ++moved;
+        }
+        ASSERT_EQ(At(dst, x, y), want) << g.w << "x" << g.h << " at " << x << "," << y;
+      }
+    }
+    EXPECT_GT(moved, 0);
+  }
 }
 
 TEST_F(ImageKernelsTest, ShadowTintGreysEverythingButTheWhiteBackground) {
