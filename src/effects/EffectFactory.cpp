@@ -19,19 +19,16 @@ namespace {
 
 constexpr int32_t kKinds = 5;
 
-struct ParkedHolder {
-  engine::Handle<SimpleEffect> effect;
-  int32_t frame = 0;
-};
-
-struct ParkedObject {
-  engine::Handle<engine::GameObject> obj;
+// A pooled object and the frame it was parked in.
+template <typename T>
+struct Parked {
+  engine::Handle<T> item;
   int32_t frame = 0;
 };
 
 struct HolderPool {
-  std::vector<ParkedHolder> parked[kKinds];
-  std::vector<ParkedObject> empties;
+  std::vector<Parked<SimpleEffect>> parked[kKinds];
+  std::vector<Parked<engine::GameObject>> empties;
   engine::Handle<engine::GameObject> root;
 };
 
@@ -86,6 +83,23 @@ engine::Transform* PoolRoot() {
   return root->transform();
 }
 
+// The first parked entry still alive and not parked in this frame, out of the list; entries
+// whose object is gone are dropped on the way. Null when there is none.
+template <typename T>
+T* TakeParked(std::vector<Parked<T>>& list) {
+  const int32_t frame = engine::Time::frameCount();
+  for (size_t i = 0; i < list.size();) {
+    T* item = list[i].item.get();
+    if (Usable(item) && list[i].frame == frame) {
+      ++i;
+      continue;
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    if (Usable(item)) return item;
+  }
+  return nullptr;
+}
+
 SimpleEffect* NewHolder(int32_t eid, int32_t kind) {
   auto* go = engine::GameObject::Create(std::to_string(eid));
   SimpleEffect* e = nullptr;
@@ -104,27 +118,14 @@ SimpleEffect* NewHolder(int32_t eid, int32_t kind) {
 
 SimpleEffect* EffectFactory::Create(int32_t eid, int32_t etype) {
   const int32_t kind = KindOf(etype);
-  std::vector<ParkedHolder>& list = Pool().parked[kind];
-  const int32_t frame = engine::Time::frameCount();
-  for (size_t i = 0; i < list.size();) {
-    SimpleEffect* e = list[i].effect.get();
-    if (!Usable(e)) {
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    if (list[i].frame == frame) {
-      ++i;
-      continue;
-    }
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    engine::GameObject* go = e->gameObject();
-    TakeOut(go);
-    if (!e->enabled()) e->enabled(true);
-    go->name(std::to_string(eid));
-    e->resetRun();
-    return e;
-  }
-  return NewHolder(eid, kind);
+  SimpleEffect* e = TakeParked(Pool().parked[kind]);
+  if (e == nullptr) return NewHolder(eid, kind);
+  engine::GameObject* go = e->gameObject();
+  TakeOut(go);
+  if (!e->enabled()) e->enabled(true);
+  go->name(std::to_string(eid));
+  e->resetRun();
+  return e;
 }
 
 void EffectFactory::Park(SimpleEffect* effect) {
@@ -138,24 +139,11 @@ void EffectFactory::Park(SimpleEffect* effect) {
 }
 
 engine::GameObject* EffectFactory::EmptyObject() {
-  std::vector<ParkedObject>& list = Pool().empties;
-  const int32_t frame = engine::Time::frameCount();
-  for (size_t i = 0; i < list.size();) {
-    engine::GameObject* go = list[i].obj.get();
-    if (!Usable(go)) {
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    if (list[i].frame == frame) {
-      ++i;
-      continue;
-    }
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    TakeOut(go);
-    go->name("New Game Object");
-    return go;
-  }
-  return engine::GameObject::Create();
+  engine::GameObject* go = TakeParked(Pool().empties);
+  if (go == nullptr) return engine::GameObject::Create();
+  TakeOut(go);
+  go->name("New Game Object");
+  return go;
 }
 
 void EffectFactory::ParkEmpty(engine::GameObject* obj) {
@@ -171,7 +159,7 @@ int32_t EffectFactory::ParkedCount() {
   int32_t n = 0;
   for (auto& list : Pool().parked) {
     for (auto& p : list) {
-      if (Usable(p.effect.get())) ++n;
+      if (Usable(p.item.get())) ++n;
     }
   }
   return n;
