@@ -263,18 +263,26 @@ inline void BlendTail(uint8_t* d, const uint8_t* p, int32_t i, int32_t n) {
 // alpha channel's source being 255. That is exact for a = 0 (d stays) and a = 255 (s is
 // stored), so groups of four that are all transparent are skipped and all opaque copied.
 constexpr uint64_t kAlphaBytes = 0xFF000000FF000000ull;
+// Four pattern pixels that are all transparent (nothing to do) or all opaque (copied): true
+// when they are done, false when they need blending.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool
+SkipOrCopyFour(uint8_t* d, const uint8_t* p) {
+  uint64_t lo, hi;
+  std::memcpy(&lo, p, 8);
+  std::memcpy(&hi, p + 8, 8);
+  if (((lo | hi) & kAlphaBytes) == 0) return true;
+  if ((lo & hi & kAlphaBytes) != kAlphaBytes) return false;
+  std::memcpy(d, p, 16);
+  return true;
+}
 void BlendRow(uint8_t* d, const uint8_t* p, int32_t n) {
   int32_t i = 0;
 #if defined(__GNUC__)
   for (; i + 4 <= n; i += 4) {
-    uint64_t lo, hi;
-    std::memcpy(&lo, p + i * 4, 8);
-    std::memcpy(&hi, p + i * 4 + 8, 8);
-    if (((lo | hi) & kAlphaBytes) == 0) continue;
-    if ((lo & hi & kAlphaBytes) == kAlphaBytes) {
-      std::memcpy(d + i * 4, p + i * 4, 16);
-      continue;
-    }
+    if (SkipOrCopyFour(d + i * 4, p + i * 4)) continue;
     BlendTwo(d + i * 4, p + i * 4);
     BlendTwo(d + i * 4 + 8, p + i * 4 + 8);
   }
@@ -337,14 +345,7 @@ __attribute__((target("avx2"))) inline void BlendFewAvx2(uint8_t* d, const uint8
 __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* d, const uint8_t* p, int32_t n) {
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    uint64_t lo, hi;
-    std::memcpy(&lo, p + i * 4, 8);
-    std::memcpy(&hi, p + i * 4 + 8, 8);
-    if (((lo | hi) & kAlphaBytes) == 0) continue;
-    if ((lo & hi & kAlphaBytes) == kAlphaBytes) {
-      std::memcpy(d + i * 4, p + i * 4, 16);
-      continue;
-    }
+    if (SkipOrCopyFour(d + i * 4, p + i * 4)) continue;
     BlendFourAvx2(d + i * 4, p + i * 4);
   }
   if (i + 2 <= n) {
